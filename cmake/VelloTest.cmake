@@ -1,0 +1,16 @@
+# vello_add_test(<name> SOURCES <files...> LIBS <targets...>)
+# One GoogleTest executable; its cases are registered with CTest one by one.
+# Tests never touch the developer's own settings: HOME and XDG_CONFIG_HOME point at the build tree.
+function(vello_add_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_include_directories(${name} PRIVATE ${VELLO_SRC_DIR} ${CMAKE_SOURCE_DIR}/tests)
+  target_compile_definitions(${name} PRIVATE VELLO_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
+  set(home ${CMAKE_BINARY_DIR}/test-home)
+  file(MAKE_DIRECTORY ${home})
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "HOME=${home};XDG_CONFIG_HOME=${home}/.config;QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1"
+               TIMEOUT 300)
+endfunction()
