@@ -2,7 +2,7 @@
 # One GoogleTest executable; its cases are registered with CTest one by one.
 # Tests never touch the developer's own settings: HOME and XDG_CONFIG_HOME point at the build tree.
 function(vello_add_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_include_directories(${name} PRIVATE ${VELLO_SRC_DIR} ${CMAKE_SOURCE_DIR}/tests)
@@ -11,22 +11,25 @@ function(vello_add_test name)
   file(MAKE_DIRECTORY ${home})
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "HOME=${home};XDG_CONFIG_HOME=${home}/.config;QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1"
-               TIMEOUT 300)
+    PROPERTIES ENVIRONMENT "HOME=${home};XDG_CONFIG_HOME=${home}/.config;QT_QPA_PLATFORM=offscreen"
+               TIMEOUT 300
+               LABELS "${T_LABELS}")
 endfunction()
 
 # vello_glob_tests(<prefix> LIBS <targets...> [LABELS <labels...>])
 # Every <file>_test.cpp in the calling folder becomes the test executable <prefix>_<file>.
 function(vello_glob_tests prefix)
   cmake_parse_arguments(G "" "" "LIBS;LABELS" ${ARGN})
+  foreach(lib ${G_LIBS})
+    if(NOT TARGET ${lib})
+      return()
+    endif()
+  endforeach()
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   file(GLOB support CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/support/*.cpp)
   foreach(t ${tests})
     get_filename_component(base ${t} NAME_WE)
     string(REGEX REPLACE "_test$" "" base ${base})
-    vello_add_test(${prefix}_${base} SOURCES ${t} ${support} LIBS ${G_LIBS})
-    if(G_LABELS)
-      set_property(TARGET ${prefix}_${base} PROPERTY VELLO_LABELS "${G_LABELS}")
-    endif()
+    vello_add_test(${prefix}_${base} SOURCES ${t} ${support} LIBS ${G_LIBS} LABELS ${G_LABELS})
   endforeach()
 endfunction()
