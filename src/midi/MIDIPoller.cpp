@@ -10,6 +10,9 @@ MIDIPoller::~MIDIPoller()
 {
     stop();
     wait();
+    // QThread::wait() joins through Qt's own lock; taking ours once more also orders the thread's last use of
+    // the wake-up condition before its destruction for tools that only see standard primitives.
+    std::lock_guard<std::mutex> lock(mutex_);
 }
 
 void MIDIPoller::start(QThread::Priority priority)
@@ -37,25 +40,27 @@ bool MIDIPoller::pauseUnlessStopped(int ms)
 
 void MIDIPoller::run()
 {
+    // Whether every message handed over has been followed by a sync; a run of the thread of its own.
+    bool synced = true;
     bool stopping = pauseUnlessStopped(0);
     while (!stopping) {
         const QList<long> messages = input_->read();
         if (!messages.isEmpty()) {
-            synced_ = false;
+            synced = false;
             for (long message : messages)
                 Q_EMIT receivedMessage(message);
             stopping = pauseUnlessStopped(kBurstPauseMs);
             continue;
         }
-        if (!synced_) {
+        if (!synced) {
             Q_EMIT sync();
-            synced_ = true;
+            synced = true;
         }
         stopping = pauseUnlessStopped(kIdlePauseMs);
     }
     // Keys already handed over must still reach the sound.
-    if (!synced_) {
+    if (!synced) {
         Q_EMIT sync();
-        synced_ = true;
+        synced = true;
     }
 }

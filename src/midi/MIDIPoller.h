@@ -44,8 +44,6 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     bool stop_ = false;
-    // Poller thread only.
-    bool synced_ = true;
 };
 
 #endif

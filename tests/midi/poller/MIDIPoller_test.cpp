@@ -2,32 +2,53 @@
 #include "midi/MIDIInput.h"
 #include "midi/MIDIPoller.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <functional>
+#include <chrono>
+#include <condition_variable>
 #include <gtest/gtest.h>
+#include <mutex>
 
 namespace {
 
 constexpr long kSync = -1;
-constexpr int kGenerousMs = 10000;
+constexpr auto kGenerous = std::chrono::seconds(10);
 
 long noteOn(int key)
 {
     return long(0x90 | (key << 8) | (100 << 16));
 }
 
-// Runs the test thread's event loop until `done` holds; the poller's queued signals arrive meanwhile.
-bool waitUntil(const std::function<bool()>& done)
-{
-    QDeadlineTimer deadline(kGenerousMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+// Records the signals on the poller thread itself, in the order they are emitted. (The window receives them
+// queued, which keeps that order; collecting them here keeps the test free of Qt's unseen locks, so that
+// ThreadSanitizer judges only the poller.)
+class Collector {
+public:
+    void add(long msg)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        seen.append(msg);
+        changed.notify_all();
     }
-    return true;
-}
+    bool waitForSyncs(int count)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, kGenerous, [&] { return seen.count(kSync) >= count; });
+    }
+    bool waitForAny()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, kGenerous, [&] { return !seen.isEmpty(); });
+    }
+    QList<long> snapshot()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return seen;
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    QList<long> seen;
+};
 
 class MIDIPollerTest : public ::testing::Test {
 protected:
@@ -38,11 +59,10 @@ protected:
         MIDIInput::setBackend(backend);
         MIDIInput::instance()->init();
         poller = new MIDIPoller;
-        // What the window's slots would see, in the order they see it, on this thread.
-        QObject::connect(poller, &MIDIPoller::receivedMessage, &receiver, [this](long msg) { seen.append(msg); },
-                         Qt::QueuedConnection);
-        QObject::connect(poller, &MIDIPoller::sync, &receiver, [this] { seen.append(kSync); },
-                         Qt::QueuedConnection);
+        QObject::connect(poller, &MIDIPoller::receivedMessage, poller, [this](long msg) { collector.add(msg); },
+                         Qt::DirectConnection);
+        QObject::connect(poller, &MIDIPoller::sync, poller, [this] { collector.add(kSync); },
+                         Qt::DirectConnection);
     }
     void TearDown() override
     {
@@ -52,12 +72,9 @@ protected:
         MIDIInput::destroy();
     }
 
-    int syncs() const { return int(seen.count(kSync)); }
-
     FakeMIDIBackend* backend = nullptr;
     MIDIPoller* poller = nullptr;
-    QObject receiver;
-    QList<long> seen;
+    Collector collector;
 };
 
 } // namespace
@@ -66,12 +83,12 @@ TEST_F(MIDIPollerTest, ABurstGivesEveryMessageInOrderThenOneSync)
 {
     poller->start(QThread::InheritPriority);
     backend->push({noteOn(60), noteOn(64), noteOn(67)});
-    ASSERT_TRUE(waitUntil([this] { return syncs() == 1; }));
-    EXPECT_EQ(seen, QList<long>({noteOn(60), noteOn(64), noteOn(67), kSync}));
+    ASSERT_TRUE(collector.waitForSyncs(1));
+    EXPECT_EQ(collector.snapshot(), QList<long>({noteOn(60), noteOn(64), noteOn(67), kSync}));
 
     backend->push({noteOn(72)});
-    ASSERT_TRUE(waitUntil([this] { return syncs() == 2; }));
-    EXPECT_EQ(seen, QList<long>({noteOn(60), noteOn(64), noteOn(67), kSync, noteOn(72), kSync}));
+    ASSERT_TRUE(collector.waitForSyncs(2));
+    EXPECT_EQ(collector.snapshot(), QList<long>({noteOn(60), noteOn(64), noteOn(67), kSync, noteOn(72), kSync}));
 }
 
 TEST_F(MIDIPollerTest, ABurstLongerThanOneReadStillEndsInASingleSync)
@@ -81,46 +98,48 @@ TEST_F(MIDIPollerTest, ABurstLongerThanOneReadStillEndsInASingleSync)
         burst.append(noteOn(i % 128) + (long(i / 128) << 16));
     backend->push(burst);
     poller->start(QThread::InheritPriority);
-    ASSERT_TRUE(waitUntil([this] { return syncs() == 1; }));
+    ASSERT_TRUE(collector.waitForSyncs(1));
     QList<long> expected = burst;
     expected.append(kSync);
-    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(collector.snapshot(), expected);
 }
 
-TEST_F(MIDIPollerTest, StopEndsTheThreadAndAStartedBurstStillSyncs)
+TEST_F(MIDIPollerTest, StopEndsTheThreadWithinABurstAndStillSyncs)
 {
     QList<long> burst;
-    for (int i = 0; i < 10000; ++i)
+    for (int i = 0; i < 1000; ++i)
         burst.append(noteOn(i % 128));
     backend->push(burst);
-    QObject::connect(poller, &MIDIPoller::receivedMessage, &receiver, [this] { poller->stop(); },
-                     Qt::QueuedConnection);
+    QObject::connect(poller, &MIDIPoller::receivedMessage, poller, [this] { poller->stop(); },
+                     Qt::DirectConnection);
     poller->start(QThread::InheritPriority);
-    ASSERT_TRUE(waitUntil([this] { return !seen.isEmpty(); }));
-    ASSERT_TRUE(poller->wait(kGenerousMs));
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents();
-    EXPECT_LT(seen.count() - 1, burst.size()) << "the thread must not drain the whole burst before stopping";
+    ASSERT_TRUE(collector.waitForAny());
+    ASSERT_TRUE(poller->wait(QDeadlineTimer(std::chrono::duration_cast<std::chrono::milliseconds>(kGenerous))));
+    const QList<long> seen = collector.snapshot();
+    EXPECT_EQ(seen.size(), MIDIInput::kBufferSize + 1) << "one read is handed over, then the thread ends";
     EXPECT_EQ(seen.last(), kSync);
-    EXPECT_EQ(syncs(), 1);
+    EXPECT_EQ(seen.count(kSync), 1);
+    EXPECT_GT(backend->pending(), 0);
 }
 
 TEST_F(MIDIPollerTest, StartsAgainAfterAStop)
 {
     poller->start(QThread::InheritPriority);
     poller->stop();
-    ASSERT_TRUE(poller->wait(kGenerousMs));
-    EXPECT_TRUE(seen.isEmpty());
+    ASSERT_TRUE(poller->wait(QDeadlineTimer(std::chrono::duration_cast<std::chrono::milliseconds>(kGenerous))));
+    EXPECT_TRUE(collector.snapshot().isEmpty());
 
     poller->start(QThread::InheritPriority);
     backend->push({noteOn(48)});
-    ASSERT_TRUE(waitUntil([this] { return syncs() == 1; }));
-    EXPECT_EQ(seen, QList<long>({noteOn(48), kSync}));
+    ASSERT_TRUE(collector.waitForSyncs(1));
+    EXPECT_EQ(collector.snapshot(), QList<long>({noteOn(48), kSync}));
 }
 
 TEST_F(MIDIPollerTest, DestroyingARunningPollerJoinsIt)
 {
     poller->start(QThread::InheritPriority);
+    backend->push({noteOn(60)});
+    ASSERT_TRUE(collector.waitForSyncs(1));
     delete poller;
     poller = new MIDIPoller;
     EXPECT_FALSE(poller->isRunning());
