@@ -45,6 +45,7 @@ public:
     int input_step() const { return input_step_; }
     uint32_t skip_mask() const { return skip_mask_; }
     int taps() const { return taps_; }
+    long input_capacity() const { return (long)buf.size(); }
     sample_t impulse(int phase, int tap) const { return impulses_[phase * taps_ + tap]; }
 
 private:
