@@ -29,6 +29,32 @@ Track::SettingsChange::~SettingsChange()
     delete m_settings;
 }
 
+Track::SettingsChange::SettingsChange(SettingsChange&& other) noexcept
+    : m_time(other.m_time)
+    , m_settings(other.m_settings)
+{
+    other.m_settings = nullptr;
+}
+
+Track::SettingsChange& Track::SettingsChange::operator=(SettingsChange&& other) noexcept
+{
+    if (this != &other) {
+        delete m_settings;
+        m_time = other.m_time;
+        m_settings = other.m_settings;
+        other.m_settings = nullptr;
+    }
+    return *this;
+}
+
+void Track::SettingsChange::setSettings(ChannelSettings* settings)
+{
+    if (settings != m_settings) {
+        delete m_settings;
+        m_settings = settings;
+    }
+}
+
 QString Track::SettingsChange::name() const
 {
     return QStringLiteral("Settings change");

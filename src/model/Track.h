@@ -63,6 +63,9 @@ public:
         ~SettingsChange() override;
         SettingsChange(const SettingsChange&) = delete;
         SettingsChange& operator=(const SettingsChange&) = delete;
+        // Moving hands the settings object over; the source is left without one.
+        SettingsChange(SettingsChange&& other) noexcept;
+        SettingsChange& operator=(SettingsChange&& other) noexcept;
 
         float time() const override { return m_time; }
         void setTime(float time) { m_time = time; }
@@ -71,6 +74,9 @@ public:
 
         // Null only in a default-constructed change nothing has filled in.
         ChannelSettings* settings() const { return m_settings; }
+        // Takes ownership of settings; the object held before is deleted. For the readers that fill in a
+        // default-constructed change.
+        void setSettings(ChannelSettings* settings);
 
     private:
         float m_time = 0.0f;

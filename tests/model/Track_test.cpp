@@ -221,3 +221,26 @@ TEST(TrackSettingsChange, MarkerSharesOneClassWideColour)
     EXPECT_EQ(b.color(), QColor(1, 2, 3));
     Track::SettingsChange::COLOR = saved;
 }
+
+TEST(TrackSettingsChange, MovingHandsTheSettingsOver)
+{
+    // Readers build a change as a value and then put it on the heap for the track.
+    Track::SettingsChange value;
+    EXPECT_EQ(value.settings(), nullptr);
+    auto* settings = new ToneChannelSettings;
+    value.setTime(1.5f);
+    value.setSettings(settings);
+    value.setSettings(settings);
+    auto* change = new Track::SettingsChange(std::move(value));
+    EXPECT_EQ(value.settings(), nullptr);
+    EXPECT_EQ(change->settings(), settings);
+    EXPECT_EQ(change->time(), 1.5f);
+
+    Track::SettingsChange replaced(0.0f, new ToneChannelSettings);
+    replaced = std::move(*change);
+    EXPECT_EQ(replaced.settings(), settings);
+    delete change;
+
+    replaced.setSettings(new ToneChannelSettings);
+    EXPECT_NE(replaced.settings(), settings);
+}
