@@ -687,6 +687,62 @@ TEST(Ym2612Envelope, RateScalingSpeedsUpHighNotes)
     EXPECT_NEAR(low / high, 64.0, 64.0 * 0.05);
 }
 
+TEST(Ym2612Envelope, KeyOffDuringAttackReleasesFromTheLevelReached)
+{
+    Chip chip;
+    Op carrier;
+    carrier.ar = 7;
+    carrier.rr = 3;
+    chip.sine(0, carrier);
+    test_tone(chip, 0);
+    chip.key(0, 8);
+    std::vector<double> before = envelope(chip.render(20000), 33);
+    ASSERT_GT(before.back(), 300);
+    ASSERT_LT(before.back(), 3000); // still attacking
+    chip.key(0, 0);
+    std::vector<double> after = envelope(chip.render(330), 33);
+    // The attack's attenuation carries over to the release scale: no jump either way.
+    EXPECT_NEAR(db(after.front() / before.back()), 0, 0.5);
+    EXPECT_LE(after.back(), after.front());
+}
+
+TEST(Ym2612Envelope, SsgRepeatRunsTheEnvelopeOnceMore)
+{
+    // A fast attack and decay to silence: without SSG-EG, or with hold, one swell; with the
+    // repeat mode the envelope starts over once and ends plainly after that.
+    struct Case {
+        int ssg;
+        int swells;
+    };
+    const Case cases[] = { { 0x00, 1 }, { 0x08, 2 }, { 0x09, 1 }, { 0x07, 1 } }; // bit 3 clear: off
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ssg);
+        Chip chip;
+        Op carrier;
+        carrier.ar = 20;
+        carrier.d1r = 20;
+        carrier.d2r = 31;
+        carrier.sl = 15;
+        chip.sine(0, carrier);
+        chip.reg(0, 0x90 + kOpOffset[3], c.ssg);
+        test_tone(chip, 0);
+        chip.key(0, 8);
+        std::vector<double> env = envelope(chip.render(66150), 33);
+        int swells = 0;
+        bool loud = false;
+        for (double v : env) {
+            if (!loud && v > 2000) {
+                ++swells;
+                loud = true;
+            } else if (loud && v < 100) {
+                loud = false;
+            }
+        }
+        EXPECT_EQ(swells, c.swells);
+        EXPECT_LT(env.back(), 1);
+    }
+}
+
 // -------------------------------------------------------------------------------------------
 // DAC enable
 
