@@ -1,4 +1,5 @@
 #include "emu/Classic_Emu.h"
+#include "emu/Dual_Resampler.h"
 #include "emu/Effects_Buffer.h"
 
 #include <gtest/gtest.h>
@@ -159,6 +160,32 @@ TEST(ClassicEmu, VoiceTypesChooseTheChannel)
     emu.mute_voices(0);
     EXPECT_EQ(emu.outputs[0], effects->buffer(2));
     EXPECT_EQ(emu.outputs[1], effects->buffer(1));
+}
+
+} // namespace
+namespace {
+
+// An emulator that plays through both the frame loop and the resampler must still compile
+// with the engine's sample type named plainly.
+class Both : public Classic_Emu, public Dual_Resampler {
+protected:
+    vorple_err_t track_info_(track_info_t*, int) const override { return nullptr; }
+    void set_tempo_(double) override {}
+    void set_voice(int, Band_Buffer*, Band_Buffer*, Band_Buffer*) override {}
+    void update_eq(const band_eq_t&) override {}
+    vorple_err_t run_clocks(int& clocks, int) override { return clocks ? nullptr : "no time"; }
+    int play_frame(int, int sample_count, sample_t* buf) override
+    {
+        for (int i = 0; i < sample_count; ++i)
+            buf[i] = 0;
+        return sample_count;
+    }
+};
+
+TEST(ClassicEmu, CombinesWithTheResampler)
+{
+    Both both;
+    EXPECT_EQ(both.set_sample_rate(44100), nullptr);
 }
 
 } // namespace

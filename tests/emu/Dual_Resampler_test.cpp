@@ -36,7 +36,7 @@ public:
     int amp = 0;
 
 protected:
-    int play_frame(int band_end_time, int sample_count, sample_t* buf) override
+    int play_frame(int band_end_time, int sample_count, short* buf) override
     {
         while (square && next_toggle < clock + band_end_time) {
             int delta = amp ? -1 : 1;
