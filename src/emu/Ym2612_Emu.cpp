@@ -1,5 +1,6 @@
 #include "emu/Ym2612_Emu.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -19,8 +20,10 @@ constexpr int kEnvEnd = 0x20000000;
 
 // Attenuation beyond 78 dB gives zero output, which is also the level of a sine zero.
 constexpr int kCutoffAtt = 3328;
-// The second half of the level table holds the negative levels.
-constexpr int kNegative = 12288;
+// The second half of the level table holds the negative levels. Operator attenuations are
+// capped at the cutoff, so a half needs room for two cutoffs: sine and envelope.
+constexpr int kNegative = 8192;
+static_assert(2 * kCutoffAtt < kNegative, "a level index must stay in its half");
 constexpr int kMaxLevel = 268435455;
 
 // Output scale: one carrier at 0 dB gives +-4095 after this shift.
@@ -205,7 +208,7 @@ inline int envelope_run(const tables_t& tab, const slot_t& slot, int counter, in
                     k = to_next_value;
             }
             for (int j = i; j < i + k; ++j)
-                e[j] = (base + (Am ? am[j] >> shift : still)) & mask;
+                e[j] = std::min((base + (Am ? am[j] >> shift : still)) & mask, kCutoffAtt);
             counter += step * k;
             i += k;
         }
@@ -215,9 +218,9 @@ inline int envelope_run(const tables_t& tab, const slot_t& slot, int counter, in
         int t = tab.env_curve_tab[counter >> 16] + tl;
         int a = Am ? am[i] >> shift : still;
         if (Ssg)
-            e[i] = ((t ^ invert) + a) & -(int)(t < limit);
+            e[i] = std::min(((t ^ invert) + a) & -(int)(t < limit), kCutoffAtt);
         else
-            e[i] = t + a;
+            e[i] = std::min(t + a, kCutoffAtt);
         counter += step;
     }
     return counter;
