@@ -49,7 +49,7 @@ TEST(EncodeLoop, GapsBecomeWaitsTruncatedInSinglePrecision)
         project.setTempo(c.tempo);
         Items items;
         items.add(new VGMStream::StreamEndItem(1.0f));
-        VGMStream stream(Vellophone_Studio::GenesisPreset);
+        VGMStream stream(Vellophone_Studio::MSX2Preset);
         const Loop loop = run(stream, project, items.list);
         EXPECT_EQ(loop.total, c.samples);
         EXPECT_EQ(decode(loop.out), (Commands{"WAIT " + std::to_string(c.samples), "END"}));
@@ -57,7 +57,7 @@ TEST(EncodeLoop, GapsBecomeWaitsTruncatedInSinglePrecision)
     Project project;
     Items items;
     items.add(new VGMStream::StreamEndItem(1.0f));
-    VGMStream stream(Vellophone_Studio::GenesisPreset);
+    VGMStream stream(Vellophone_Studio::MSX2Preset);
     EXPECT_EQ(hex(run(stream, project, items.list).out), "61 22 56 66");
 }
 
@@ -71,7 +71,7 @@ TEST(EncodeLoop, ItemsAtOneTimeShareOneWaitAndEachGapIsConvertedAlone)
     items.add(new VGMStream::StreamLFOItem(0.1f, 3));
     items.add(new VGMStream::StreamLFOItem(0.1f, 4));
     items.add(new VGMStream::StreamEndItem(0.3f));
-    VGMStream stream(Vellophone_Studio::GenesisPreset);
+    VGMStream stream(Vellophone_Studio::MSX2Preset);
     const Loop loop = run(stream, project, items.list);
     EXPECT_EQ(decode(loop.out), (Commands{"OPN0 22 08", "OPN0 22 09", "WAIT 2205", "OPN0 22 0A", "OPN0 22 0B",
                                           "WAIT 4410", "END"}));
@@ -139,7 +139,8 @@ TEST(EncodeLoop, PcmSoundsThroughTheWaitsInEachProfilesForm)
         Commands expected;
         int pcmConsumed;
     };
-    Commands genesis;
+    // Sequential: the loop point (0 here) rewinds the data bank player.
+    Commands genesis{"PCMPOS 0 0"};
     genesis.insert(genesis.end(), 1000, "PCMSTEP");
     genesis.push_back("WAIT 4512");
     genesis.push_back("END");
@@ -220,7 +221,7 @@ TEST(EncodeLoop, PitchChangesBendTheSoundingNoteAndLaterNotesOfTheirTrack)
     after->setChannel(0);
     items.add(new VGMStream::StreamEndItem(1.0f));
 
-    VGMStream stream(Vellophone_Studio::GenesisPreset);
+    VGMStream stream(Vellophone_Studio::MSX2Preset);
     const Loop loop = run(stream, project, items.list);
     EXPECT_EQ(decode(loop.out), (Commands{"SN 82", "SN 0E", "SN 90", "SN AE", "SN 0F", "SN B0", "WAIT 11025",
                                           "SN 8E", "SN 0F", "WAIT 11025", "SN 8E", "SN 0F", "SN 9F", "END"}));
@@ -237,7 +238,7 @@ TEST(EncodeLoop, NotesWithoutAVoiceWriteNothing)
     auto* dropped = items.note(0.0f, Channel::FM, -1, Note(60, 1.0f, 100), &patch, &track);
     items.off(dropped, 1.0f);
     items.add(new VGMStream::StreamEndItem(1.0f));
-    VGMStream stream(Vellophone_Studio::GenesisPreset);
+    VGMStream stream(Vellophone_Studio::MSX2Preset);
     EXPECT_EQ(decode(run(stream, project, items.list).out), (Commands{"WAIT 22050", "END"}));
 }
 
@@ -255,7 +256,7 @@ TEST(EncodeLoop, LiveEncodingWritesCommandsOnly)
     auto* note = items.note(5.0f, Channel::TONE, 2, Note(57, 0.0f, 100), &tone, &track);
     items.off(note, 9.0f);
 
-    VGMStream stream(Vellophone_Studio::GenesisPreset);
+    VGMStream stream(Vellophone_Studio::MSX2Preset);
     QByteArray out;
     stream.encode(project, items.list, out);
     EXPECT_EQ(decode(out), (Commands{"OPN0 22 00", "SN D0", "SN C2", "SN 0E", "SN D0", "SN C2", "SN 0E", "SN DF"}));

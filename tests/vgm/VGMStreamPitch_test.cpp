@@ -165,7 +165,8 @@ TEST(PitchBend, NoteOnWithABendInForceWritesTheBentFrequencyInstead)
     FMChannelSettings fmPatch;
     VGMStream::StreamNoteItem fmNote(0.0f, Channel::FM, nullptr, Note(60, 1.0f, 100), &fmPatch);
     fmNote.setChannel(1);
+    VGMStream::StreamPitchItem fmPitch(0.0f, Channel::FM, nullptr, 1.0f, 2, 0);
     QByteArray fmOut;
-    stream.encodeNoteItem(project, &fmNote, true, fmOut, &pitch);
+    stream.encodeNoteItem(project, &fmNote, true, fmOut, &fmPitch);
     EXPECT_EQ(decode(fmOut), (Commands{"OPN0 A5 2A", "OPN0 A1 D2", "OPN0 4D 00", "OPN0 28 F1"}));
 }
