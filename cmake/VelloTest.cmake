@@ -3,6 +3,10 @@
 # Tests never touch the developer's own settings: HOME and XDG_CONFIG_HOME point at the build tree.
 function(vello_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  # The ThreadSanitizer build only carries the tests of threaded code.
+  if(VELLO_TSAN AND NOT "threads" IN_LIST T_LABELS)
+    return()
+  endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_include_directories(${name} PRIVATE ${VELLO_SRC_DIR} ${CMAKE_SOURCE_DIR}/tests)

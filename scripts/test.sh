@@ -16,8 +16,8 @@ ctest --test-dir "$build" --output-on-failure --parallel "$jobs" "$@"
 # Threaded code (devices, application, MIDI poller) runs once more under ThreadSanitizer.
 if [ -f "$root/tests/device/CMakeLists.txt" ] || [ -f "$root/tests/midi/CMakeLists.txt" ]; then
   tbuild="$root/build-tsan"
-  cmake -S "$root" -B "$tbuild" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELLO_TSAN=ON -DVELLO_BENCH=OFF >/dev/null
+  cmake -S "$root" -B "$tbuild" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELLO_TSAN=ON -DVELLO_BENCH=OFF -DVELLO_FUZZ=OFF >/dev/null
   cmake --build "$tbuild" --parallel "$jobs"
   export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
-  ctest --test-dir "$tbuild" --output-on-failure --parallel "$jobs" -L threads
+  ctest --test-dir "$tbuild" --output-on-failure --parallel "$jobs" --no-tests=ignore
 fi

@@ -1,0 +1,257 @@
+#include "model/ROM.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+// Offsets are 32-bit and a sample is at most 65,535 bytes: nothing past this can belong to a sample.
+constexpr qint64 kAddressableBytes = qint64(std::numeric_limits<uint32_t>::max());
+
+constexpr qint64 kChunkBytes = 64 * 1024;
+
+void appendU16(QByteArray& bytes, uint16_t value)
+{
+    bytes.append(char(value & 0xFF));
+    bytes.append(char(value >> 8));
+}
+
+void appendU32(QByteArray& bytes, uint32_t value)
+{
+    for (int shift = 0; shift < 32; shift += 8) {
+        bytes.append(char((value >> shift) & 0xFF));
+    }
+}
+
+QByteArray nameBytes(const QString& name)
+{
+    QByteArray utf8 = name.toUtf8();
+    const int nul = utf8.indexOf('\0');
+    if (nul >= 0) {
+        utf8.truncate(nul);
+    }
+    return utf8;
+}
+
+// Reads the header with a forward byte stream over the file, so that a header cut short (or a name
+// without terminator running to the end) ends the list without reading past the end of the file.
+class HeaderReader
+{
+public:
+    HeaderReader(QFile& file, qint64 limit)
+        : m_file(file)
+        , m_left(limit)
+    {
+    }
+
+    bool byte(uint8_t& value)
+    {
+        if (m_pos == m_buffer.size()) {
+            if (m_left <= 0) {
+                return false;
+            }
+            m_buffer = m_file.read(std::min(m_left, kChunkBytes));
+            m_pos = 0;
+            if (m_buffer.isEmpty()) {
+                m_left = 0;
+                return false;
+            }
+            m_left -= m_buffer.size();
+        }
+        value = uint8_t(m_buffer[m_pos++]);
+        return true;
+    }
+
+    bool u16(uint16_t& value)
+    {
+        uint8_t low = 0, high = 0;
+        if (!byte(low) || !byte(high)) {
+            return false;
+        }
+        value = uint16_t(low | (high << 8));
+        return true;
+    }
+
+    bool u32(uint32_t& value)
+    {
+        value = 0;
+        for (int shift = 0; shift < 32; shift += 8) {
+            uint8_t b = 0;
+            if (!byte(b)) {
+                return false;
+            }
+            value |= uint32_t(b) << shift;
+        }
+        return true;
+    }
+
+    bool name(QByteArray& text)
+    {
+        text.clear();
+        for (;;) {
+            // Scan the rest of the buffer for the terminator in one go.
+            if (m_pos < m_buffer.size()) {
+                const int zero = m_buffer.indexOf('\0', m_pos);
+                if (zero >= 0) {
+                    text.append(m_buffer.constData() + m_pos, zero - m_pos);
+                    m_pos = zero + 1;
+                    return true;
+                }
+                text.append(m_buffer.constData() + m_pos, m_buffer.size() - m_pos);
+                m_pos = int(m_buffer.size());
+            }
+            uint8_t b = 0;
+            if (!byte(b)) {
+                return false;
+            }
+            if (b == 0) {
+                return true;
+            }
+            text.append(char(b));
+        }
+    }
+
+private:
+    QFile& m_file;
+    qint64 m_left;
+    QByteArray m_buffer;
+    int m_pos = 0;
+};
+
+} // namespace
+
+ROM::ROM(const QString& path)
+    : m_path(path)
+{
+    if (path.isEmpty()) {
+        return;
+    }
+    // Only a regular file: a device or a pipe could block or never end.
+    const QFileInfo info(path);
+    if (!info.exists() || !info.isFile()) {
+        return;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return;
+    }
+    const qint64 fileBytes = std::min(file.size(), kAddressableBytes);
+    HeaderReader reader(file, fileBytes);
+    uint16_t count = 0;
+    if (reader.u16(count)) {
+        QByteArray name;
+        for (int i = 0; i < count; ++i) {
+            uint32_t offset = 0;
+            if (!reader.u32(offset) || !reader.name(name)) {
+                break;
+            }
+            m_offsets.append(offset);
+            m_names.append(QString::fromUtf8(name));
+            m_sources.append(i);
+        }
+    }
+    m_size = uint32_t(fileBytes);
+}
+
+uint16_t ROM::size(int index) const
+{
+    const uint32_t end = index + 1 < m_offsets.size() ? m_offsets[index + 1] : m_size;
+    return uint16_t(end - m_offsets[index]);
+}
+
+QByteArray ROM::header() const
+{
+    QByteArray bytes;
+    appendU16(bytes, uint16_t(m_names.size()));
+    for (int i = 0; i < m_names.size(); ++i) {
+        appendU32(bytes, m_offsets[i]);
+        bytes.append(nameBytes(m_names[i]));
+        bytes.append('\0');
+    }
+    return bytes;
+}
+
+void ROM::remove(int index)
+{
+    const uint32_t headerBefore = uint32_t(header().size());
+    const uint32_t removedBytes = size(index);
+    m_offsets.removeAt(index);
+    m_names.removeAt(index);
+    m_sources.removeAt(index);
+    for (int i = index; i < m_offsets.size(); ++i) {
+        m_offsets[i] -= removedBytes;
+    }
+    const uint32_t shrink = headerBefore - uint32_t(header().size());
+    for (uint32_t& offset : m_offsets) {
+        offset -= shrink;
+    }
+    m_size -= removedBytes + shrink;
+}
+
+bool ROM::save(const QString& target)
+{
+    // The file as it is on disk now: its samples are copied by their index in this header.
+    const ROM onDisk(m_path);
+    for (int source : m_sources) {
+        if (source >= onDisk.count()) {
+            return false;
+        }
+    }
+    QList<QByteArray> samples;
+    samples.reserve(m_sources.size());
+    if (!m_sources.isEmpty()) {
+        QFile input(m_path);
+        if (!input.open(QIODevice::ReadOnly)) {
+            return false;
+        }
+        for (int source : m_sources) {
+            // A sample that would run past the end of the file is cut at the end.
+            const qint64 start = onDisk.offsets()[source];
+            const qint64 available = std::max<qint64>(0, qint64(onDisk.fileSize()) - start);
+            const qint64 length = std::min<qint64>(onDisk.size(source), available);
+            QByteArray bytes;
+            if (length > 0) {
+                if (!input.seek(start)) {
+                    return false;
+                }
+                bytes = input.read(length);
+                if (bytes.size() != length) {
+                    return false;
+                }
+            }
+            samples.append(bytes);
+        }
+    }
+
+    // The offsets follow from the bytes actually copied, so the header always matches the data even
+    // when the file changed since it was read; normally they equal the ones remove() worked out.
+    ROM written(*this);
+    uint32_t position = uint32_t(header().size());
+    for (int i = 0; i < samples.size(); ++i) {
+        written.m_offsets[i] = position;
+        position += uint32_t(samples[i].size());
+    }
+    written.m_size = position;
+
+    QSaveFile output(target);
+    if (!output.open(QIODevice::WriteOnly)) {
+        return false;
+    }
+    output.write(written.header());
+    for (const QByteArray& bytes : samples) {
+        output.write(bytes);
+    }
+    if (!output.commit()) {
+        return false;
+    }
+    written.m_path = target;
+    for (int i = 0; i < written.m_sources.size(); ++i) {
+        written.m_sources[i] = i;
+    }
+    *this = std::move(written);
+    return true;
+}
