@@ -1,6 +1,7 @@
 #include "model/BSON.h"
 
 #include "model/BSONCursor.h"
+#include "model/BSONFrame.h"
 #include "model/ChannelSettings.h"
 #include "model/FMChannelSettings.h"
 #include "model/LoadCheck.h"
@@ -11,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QtEndian>
 
 #include <memory>
 
@@ -20,9 +20,6 @@ const char* const BSON::DECODE_ERROR = "error decoding file";
 namespace {
 
 const char* const kDateFormat = "yyyy/MM/dd";
-
-// The smallest document: a 4-byte length and the terminating zero.
-constexpr qint64 kMinDocumentBytes = 5;
 
 // Writes the elements of one array, keyed "0", "1", ... in the order they are added.
 class ArrayWriter
@@ -90,74 +87,47 @@ void forEachDocument(bson_iter_t& array, const Read& read)
     }
 }
 
-// The bytes of a finished document, exactly its length.
-QByteArray documentBytes(const bson_t* document)
-{
-    return QByteArray(reinterpret_cast<const char*>(bson_get_data(document)), int(document->len));
-}
-
-// Reads the first document of a file. Only a regular file is read, and only as many bytes as its length
-// prefix claims; anything after the document is ignored (older files hold a whole writer buffer).
-QByteArray readDocumentFile(const QString& path)
+// Reads the first document of a file; anything after it is ignored (older files hold a whole writer
+// buffer). Only a regular file is read: a pipe or a device could block or never end.
+bson_t* readDocumentFile(const QString& path)
 {
     const QFileInfo info(path);
     if (!info.exists() || !info.isFile()) {
         throw BSON::DECODE_ERROR;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw BSON::DECODE_ERROR;
-    }
-    const QByteArray prefix = file.read(4);
-    if (prefix.size() != 4) {
-        throw BSON::DECODE_ERROR;
-    }
-    const int32_t length = int32_t(qFromLittleEndian<quint32>(reinterpret_cast<const uchar*>(prefix.constData())));
-    if (length < kMinDocumentBytes || qint64(length) > file.size()) {
-        throw BSON::DECODE_ERROR;
-    }
-    QByteArray document = prefix + file.read(length - 4);
-    if (document.size() != length) {
+    bson_t* document = BSONFrame::readFile(path);
+    if (!document) {
         throw BSON::DECODE_ERROR;
     }
     return document;
 }
 
-// A view of a complete, well-framed document: length prefix of at least 5, within the data, last byte 0.
+// Owns a framed document and hands out iterators at its first key.
 class Document
 {
 public:
-    explicit Document(const QByteArray& data)
-        : m_data(data)
+    explicit Document(bson_t* document)
+        : m_document(document)
     {
-        if (m_data.size() < kMinDocumentBytes) {
-            throw BSON::DECODE_ERROR;
-        }
-        const int32_t length =
-            int32_t(qFromLittleEndian<quint32>(reinterpret_cast<const uchar*>(m_data.constData())));
-        if (length < kMinDocumentBytes || length > m_data.size() || m_data[length - 1] != '\0') {
-            throw BSON::DECODE_ERROR;
-        }
-        if (!bson_init_static(&m_document, reinterpret_cast<const uint8_t*>(m_data.constData()), size_t(length))) {
+        if (!m_document) {
             throw BSON::DECODE_ERROR;
         }
     }
+    ~Document() { bson_destroy(m_document); }
     Document(const Document&) = delete;
     Document& operator=(const Document&) = delete;
 
-    // An iterator at the document's first key.
     bson_iter_t begin() const
     {
         bson_iter_t cursor;
-        if (!bson_iter_init(&cursor, &m_document)) {
+        if (!bson_iter_init(&cursor, m_document)) {
             throw BSON::DECODE_ERROR;
         }
         return cursor;
     }
 
 private:
-    QByteArray m_data;
-    bson_t m_document;
+    bson_t* m_document;
 };
 
 // Finishes a document begun by fill and returns exactly its bytes.
@@ -167,7 +137,7 @@ QByteArray encodeDocument(const Fill& fill)
     bson_t document;
     bson_init(&document);
     fill(&document);
-    const QByteArray bytes = documentBytes(&document);
+    const QByteArray bytes = BSONFrame::bytes(&document);
     bson_destroy(&document);
     return bytes;
 }
@@ -204,7 +174,10 @@ QByteArray BSON::encode(const Project& project)
 
 Project BSON::decode(const QString& path)
 {
-    Project project = decodeData(readDocumentFile(path));
+    const Document document(readDocumentFile(path));
+    bson_iter_t cursor = document.begin();
+    Project project = toProject(cursor);
+    LoadCheck::project(project);
     if (!isTemporaryOrResource(path)) {
         project.setPath(path);
     }
@@ -213,7 +186,7 @@ Project BSON::decode(const QString& path)
 
 Project BSON::decodeData(const QByteArray& data)
 {
-    const Document document(data);
+    const Document document(BSONFrame::fromData(data));
     bson_iter_t cursor = document.begin();
     Project project = toProject(cursor);
     LoadCheck::project(project);
@@ -746,7 +719,10 @@ Playlist::UserToneChange BSON::toUserToneChange(bson_iter_t& iterator)
 QByteArray BSON::encodeSettings(const Settings* settings)
 {
     bson_t* own = settings->toBSON();
-    const QByteArray bytes = encodeDocument([&](bson_t* document) { bson_copy_to_excluding_noinit(own, document, nullptr); });
+    const QByteArray bytes = encodeDocument([&](bson_t* document) { 
+        // Every element, in order.
+        bson_concat(document, own);
+    });
     bson_destroy(own);
     return bytes;
 }

@@ -87,8 +87,8 @@ void LoadCheck::userTone(OPLSettings& tone)
 {
     for (OPLOperatorSettings& op : tone.operators()) {
         OPLEnvelopeSettings& envelope = op.envelopeSettings();
-        envelope.setType(envelope.type() == OPLEnvelopeSettings::EGType(0) ? envelope.type()
-                                                                            : OPLEnvelopeSettings::EGType(1));
+        // Anything but percussive (0) is sustained (1), as the envelope's document writes it.
+        envelope.setType(OPLEnvelopeSettings::EGType(envelope.type() == 0 ? 0 : 1));
         envelope.setAr(clamped(envelope.ar(), 0, kFourBits));
         envelope.setDr(clamped(envelope.dr(), 0, kFourBits));
         envelope.setSl(clamped(envelope.sl(), 0, kFourBits));

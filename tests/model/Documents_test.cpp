@@ -25,7 +25,7 @@ std::string written(const Write& write)
 TEST(PatternDocument, UnnamedPatternWritesNoNameAndTracksByChannel)
 {
     Pattern pattern;
-    EXPECT_EQ(written([&](bson_t* d) { BSON::fromPattern(d, pattern); }), R"({ "tracks" : { } })");
+    EXPECT_EQ(written([&](bson_t* d) { BSON::fromPattern(d, pattern); }), R"({ "tracks" : {  } })");
 
     pattern.setName("Intro");
     pattern.getTrack(3);
@@ -125,8 +125,8 @@ TEST(NoteDocument, MissingOrMistypedKeysKeepTheItemDefaults)
         {R"({})", 0.0f, 0, 0.0f, 100},
         {R"({"time": 2.5, "note": {"key": 61, "duration": 0.5, "velocity": 90}})", 2.5f, 61, 0.5f, 90},
         {R"({"time": 3, "note": {"key": 61.0, "duration": 2, "velocity": {"$numberLong": "7"}}})", 0.0f, 0, 0.0f, 100},
-        // Keys out of writer order: "time" after "note" lies behind the cursor.
-        {R"({"note": {"key": 50}, "time": 1.0})", 0.0f, 50, 0.0f, 100},
+        // Keys out of writer order: once "time" is found, "note" before it lies behind the cursor.
+        {R"({"note": {"key": 50}, "time": 1.0})", 1.0f, 0, 0.0f, 100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json);
@@ -168,8 +168,8 @@ TEST(PlaylistDocument, EmptyPlaylistWritesSixEmptyArraysAndReadsBack)
 {
     Project project;
     EXPECT_EQ(written([&](bson_t* d) { BSON::fromPlaylist(d, project.playlist()); }),
-              R"({ "loopOffset" : -1.0, "items" : [ ], "lfoChanges" : [ ], "noiseFrequencyChanges" : [ ], )"
-              R"("envelopeFrequencyChanges" : [ ], "envelopeShapeChanges" : [ ], "userToneChanges" : [ ] })");
+              R"({ "loopOffset" : -1.0, "items" : [  ], "lfoChanges" : [  ], "noiseFrequencyChanges" : [  ], )"
+              R"("envelopeFrequencyChanges" : [  ], "envelopeShapeChanges" : [  ], "userToneChanges" : [  ] })");
 }
 
 TEST(PlaylistDocument, NumbersAcceptInt64WherePatternsDoNot)

@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -74,8 +75,10 @@ class HostileFile : public ::testing::Test
 protected:
     QString write(const QByteArray& bytes)
     {
+        // A fresh file each time: truncating one in place makes some file systems flush it on close.
+        QFile::remove(path);
         QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
         return path;
     }
@@ -138,14 +141,15 @@ TEST_F(HostileFile, SpareBytesAfterTheDocumentAreIgnored)
     EXPECT_EQ(project.info().title(), "t");
 }
 
-TEST_F(HostileFile, EveryTruncationReadsOrFails)
+TEST_F(HostileFile, EveryTruncationFails)
 {
+    // A cut file is shorter than its length prefix says.
     const QByteArray good = smallProject();
     for (int length = 0; length < good.size(); ++length) {
         SCOPED_TRACE(length);
+        EXPECT_THROW(BSON::decodeData(good.left(length)), const char*);
         write(good.left(length));
         for (const NamedReader& reader : kReaders) {
-            // A cut file is shorter than its length prefix says.
             EXPECT_EQ(attempt(reader.read, path), Outcome::Fails) << reader.name;
         }
     }
@@ -153,21 +157,47 @@ TEST_F(HostileFile, EveryTruncationReadsOrFails)
 
 TEST_F(HostileFile, EveryFlippedByteReadsOrFails)
 {
-    const QByteArray good = smallProject();
-    int reads = 0;
-    for (int position = 0; position < good.size(); ++position) {
-        for (const char mask : {char(0x01), char(0x80), char(0xFF)}) {
-            SCOPED_TRACE(testing::Message() << "byte " << position << " ^ " << int(uint8_t(mask)));
-            QByteArray damaged = good;
-            damaged[position] = char(damaged[position] ^ mask);
-            write(damaged);
-            for (const NamedReader& reader : kReaders) {
-                reads += attempt(reader.read, path) == Outcome::Reads;
+    FMChannelSettings patch;
+    patch.operators()[2].setAm(true);
+    OPLSettings tone;
+    PCMChannelSettings layout;
+    layout.setSample(35, 0);
+    layout.setSample(40, 2);
+    struct Fixture {
+        const NamedReader& reader;
+        QByteArray bytes;
+    };
+    const Fixture fixtures[] = {
+        {kReaders[0], smallProject()},
+        {kReaders[1], BSON::encodeSettings(&patch)},
+        {kReaders[2], BSON::encodeSettings(&tone)},
+        {kReaders[3], BSON::encodeSettings(&layout)},
+    };
+    for (const Fixture& fixture : fixtures) {
+        SCOPED_TRACE(fixture.reader.name);
+        int reads = 0;
+        for (int position = 0; position < fixture.bytes.size(); ++position) {
+            for (const char mask : {char(0x01), char(0x80), char(0xFF)}) {
+                SCOPED_TRACE(testing::Message() << "byte " << position << " ^ " << int(uint8_t(mask)));
+                QByteArray damaged = fixture.bytes;
+                damaged[position] = char(damaged[position] ^ mask);
+                if (&fixture.reader == &kReaders[0]) {
+                    // The project reader on the same bytes in memory: the framing is the same code.
+                    try {
+                        BSON::decodeData(damaged);
+                        ++reads;
+                    } catch (const char* error) {
+                        EXPECT_STREQ(error, "error decoding file");
+                    }
+                } else {
+                    write(damaged);
+                    reads += attempt(fixture.reader.read, path) == Outcome::Reads;
+                }
             }
         }
+        // Damage inside a document mostly reads, keeping what stood before it.
+        EXPECT_GT(reads, 0);
     }
-    // Damage inside the document mostly reads, keeping what stood before it.
-    EXPECT_GT(reads, 0);
 }
 
 TEST_F(HostileFile, RomHeadersOfAnyShapeStayInsideTheFile)

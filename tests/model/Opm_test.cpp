@@ -148,12 +148,17 @@ TEST_F(OpmText, LinesAreTakenByPosition)
     ASSERT_EQ(patches.count("Odd"), 1u);
     const FMChannelSettings& odd = patches.at("Odd");
     const FMChannelSettings defaults;
-    // "//" "CH:" "64" "7" "7" ... by position: feedback is field 2 ("64" is field 2 here).
-    EXPECT_EQ(odd.algorithm().feedback(), 7) << "feedback 64 clamped to the 3-bit field";
-    EXPECT_EQ(odd.operators()[0].envelopeSettings().ar(), 0);
+    // The comment's fields are "//", "CH:", "64", "7", "7", "3": feedback 64 (clamped to the chip's
+    // 3-bit field), algorithm 7, AMS 7 (clamped to 3), PMS 3.
+    EXPECT_EQ(odd.algorithm().feedback(), 7);
+    EXPECT_EQ(odd.algorithm().algorithm(), 7);
+    EXPECT_EQ(odd.lfo().ams(), 3);
+    EXPECT_EQ(odd.lfo().fms(), 3);
+    EXPECT_EQ(odd.operators()[0].envelopeSettings().ar(), 0) << "not a number";
     EXPECT_EQ(odd.operators()[0].envelopeSettings().d1r(), 9);
     EXPECT_EQ(odd.operators()[1].envelopeSettings().ar(), 5);
     EXPECT_EQ(odd.operators()[1].envelopeSettings().d1r(), 0);
+    EXPECT_EQ(odd.operators()[1].envelopeSettings().rr(), 15) << "a short line keeps the defaults";
     EXPECT_TRUE(odd.operators()[2] == defaults.operators()[2]);
     EXPECT_TRUE(odd.operators()[3] == defaults.operators()[3]);
 }

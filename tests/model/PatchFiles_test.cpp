@@ -91,15 +91,19 @@ TEST_F(PatchFile, EachKindRoundTripsItsValues)
     file_test::expectSameSettings(&layout, pcm.get());
 }
 
-TEST_F(PatchFile, AFileOfAnotherKindReadsAsDefaults)
+TEST_F(PatchFile, AFileOfAnotherKindReadsOnlyTheKeysItShares)
 {
-    const OPLSettings tone;
+    OPLSettings tone;
+    tone.operators()[0].envelopeSettings().setAr(9);
+    tone.operators()[1].envelopeSettings().setRr(4);
+    tone.operators()[1].envelopeSettings().setDr(12);
     std::unique_ptr<FMChannelSettings> fm(BSON::decodeOPNPatch(write("tone.opl", BSON::encodeSettings(&tone))));
     ASSERT_TRUE(fm);
-    // The user tone's "operators" array is read as FM operators: its documents have no FM keys but "envelope"
-    // with "ar" and "rr", which the FM envelope shares.
-    EXPECT_EQ(fm->algorithm().algorithm(), 0);
-    EXPECT_EQ(fm->volume(), 100);
+    // The user tone's operators are read as FM operators: only "envelope" with "ar" and "rr" match.
+    FMChannelSettings expected;
+    expected.operators()[0].envelopeSettings().setAr(9);
+    expected.operators()[1].envelopeSettings().setRr(4);
+    file_test::expectSameSettings(&expected, fm.get());
 }
 
 TEST_F(PatchFile, UnreadableFilesThrowTheDecodeError)
