@@ -3,6 +3,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -22,7 +23,7 @@ constexpr int kCutoffAtt = 3328;
 constexpr int kNegative = 12288;
 constexpr int kMaxLevel = 268435455;
 
-// Full-scale sum of two 16-bit carriers after shifting: one carrier at 0 dB gives +-4095.
+// Output scale: one carrier at 0 dB gives +-4095 after this shift.
 constexpr int kOutputShift = 16;
 
 constexpr int kSineBits = 12;
@@ -171,18 +172,89 @@ void next_envelope_phase(slot_t& slot)
     }
 }
 
-inline void update_envelope(slot_t& slot)
+// Pairs per block: the envelopes and the LFO of a block are worked out first, so that the
+// operator loop is nothing but phase sums and table lookups.
+constexpr int kBlockPairs = 256;
+
+// Envelope steps below this hold each attenuation for at least four pairs.
+constexpr int kSlowEnvStep = 0x4000;
+
+// Attenuations (envelope, total level and LFO amplitude, in envelope units) of a stretch of
+// pairs in which the envelope keeps its phase. Am: the LFO moves; Ssg: the envelope may run
+// inverted. Returns the advanced counter.
+template <bool Am, bool Ssg>
+inline int envelope_run(const tables_t& tab, const slot_t& slot, int counter, int step, const int* am,
+    int am_still, int n, int* e)
 {
-    slot.env_counter += slot.env_step;
-    if (slot.env_counter >= slot.env_next)
-        next_envelope_phase(slot);
+    const int tl = slot.tl_att;
+    const int shift = slot.am_shift;
+    const int invert = slot.env_invert;
+    const int limit = slot.env_limit;
+    const int still = am_still >> shift;
+    if (step < kSlowEnvStep) {
+        // The attenuation only changes every 65536 counter steps: a slow envelope holds each
+        // value for several pairs, so work out the stretches that share one.
+        for (int i = 0; i < n;) {
+            int t = tab.env_curve_tab[counter >> 16] + tl;
+            int base = Ssg ? t ^ invert : t;
+            int mask = Ssg ? -(int)(t < limit) : -1;
+            int k = n - i;
+            if (step > 0) {
+                int to_next_value = ((counter | 0xFFFF) + 1 - counter + step - 1) / step;
+                if (to_next_value < k)
+                    k = to_next_value;
+            }
+            for (int j = i; j < i + k; ++j)
+                e[j] = (base + (Am ? am[j] >> shift : still)) & mask;
+            counter += step * k;
+            i += k;
+        }
+        return counter;
+    }
+    for (int i = 0; i < n; ++i) {
+        int t = tab.env_curve_tab[counter >> 16] + tl;
+        int a = Am ? am[i] >> shift : still;
+        if (Ssg)
+            e[i] = ((t ^ invert) + a) & -(int)(t < limit);
+        else
+            e[i] = t + a;
+        counter += step;
+    }
+    return counter;
 }
 
-// Attenuation of one operator for this pair, in envelope units, with the LFO amplitude a.
-inline int operator_att(const tables_t& tab, const slot_t& slot, int a)
+// Attenuation of one operator for each of n pairs, advancing its envelope once per pair. am holds the LFO amplitude per pair, or is null when the LFO stands
+// still at am_still.
+void envelope_block(const tables_t& tab, slot_t& slot, const int* am, int am_still, int n, int* e)
 {
-    int t = tab.env_curve_tab[slot.env_counter >> 16] + slot.tl_att;
-    return ((t ^ slot.env_invert) + (a >> slot.am_shift)) & -(int)(t < slot.env_limit);
+    int i = 0;
+    while (i < n) {
+        const int counter = slot.env_counter;
+        const int step = slot.env_step;
+        const int next = slot.env_next;
+        // Pairs until the counter reaches the next phase, that pair included.
+        int run = n - i;
+        if (counter >= next) {
+            run = 1;
+        } else if (step > 0) {
+            int until = (int)(((int64_t)next - counter + step - 1) / step);
+            if (until < run)
+                run = until;
+        }
+        const bool ssg = slot.env_invert != 0 || slot.env_limit != INT_MAX;
+        int* to = e + i;
+        int end;
+        if (am)
+            end = ssg ? envelope_run<true, true>(tab, slot, counter, step, am + i, am_still, run, to)
+                      : envelope_run<true, false>(tab, slot, counter, step, am + i, am_still, run, to);
+        else
+            end = ssg ? envelope_run<false, true>(tab, slot, counter, step, am, am_still, run, to)
+                      : envelope_run<false, false>(tab, slot, counter, step, am, am_still, run, to);
+        slot.env_counter = end;
+        i += run;
+        if (end >= next)
+            next_envelope_phase(slot);
+    }
 }
 
 inline int op(const tables_t& tab, uint32_t x, int e)
@@ -190,111 +262,124 @@ inline int op(const tables_t& tab, uint32_t x, int e)
     return tab.level_tab[tab.log_sin_tab[(x >> kPhaseShift) & ((1 << kSineBits) - 1)] + e];
 }
 
-inline short saturate(int v)
-{
-    return (short)(v > 32767 ? 32767 : v < -32768 ? -32768 : v);
-}
+// Carrier slots by algorithm (bit n = slot n; slot 0 operator 1, 1 operator 3, 2 operator 2,
+// 3 operator 4).
+const int kCarrierSlots[8] = { 8, 8, 8, 8, 12, 14, 14, 15 };
 
-// The channel's carriers, as slot indices, by algorithm.
-template <int Alg>
+// A channel whose carriers have all finished is not rendered (and so does not advance).
 bool carriers_finished(const channel_t& ch)
 {
-    const slot_t* s = ch.slots;
-    bool done = s[3].env_counter == kEnvEnd;
-    if (Alg >= 4)
-        done = done && s[2].env_counter == kEnvEnd;
-    if (Alg >= 5)
-        done = done && s[1].env_counter == kEnvEnd;
-    if (Alg == 7)
-        done = done && s[0].env_counter == kEnvEnd;
-    return done;
+    int carriers = kCarrierSlots[ch.algorithm];
+    for (int s = 0; s < 4; ++s)
+        if (((carriers >> s) & 1) && ch.slots[s].env_counter != kEnvEnd)
+            return false;
+    return true;
 }
 
-// One renderer per algorithm so that the connection is chosen once per call.
+// One renderer per algorithm so that the connection is chosen once per call. Adds the
+// channel's pairs to the 32-bit mix at out.
 template <int Alg>
 struct ym2612_update_chan {
     template <bool Pm>
-    static void render(const tables_t& tab, channel_t& ch, short* out, int pair_count)
+    static void render(const tables_t& tab, channel_t& ch, int* out, int pair_count)
     {
         slot_t& s0 = ch.slots[0]; // operator 1
         slot_t& s1 = ch.slots[2]; // operator 2
         slot_t& s2 = ch.slots[1]; // operator 3
         slot_t& s3 = ch.slots[3]; // operator 4
         uint32_t ph0 = s0.phase, ph1 = s1.phase, ph2 = s2.phase, ph3 = s3.phase;
+        const uint32_t step[4] = { s0.phase_step, s1.phase_step, s2.phase_step, s3.phase_step };
+        // Phase advance per pair: the steps scaled by the pitch-modulation factor (of 256).
+        uint32_t factor = 256;
+        uint32_t inc0 = step[0], inc1 = step[1], inc2 = step[2], inc3 = step[3];
         int newest = ch.op1_out[0];
         int older = ch.op1_out[1];
-        uint32_t c = tab.lfo_counter + tab.lfo_step;
         const uint32_t lfo_step = tab.lfo_step;
+        uint32_t c = tab.lfo_counter + lfo_step;
+        const int pm_depth = ch.pm_depth;
         const int fb_shift = ch.feedback_shift;
         const int fb_mask = ch.feedback_mask;
         const int left_mask = ch.left_mask;
         const int right_mask = ch.right_mask;
 
-        for (int i = 0; i < pair_count; ++i) {
-            int a = tab.lfo_am_tab[(c >> kLfoIndexShift) & 0x3FF];
-            int e0 = operator_att(tab, s0, a);
-            int e1 = operator_att(tab, s1, a);
-            int e2 = operator_att(tab, s2, a);
-            int e3 = operator_att(tab, s3, a);
+        int am[kBlockPairs];
+        uint32_t pm[kBlockPairs];
+        int e[4][kBlockPairs]; // operators 1, 2, 3, 4
 
-            int fb = ((newest + older) >> fb_shift) & fb_mask;
-            older = newest;
-            int o1 = op(tab, ph0 + fb, e0);
-            const int m = older; // operator 1's output of the previous pair
-            int y;
-            if (Alg == 0) {
-                uint32_t t = ph1 + m;
-                t = ph2 + op(tab, t, e1);
-                t = ph3 + op(tab, t, e2);
-                y = op(tab, t, e3);
-            } else if (Alg == 1) {
-                uint32_t t = ph2 + m + op(tab, ph1, e1);
-                t = ph3 + op(tab, t, e2);
-                y = op(tab, t, e3);
-            } else if (Alg == 2) {
-                uint32_t t = ph2 + op(tab, ph1, e1);
-                t = ph3 + m + op(tab, t, e2);
-                y = op(tab, t, e3);
-            } else if (Alg == 3) {
-                uint32_t t = ph1 + m;
-                t = ph3 + op(tab, t, e1) + op(tab, ph2, e2);
-                y = op(tab, t, e3);
-            } else if (Alg == 4) {
-                uint32_t t = ph3 + op(tab, ph2, e2);
-                y = op(tab, t, e3) + op(tab, ph1 + m, e1);
-            } else if (Alg == 5) {
-                y = op(tab, ph3 + m, e3) + op(tab, ph1 + m, e1) + op(tab, ph2 + m, e2);
-            } else if (Alg == 6) {
-                y = op(tab, ph3, e3) + op(tab, ph1 + m, e1) + op(tab, ph2, e2);
-            } else {
-                y = op(tab, ph3, e3) + op(tab, ph1, e1) + op(tab, ph2, e2) + m;
+        while (pair_count > 0) {
+            const int n = pair_count < kBlockPairs ? pair_count : kBlockPairs;
+            pair_count -= n;
+
+            const int* am_block = nullptr;
+            int am_still = tab.lfo_am_tab[(c >> kLfoIndexShift) & 0x3FF];
+            if (lfo_step) {
+                for (int i = 0; i < n; ++i) {
+                    unsigned index = ((c + i * lfo_step) >> kLfoIndexShift) & 0x3FF;
+                    am[i] = tab.lfo_am_tab[index];
+                    if (Pm)
+                        pm[i] = ((tab.lfo_pm_tab[index] * pm_depth) >> 10) + 256;
+                }
+                am_block = am;
+                c += n * lfo_step;
             }
-            y >>= kOutputShift;
+            envelope_block(tab, s0, am_block, am_still, n, e[0]);
+            envelope_block(tab, s1, am_block, am_still, n, e[1]);
+            envelope_block(tab, s2, am_block, am_still, n, e[2]);
+            envelope_block(tab, s3, am_block, am_still, n, e[3]);
 
-            if (Pm) {
-                uint32_t f = ((tab.lfo_pm_tab[(c >> kLfoIndexShift) & 0x3FF] * ch.pm_depth) >> 10) + 256;
-                // 64-bit product: steps above a quarter of the sample rate would lose bits in 32.
-                ph0 += (uint32_t)(((uint64_t)s0.phase_step * f) >> 8);
-                ph1 += (uint32_t)(((uint64_t)s1.phase_step * f) >> 8);
-                ph2 += (uint32_t)(((uint64_t)s2.phase_step * f) >> 8);
-                ph3 += (uint32_t)(((uint64_t)s3.phase_step * f) >> 8);
-            } else {
-                ph0 += s0.phase_step;
-                ph1 += s1.phase_step;
-                ph2 += s2.phase_step;
-                ph3 += s3.phase_step;
+            for (int i = 0; i < n; ++i) {
+                int fb = ((newest + older) >> fb_shift) & fb_mask;
+                older = newest;
+                newest = op(tab, ph0 + fb, e[0][i]);
+                const int m = older; // operator 1's output of the previous pair
+                int y;
+                if (Alg == 0) {
+                    uint32_t t = ph1 + m;
+                    t = ph2 + op(tab, t, e[1][i]);
+                    t = ph3 + op(tab, t, e[2][i]);
+                    y = op(tab, t, e[3][i]);
+                } else if (Alg == 1) {
+                    uint32_t t = ph2 + m + op(tab, ph1, e[1][i]);
+                    t = ph3 + op(tab, t, e[2][i]);
+                    y = op(tab, t, e[3][i]);
+                } else if (Alg == 2) {
+                    uint32_t t = ph2 + op(tab, ph1, e[1][i]);
+                    t = ph3 + m + op(tab, t, e[2][i]);
+                    y = op(tab, t, e[3][i]);
+                } else if (Alg == 3) {
+                    uint32_t t = ph1 + m;
+                    t = ph3 + op(tab, t, e[1][i]) + op(tab, ph2, e[2][i]);
+                    y = op(tab, t, e[3][i]);
+                } else if (Alg == 4) {
+                    uint32_t t = ph3 + op(tab, ph2, e[2][i]);
+                    y = op(tab, t, e[3][i]) + op(tab, ph1 + m, e[1][i]);
+                } else if (Alg == 5) {
+                    y = op(tab, ph3 + m, e[3][i]) + op(tab, ph1 + m, e[1][i]) + op(tab, ph2 + m, e[2][i]);
+                } else if (Alg == 6) {
+                    y = op(tab, ph3, e[3][i]) + op(tab, ph1 + m, e[1][i]) + op(tab, ph2, e[2][i]);
+                } else {
+                    y = op(tab, ph3, e[3][i]) + op(tab, ph1, e[1][i]) + op(tab, ph2, e[2][i]) + m;
+                }
+                y >>= kOutputShift;
+
+                if (Pm && pm[i] != factor) {
+                    // The factor moves slowly beside the pairs; recompute the steps when it does.
+                    // 64-bit products: steps above a quarter of the sample rate lose bits in 32.
+                    factor = pm[i];
+                    inc0 = (uint32_t)(((uint64_t)step[0] * factor) >> 8);
+                    inc1 = (uint32_t)(((uint64_t)step[1] * factor) >> 8);
+                    inc2 = (uint32_t)(((uint64_t)step[2] * factor) >> 8);
+                    inc3 = (uint32_t)(((uint64_t)step[3] * factor) >> 8);
+                }
+                ph0 += inc0;
+                ph1 += inc1;
+                ph2 += inc2;
+                ph3 += inc3;
+
+                out[0] += y & left_mask;
+                out[1] += y & right_mask;
+                out += 2;
             }
-            c += lfo_step;
-
-            out[0] = saturate(out[0] + (y & left_mask));
-            out[1] = saturate(out[1] + (y & right_mask));
-            out += 2;
-
-            update_envelope(ch.slots[0]);
-            update_envelope(ch.slots[1]);
-            update_envelope(ch.slots[2]);
-            update_envelope(ch.slots[3]);
-            newest = o1;
         }
 
         ch.op1_out[0] = newest;
@@ -305,10 +390,8 @@ struct ym2612_update_chan {
         s3.phase = ph3;
     }
 
-    static void func(tables_t& tab, channel_t& ch, short* out, int pair_count)
+    static void func(tables_t& tab, channel_t& ch, int* out, int pair_count)
     {
-        if (carriers_finished<Alg>(ch))
-            return;
         // Without pitch modulation the factor is exactly 256/256.
         if (tab.lfo_step != 0 && ch.pm_depth != 0)
             render<true>(tab, ch, out, pair_count);
@@ -317,7 +400,7 @@ struct ym2612_update_chan {
     }
 };
 
-typedef void (*update_chan_fn)(tables_t&, channel_t&, short*, int);
+typedef void (*update_chan_fn)(tables_t&, channel_t&, int*, int);
 
 const update_chan_fn kUpdateChan[8] = {
     ym2612_update_chan<0>::func, ym2612_update_chan<1>::func, ym2612_update_chan<2>::func,
@@ -326,6 +409,9 @@ const update_chan_fn kUpdateChan[8] = {
 };
 
 } // namespace
+
+// Pairs mixed at a time.
+constexpr int kMixPairs = 512;
 
 struct Ym2612_Impl {
     // Chip state: everything from timer_step through regs is cleared by Ym2612_Emu::set_rate.
@@ -344,6 +430,7 @@ struct Ym2612_Impl {
 
     int muted_channels;
     tables_t tables;
+    int mix[2 * kMixPairs]; // the channels' sum of the pairs being rendered
 
     void clear_state();
     void set_rate(double sample_rate, double clock_rate);
@@ -720,6 +807,8 @@ int Ym2612_Impl::CHANNEL_SET(int addr, int data)
 void Ym2612_Impl::write0(int addr, int data)
 {
     assert(addr >= 0 && addr < 256 && data >= 0 && data < 256);
+    addr &= 0xFF; // callers pass bytes; never index past the register file
+    data &= 0xFF;
     if (addr < 0x30) {
         regs[0][addr] = data;
         YM_SET(addr, data);
@@ -737,6 +826,8 @@ void Ym2612_Impl::write0(int addr, int data)
 void Ym2612_Impl::write1(int addr, int data)
 {
     assert(addr >= 0 && addr < 256 && data >= 0 && data < 256);
+    addr &= 0xFF; // callers pass bytes; never index past the register file
+    data &= 0xFF;
     if (addr < 0x30 || regs[1][addr] == data)
         return;
     regs[1][addr] = data;
@@ -826,16 +917,35 @@ void Ym2612_Impl::run(int pair_count, short* out)
         if (channels[c].steps_stale)
             update_phase_steps(c);
 
+    // Which channels sound is settled once for the whole call.
+    channel_t* playing[6];
+    int playing_count = 0;
     for (int c = 0; c < 6; ++c) {
         if ((muted_channels >> c) & 1)
             continue;
         if (c == 5 && dac_enable) // the DAC replaces channel 6, which stands still meanwhile
             continue;
-        channel_t& ch = channels[c];
-        kUpdateChan[ch.algorithm](tables, ch, out, pair_count);
+        if (carriers_finished(channels[c]))
+            continue;
+        playing[playing_count++] = &channels[c];
     }
 
-    tables.lfo_counter += tables.lfo_step * (uint32_t)pair_count;
+    // The channels are summed in 32 bits and the sum clipped once, as a mixer would.
+    while (pair_count > 0) {
+        const int n = pair_count < kMixPairs ? pair_count : kMixPairs;
+        pair_count -= n;
+        if (playing_count) {
+            std::memset(mix, 0, sizeof(int) * 2 * n);
+            for (int k = 0; k < playing_count; ++k)
+                kUpdateChan[playing[k]->algorithm](tables, *playing[k], mix, n);
+            for (int i = 0; i < 2 * n; ++i) {
+                int v = out[i] + mix[i];
+                out[i] = (short)(v > 32767 ? 32767 : v < -32768 ? -32768 : v);
+            }
+        }
+        out += 2 * n;
+        tables.lfo_counter += tables.lfo_step * (uint32_t)n;
+    }
 }
 
 Ym2612_Emu::~Ym2612_Emu() { delete core; }
@@ -863,7 +973,8 @@ vorple_err_t Ym2612_Emu::set_rate(double sample_rate, double clock_rate)
 void Ym2612_Emu::reset()
 {
     assert(core);
-    core->reset();
+    if (core)
+        core->reset();
 }
 
 void Ym2612_Emu::mute_voices(int mask)
@@ -875,17 +986,20 @@ void Ym2612_Emu::mute_voices(int mask)
 void Ym2612_Emu::write0(int addr, int data)
 {
     assert(core);
-    core->write0(addr, data);
+    if (core)
+        core->write0(addr, data);
 }
 
 void Ym2612_Emu::write1(int addr, int data)
 {
     assert(core);
-    core->write1(addr, data);
+    if (core)
+        core->write1(addr, data);
 }
 
 void Ym2612_Emu::run(int pair_count, short* out)
 {
     assert(core);
-    core->run(pair_count, out);
+    if (core)
+        core->run(pair_count, out);
 }

@@ -156,3 +156,16 @@ TEST(Channel, InstalledSettingsSetTheType)
     channel.setSettings(static_cast<ChannelSettings*>(nullptr));
     EXPECT_EQ(channel.settings(), melody);
 }
+
+TEST(Channel, ATypeOutsideTheSevenBecomesTone)
+{
+    Channel channel;
+    channel.setType(Channel::FM);
+    channel.settings()->setVolume(55);
+    channel.setType(static_cast<Channel::Type>(9));
+    EXPECT_EQ(channel.type(), Channel::TONE);
+    EXPECT_NE(dynamic_cast<ToneChannelSettings*>(channel.settings()), nullptr);
+    EXPECT_EQ(channel.settings()->volume(), 55);
+    std::unique_ptr<ChannelSettings> settings(Channel::newSettings(static_cast<Channel::Type>(-3)));
+    EXPECT_EQ(settings->type(), "TONE");
+}
