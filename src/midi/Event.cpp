@@ -1,0 +1,3 @@
+#include "midi/Event.h"
+
+Event::~Event() = default;

@@ -1,0 +1,3 @@
+#include "midi/MIDIBackend.h"
+
+MIDIBackend::~MIDIBackend() = default;

@@ -1,0 +1,36 @@
+#include "midi/MIDIEvent.h"
+
+MIDIEvent::MIDIEvent(quint8 status) : status_(status), hasData1_(false) {}
+
+MIDIEvent::MIDIEvent(quint8 status, quint8 data1) : status_(status), data1_(data1), hasData1_(true) {}
+
+MIDIEvent::MIDIEvent(quint8 status, quint8 data1, quint8 data2)
+    : status_(status), data1_(data1), data2_(data2), hasData1_(true)
+{
+}
+
+bool MIDIEvent::hasSingleDataByte(quint8 status)
+{
+    const quint8 kind = status & 0xF0;
+    return kind == 0xC0 || kind == 0xD0;
+}
+
+void MIDIEvent::operator<<(QDataStream& in)
+{
+    if (!hasData1_) {
+        in >> data1_;
+        hasData1_ = true;
+    }
+    if (!hasSingleDataByte(status_))
+        in >> data2_;
+}
+
+QByteArray MIDIEvent::encode() const
+{
+    QByteArray bytes;
+    bytes.append(char(status_));
+    bytes.append(char(data1_));
+    if (!hasSingleDataByte(status_))
+        bytes.append(char(data2_));
+    return bytes;
+}

@@ -1,0 +1,35 @@
+#include "midi/MetaEvent.h"
+
+#include "midi/Util.h"
+
+MetaEvent::MetaEvent(quint8 type, const QByteArray& data) : type_(type), length_(quint32(data.size())), data_(data)
+{
+}
+
+void MetaEvent::operator<<(QDataStream& in)
+{
+    const quint32 length = Util::getVariableLengthQuantity(in);
+    if (in.status() != QDataStream::Ok)
+        return;
+    if (length > Util::bytesLeft(in)) {
+        in.setStatus(QDataStream::ReadPastEnd);
+        return;
+    }
+    QByteArray data(qsizetype(length), Qt::Uninitialized);
+    if (in.readRawData(data.data(), int(length)) != int(length)) {
+        in.setStatus(QDataStream::ReadPastEnd);
+        return;
+    }
+    length_ = length;
+    data_ = data;
+}
+
+QByteArray MetaEvent::encode() const
+{
+    QByteArray bytes;
+    bytes.append(char(0xFF));
+    bytes.append(char(type_));
+    bytes.append(Util::toVariableLengthQuantity(quint32(data_.size())));
+    bytes.append(data_);
+    return bytes;
+}

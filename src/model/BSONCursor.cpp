@@ -1,0 +1,146 @@
+#include "model/BSONCursor.h"
+
+BSONCursor::BSONCursor(bson_iter_t& iter)
+    : m_iter(iter)
+{
+}
+
+bool BSONCursor::find(const char* key)
+{
+    // Search on a copy: a failed search runs the iterator to the end (or onto a damaged element),
+    // and the cursor must stay where it was.
+    bson_iter_t probe = m_iter;
+    bson_iter_t found;
+    if (!bson_iter_find_descendant(&probe, key, &found)) {
+        return false;
+    }
+    m_iter = found;
+    return true;
+}
+
+bool BSONCursor::findType(const char* key, bson_type_t type)
+{
+    return find(key) && bson_iter_type(&m_iter) == type;
+}
+
+bool BSONCursor::readInt(const char* key, int& value)
+{
+    if (!find(key)) {
+        return false;
+    }
+    switch (bson_iter_type(&m_iter)) {
+    case BSON_TYPE_INT32:
+        value = bson_iter_int32(&m_iter);
+        return true;
+    case BSON_TYPE_INT64:
+        value = static_cast<int>(static_cast<int32_t>(bson_iter_int64(&m_iter) & 0xFFFFFFFF));
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool BSONCursor::readInt32(const char* key, int& value)
+{
+    if (!findType(key, BSON_TYPE_INT32)) {
+        return false;
+    }
+    value = bson_iter_int32(&m_iter);
+    return true;
+}
+
+bool BSONCursor::readInt32Lenient(const char* key, int& value)
+{
+    if (!find(key)) {
+        return false;
+    }
+    value = bson_iter_int32(&m_iter);
+    return true;
+}
+
+bool BSONCursor::readBool(const char* key, bool& value)
+{
+    if (!findType(key, BSON_TYPE_BOOL)) {
+        return false;
+    }
+    value = bson_iter_bool(&m_iter);
+    return true;
+}
+
+bool BSONCursor::readDouble(const char* key, double& value)
+{
+    if (!findType(key, BSON_TYPE_DOUBLE)) {
+        return false;
+    }
+    value = bson_iter_double(&m_iter);
+    return true;
+}
+
+bool BSONCursor::readFloat(const char* key, float& value)
+{
+    double wide = 0.0;
+    if (!readDouble(key, wide)) {
+        return false;
+    }
+    value = static_cast<float>(wide);
+    return true;
+}
+
+bool BSONCursor::readText(const char* key, QString& value)
+{
+    if (!findType(key, BSON_TYPE_UTF8)) {
+        return false;
+    }
+    value = text(m_iter);
+    return true;
+}
+
+bool BSONCursor::readDocument(const char* key, bson_iter_t& child)
+{
+    return findType(key, BSON_TYPE_DOCUMENT) && bson_iter_recurse(&m_iter, &child);
+}
+
+bool BSONCursor::readArray(const char* key, bson_iter_t& child)
+{
+    return findType(key, BSON_TYPE_ARRAY) && bson_iter_recurse(&m_iter, &child);
+}
+
+void BSONCursor::appendText(bson_t* document, const char* key, const QString& text)
+{
+    QByteArray utf8 = text.toUtf8();
+    const int nul = utf8.indexOf('\0');
+    if (nul >= 0) {
+        utf8.truncate(nul);
+    }
+    bson_append_utf8(document, key, -1, utf8.constData(), static_cast<int>(utf8.size()));
+}
+
+void BSONCursor::appendDocument(bson_t* document, const char* key, bson_t* child)
+{
+    bson_append_document(document, key, -1, child);
+    bson_destroy(child);
+}
+
+void BSONCursor::appendDocumentArray(bson_t* document, const char* key, bson_t* const* children, int count)
+{
+    bson_t array;
+    bson_append_array_begin(document, key, -1, &array);
+    char buffer[16];
+    for (int i = 0; i < count; ++i) {
+        const char* indexKey = nullptr;
+        const size_t length = bson_uint32_to_string(static_cast<uint32_t>(i), &indexKey, buffer, sizeof buffer);
+        bson_append_document(&array, indexKey, static_cast<int>(length), children[i]);
+        bson_destroy(children[i]);
+    }
+    bson_append_array_end(document, &array);
+}
+
+QString BSONCursor::text(const bson_iter_t& iter)
+{
+    if (bson_iter_type(&iter) != BSON_TYPE_UTF8) {
+        return QString();
+    }
+    uint32_t length = 0;
+    const char* utf8 = bson_iter_utf8(&iter, &length);
+    return QString::fromUtf8(utf8, static_cast<qsizetype>(length));
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <bson/bson.h>
+
+// The framing of a document file: exactly one BSON document from the first byte (a little-endian int32
+// total length, the elements, a terminating zero). Writers write the document's own bytes and nothing
+// after them. Readers take the first document and ignore whatever follows: files written earlier hold a
+// whole writer buffer, the document followed by spare bytes up to a power of two.
+class BSONFrame
+{
+public:
+    // The smallest document: the length and the terminating zero.
+    static constexpr int kMinimumDocumentSize = 5;
+
+    // The document's own bytes.
+    static QByteArray bytes(const bson_t* document);
+
+    // A copy of the document at the start of data (the caller frees it with bson_destroy), or null when
+    // data does not begin with one complete document: too short, a length that runs past the data or is
+    // below the minimum, or no terminating zero. Bytes after the document are ignored.
+    static bson_t* fromData(const char* data, qsizetype size);
+    static bson_t* fromData(const QByteArray& data) { return fromData(data.constData(), data.size()); }
+
+    // The first document of the file, read without loading more of the file than the document's own
+    // length; null when the file cannot be opened or does not begin with one complete document.
+    static bson_t* readFile(const QString& path);
+
+    BSONFrame() = delete;
+};
