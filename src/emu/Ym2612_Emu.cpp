@@ -807,6 +807,8 @@ int Ym2612_Impl::CHANNEL_SET(int addr, int data)
 void Ym2612_Impl::write0(int addr, int data)
 {
     assert(addr >= 0 && addr < 256 && data >= 0 && data < 256);
+    addr &= 0xFF; // callers pass bytes; never index past the register file
+    data &= 0xFF;
     if (addr < 0x30) {
         regs[0][addr] = data;
         YM_SET(addr, data);
@@ -824,6 +826,8 @@ void Ym2612_Impl::write0(int addr, int data)
 void Ym2612_Impl::write1(int addr, int data)
 {
     assert(addr >= 0 && addr < 256 && data >= 0 && data < 256);
+    addr &= 0xFF; // callers pass bytes; never index past the register file
+    data &= 0xFF;
     if (addr < 0x30 || regs[1][addr] == data)
         return;
     regs[1][addr] = data;
@@ -969,7 +973,8 @@ vorple_err_t Ym2612_Emu::set_rate(double sample_rate, double clock_rate)
 void Ym2612_Emu::reset()
 {
     assert(core);
-    core->reset();
+    if (core)
+        core->reset();
 }
 
 void Ym2612_Emu::mute_voices(int mask)
@@ -981,17 +986,20 @@ void Ym2612_Emu::mute_voices(int mask)
 void Ym2612_Emu::write0(int addr, int data)
 {
     assert(core);
-    core->write0(addr, data);
+    if (core)
+        core->write0(addr, data);
 }
 
 void Ym2612_Emu::write1(int addr, int data)
 {
     assert(core);
-    core->write1(addr, data);
+    if (core)
+        core->write1(addr, data);
 }
 
 void Ym2612_Emu::run(int pair_count, short* out)
 {
     assert(core);
-    core->run(pair_count, out);
+    if (core)
+        core->run(pair_count, out);
 }
