@@ -277,10 +277,13 @@ TEST(GzipFileReader, DamagedFilesGiveErrorsAndLeaveTheReaderClosed)
     }
 }
 
-TEST(GzipFileReader, MissingFileCannotBeOpened)
+TEST(GzipFileReader, MissingFilesAndFoldersAreRefused)
 {
     Gzip_File_Reader in;
     EXPECT_EQ(text(in.open((testing::TempDir() + "no-such-file.vgz").c_str())), "Couldn't open file");
+    // A folder opens with stdio but reads nothing; its size is no file size.
+    EXPECT_NE(in.open(testing::TempDir().c_str()), nullptr);
+    EXPECT_EQ(in.size(), 0);
 }
 
 TEST(DataReader, SkipReadsThroughInPiecesAndStopsAtTheEnd)
