@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -254,7 +255,7 @@ TEST(Ym2612Pitch, FundamentalFollowsFnumberBlockAndMultiple)
 
 TEST(Ym2612Pitch, DetuneShiftsByTheDatasheetStep)
 {
-    // F 1081 block 4 has key code 18; the detune steps there are 0, 2, 6 and 9 (DT 4-7 negative).
+    // F 1081 block 4 has key code 18; the detune steps there are 0, 3, 6 and 9 (DT 4-7 negative).
     struct Case {
         int dt, step;
     };
@@ -895,6 +896,22 @@ TEST(Ym2612Lfo, PitchModulationDepthFollowsPms)
             EXPECT_NEAR(1200 * std::log2(longest / nominal), 1200 * std::log2(256.0 / c.slowest), 1.5);
         }
     }
+}
+
+TEST(Ym2612Lfo, VibratoKeepsHighNotesInTune)
+{
+    // 19.5 kHz: a phase step above a quarter of the sample rate, where a 32-bit product of step
+    // and modulation factor would lose its top bits. PMS 1 moves the pitch by a few cents at most.
+    Chip chip;
+    Op carrier;
+    carrier.mul = 4;
+    chip.sine(0, carrier);
+    chip.freq(0, 1500, 7);
+    chip.reg(0, 0xB4, 0xC0 | 1);
+    chip.emu.write0(0x22, 0x08 | 7);
+    chip.key(0, 8);
+    double f = measure_frequency(left(chip.render(66150)), kRate);
+    EXPECT_NEAR(cents(f, datasheet_frequency(1500, 7, 4)), 0, 5.0);
 }
 
 TEST(Ym2612Lfo, ClearingBitThreeResetsTheLfoSettingItOnlyChangesSpeed)
