@@ -339,6 +339,9 @@ void sync_patch_cache(OPLL_core* core)
     for (opll_slot& s : core->slots) {
         s.vib_on = s.patch->vib;
         s.am_mask = 0 - s.patch->am;
+        // Feedback 0 is off; otherwise the mean of the last two outputs is scaled by 2^(fb - 5).
+        s.fb_mask = s.patch->fb ? -1 : 0;
+        s.fb_shift = 7 - s.patch->fb;
         refresh_env_limit(s);
     }
 }
@@ -564,9 +567,7 @@ OPLL_HOT inline void advance_slot(const OPLL_core* core, const Opll_tables& t, o
 // Modulator output with self-feedback; the result is also the feedback input of the next sample.
 OPLL_HOT inline int64_t calc_modulator(opll_slot& s)
 {
-    // Feedback 0 is off; otherwise the mean of the last two outputs is scaled by 2^(fb - 5).
-    const uint64_t fb = s.patch->fb;
-    const int64_t fm = ((s.fb_memory * 4) & -int64_t(fb != 0)) >> (7 - fb);
+    const int64_t fm = ((s.fb_memory * 4) & s.fb_mask) >> s.fb_shift;
     const int64_t out = s.lin[s.wave[(int64_t(s.phase_out) + fm) & 511]];
     s.fb_memory = (s.out_hist[0] + out) >> 1;
     s.out_hist[1] = s.out_hist[0];
@@ -635,6 +636,36 @@ inline void make_silent(const Opll_tables& t, opll_slot& s)
     s.lin = t.silence;
 }
 
+// One two-operator channel through n samples: channel c as melody, or channel 6 as the bass
+// drum. The template flags say whether each slot may rest while finished.
+template <bool mod_may_rest, bool car_may_rest, bool drum, class Mix>
+void run_pair(OPLL_core* core, const Opll_tables& t, int c, int n, const uint64_t* vib, const uint64_t* am, Mix& mix)
+{
+    opll_slot& mod = core->slots[2 * c];
+    opll_slot& car = core->slots[2 * c + 1];
+    if (mod_may_rest && car_may_rest && resting(mod) && resting(car)) {
+        make_silent(t, mod);
+        make_silent(t, car);
+        return;
+    }
+    const bool muted = core->mask & (drum ? OPLL_MASK_BD : uint64_t(1) << c);
+    // Local copies, written back after the block: the compiler keeps them in registers.
+    opll_slot m = mod, k = car;
+    for (int i = 0; i < n; ++i) {
+        advance_slot<mod_may_rest>(core, t, m, vib[i], am[i]);
+        advance_slot<car_may_rest>(core, t, k, vib[i], am[i]);
+        if (!muted && k.env_state != OPLL_FINISHED) {
+            const int64_t v = calc_carrier(k, calc_modulator(m));
+            if (drum)
+                mix.rhythm(i, kPanBd, v);
+            else
+                mix.melody(i, c, v);
+        }
+    }
+    mod = m;
+    car = k;
+}
+
 // n (at most kBlock) chip samples: LFOs, noise, every slot's phase and envelope, and the audible
 // sources handed to `mix` as mix.melody(sample, channel, value) and mix.rhythm(sample, pan source,
 // value). Snare and cymbal arrive negated. Channels are independent within a block, so each runs
@@ -659,43 +690,33 @@ void render_block(OPLL_core* core, int n, Mix& mix)
     core->am_level = int64_t(am[n - 1]);
     core->vib_factor = int64_t(vib[n - 1]);
 
-    opll_slot* s = core->slots;
-    for (int c = 0; c < 6; ++c) {
-        opll_slot& mod = s[2 * c];
-        opll_slot& car = s[2 * c + 1];
-        if (resting(mod) && resting(car)) {
-            make_silent(t, mod);
-            make_silent(t, car);
-            continue;
-        }
-        const bool muted = (core->mask >> c) & 1;
-        // Local copies, written back after the block: the compiler keeps them in registers.
-        opll_slot m = mod, k = car;
-        for (int i = 0; i < n; ++i) {
-            advance_slot<true>(core, t, m, vib[i], am[i]);
-            advance_slot<true>(core, t, k, vib[i], am[i]);
-            if (!muted && k.env_state != OPLL_FINISHED)
-                mix.melody(i, c, calc_carrier(k, calc_modulator(m)));
-        }
-        mod = m;
-        car = k;
+    for (int c = 0; c < 6; ++c)
+        run_pair<true, true, false>(core, t, c, n, vib, am, mix);
+    if (core->channel_patch[6] & 16)
+        run_pair<true, true, true>(core, t, 6, n, vib, am, mix);
+    else
+        run_pair<true, true, false>(core, t, 6, n, vib, am, mix);
+    if (core->channel_patch[7] <= 15 && core->channel_patch[8] <= 15) {
+        run_pair<false, true, false>(core, t, 7, n, vib, am, mix);
+        run_pair<true, false, false>(core, t, 8, n, vib, am, mix);
+        return;
     }
 
-    // Channels 6-8 share the rhythm sounds: the hi-hat and the cymbal read each other's phase.
+    // The hi-hat and the cymbal read each other's phase: channels 7 and 8 run side by side.
+    opll_slot* s = core->slots;
     bool melody[9] = {};
-    for (int c = 6; c < 9; ++c)
+    for (int c = 7; c < 9; ++c)
         melody[c] = core->channel_patch[c] <= 15 && !((core->mask >> c) & 1);
-    const bool bd = (core->channel_patch[6] & 16) && !(core->mask & OPLL_MASK_BD);
     const bool hh = (core->channel_patch[7] & 16) && !(core->mask & OPLL_MASK_HH);
     const bool sd = (core->channel_patch[7] & 16) && !(core->mask & OPLL_MASK_SD);
     const bool tom = (core->channel_patch[8] & 16) && !(core->mask & OPLL_MASK_TOM);
     const bool cym = (core->channel_patch[8] & 16) && !(core->mask & OPLL_MASK_CYM);
     bool all_resting = true;
-    for (int i = 12; i < 18; ++i)
+    for (int i = kSlotHh; i <= kSlotCym; ++i)
         all_resting = all_resting && resting(s[i]);
     if (all_resting) {
         // Only the hi-hat and cymbal phases move while everything there is silent.
-        for (int i = 12; i < 18; ++i)
+        for (int i = kSlotHh; i <= kSlotCym; ++i)
             make_silent(t, s[i]);
         for (int i = 0; i < n; ++i) {
             advance_slot<false>(core, t, s[kSlotHh], vib[i], am[i]);
@@ -704,18 +725,14 @@ void render_block(OPLL_core* core, int n, Mix& mix)
         return;
     }
     for (int i = 0; i < n; ++i) {
-        advance_slot<true>(core, t, s[12], vib[i], am[i]);
-        advance_slot<true>(core, t, s[13], vib[i], am[i]);
         advance_slot<false>(core, t, s[kSlotHh], vib[i], am[i]);
         advance_slot<true>(core, t, s[kSlotSd], vib[i], am[i]);
         advance_slot<true>(core, t, s[kSlotTom], vib[i], am[i]);
         advance_slot<false>(core, t, s[kSlotCym], vib[i], am[i]);
-        for (int c = 6; c < 9; ++c) {
+        for (int c = 7; c < 9; ++c) {
             if (melody[c] && s[2 * c + 1].env_state != OPLL_FINISHED)
                 mix.melody(i, c, calc_carrier(s[2 * c + 1], calc_modulator(s[2 * c])));
         }
-        if (bd && s[kSlotBdCar].env_state != OPLL_FINISHED)
-            mix.rhythm(i, kPanBd, calc_carrier(s[kSlotBdCar], calc_modulator(s[kSlotBdMod])));
         if (hh && s[kSlotHh].env_state != OPLL_FINISHED)
             mix.rhythm(i, kPanHh, calc_hihat(s[kSlotHh], s[kSlotCym].phase_out, noise[i]));
         if (sd && s[kSlotSd].env_state != OPLL_FINISHED)
