@@ -121,8 +121,9 @@ long Remaining_Reader::read_avail(void* out, long n)
     if (second == 0)
         return first;
     long r = in_->read_avail(static_cast<char*>(out) + first, second);
-    if (r <= 0)
+    if (r < 0)
         return r;
+    // Header bytes already copied are counted even when the inner reader has nothing more.
     return first + r;
 }
 

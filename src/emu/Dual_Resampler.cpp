@@ -262,7 +262,7 @@ void Dual_Resampler::clear()
     resampler_.clear();
 }
 
-void Dual_Resampler::play_frame_(Band_Buffer& band_buf, sample_t* out)
+void Dual_Resampler::play_frame_(Band_Buffer& band_buf, short* out)
 {
     long pair_count = sample_buf_size_ >> 1;
     int band_time = (int)band_buf.count_clocks(pair_count);
@@ -281,11 +281,11 @@ void Dual_Resampler::play_frame_(Band_Buffer& band_buf, sample_t* out)
     band_buf.remove_samples(pair_count);
 }
 
-void Dual_Resampler::mix_samples(Band_Buffer& band_buf, sample_t* out)
+void Dual_Resampler::mix_samples(Band_Buffer& band_buf, short* out)
 {
     Band_Reader reader;
     int bass = reader.begin(band_buf);
-    const sample_t* in = sample_buf.begin();
+    const short* in = sample_buf.begin();
     for (int n = sample_buf_size_ >> 1; n > 0; --n) {
         // The mono PSG/AY/DAC level goes to both sides; the FM is doubled.
         long s = reader.read();
@@ -300,7 +300,7 @@ void Dual_Resampler::mix_samples(Band_Buffer& band_buf, sample_t* out)
     reader.end(band_buf);
 }
 
-void Dual_Resampler::dual_play(long count, sample_t* out, Band_Buffer& band_buf)
+void Dual_Resampler::dual_play(long count, short* out, Band_Buffer& band_buf)
 {
     if (sample_buf_size_ <= 0) {
         std::memset(out, 0, (size_t)count * sizeof *out);

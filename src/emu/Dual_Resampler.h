@@ -75,10 +75,10 @@ private:
     sample_t impulses[max_phases * width];
 };
 
+// Samples here are plain short: an emulator derives from this and from Music_Emu, and a
+// second sample_t would make that name ambiguous in it.
 class Dual_Resampler {
 public:
-    typedef short sample_t;
-
     Dual_Resampler() = default;
     virtual ~Dual_Resampler() = default;
     Dual_Resampler(const Dual_Resampler&) = delete;
@@ -90,7 +90,7 @@ public:
     void resize(int pairs);
     void clear();
     // Delivers count interleaved samples: FM frames resampled, band_buf mixed into both sides.
-    void dual_play(long count, sample_t* out, Band_Buffer& band_buf);
+    void dual_play(long count, short* out, Band_Buffer& band_buf);
 
     int sample_buf_size() const { return sample_buf_size_; }
     int fm_frame_size() const { return fm_frame_size_; }
@@ -101,13 +101,13 @@ public:
 protected:
     // Runs the chips for one frame of band_end_time clocks and writes FM samples (up to
     // sample_count and a pair more) to buf; returns the samples written.
-    virtual int play_frame(int band_end_time, int sample_count, sample_t* buf) = 0;
+    virtual int play_frame(int band_end_time, int sample_count, short* buf) = 0;
 
 private:
-    void play_frame_(Band_Buffer& band_buf, sample_t* out);
-    void mix_samples(Band_Buffer& band_buf, sample_t* out);
+    void play_frame_(Band_Buffer& band_buf, short* out);
+    void mix_samples(Band_Buffer& band_buf, short* out);
 
-    vorple_vector<sample_t> sample_buf;
+    vorple_vector<short> sample_buf;
     int sample_buf_size_ = 0; // output samples per frame
     int fm_frame_size_ = 0; // FM samples wanted per frame
     int sample_buf_pos = 0; // samples of sample_buf already delivered

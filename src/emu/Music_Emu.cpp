@@ -157,6 +157,12 @@ void Music_Emu::set_tempo(double tempo)
 
 long Music_Emu::msec_to_samples(long msec) const
 {
+    // About 139 years either way: far beyond any track, and the products below stay defined.
+    const long limit = 1L << 42;
+    if (msec > limit)
+        msec = limit;
+    if (msec < -limit)
+        msec = -limit;
     long seconds = msec / 1000;
     long rest = msec - seconds * 1000;
     return (seconds * sample_rate_ + rest * sample_rate_ / 1000) * 2;
@@ -184,6 +190,9 @@ vorple_err_t Music_Emu::seek(long msec)
 vorple_err_t Music_Emu::set_fade(long start_msec, long length_msec)
 {
     // A step of 0 blocks would divide by zero in the gain curve.
+    const long limit = 1L << 42;
+    if (length_msec > limit)
+        length_msec = limit;
     int64_t step = (int64_t)sample_rate_ * length_msec / (kFadeBlock * 4000);
     if (step <= 0)
         return kFadeTooShort;

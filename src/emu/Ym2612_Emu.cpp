@@ -3,6 +3,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -22,7 +23,7 @@ constexpr int kCutoffAtt = 3328;
 constexpr int kNegative = 12288;
 constexpr int kMaxLevel = 268435455;
 
-// Full-scale sum of two 16-bit carriers after shifting: one carrier at 0 dB gives +-4095.
+// Output scale: one carrier at 0 dB gives +-4095 after this shift.
 constexpr int kOutputShift = 16;
 
 constexpr int kSineBits = 12;
@@ -173,7 +174,7 @@ void next_envelope_phase(slot_t& slot)
 
 // Pairs per block: the envelopes and the LFO of a block are worked out first, so that the
 // operator loop is nothing but phase sums and table lookups.
-constexpr int kBlockPairs = 64;
+constexpr int kBlockPairs = 256;
 
 // Envelope steps below this hold each attenuation for at least four pairs.
 constexpr int kSlowEnvStep = 0x4000;
@@ -288,6 +289,9 @@ struct ym2612_update_chan {
         slot_t& s3 = ch.slots[3]; // operator 4
         uint32_t ph0 = s0.phase, ph1 = s1.phase, ph2 = s2.phase, ph3 = s3.phase;
         const uint32_t step[4] = { s0.phase_step, s1.phase_step, s2.phase_step, s3.phase_step };
+        // Phase advance per pair: the steps scaled by the pitch-modulation factor (of 256).
+        uint32_t factor = 256;
+        uint32_t inc0 = step[0], inc1 = step[1], inc2 = step[2], inc3 = step[3];
         int newest = ch.op1_out[0];
         int older = ch.op1_out[1];
         const uint32_t lfo_step = tab.lfo_step;
@@ -358,19 +362,19 @@ struct ym2612_update_chan {
                 }
                 y >>= kOutputShift;
 
-                if (Pm) {
+                if (Pm && pm[i] != factor) {
+                    // The factor moves slowly beside the pairs; recompute the steps when it does.
                     // 64-bit products: steps above a quarter of the sample rate lose bits in 32.
-                    const uint64_t f = pm[i];
-                    ph0 += (uint32_t)((step[0] * f) >> 8);
-                    ph1 += (uint32_t)((step[1] * f) >> 8);
-                    ph2 += (uint32_t)((step[2] * f) >> 8);
-                    ph3 += (uint32_t)((step[3] * f) >> 8);
-                } else {
-                    ph0 += step[0];
-                    ph1 += step[1];
-                    ph2 += step[2];
-                    ph3 += step[3];
+                    factor = pm[i];
+                    inc0 = (uint32_t)(((uint64_t)step[0] * factor) >> 8);
+                    inc1 = (uint32_t)(((uint64_t)step[1] * factor) >> 8);
+                    inc2 = (uint32_t)(((uint64_t)step[2] * factor) >> 8);
+                    inc3 = (uint32_t)(((uint64_t)step[3] * factor) >> 8);
                 }
+                ph0 += inc0;
+                ph1 += inc1;
+                ph2 += inc2;
+                ph3 += inc3;
 
                 out[0] += y & left_mask;
                 out[1] += y & right_mask;
@@ -803,6 +807,8 @@ int Ym2612_Impl::CHANNEL_SET(int addr, int data)
 void Ym2612_Impl::write0(int addr, int data)
 {
     assert(addr >= 0 && addr < 256 && data >= 0 && data < 256);
+    addr &= 0xFF; // callers pass bytes; never index past the register file
+    data &= 0xFF;
     if (addr < 0x30) {
         regs[0][addr] = data;
         YM_SET(addr, data);
@@ -820,6 +826,8 @@ void Ym2612_Impl::write0(int addr, int data)
 void Ym2612_Impl::write1(int addr, int data)
 {
     assert(addr >= 0 && addr < 256 && data >= 0 && data < 256);
+    addr &= 0xFF; // callers pass bytes; never index past the register file
+    data &= 0xFF;
     if (addr < 0x30 || regs[1][addr] == data)
         return;
     regs[1][addr] = data;
@@ -965,7 +973,8 @@ vorple_err_t Ym2612_Emu::set_rate(double sample_rate, double clock_rate)
 void Ym2612_Emu::reset()
 {
     assert(core);
-    core->reset();
+    if (core)
+        core->reset();
 }
 
 void Ym2612_Emu::mute_voices(int mask)
@@ -977,17 +986,20 @@ void Ym2612_Emu::mute_voices(int mask)
 void Ym2612_Emu::write0(int addr, int data)
 {
     assert(core);
-    core->write0(addr, data);
+    if (core)
+        core->write0(addr, data);
 }
 
 void Ym2612_Emu::write1(int addr, int data)
 {
     assert(core);
-    core->write1(addr, data);
+    if (core)
+        core->write1(addr, data);
 }
 
 void Ym2612_Emu::run(int pair_count, short* out)
 {
     assert(core);
-    core->run(pair_count, out);
+    if (core)
+        core->run(pair_count, out);
 }

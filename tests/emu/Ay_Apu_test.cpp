@@ -173,15 +173,20 @@ TEST_F(AyFixture, TonesAtOrBelowAHundredAndNineClocksBecomeAHalfLevel)
     ASSERT_GT(full, 5000.0);
     buf.bass_freq(0);
 
-    // Period 6 x 16 = 96 clocks: a constant level at half volume.
-    tonePeriod(0, 6);
+    // Period 6 x 16 = 96 clocks: a constant level at half volume; 0 counts as 1 (16 clocks).
     reg(kMixer, 0x3E);
     reg(kLevelA, 15);
-    render(500);
-    std::vector<int16_t> s = render(3000);
-    auto range = std::minmax_element(s.begin(), s.end());
-    EXPECT_LE(*range.second - *range.first, 1);
-    EXPECT_NEAR(s.back(), full * (255 >> 1) / 255, full * 0.01);
+    std::vector<int16_t> s;
+    decltype(std::minmax_element(s.begin(), s.end())) range;
+    for (int tp : {6, 1, 0}) {
+        SCOPED_TRACE(tp);
+        tonePeriod(0, tp);
+        render(500);
+        s = render(3000);
+        range = std::minmax_element(s.begin(), s.end());
+        EXPECT_LE(*range.second - *range.first, 1);
+        EXPECT_NEAR(s.back(), full * (255 >> 1) / 255, full * 0.01);
+    }
 
     // Period 7 x 16 = 112 clocks: a square wave.
     tonePeriod(0, 7);
@@ -363,28 +368,22 @@ TEST_F(AyFixture, NoiseFollowsTheSeventeenBitRegister)
 
 TEST_F(AyFixture, NoisePeriodSetsTheShiftRate)
 {
-    // Shift rate from the longest run of equal bits is unreliable; count transitions instead:
-    // a maximal-length register flips on about half of its shifts.
-    struct Case { int period; };
-    const Case cases[] = {{1}, {8}, {31}};
-    std::vector<double> perShift;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.period);
+    // A long maximal-length register flips its output on half of its shifts, so the count of
+    // level changes over a second gives the shift rate: 3,579,545 / (32 x period) per second.
+    for (int period : {8, 20, 31}) {
+        SCOPED_TRACE(period);
         apu.reset();
         buf.clear();
-        reg(kNoise, c.period);
+        reg(kNoise, period);
         reg(kMixer, 0x37);
         reg(kLevelA, 15);
         std::vector<double> s = steadySecond();
         long flips = 0;
         for (size_t i = 1; i < s.size(); i++)
             flips += (s[i - 1] < 0) != (s[i] < 0);
-        double shifts = kPsgClockHz / (c.period * 32.0);
-        perShift.push_back(flips / shifts);
+        double shifts = kPsgClockHz / (period * 32.0);
+        EXPECT_NEAR(flips / shifts, 0.5, 0.05);
     }
-    // Period 31 is slow enough to see every flip: about half the shifts.
-    EXPECT_NEAR(perShift[2], 0.5, 0.05);
-    EXPECT_NEAR(perShift[1], 0.5, 0.08);
 }
 
 TEST_F(AyFixture, ChannelsShareOneNoiseGenerator)

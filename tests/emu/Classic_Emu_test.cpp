@@ -1,4 +1,5 @@
 #include "emu/Classic_Emu.h"
+#include "emu/Dual_Resampler.h"
 #include "emu/Effects_Buffer.h"
 
 #include <gtest/gtest.h>
@@ -159,6 +160,68 @@ TEST(ClassicEmu, VoiceTypesChooseTheChannel)
     emu.mute_voices(0);
     EXPECT_EQ(emu.outputs[0], effects->buffer(2));
     EXPECT_EQ(emu.outputs[1], effects->buffer(1));
+}
+
+} // namespace
+namespace {
+
+TEST(RomData, ImageIsPaddedAndTheHeaderSplitOff)
+{
+    unsigned char file[20];
+    for (int i = 0; i < 20; ++i)
+        file[i] = (unsigned char)(i + 1);
+    Mem_File_Reader in(file, sizeof file);
+    Rom_Data_ rom;
+    unsigned char header[4] = {};
+    ASSERT_EQ(rom.load_rom_data_(in, 4, header, 0xEE, 8), nullptr);
+    EXPECT_EQ(header[0], 1);
+    EXPECT_EQ(header[3], 4);
+    EXPECT_EQ(rom.file_size(), 16);
+    ASSERT_EQ(rom.image_size(), 8 + 16 + 8);
+    EXPECT_EQ(rom.begin()[0], 0xEE);
+    EXPECT_EQ(rom.begin()[7], 0xEE);
+    EXPECT_EQ(rom.begin()[8], 5); // the first byte behind the header
+    EXPECT_EQ(rom.begin()[23], 20);
+    EXPECT_EQ(rom.begin()[24], 0xEE);
+
+    ASSERT_EQ(rom.set_addr_(0x100, 0x10), nullptr);
+    EXPECT_EQ(rom.size(), 0x110);
+    EXPECT_EQ(rom.mask_addr(), 0x1FF);
+    EXPECT_EQ(rom.rom_addr(), 0x100 - 0x10 - 8);
+    EXPECT_EQ(rom.image_size(), 0x110 - rom.rom_addr() + 8);
+}
+
+TEST(RomData, FilesNoLongerThanTheirHeaderAreRefused)
+{
+    unsigned char file[4] = {1, 2, 3, 4};
+    Mem_File_Reader in(file, sizeof file);
+    Rom_Data_ rom;
+    unsigned char header[4];
+    EXPECT_STREQ(rom.load_rom_data_(in, 4, header, 0, 8), "Wrong file type for this emulator");
+    EXPECT_EQ(rom.image_size(), 0);
+}
+
+// An emulator that plays through both the frame loop and the resampler must still compile
+// with the engine's sample type named plainly.
+class Both : public Classic_Emu, public Dual_Resampler {
+protected:
+    vorple_err_t track_info_(track_info_t*, int) const override { return nullptr; }
+    void set_tempo_(double) override {}
+    void set_voice(int, Band_Buffer*, Band_Buffer*, Band_Buffer*) override {}
+    void update_eq(const band_eq_t&) override {}
+    vorple_err_t run_clocks(int& clocks, int) override { return clocks ? nullptr : "no time"; }
+    int play_frame(int, int sample_count, sample_t* buf) override
+    {
+        for (int i = 0; i < sample_count; ++i)
+            buf[i] = 0;
+        return sample_count;
+    }
+};
+
+TEST(ClassicEmu, CombinesWithTheResampler)
+{
+    Both both;
+    EXPECT_EQ(both.set_sample_rate(44100), nullptr);
 }
 
 } // namespace

@@ -138,14 +138,15 @@ TEST(RemainingReader, HeaderBytesComeFirstThenTheInnerReader)
     EXPECT_EQ(text(in.read(out, 1)), "Unexpected end of file");
 }
 
-TEST(RemainingReader, InnerEndIsReportedEvenAfterHeaderBytes)
+TEST(RemainingReader, HeaderBytesCountWhenTheInnerReaderIsEmpty)
 {
     const char header[2] = {'x', 'y'};
     Mem_File_Reader inner(header, 0);
     Remaining_Reader in(header, 2, &inner);
     char out[4] = {};
-    // Nothing from the inner reader: its 0 is passed on even though two header bytes were copied.
-    EXPECT_EQ(in.read_avail(out, 4), 0);
+    EXPECT_EQ(in.read_avail(out, 4), 2);
+    EXPECT_EQ(std::string(out, 2), "xy");
+    EXPECT_EQ(in.remain(), 0);
 }
 
 struct CallbackSource {
@@ -276,10 +277,13 @@ TEST(GzipFileReader, DamagedFilesGiveErrorsAndLeaveTheReaderClosed)
     }
 }
 
-TEST(GzipFileReader, MissingFileCannotBeOpened)
+TEST(GzipFileReader, MissingFilesAndFoldersAreRefused)
 {
     Gzip_File_Reader in;
     EXPECT_EQ(text(in.open((testing::TempDir() + "no-such-file.vgz").c_str())), "Couldn't open file");
+    // A folder opens with stdio but reads nothing; its size is no file size.
+    EXPECT_NE(in.open(testing::TempDir().c_str()), nullptr);
+    EXPECT_EQ(in.size(), 0);
 }
 
 TEST(DataReader, SkipReadsThroughInPiecesAndStopsAtTheEnd)

@@ -36,7 +36,7 @@ public:
     int amp = 0;
 
 protected:
-    int play_frame(int band_end_time, int sample_count, sample_t* buf) override
+    int play_frame(int band_end_time, int sample_count, short* buf) override
     {
         while (square && next_toggle < clock + band_end_time) {
             int delta = amp ? -1 : 1;
@@ -110,6 +110,43 @@ TEST(FirResampler, TooLittleInputProducesNothingAndIsKept)
     short out2[8];
     EXPECT_EQ(resampler.read(out2, 8), 0); // only the history: nothing comes out
     EXPECT_EQ(resampler.written(), 0);
+}
+
+TEST(FirResampler, InputNeededAndAvailableAgreeWithRead)
+{
+    const double ratios[] = {1.5, 1.0, 1.25};
+    for (double ratio : ratios) {
+        for (int wanted : {2, 10, 200, 998}) {
+            SCOPED_TRACE(std::to_string(ratio) + " " + std::to_string(wanted));
+            Fir_Resampler<12> resampler;
+            resampler.time_ratio(ratio, 0.99, 1.0);
+            ASSERT_EQ(resampler.buffer_size(4000), nullptr);
+            int needed = resampler.input_needed(wanted);
+            EXPECT_GE(resampler.avail_(needed), wanted);
+            if (needed > 2) {
+                EXPECT_LT(resampler.avail_(needed - 2), wanted);
+            }
+            resampler.write(needed);
+            std::vector<short> out(4000);
+            EXPECT_EQ(resampler.read(out.data(), wanted), wanted);
+            EXPECT_GT(resampler.input_needed(2), 0);
+        }
+    }
+}
+
+TEST(FirResampler, SkipInputKeepsTheHistory)
+{
+    Fir_Resampler<12> resampler;
+    resampler.time_ratio(1.5, 0.99, 1.0);
+    ASSERT_EQ(resampler.buffer_size(100), nullptr);
+    for (int i = 0; i < 40; ++i)
+        resampler.buffer()[i] = (short)(i + 1);
+    resampler.write(40);
+    EXPECT_EQ(resampler.skip_input(30), 30);
+    EXPECT_EQ(resampler.written(), 10);
+    EXPECT_EQ(resampler.skip_input(100), 10);
+    EXPECT_EQ(resampler.written(), 0);
+    EXPECT_EQ(resampler.skip_input(5), 0);
 }
 
 TEST(DualResampler, FrameSizesForThirtyThreeMilliseconds)

@@ -119,6 +119,35 @@ TEST(M3uPlaylist, TextsThatAreNotPlaylistsAreRefused)
     }
 }
 
+// Hostile text: lines built from the characters the parser reacts to must never make it read
+// outside the text, whatever they parse to.
+TEST(M3uPlaylist, ArbitraryTextNeverBreaksTheParser)
+{
+    const char alphabet[] = ",,::$$\\--##  \t\r\n\n0123456789aAfFzZ.";
+    unsigned seed = 12345;
+    for (int round = 0; round < 300; ++round) {
+        std::string source;
+        int length = (int)(seed % 200);
+        for (int i = 0; i < length; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            source += alphabet[(seed >> 16) % (sizeof alphabet - 1)];
+        }
+        seed = seed * 1103515245u + 12345u;
+        M3u_Playlist playlist;
+        vorple_err_t err = load(playlist, source);
+        if (err) {
+            EXPECT_EQ(playlist.size(), 0);
+            continue;
+        }
+        for (int i = 0; i < playlist.size(); ++i) {
+            const M3u_Playlist::entry_t& e = playlist[i];
+            EXPECT_LE(std::string(e.file).size(), source.size());
+            EXPECT_LE(std::string(e.name).size(), source.size());
+            EXPECT_LE(std::string(e.type).size(), source.size());
+        }
+    }
+}
+
 TEST(M3uPlaylist, ReaderErrorsArePassedOn)
 {
     const char source[] = "a.vgm,1\n";

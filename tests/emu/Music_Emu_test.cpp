@@ -71,6 +71,7 @@ public:
     long muted_samples = 0;
     long appended_offset = -1;
     std::vector<unsigned char> appended;
+    bool fast_skip = false; // jump without rendering, for tracks hours long
     long file_bytes() const { return file_size(); }
 
 protected:
@@ -102,6 +103,13 @@ protected:
     {
         pos = 0;
         started_track = track;
+        return nullptr;
+    }
+    vorple_err_t skip_(long count) override
+    {
+        if (!fast_skip)
+            return Music_Emu::skip_(count);
+        pos += count;
         return nullptr;
     }
     vorple_err_t play_(long count, sample_t* out) override
@@ -248,6 +256,32 @@ TEST(MusicEmuSkip, SeekBackRestartsAndSkipsForward)
     ASSERT_EQ(emu.seek(1500), nullptr);
     ASSERT_EQ(emu.play(2, next), nullptr);
     EXPECT_EQ(next[0], ramp(kSecond * 3 / 2));
+}
+
+TEST(MusicEmuSkip, TracksLongerThanThirtyTwoBitCountsKeepTheirTime)
+{
+    for (bool ignore : {true, false}) {
+        SCOPED_TRACE(ignore);
+        Test_Emu emu;
+        emu.fast_skip = true;
+        emu.ignore_silence(ignore);
+        emu.tail = kRamp;
+        ASSERT_EQ(emu.load_tracks(1), nullptr);
+        ASSERT_EQ(emu.start_track(0), nullptr);
+        const long ten_hours = 10L * 3600 * kSecond; // 3,175,200,000 samples
+        ASSERT_EQ(emu.skip(ten_hours), nullptr);
+        EXPECT_EQ(emu.tell(), 10L * 3600 * 1000);
+        short out[2048];
+        ASSERT_EQ(emu.play(2048, out), nullptr);
+        for (long i = 0; i < 2048; ++i)
+            ASSERT_EQ(out[i], ramp(ten_hours + i)) << i;
+        EXPECT_FALSE(emu.track_ended());
+
+        ASSERT_EQ(emu.set_fade(10L * 3600 * 1000 + 100, 1000), nullptr);
+        std::vector<short> rest = play_until_end(emu, 1024, 3 * kSecond);
+        EXPECT_TRUE(emu.track_ended());
+        EXPECT_NEAR(emu.tell(), 10L * 3600 * 1000 + 1100, 30);
+    }
 }
 
 TEST(MusicEmuFade, FadeFallsToZeroAtItsEnd)

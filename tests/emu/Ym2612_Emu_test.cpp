@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -254,7 +255,7 @@ TEST(Ym2612Pitch, FundamentalFollowsFnumberBlockAndMultiple)
 
 TEST(Ym2612Pitch, DetuneShiftsByTheDatasheetStep)
 {
-    // F 1081 block 4 has key code 18; the detune steps there are 0, 2, 6 and 9 (DT 4-7 negative).
+    // F 1081 block 4 has key code 18; the detune steps there are 0, 3, 6 and 9 (DT 4-7 negative).
     struct Case {
         int dt, step;
     };
@@ -687,6 +688,62 @@ TEST(Ym2612Envelope, RateScalingSpeedsUpHighNotes)
     EXPECT_NEAR(low / high, 64.0, 64.0 * 0.05);
 }
 
+TEST(Ym2612Envelope, KeyOffDuringAttackReleasesFromTheLevelReached)
+{
+    Chip chip;
+    Op carrier;
+    carrier.ar = 7;
+    carrier.rr = 3;
+    chip.sine(0, carrier);
+    test_tone(chip, 0);
+    chip.key(0, 8);
+    std::vector<double> before = envelope(chip.render(20000), 33);
+    ASSERT_GT(before.back(), 300);
+    ASSERT_LT(before.back(), 3000); // still attacking
+    chip.key(0, 0);
+    std::vector<double> after = envelope(chip.render(330), 33);
+    // The attack's attenuation carries over to the release scale: no jump either way.
+    EXPECT_NEAR(db(after.front() / before.back()), 0, 0.5);
+    EXPECT_LE(after.back(), after.front());
+}
+
+TEST(Ym2612Envelope, SsgRepeatRunsTheEnvelopeOnceMore)
+{
+    // A fast attack and decay to silence: without SSG-EG, or with hold, one swell; with the
+    // repeat mode the envelope starts over once and ends plainly after that.
+    struct Case {
+        int ssg;
+        int swells;
+    };
+    const Case cases[] = { { 0x00, 1 }, { 0x08, 2 }, { 0x09, 1 }, { 0x07, 1 } }; // bit 3 clear: off
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ssg);
+        Chip chip;
+        Op carrier;
+        carrier.ar = 20;
+        carrier.d1r = 20;
+        carrier.d2r = 31;
+        carrier.sl = 15;
+        chip.sine(0, carrier);
+        chip.reg(0, 0x90 + kOpOffset[3], c.ssg);
+        test_tone(chip, 0);
+        chip.key(0, 8);
+        std::vector<double> env = envelope(chip.render(66150), 33);
+        int swells = 0;
+        bool loud = false;
+        for (double v : env) {
+            if (!loud && v > 2000) {
+                ++swells;
+                loud = true;
+            } else if (loud && v < 100) {
+                loud = false;
+            }
+        }
+        EXPECT_EQ(swells, c.swells);
+        EXPECT_LT(env.back(), 1);
+    }
+}
+
 // -------------------------------------------------------------------------------------------
 // DAC enable
 
@@ -839,6 +896,22 @@ TEST(Ym2612Lfo, PitchModulationDepthFollowsPms)
             EXPECT_NEAR(1200 * std::log2(longest / nominal), 1200 * std::log2(256.0 / c.slowest), 1.5);
         }
     }
+}
+
+TEST(Ym2612Lfo, VibratoKeepsHighNotesInTune)
+{
+    // 19.5 kHz: a phase step above a quarter of the sample rate, where a 32-bit product of step
+    // and modulation factor would lose its top bits. PMS 1 moves the pitch by a few cents at most.
+    Chip chip;
+    Op carrier;
+    carrier.mul = 4;
+    chip.sine(0, carrier);
+    chip.freq(0, 1500, 7);
+    chip.reg(0, 0xB4, 0xC0 | 1);
+    chip.emu.write0(0x22, 0x08 | 7);
+    chip.key(0, 8);
+    double f = measure_frequency(left(chip.render(66150)), kRate);
+    EXPECT_NEAR(cents(f, datasheet_frequency(1500, 7, 4)), 0, 5.0);
 }
 
 TEST(Ym2612Lfo, ClearingBitThreeResetsTheLfoSettingItOnlyChangesSpeed)

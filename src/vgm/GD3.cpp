@@ -1,0 +1,117 @@
+#include "vgm/GD3.h"
+
+#include "model/Project.h"
+
+#include <QFile>
+
+#include <algorithm>
+
+namespace {
+
+const char kMagic[4] = {'G', 'd', '3', ' '};
+constexpr quint32 kVersion = 0x00000100;
+constexpr int kHeaderSize = 12;
+constexpr int kGd3OffsetField = 0x14; // relative to itself
+constexpr int kStringCount = 11;
+const QString kDateFormat = QStringLiteral("yyyy/MM/dd");
+const QString kSystem = QStringLiteral("Sega Mega Drive / Genesis");
+
+void appendU32(QByteArray& out, quint32 value)
+{
+    for (int shift = 0; shift < 32; shift += 8)
+        out.append(char((value >> shift) & 0xFF));
+}
+
+quint32 readU32(const QByteArray& data, qsizetype offset)
+{
+    quint32 value = 0;
+    for (int i = 3; i >= 0; --i)
+        value = (value << 8) | quint8(data.at(offset + i));
+    return value;
+}
+
+void appendString(QByteArray& out, const QString& text)
+{
+    for (QChar unit : text) {
+        const ushort code = unit.unicode();
+        out.append(char(code & 0xFF));
+        out.append(char(code >> 8));
+    }
+    out.append('\0');
+    out.append('\0');
+}
+
+} // namespace
+
+QByteArray GD3::generateGd3(const Project& project)
+{
+    const Project::Info& info = project.info();
+    const QDate date = info.releaseDate();
+    // Even strings are the Japanese forms of the odd ones, and string 10 the file's maker: all empty.
+    const QString strings[kStringCount] = {
+        info.title(), QString(), info.game(),  QString(), kSystem, QString(), info.author(), QString(),
+        date.isValid() ? date.toString(kDateFormat) : QString(), QString(), info.notes(),
+    };
+    QByteArray data;
+    for (const QString& text : strings)
+        appendString(data, text);
+
+    QByteArray tag(kMagic, 4);
+    appendU32(tag, kVersion);
+    appendU32(tag, quint32(data.size()));
+    tag.append(data);
+    return tag;
+}
+
+GD3 GD3::parseGd3(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return GD3();
+    // The tag sits at the end of the file: read the header's pointer, then only the tag.
+    const QByteArray header = file.read(kGd3OffsetField + 4);
+    if (header.size() < kGd3OffsetField + 4)
+        return GD3();
+    const qint64 tagStart = qint64(kGd3OffsetField) + readU32(header, kGd3OffsetField);
+    if (tagStart == kGd3OffsetField || tagStart + kHeaderSize > file.size() || !file.seek(tagStart))
+        return GD3();
+    return parseTag(file.readAll());
+}
+
+GD3 GD3::parseGd3(const QByteArray& file)
+{
+    if (file.size() < kGd3OffsetField + 4)
+        return GD3();
+    const qint64 tagStart = qint64(kGd3OffsetField) + readU32(file, kGd3OffsetField);
+    if (tagStart == kGd3OffsetField || tagStart + kHeaderSize > file.size())
+        return GD3();
+    return parseTag(file.mid(tagStart));
+}
+
+GD3 GD3::parseTag(const QByteArray& tag)
+{
+    GD3 result;
+    if (tag.size() < kHeaderSize || tag.left(4) != QByteArray(kMagic, 4))
+        return result;
+    // The strings run to the declared length, and never past the end of the data.
+    const qint64 end = std::min<qint64>(tag.size(), qint64(kHeaderSize) + readU32(tag, 8));
+
+    // Strings 1, 3, 7 and 9 are kept (title, game, author, date); a string cut short ends where the data
+    // ends, and the strings after it are empty.
+    QString strings[9];
+    qint64 pos = kHeaderSize;
+    for (QString& text : strings) {
+        while (pos + 1 < end) {
+            const ushort unit = ushort(quint8(tag.at(pos)) | quint8(tag.at(pos + 1)) << 8);
+            pos += 2;
+            if (unit == 0)
+                break;
+            text.append(QChar(unit));
+        }
+    }
+    result.m_title = strings[0];
+    result.m_game = strings[2];
+    result.m_author = strings[6];
+    result.m_releaseDate = QDate::fromString(strings[8], kDateFormat);
+    return result;
+}

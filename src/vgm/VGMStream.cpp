@@ -1,0 +1,979 @@
+#include "vgm/VGMStream.h"
+
+#include "model/PCMChannelSettings.h"
+#include "model/Project.h"
+#include "model/ROM.h"
+#include "model/ToneChannelSettings.h"
+#include "model/Track.h"
+#include "vgm/ChipPitch.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+
+using Vellophone_Studio::PCMStrategy;
+
+namespace {
+
+// VGM commands.
+constexpr char kSn76489 = char(0x50);
+constexpr char kYm2413 = char(0x51);
+constexpr char kYm2612Port0 = char(0x52);
+constexpr char kYm2612Port1 = char(0x53);
+constexpr char kAy8910 = char(0xA0);
+constexpr char kWait = char(0x61);
+constexpr char kWait735 = char(0x62);
+constexpr char kWait882 = char(0x63);
+constexpr char kEndOfData = char(0x66);
+constexpr char kWaitShort = char(0x70); // + n - 1, n = 1..16
+constexpr char kDacFromBankWait1 = char(0x81);
+constexpr char kPcmTicks = char(0x96);
+constexpr char kDacRun = char(0x97);
+constexpr char kDacRunType = char(0xFE);
+constexpr char kPcmLength = char(0xD0);   // + channel
+constexpr char kPcmPosition = char(0xE0); // + channel
+constexpr char kPcmShift = char(0xF0);    // + channel
+constexpr uint32_t kPcmStop = 0xFFFFFFFFu;
+
+constexpr int kYm2612KeyRegister = 0x28;
+constexpr int kYm2612DacRegister = 0x2A;
+constexpr int kYm2612LfoRegister = 0x22;
+constexpr int kYm2413RhythmRegister = 0x0E;
+constexpr uint8_t kYm2413RhythmMode = 0x20;
+constexpr uint8_t kYm2413KeyOn = 0x10;
+
+constexpr uint8_t kPcmSilence = 0x80;
+
+constexpr int kMaxPlainWait = 65535;
+
+void put(QByteArray& out, char command, int a)
+{
+    out.append(command);
+    out.append(char(a & 0xFF));
+}
+
+void put(QByteArray& out, char command, int a, int b)
+{
+    out.append(command);
+    out.append(char(a & 0xFF));
+    out.append(char(b & 0xFF));
+}
+
+void putU16(QByteArray& out, uint32_t value)
+{
+    out.append(char(value & 0xFF));
+    out.append(char((value >> 8) & 0xFF));
+}
+
+void putU32(QByteArray& out, uint32_t value)
+{
+    for (int shift = 0; shift < 32; shift += 8)
+        out.append(char((value >> shift) & 0xFF));
+}
+
+int clampTo(int value, int low, int high)
+{
+    return std::max(low, std::min(high, value));
+}
+
+// Level formulas. v: channel volume, e: velocity, both percent. Results are kept inside their register
+// fields: out-of-range volumes or velocities from a file must not reach a neighbouring field, and on the
+// SN76489 not bit 7, which would turn the byte into a latch of another register.
+
+// SN76489 attenuation, 0 loudest .. 15 silent.
+int psgAttenuation(int v, int e)
+{
+    const int a = int(30.0f * float(100 - v) / 100.0f);
+    const int scaled = int(float(a) + float(30 - a) * float(100 - e) / 100.0f);
+    return clampTo(scaled >> 1, 0, 15);
+}
+
+// YM2612 total level of a carrier, 0 loudest .. 127.
+int fmCarrierLevel(int tl, int v, int e)
+{
+    const int p = (v * e) / 100;
+    const int level = tl + int(float((127 - tl) * (100 - p)) / 100.0f);
+    return clampTo(level, 0, 127);
+}
+
+// AY level, 0 silent .. 15.
+int ssgLevel(int v, int e)
+{
+    const float scaled = (30.0f * float(v) / 100.0f) * float(e) / 100.0f;
+    return clampTo(int(scaled) >> 1, 0, 15);
+}
+
+// YM2413 volume, 0 loudest .. 15 silent.
+int oplAttenuation(int v, int e)
+{
+    const int p = (v * e) / 100;
+    return clampTo(int(float((100 - p) * 30) / 100.0f) >> 1, 0, 15);
+}
+
+// PCM mixer volume shift, 0 loudest .. 4.
+int pcmShift(int v, int e)
+{
+    const int p = (v * e) / 100;
+    return clampTo(int(float(100 - p) * 4.0f / 100.0f), 0, 4);
+}
+
+char fmPort(int channel)
+{
+    return channel < 3 ? kYm2612Port0 : kYm2612Port1;
+}
+
+// The key register's channel code: 0-2, then 4-6 for the second port's channels.
+int fmKeyCode(int channel)
+{
+    return channel < 3 ? channel : channel + 1;
+}
+
+bool isCarrier(int algorithm, int op)
+{
+    const auto& carriers = VGMStream::slotsByAlg[algorithm & 7];
+    return std::find(carriers.begin(), carriers.end(), op) != carriers.end();
+}
+
+// Register and nibble of each rhythm drum's volume (BassDrum .. HighHat); true for the high nibble.
+struct DrumVolume {
+    int reg;
+    bool high;
+};
+constexpr DrumVolume kDrumVolumes[5] = {{0x36, false}, {0x37, false}, {0x38, true}, {0x38, false}, {0x37, true}};
+
+} // namespace
+
+const std::array<float, 12>& VGMStream::frequencies = ChipPitch::frequencies;
+const std::array<int, 12>& VGMStream::ym2612_frequencies = ChipPitch::ym2612_frequencies;
+const std::array<int, 12>& VGMStream::ym2413_frequencies = ChipPitch::ym2413_frequencies;
+const std::array<std::vector<int>, 8> VGMStream::slotsByAlg = {
+    std::vector<int>{3}, {3}, {3}, {3}, {1, 3}, {1, 2, 3}, {1, 2, 3}, {0, 1, 2, 3}};
+
+// ---------------------------------------------------------------------------------------------------------
+// Physical channels
+
+bool VGMStream::PhysicalChannel::acquire(float time, float duration, bool& firstUse)
+{
+    firstUse = !m_used;
+    if (m_held)
+        return false;
+    if (m_duration > 0.0f && time >= m_start && time < m_start + m_duration)
+        return false;
+    m_start = time;
+    m_duration = duration;
+    if (duration == 0.0f)
+        m_held = true;
+    m_used = true;
+    return true;
+}
+
+void VGMStream::PhysicalChannel::release()
+{
+    m_held = false;
+    m_start = 0.0f;
+    m_duration = 0.0f;
+}
+
+void VGMStream::PhysicalChannel::reset()
+{
+    m_start = 0.0f;
+    m_duration = 0.0f;
+    m_held = false;
+    m_used = false;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Items
+
+VGMStream::StreamNoteItem::StreamNoteItem(float time, Channel::Type type, const Track* track, const Note& note,
+                                          const ChannelSettings* channelSettings)
+    : StreamItem(time)
+    , m_type(type)
+    , m_track(track)
+    , m_note(note)
+    , m_channelSettings(channelSettings)
+{
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The object
+
+VGMStream::VGMStream(Vellophone_Studio::Profile profile)
+    : m_profile(profile)
+{
+    reset();
+}
+
+VGMStream::~VGMStream() = default;
+
+void VGMStream::reset()
+{
+    for (auto& c : m_fmChannels)
+        c.reset();
+    for (auto& c : m_toneChannels)
+        c.reset();
+    for (auto& c : m_noiseChannels)
+        c.reset();
+    for (auto& c : m_ssgChannels)
+        c.reset();
+    for (auto& c : m_melodyChannels)
+        c.reset();
+    for (auto& c : m_rhythmChannels)
+        c.reset();
+    for (auto& c : m_pcmChannels)
+        c.reset();
+    m_ssgMixer = 0;
+    m_ssgLevels.fill(0);
+    m_oplInstrumentVolume.fill(0);
+    m_oplRhythm = 0;
+    m_oplBlock.fill(0);
+    m_rom.reset();
+    m_romPath.clear();
+}
+
+uint32_t VGMStream::beatsToSamples(float beats, int tempo)
+{
+    // A tempo below 1 (only a damaged file holds one) would divide by zero.
+    const float bpm = float(std::max(tempo, 1));
+    const float minutes = beats / bpm;
+    const float seconds = minutes * 60.0f;
+    const float samples = seconds * float(kSampleRate);
+    if (!(samples > 0.0f))
+        return 0;
+    if (samples >= 4294967295.0f)
+        return std::numeric_limits<uint32_t>::max();
+    return uint32_t(samples);
+}
+
+const ROM& VGMStream::rom(const Project& project)
+{
+    const QString path = project.pcmFile();
+    if (!m_rom || m_romPath != path) {
+        m_rom = std::make_unique<ROM>(path);
+        m_romPath = path;
+    }
+    return *m_rom;
+}
+
+bool VGMStream::pcmSample(const ROM& rom, const PCMChannelSettings* settings, int key, uint32_t& offset,
+                          uint16_t& size)
+{
+    if (!settings)
+        return false;
+    const auto mapping = settings->keySampleMappings().constFind(key);
+    if (mapping == settings->keySampleMappings().constEnd())
+        return false;
+    const int index = mapping.value();
+    if (index < 0 || index >= rom.count())
+        return false;
+    offset = rom.offsets().at(index);
+    size = rom.size(index);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Voice allocation
+
+template <class Pool, class Instrument>
+int VGMStream::acquireWithInstrument(Pool& pool, float time, float duration, const Instrument* settings,
+                                     QList<StreamItem*>& items)
+{
+    if (!settings)
+        return -1;
+    // A free voice that already holds this instrument needs no register writes, unless nothing has been
+    // written to it since the last reset.
+    for (int index = 0; index < int(pool.size()); ++index) {
+        if (!(pool[index].settings() == *settings))
+            continue;
+        bool firstUse = false;
+        if (pool[index].acquire(time, duration, firstUse)) {
+            if (firstUse)
+                items.append(new StreamSettingsItem(time, index, settings, 100));
+            return index;
+        }
+    }
+    for (int index = 0; index < int(pool.size()); ++index) {
+        bool firstUse = false;
+        if (pool[index].acquire(time, duration, firstUse)) {
+            pool[index].settings() = *settings;
+            items.append(new StreamSettingsItem(time, index, settings, 100));
+            return index;
+        }
+    }
+    return -1;
+}
+
+int VGMStream::acquireToneChannel(float time, float duration)
+{
+    for (int index = 0; index < kToneChannels; ++index) {
+        bool firstUse = false;
+        if (m_toneChannels[index].acquire(time, duration, firstUse))
+            return index;
+    }
+    return -1;
+}
+
+int VGMStream::acquireNoiseChannel(float time, float duration, const NoiseChannelSettings* settings,
+                                   QList<StreamItem*>& items)
+{
+    return acquireWithInstrument(m_noiseChannels, time, duration, settings, items);
+}
+
+int VGMStream::acquireFMChannel(float time, float duration, const FMChannelSettings* settings,
+                                QList<StreamItem*>& items)
+{
+    return acquireWithInstrument(m_fmChannels, time, duration, settings, items);
+}
+
+int VGMStream::acquireSSGChannel(float time, float duration, const SSGChannelSettings* settings,
+                                 QList<StreamItem*>& items)
+{
+    return acquireWithInstrument(m_ssgChannels, time, duration, settings, items);
+}
+
+int VGMStream::acquireMelodyChannel(float time, float duration, const MelodyChannelSettings* settings,
+                                    QList<StreamItem*>& items)
+{
+    return acquireWithInstrument(m_melodyChannels, time, duration, settings, items);
+}
+
+int VGMStream::acquireRhythmChannel(float time, float duration, const RhythmChannelSettings* settings,
+                                    QList<StreamItem*>& items)
+{
+    return acquireWithInstrument(m_rhythmChannels, time, duration, settings, items);
+}
+
+int VGMStream::acquirePCMChannel(const Project&, float time, float duration, const PCMChannelSettings*)
+{
+    for (int index = 0; index < kPCMChannels; ++index) {
+        bool firstUse = false;
+        if (m_pcmChannels[index].acquire(time, duration, firstUse))
+            return index;
+    }
+    return -1;
+}
+
+void VGMStream::assignChannel(const Project& project, StreamNoteItem* item, QList<StreamItem*>& items)
+{
+    const float time = item->time();
+    const float duration = item->note().duration();
+    const ChannelSettings* settings = item->channelSettings();
+    int channel = -1;
+    switch (item->type()) {
+    case Channel::TONE:
+        channel = acquireToneChannel(time, duration);
+        break;
+    case Channel::NOISE:
+        channel = acquireNoiseChannel(time, duration, dynamic_cast<const NoiseChannelSettings*>(settings), items);
+        break;
+    case Channel::FM:
+        channel = acquireFMChannel(time, duration, dynamic_cast<const FMChannelSettings*>(settings), items);
+        break;
+    case Channel::SSG:
+        channel = acquireSSGChannel(time, duration, dynamic_cast<const SSGChannelSettings*>(settings), items);
+        break;
+    case Channel::MELODY:
+        channel = acquireMelodyChannel(time, duration, dynamic_cast<const MelodyChannelSettings*>(settings), items);
+        break;
+    case Channel::RHYTHM:
+        channel = acquireRhythmChannel(time, duration, dynamic_cast<const RhythmChannelSettings*>(settings), items);
+        break;
+    case Channel::PCM:
+        channel = acquirePCMChannel(project, time, duration, dynamic_cast<const PCMChannelSettings*>(settings));
+        break;
+    default:
+        return;
+    }
+    item->setChannel(channel);
+}
+
+void VGMStream::releaseChannel(Channel::Type type, int channel)
+{
+    auto releaseIn = [channel](auto& pool) {
+        if (channel >= 0 && channel < int(pool.size()))
+            pool[channel].release();
+    };
+    switch (type) {
+    case Channel::TONE:
+        releaseIn(m_toneChannels);
+        break;
+    case Channel::NOISE:
+        releaseIn(m_noiseChannels);
+        break;
+    case Channel::FM:
+        releaseIn(m_fmChannels);
+        break;
+    case Channel::SSG:
+        releaseIn(m_ssgChannels);
+        break;
+    case Channel::MELODY:
+        releaseIn(m_melodyChannels);
+        break;
+    case Channel::RHYTHM:
+        releaseIn(m_rhythmChannels);
+        break;
+    case Channel::PCM:
+        releaseIn(m_pcmChannels);
+        break;
+    default:
+        break;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Frequency writes
+
+void VGMStream::writeToneLatch(QByteArray& out, int channel, int period)
+{
+    // Latch byte: 1, channel, 0 (frequency), low 4 bits; then a data byte with the upper 6 bits.
+    put(out, kSn76489, 0x80 | (channel << 5) | (period & 0x0F));
+    put(out, kSn76489, (period >> 4) & 0x3F);
+}
+
+void VGMStream::writeSsgPeriod(QByteArray& out, int channel, int period)
+{
+    put(out, kAy8910, channel * 2, period & 0xFF);
+    put(out, kAy8910, channel * 2 + 1, (period >> 8) & 0x0F);
+}
+
+void VGMStream::writeFMFrequency(QByteArray& out, int channel, int block, int fnumber)
+{
+    const int c = channel % 3;
+    const int value = (block << 11) | fnumber;
+    // The YM2612 latches the high byte: A4 must be written before A0.
+    put(out, fmPort(channel), 0xA4 + c, value >> 8);
+    put(out, fmPort(channel), 0xA0 + c, value & 0xFF);
+}
+
+void VGMStream::writeMelodyFrequency(QByteArray& out, int channel, int block, int fnumber)
+{
+    const int high = (block << 1) | (fnumber >> 8) | kYm2413KeyOn; // sustain off
+    put(out, kYm2413, 0x10 + channel, fnumber & 0xFF);
+    put(out, kYm2413, 0x20 + channel, high);
+    m_oplBlock[channel] = uint8_t(high);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Notes
+
+void VGMStream::encodeNoteItem(const Project& project, const StreamNoteItem* item, bool writeFrequency,
+                               QByteArray& out, const StreamPitchItem* pitch)
+{
+    const int ch = item->channel();
+    if (ch < 0)
+        return;
+    if (pitch) {
+        StreamPitchItem bent(*pitch);
+        bent.setChannel(ch);
+        encodePitchItem(&bent, item->note(), out);
+        encodeNoteItem(project, item, false, out, nullptr);
+        return;
+    }
+
+    const Note& note = item->note();
+    const ChannelSettings* settings = item->channelSettings();
+    const int v = settings ? settings->volume() : 100;
+    const int e = note.velocity();
+    const int octaveOffset = settings ? settings->octaveOffset() : 0;
+    const ChipPitch::Split pitchOf = ChipPitch::split(note.key(), octaveOffset);
+
+    switch (item->type()) {
+    case Channel::TONE: {
+        if (ch >= kToneChannels)
+            return;
+        if (item->on() && writeFrequency)
+            writeToneLatch(out, ch, ChipPitch::tonePeriod(ChipPitch::noteFrequency(pitchOf.semitone, pitchOf.octave)));
+        const int attenuation = item->on() ? psgAttenuation(v, e) : 15;
+        put(out, kSn76489, 0x80 | ((ch * 2 + 1) << 4) | attenuation);
+        break;
+    }
+    case Channel::NOISE: {
+        const int attenuation = item->on() ? psgAttenuation(v, e) : 15;
+        put(out, kSn76489, 0xF0 | attenuation);
+        break;
+    }
+    case Channel::FM: {
+        const auto* fm = dynamic_cast<const FMChannelSettings*>(settings);
+        if (!fm || ch >= kFMChannels)
+            return;
+        if (item->on()) {
+            if (writeFrequency) {
+                const auto fit = ChipPitch::fit(pitchOf.octave, ym2612_frequencies[pitchOf.semitone],
+                                                ChipPitch::kMaxYm2612Fnumber);
+                writeFMFrequency(out, ch, fit.block, fit.fnumber);
+            }
+            const int c = ch % 3;
+            for (int op : slotsByAlg[fm->algorithm().algorithm() & 7]) {
+                const int tl = fm->operators()[op].envelopeSettings().t1l();
+                put(out, fmPort(ch), 0x40 + c + kOperatorSlot[op], fmCarrierLevel(tl, v, e));
+            }
+        }
+        // Key register: all four operators on, or all off.
+        put(out, kYm2612Port0, kYm2612KeyRegister, (item->on() ? 0xF0 : 0x00) | fmKeyCode(ch));
+        break;
+    }
+    case Channel::SSG: {
+        const auto* ssg = dynamic_cast<const SSGChannelSettings*>(settings);
+        if (!ssg || ch >= kSSGChannels)
+            return;
+        if (item->on() && writeFrequency)
+            writeSsgPeriod(out, ch, ChipPitch::ssgPeriod(ChipPitch::noteFrequency(pitchOf.semitone, pitchOf.octave)));
+        const int level = item->on() ? (ssgLevel(v, e) | (ssg->envelope() ? 0x10 : 0)) : 0;
+        put(out, kAy8910, 8 + ch, level);
+        m_ssgLevels[ch] = uint8_t(level);
+        break;
+    }
+    case Channel::MELODY: {
+        if (ch >= kMelodyChannels)
+            return;
+        if (!item->on()) {
+            // Key off keeps block and F-number, so the release sounds at the note's own pitch.
+            const int high = m_oplBlock[ch] & ~kYm2413KeyOn;
+            put(out, kYm2413, 0x20 + ch, high);
+            m_oplBlock[ch] = uint8_t(high);
+            break;
+        }
+        // The instrument nibble stays as the settings item loaded it.
+        const uint8_t byte = uint8_t((m_oplInstrumentVolume[ch] & 0xF0) | oplAttenuation(v, e));
+        put(out, kYm2413, 0x30 + ch, byte);
+        m_oplInstrumentVolume[ch] = byte;
+        if (writeFrequency) {
+            const auto fit = ChipPitch::fit(pitchOf.octave, ym2413_frequencies[pitchOf.semitone],
+                                            ChipPitch::kMaxYm2413Fnumber);
+            writeMelodyFrequency(out, ch, fit.block, fit.fnumber);
+        }
+        break;
+    }
+    case Channel::RHYTHM: {
+        const auto* rhythm = dynamic_cast<const RhythmChannelSettings*>(settings);
+        if (!rhythm)
+            return;
+        const int instrument = int(rhythm->instrument());
+        if (instrument < 0 || instrument > 4)
+            return;
+        const uint8_t bit = uint8_t(1 << (4 - instrument));
+        if (!item->on()) {
+            m_oplRhythm &= uint8_t(~bit);
+            // Rhythm mode ends with the last drum.
+            put(out, kYm2413, kYm2413RhythmRegister, m_oplRhythm ? (m_oplRhythm | kYm2413RhythmMode) : 0);
+            break;
+        }
+        m_oplRhythm |= bit;
+        const DrumVolume& drum = kDrumVolumes[instrument];
+        uint8_t& shadow = m_oplInstrumentVolume[drum.reg - 0x30];
+        const int attenuation = oplAttenuation(v, e);
+        shadow = drum.high ? uint8_t((shadow & 0x0F) | (attenuation << 4)) : uint8_t((shadow & 0xF0) | attenuation);
+        put(out, kYm2413, drum.reg, shadow);
+        put(out, kYm2413, kYm2413RhythmRegister, m_oplRhythm | kYm2413RhythmMode);
+        break;
+    }
+    case Channel::PCM: {
+        // Only the device's own mixer plays notes by command; other strategies play PCM in the waits.
+        if (m_profile.pcmStrategy() != PCMStrategy::Random || ch >= kPCMChannels)
+            return;
+        if (!item->on()) {
+            out.append(char(kPcmPosition | ch));
+            putU32(out, kPcmStop);
+            break;
+        }
+        uint32_t offset = 0;
+        uint16_t size = 0;
+        if (!pcmSample(rom(project), dynamic_cast<const PCMChannelSettings*>(settings), note.key(), offset, size))
+            return;
+        put(out, char(kPcmShift | ch), pcmShift(v, e));
+        out.append(char(kPcmLength | ch));
+        putU16(out, size);
+        out.append(char(kPcmPosition | ch));
+        putU32(out, offset);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Instruments and song-wide changes
+
+void VGMStream::encodeSettingsItem(const Project&, const StreamSettingsItem* item, QByteArray& out)
+{
+    const int ch = item->channel();
+    const ChannelSettings* settings = item->channelSettings();
+    if (!settings || ch < 0)
+        return;
+    const int v = settings->volume();
+    const int e = item->velocity();
+
+    if (dynamic_cast<const ToneChannelSettings*>(settings)) {
+        if (ch < kToneChannels)
+            put(out, kSn76489, 0x80 | ((ch * 2 + 1) << 4) | psgAttenuation(v, e));
+        return;
+    }
+    if (const auto* noise = dynamic_cast<const NoiseChannelSettings*>(settings)) {
+        if (ch >= kNoiseChannels)
+            return;
+        // Noise control: feedback bit (white 1, periodic 0) and two rate bits.
+        put(out, kSn76489, 0xE0 | ((int(noise->noiseType()) & 1) << 2) | (int(noise->shiftRate()) & 3));
+        put(out, kSn76489, 0xF0 | psgAttenuation(v, e));
+        return;
+    }
+    if (const auto* fm = dynamic_cast<const FMChannelSettings*>(settings)) {
+        if (ch >= kFMChannels)
+            return;
+        const char port = fmPort(ch);
+        const int c = ch % 3;
+        const int algorithm = fm->algorithm().algorithm() & 7;
+        for (int i = 0; i < 4; ++i) {
+            const OPNOperatorSettings& op = fm->operators()[i];
+            const OPNEnvelopeSettings& env = op.envelopeSettings();
+            const int r = c + kOperatorSlot[i];
+            put(out, port, 0x30 + r, ((op.dt() & 7) << 4) | (op.mul() & 15));
+            if (!isCarrier(algorithm, i))
+                put(out, port, 0x40 + r, env.t1l() & 127);
+            put(out, port, 0x50 + r, ((op.rs() & 3) << 6) | (env.ar() & 31));
+            put(out, port, 0x60 + r, (op.am() ? 0x80 : 0) | (env.d1r() & 31));
+            put(out, port, 0x70 + r, env.d2r() & 31);
+            put(out, port, 0x80 + r, ((env.t2l() & 15) << 4) | (env.rr() & 15));
+        }
+        for (int op : slotsByAlg[algorithm]) {
+            const int tl = fm->operators()[op].envelopeSettings().t1l();
+            put(out, port, 0x40 + c + kOperatorSlot[op], fmCarrierLevel(tl, v, e));
+        }
+        put(out, port, 0xB0 + c, ((fm->algorithm().feedback() & 7) << 3) | algorithm);
+        // Both stereo outputs on, then the LFO sensitivities.
+        put(out, port, 0xB4 + c, 0xC0 | ((fm->lfo().ams() & 3) << 4) | (fm->lfo().fms() & 7));
+        return;
+    }
+    if (dynamic_cast<const PCMChannelSettings*>(settings)) {
+        if (m_profile.pcmStrategy() == PCMStrategy::Random && ch < kPCMChannels)
+            put(out, char(kPcmShift | ch), pcmShift(v, e));
+        return;
+    }
+    if (const auto* ssg = dynamic_cast<const SSGChannelSettings*>(settings)) {
+        if (ch >= kSSGChannels)
+            return;
+        // Register 7: a disable bit is 1 when that source is off; tone bit ch, noise bit 3 + ch.
+        const int disabled = (ssg->noise() ? 0 : 0x08) | (ssg->tone() ? 0 : 0x01);
+        const uint8_t mixer = uint8_t((m_ssgMixer & ~(0x09 << ch)) | (disabled << ch));
+        put(out, kAy8910, 0x07, mixer);
+        m_ssgMixer = mixer;
+        const uint8_t level = uint8_t((m_ssgLevels[ch] & ~0x10) | (ssg->envelope() ? 0x10 : 0));
+        put(out, kAy8910, 8 + ch, level);
+        m_ssgLevels[ch] = level;
+        return;
+    }
+    if (const auto* melody = dynamic_cast<const MelodyChannelSettings*>(settings)) {
+        if (ch >= kMelodyChannels)
+            return;
+        const uint8_t byte = uint8_t((m_oplInstrumentVolume[ch] & 0x0F) | ((melody->patch() & 15) << 4));
+        put(out, kYm2413, 0x30 + ch, byte);
+        m_oplInstrumentVolume[ch] = byte;
+        return;
+    }
+    // Rhythm: the drum is chosen by the note itself.
+}
+
+void VGMStream::encodeLFOItem(const StreamLFOItem* item, QByteArray& out)
+{
+    const int mode = item->mode();
+    put(out, kYm2612Port0, kYm2612LfoRegister, mode <= 0 ? 0x00 : (((mode - 1) & 7) | 0x08));
+}
+
+void VGMStream::encodeNoiseFrequencyItem(const StreamNoiseFrequencyItem* item, QByteArray& out)
+{
+    put(out, kAy8910, 0x06, item->freq() & 0xFF);
+}
+
+void VGMStream::encodeEnvelopeFrequencyItem(const StreamEnvelopeFrequencyItem* item, QByteArray& out)
+{
+    put(out, kAy8910, 0x0B, item->freq() & 0xFF);
+    put(out, kAy8910, 0x0C, (item->freq() >> 8) & 0xFF);
+}
+
+void VGMStream::encodeEnvelopeShapeItem(const StreamEnvelopeShapeItem* item, QByteArray& out)
+{
+    const SSGEnvelopeSettings& shape = item->settings();
+    // Writing register 13 restarts the AY envelope.
+    put(out, kAy8910, 0x0D,
+        (shape.cont() ? 8 : 0) | (shape.att() ? 4 : 0) | (shape.alt() ? 2 : 0) | (shape.hold() ? 1 : 0));
+}
+
+void VGMStream::encodeUserToneItem(const StreamUserToneItem* item, QByteArray& out)
+{
+    const OPLSettings& tone = item->settings();
+    const OPLOperatorSettings& m = tone.operators()[0];
+    const OPLOperatorSettings& k = tone.operators()[1];
+    auto flags = [](const OPLOperatorSettings& op) {
+        return (op.am() ? 0x80 : 0) | (op.vib() ? 0x40 : 0) | ((op.envelopeSettings().type() & 1) << 5)
+            | (op.ksr() ? 0x10 : 0) | (op.multi() & 15);
+    };
+    const int bytes[8] = {
+        flags(m),
+        flags(k),
+        ((m.ksl() & 3) << 6) | (tone.tl() & 63),
+        ((k.ksl() & 3) << 6) | (k.d() ? 0x10 : 0) | (m.d() ? 0x08 : 0) | (tone.fb() & 7),
+        ((m.envelopeSettings().ar() & 15) << 4) | (m.envelopeSettings().dr() & 15),
+        ((k.envelopeSettings().ar() & 15) << 4) | (k.envelopeSettings().dr() & 15),
+        ((m.envelopeSettings().sl() & 15) << 4) | (m.envelopeSettings().rr() & 15),
+        ((k.envelopeSettings().sl() & 15) << 4) | (k.envelopeSettings().rr() & 15),
+    };
+    for (int reg = 0; reg < 8; ++reg)
+        put(out, kYm2413, reg, bytes[reg]);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Waits
+
+void VGMStream::writeInlineSample(QByteArray& out)
+{
+    const uint8_t level = m_pcmData.isEmpty() ? kPcmSilence : uint8_t(m_pcmData.at(0));
+    if (!m_pcmData.isEmpty())
+        m_pcmData.remove(0, 1);
+    put(out, kYm2612Port0, kYm2612DacRegister, level);
+    out.append(kWaitShort);
+}
+
+unsigned int VGMStream::encodeDelay(unsigned int samples, QByteArray& out, bool pcm)
+{
+    if (samples == 0)
+        return 0;
+    const bool inlinePcm = m_profile.pcmStrategy() == PCMStrategy::Inline;
+    if (pcm && m_profile.isVellophone()) {
+        if (!inlinePcm) {
+            out.append(kPcmTicks);
+            putU32(out, samples);
+            return samples;
+        }
+        // One level every two samples; an odd last sample follows as a plain DAC write so the stream
+        // lasts exactly as long as the gap.
+        const uint32_t pairs = samples >> 1;
+        if (pairs > 0) {
+            out.append(kDacRun);
+            out.append(kDacRunType);
+            putU32(out, pairs);
+            const uint32_t available = uint32_t(m_pcmData.size());
+            for (uint32_t i = 0; i < pairs; ++i) {
+                const uint32_t index = 2 * i;
+                out.append(index < available ? m_pcmData.at(int(index)) : char(kPcmSilence));
+            }
+            m_pcmData.remove(0, int(std::min<uint32_t>(2 * pairs, available)));
+        }
+        if (samples & 1)
+            writeInlineSample(out);
+        return samples;
+    }
+
+    unsigned int remaining = samples;
+    while (remaining > 0) {
+        if (pcm) {
+            if (inlinePcm)
+                writeInlineSample(out);
+            else
+                out.append(kDacFromBankWait1);
+            remaining -= 1;
+        } else if (remaining == 735) {
+            out.append(kWait735);
+            remaining = 0;
+        } else if (remaining == 882) {
+            out.append(kWait882);
+            remaining = 0;
+        } else if (remaining <= 16) {
+            out.append(char(kWaitShort + int(remaining) - 1));
+            remaining = 0;
+        } else {
+            const unsigned int wait = std::min<unsigned int>(remaining, kMaxPlainWait);
+            out.append(kWait);
+            putU16(out, wait);
+            remaining -= wait;
+        }
+    }
+    return samples;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Pitch bends
+
+void VGMStream::encodePitchItem(const StreamPitchItem* pitch, const Note& note, QByteArray& out)
+{
+    const int ch = pitch->channel();
+    const Channel::Type type = pitch->type();
+    if (ch < 0 || type == Channel::NOISE || type == Channel::RHYTHM || type == Channel::PCM)
+        return;
+
+    const int key = note.key();
+    const int range = pitch->pitchRange();
+    const float p = pitch->pitch();
+    // A pitch outside -1..1 (only a damaged file holds one) bends no further than the range.
+    const float amount = std::min(std::fabs(p), 1.0f);
+    const ChipPitch::Split from = ChipPitch::split(key, pitch->octaveOffset());
+    const ChipPitch::Split to = ChipPitch::split(p >= 0.0f ? key + range : key - range, pitch->octaveOffset());
+    const int step = to.octave - from.octave;
+
+    switch (type) {
+    case Channel::TONE:
+    case Channel::SSG: {
+        // PSG bends move linearly in hertz.
+        const float base = ChipPitch::noteFrequency(from.semitone, from.octave);
+        const float target = ChipPitch::noteFrequency(to.semitone, to.octave);
+        const float f = (target - base) * amount + base;
+        if (type == Channel::TONE) {
+            if (ch < kToneChannels)
+                writeToneLatch(out, ch, ChipPitch::tonePeriod(f));
+        } else if (ch < kSSGChannels) {
+            writeSsgPeriod(out, ch, ChipPitch::ssgPeriod(f));
+        }
+        break;
+    }
+    case Channel::FM:
+    case Channel::MELODY: {
+        // FM bends move linearly in F-number within the target's block. A target in another block starts
+        // from the note's own F-number carried into that block, so the bend starts at the note's pitch.
+        const bool fm = type == Channel::FM;
+        const auto& table = fm ? ym2612_frequencies : ym2413_frequencies;
+        const int maxFnumber = fm ? ChipPitch::kMaxYm2612Fnumber : ChipPitch::kMaxYm2413Fnumber;
+        const int shift = std::min(std::abs(step), 30);
+        const int64_t own = table[from.semitone];
+        const int64_t start = step >= 0 ? (own >> shift) : (own << shift);
+        const float bent = float(table[to.semitone] - start) * amount + float(start);
+        // A start too large for the target block's field is written in a higher block (fit halves it).
+        const auto fit = ChipPitch::fit(to.octave, int64_t(bent), maxFnumber);
+        if (fm) {
+            if (ch < kFMChannels)
+                writeFMFrequency(out, ch, fit.block, fit.fnumber);
+        } else if (ch < kMelodyChannels) {
+            writeMelodyFrequency(out, ch, fit.block, fit.fnumber);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The encode loops
+
+int VGMStream::encode(const Project& project, const QList<StreamItem*>& items, QByteArray& out, float loopTime,
+                      int* loopOffsetOut, float currentTime, int* currentOffsetOut, bool rangeMode)
+{
+    const int tempo = project.tempo();
+    float prevTime = rangeMode ? loopTime : 0.0f;
+    int total = 0;
+    bool loopMarked = false;
+    int loopOffset = 0;
+    bool currentMarked = false;
+    int currentOffset = 0;
+    uint32_t pcmPos = 0;
+    uint32_t pcmEnd = 0;
+    bool sounding = false;
+    // Per channel type: physical channel -> the note started there and not yet stopped.
+    std::map<int, std::map<int, Note>> soundingNotes;
+    std::map<const Track*, const StreamPitchItem*> pitchByTrack;
+    const ROM& samples = rom(project);
+
+    for (const StreamItem* item : items) {
+        const float t = item->time();
+        const uint32_t gap = beatsToSamples(t - prevTime, tempo);
+        prevTime = t;
+        if (gap > 0) {
+            if (sounding) {
+                const uint32_t left = pcmEnd - pcmPos;
+                const uint32_t first = std::min(gap, left);
+                total += int(encodeDelay(first, out, true));
+                pcmPos += first;
+                if (left < gap)
+                    total += int(encodeDelay(gap - left, out, false));
+                if (pcmPos == pcmEnd)
+                    sounding = false;
+            } else {
+                total += int(encodeDelay(gap, out, false));
+            }
+        }
+        if (!loopMarked && t >= loopTime) {
+            loopOffset = out.size();
+            // The data bank player rewinds to where the PCM stood at the loop point on the first pass.
+            if (m_profile.pcmStrategy() == PCMStrategy::Sequential) {
+                out.append(kPcmPosition);
+                putU32(out, pcmPos);
+            }
+            loopMarked = true;
+        }
+        if (!currentMarked && t >= currentTime) {
+            currentOffset = out.size();
+            currentMarked = true;
+        }
+
+        if (const auto* settings = dynamic_cast<const StreamSettingsItem*>(item)) {
+            encodeSettingsItem(project, settings, out);
+        } else if (const auto* note = dynamic_cast<const StreamNoteItem*>(item)) {
+            if (note->on())
+                soundingNotes[note->type()][note->channel()] = note->note();
+            else
+                soundingNotes[note->type()].erase(note->channel());
+            const auto bend = pitchByTrack.find(note->track());
+            encodeNoteItem(project, note, true, out, bend == pitchByTrack.end() ? nullptr : bend->second);
+            if (note->type() == Channel::PCM && note->on() && note->channel() >= 0) {
+                uint32_t offset = 0;
+                uint16_t size = 0;
+                const auto* pcm = dynamic_cast<const PCMChannelSettings*>(note->channelSettings());
+                if (pcmSample(samples, pcm, note->note().key(), offset, size)) {
+                    const uint32_t length = std::min<uint32_t>(size, beatsToSamples(note->note().duration(), tempo));
+                    if (pcmEnd < pcmPos + length) {
+                        sounding = true;
+                        pcmEnd = pcmPos + length;
+                    }
+                }
+            }
+        } else if (const auto* lfo = dynamic_cast<const StreamLFOItem*>(item)) {
+            encodeLFOItem(lfo, out);
+        } else if (const auto* noise = dynamic_cast<const StreamNoiseFrequencyItem*>(item)) {
+            encodeNoiseFrequencyItem(noise, out);
+        } else if (const auto* envelope = dynamic_cast<const StreamEnvelopeFrequencyItem*>(item)) {
+            encodeEnvelopeFrequencyItem(envelope, out);
+        } else if (const auto* shape = dynamic_cast<const StreamEnvelopeShapeItem*>(item)) {
+            encodeEnvelopeShapeItem(shape, out);
+        } else if (const auto* userTone = dynamic_cast<const StreamUserToneItem*>(item)) {
+            encodeUserToneItem(userTone, out);
+        } else if (const auto* pitch = dynamic_cast<const StreamPitchItem*>(item)) {
+            const auto& byChannel = soundingNotes[pitch->type()];
+            const auto held = byChannel.find(pitch->channel());
+            if (held != byChannel.end())
+                encodePitchItem(pitch, held->second, out);
+            pitchByTrack[pitch->track()] = pitch;
+        }
+    }
+    out.append(kEndOfData);
+
+    if (loopMarked && loopOffsetOut)
+        *loopOffsetOut = loopOffset;
+    if (currentMarked && currentOffsetOut)
+        *currentOffsetOut = currentOffset;
+    return total;
+}
+
+void VGMStream::encode(const Project& project, QList<StreamItem*>& items, QByteArray& out)
+{
+    std::map<const Track*, const StreamPitchItem*> pitchByTrack;
+    for (const StreamItem* item : items) {
+        if (const auto* settings = dynamic_cast<const StreamSettingsItem*>(item)) {
+            encodeSettingsItem(project, settings, out);
+        } else if (const auto* note = dynamic_cast<const StreamNoteItem*>(item)) {
+            const auto bend = pitchByTrack.find(note->track());
+            encodeNoteItem(project, note, true, out, bend == pitchByTrack.end() ? nullptr : bend->second);
+        } else if (const auto* lfo = dynamic_cast<const StreamLFOItem*>(item)) {
+            encodeLFOItem(lfo, out);
+        } else if (const auto* noise = dynamic_cast<const StreamNoiseFrequencyItem*>(item)) {
+            encodeNoiseFrequencyItem(noise, out);
+        } else if (const auto* envelope = dynamic_cast<const StreamEnvelopeFrequencyItem*>(item)) {
+            encodeEnvelopeFrequencyItem(envelope, out);
+        } else if (const auto* shape = dynamic_cast<const StreamEnvelopeShapeItem*>(item)) {
+            encodeEnvelopeShapeItem(shape, out);
+        } else if (const auto* userTone = dynamic_cast<const StreamUserToneItem*>(item)) {
+            encodeUserToneItem(userTone, out);
+        } else if (const auto* pitch = dynamic_cast<const StreamPitchItem*>(item)) {
+            // The device wrote it already when the wheel moved; later notes of the track bend with it.
+            pitchByTrack[pitch->track()] = pitch;
+        }
+    }
+}

@@ -1,0 +1,407 @@
+#pragma once
+
+#include "device/VellophoneStudio.h"
+#include "model/Channel.h"
+#include "model/FMChannelSettings.h"
+#include "model/MelodyChannelSettings.h"
+#include "model/NoiseChannelSettings.h"
+#include "model/Note.h"
+#include "model/OPLSettings.h"
+#include "model/RhythmChannelSettings.h"
+#include "model/SSGChannelSettings.h"
+#include "model/SSGEnvelopeSettings.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class ChannelSettings;
+class PCMChannelSettings;
+class Project;
+class ROM;
+class Track;
+
+// The compiler: turns a whole song, one pattern or notes played live into the command bytes of a VGM
+// stream for one device profile.
+//
+// One object serves one compilation (or, kept by the emulator device, one run of live notes between two
+// resets). It has no threads or locks; its caller serialises every use.
+class VGMStream
+{
+public:
+    // A hardware voice. Busy for the half-open interval [start, start + duration) when a note with a
+    // duration took it; held until release() when a note without one (a live note) took it.
+    class PhysicalChannel
+    {
+    public:
+        virtual ~PhysicalChannel() = default;
+
+        // Takes the channel for [time, time + duration) when it is free then. firstUse tells (on every
+        // call, also a refused one) whether the channel had never been taken since the last reset, so
+        // nothing of its instrument has reached the chip yet.
+        bool acquire(float time, float duration, bool& firstUse);
+        void release();
+        virtual void reset();
+
+        float start() const { return m_start; }
+        float duration() const { return m_duration; }
+        bool held() const { return m_held; }
+        bool used() const { return m_used; }
+
+    private:
+        float m_start = 0.0f;
+        float m_duration = 0.0f;
+        bool m_held = false;
+        bool m_used = false;
+    };
+
+    // A voice that remembers the instrument last loaded into it, so an equal one needs no register writes.
+    template <class Settings>
+    class InstrumentChannel : public PhysicalChannel
+    {
+    public:
+        Settings& settings() { return m_settings; }
+        const Settings& settings() const { return m_settings; }
+        void reset() override
+        {
+            PhysicalChannel::reset();
+            m_settings = Settings();
+        }
+
+    private:
+        Settings m_settings;
+    };
+
+    class ToneChannel : public PhysicalChannel
+    {
+    };
+    class PCMChannel : public PhysicalChannel
+    {
+    };
+    using NoiseChannel = InstrumentChannel<NoiseChannelSettings>;
+    using FMChannel = InstrumentChannel<FMChannelSettings>;
+    using SSGChannel = InstrumentChannel<SSGChannelSettings>;
+    using MelodyChannel = InstrumentChannel<MelodyChannelSettings>;
+    using RhythmChannel = InstrumentChannel<RhythmChannelSettings>;
+
+    // Something that happens at a time (beats from the start of the compiled range or song). Items are
+    // told apart by their dynamic type.
+    class StreamItem
+    {
+    public:
+        explicit StreamItem(float time)
+            : m_time(time)
+        {
+        }
+        virtual ~StreamItem() = default;
+        float time() const { return m_time; }
+        void setTime(float time) { m_time = time; }
+
+    protected:
+        StreamItem(const StreamItem&) = default;
+        StreamItem& operator=(const StreamItem&) = default;
+
+    private:
+        float m_time;
+    };
+
+    // A note-on, or (with on false) its note-off twin.
+    class StreamNoteItem : public StreamItem
+    {
+    public:
+        StreamNoteItem(float time, Channel::Type type, const Track* track, const Note& note,
+                       const ChannelSettings* channelSettings);
+        StreamNoteItem(const StreamNoteItem&) = default;
+        StreamNoteItem& operator=(const StreamNoteItem&) = default;
+
+        Channel::Type type() const { return m_type; }
+        // Null for live notes.
+        const Track* track() const { return m_track; }
+        // Physical channel in the pool of the type; -1 when no voice was free.
+        int channel() const { return m_channel; }
+        void setChannel(int channel) { m_channel = channel; }
+        const Note& note() const { return m_note; }
+        // Borrowed; must outlive the item.
+        const ChannelSettings* channelSettings() const { return m_channelSettings; }
+        void setChannelSettings(const ChannelSettings* channelSettings) { m_channelSettings = channelSettings; }
+        bool on() const { return m_on; }
+        void setOn(bool on) { m_on = on; }
+
+    private:
+        Channel::Type m_type;
+        const Track* m_track;
+        int m_channel = -1;
+        Note m_note;
+        const ChannelSettings* m_channelSettings;
+        bool m_on = true;
+    };
+
+    // Loads an instrument into a physical channel; velocity (percent) enters the level formulas.
+    class StreamSettingsItem : public StreamItem
+    {
+    public:
+        StreamSettingsItem(float time, int channel, const ChannelSettings* channelSettings, int velocity)
+            : StreamItem(time)
+            , m_channel(channel)
+            , m_channelSettings(channelSettings)
+            , m_velocity(velocity)
+        {
+        }
+        int channel() const { return m_channel; }
+        const ChannelSettings* channelSettings() const { return m_channelSettings; }
+        int velocity() const { return m_velocity; }
+
+    private:
+        int m_channel;
+        const ChannelSettings* m_channelSettings;
+        int m_velocity;
+    };
+
+    // A pitch bend of a track's voice: pitch -1..1 of pitchRange semitones.
+    class StreamPitchItem : public StreamItem
+    {
+    public:
+        StreamPitchItem(float time, Channel::Type type, const Track* track, float pitch, int pitchRange,
+                        int octaveOffset)
+            : StreamItem(time)
+            , m_type(type)
+            , m_track(track)
+            , m_pitch(pitch)
+            , m_pitchRange(pitchRange)
+            , m_octaveOffset(octaveOffset)
+        {
+        }
+        StreamPitchItem(const StreamPitchItem&) = default;
+        StreamPitchItem& operator=(const StreamPitchItem&) = default;
+
+        Channel::Type type() const { return m_type; }
+        const Track* track() const { return m_track; }
+        int channel() const { return m_channel; }
+        void setChannel(int channel) { m_channel = channel; }
+        float pitch() const { return m_pitch; }
+        int pitchRange() const { return m_pitchRange; }
+        int octaveOffset() const { return m_octaveOffset; }
+
+    private:
+        Channel::Type m_type;
+        const Track* m_track;
+        int m_channel = -1;
+        float m_pitch;
+        int m_pitchRange;
+        int m_octaveOffset;
+    };
+
+    // Marks the end of the song or range: its time produces the last wait.
+    class StreamEndItem : public StreamItem
+    {
+    public:
+        explicit StreamEndItem(float time)
+            : StreamItem(time)
+        {
+        }
+    };
+
+    // YM2612 LFO: 0 off, 1..8 on at frequency 0..7.
+    class StreamLFOItem : public StreamItem
+    {
+    public:
+        StreamLFOItem(float time, int mode)
+            : StreamItem(time)
+            , m_mode(mode)
+        {
+        }
+        int mode() const { return m_mode; }
+
+    private:
+        int m_mode;
+    };
+
+    // AY noise period.
+    class StreamNoiseFrequencyItem : public StreamItem
+    {
+    public:
+        StreamNoiseFrequencyItem(float time, int freq)
+            : StreamItem(time)
+            , m_freq(freq)
+        {
+        }
+        int freq() const { return m_freq; }
+
+    private:
+        int m_freq;
+    };
+
+    // AY envelope period (16 bits).
+    class StreamEnvelopeFrequencyItem : public StreamItem
+    {
+    public:
+        StreamEnvelopeFrequencyItem(float time, int freq)
+            : StreamItem(time)
+            , m_freq(freq)
+        {
+        }
+        int freq() const { return m_freq; }
+
+    private:
+        int m_freq;
+    };
+
+    class StreamEnvelopeShapeItem : public StreamItem
+    {
+    public:
+        StreamEnvelopeShapeItem(float time, const SSGEnvelopeSettings& settings)
+            : StreamItem(time)
+            , m_settings(settings)
+        {
+        }
+        const SSGEnvelopeSettings& settings() const { return m_settings; }
+
+    private:
+        SSGEnvelopeSettings m_settings;
+    };
+
+    // The YM2413 user tone (instrument 0).
+    class StreamUserToneItem : public StreamItem
+    {
+    public:
+        StreamUserToneItem(float time, const OPLSettings& settings)
+            : StreamItem(time)
+            , m_settings(settings)
+        {
+        }
+        const OPLSettings& settings() const { return m_settings; }
+
+    private:
+        OPLSettings m_settings;
+    };
+
+    static constexpr int kFMChannels = 6;
+    static constexpr int kToneChannels = 3;
+    static constexpr int kNoiseChannels = 1;
+    static constexpr int kSSGChannels = 3;
+    static constexpr int kMelodyChannels = 9;
+    static constexpr int kRhythmChannels = 5;
+    static constexpr int kPCMChannels = 4;
+
+    static constexpr int kSampleRate = 44100;
+
+    // Octave-0 pitches in Hz and block-0 F-numbers, C first. The YM2612 table is equal-tempered for the
+    // header's clock (7.68 MHz).
+    static const std::array<float, 12>& frequencies;
+    static const std::array<int, 12>& ym2612_frequencies;
+    static const std::array<int, 12>& ym2413_frequencies;
+    // Carrier operators (0-based, operator 1 first) of each YM2612 algorithm.
+    static const std::array<std::vector<int>, 8> slotsByAlg;
+    // Register offset of each operator (1 to 4) within a channel's block: operators 2 and 3 are crossed.
+    static constexpr std::array<int, 4> kOperatorSlot = {0, 8, 4, 12};
+
+    explicit VGMStream(Vellophone_Studio::Profile profile);
+    ~VGMStream();
+    VGMStream(const VGMStream&) = delete;
+    VGMStream& operator=(const VGMStream&) = delete;
+
+    const Vellophone_Studio::Profile& profile() const { return m_profile; }
+
+    // Every voice free and never used, every remembered instrument and register shadow back to its
+    // default. pcmData is kept.
+    void reset();
+
+    // Gives the note a physical channel of its type for [time, time + duration) (for good when the
+    // duration is 0), or -1 when none is free. May append one settings item to items (never the note).
+    void assignChannel(const Project& project, StreamNoteItem* item, QList<StreamItem*>& items);
+    // Frees a channel taken by a held (live) note. Unknown types and indexes outside the pool do nothing.
+    void releaseChannel(Channel::Type type, int channel);
+
+    int acquireToneChannel(float time, float duration);
+    int acquireNoiseChannel(float time, float duration, const NoiseChannelSettings* settings,
+                            QList<StreamItem*>& items);
+    int acquireFMChannel(float time, float duration, const FMChannelSettings* settings, QList<StreamItem*>& items);
+    int acquireSSGChannel(float time, float duration, const SSGChannelSettings* settings, QList<StreamItem*>& items);
+    int acquireMelodyChannel(float time, float duration, const MelodyChannelSettings* settings,
+                             QList<StreamItem*>& items);
+    int acquireRhythmChannel(float time, float duration, const RhythmChannelSettings* settings,
+                             QList<StreamItem*>& items);
+    int acquirePCMChannel(const Project& project, float time, float duration, const PCMChannelSettings* settings);
+
+    // Register writes that start or stop one note. pitch, when given, is the bend in force on the
+    // note's track: the bent frequency is written instead of the plain one.
+    void encodeNoteItem(const Project& project, const StreamNoteItem* item, bool writeFrequency, QByteArray& out,
+                        const StreamPitchItem* pitch);
+    // Loads the item's instrument into its physical channel.
+    void encodeSettingsItem(const Project& project, const StreamSettingsItem* item, QByteArray& out);
+    void encodeLFOItem(const StreamLFOItem* item, QByteArray& out);
+    void encodeNoiseFrequencyItem(const StreamNoiseFrequencyItem* item, QByteArray& out);
+    void encodeEnvelopeFrequencyItem(const StreamEnvelopeFrequencyItem* item, QByteArray& out);
+    void encodeEnvelopeShapeItem(const StreamEnvelopeShapeItem* item, QByteArray& out);
+    void encodeUserToneItem(const StreamUserToneItem* item, QByteArray& out);
+
+    // The timed loop: commands and waits for items sorted by time, then 0x66. Returns the samples of all
+    // waits written. loopOffsetOut and currentOffsetOut (may be null) receive the byte offsets in out of
+    // the first item at or after loopTime and currentTime; rangeMode counts time from loopTime.
+    int encode(const Project& project, const QList<StreamItem*>& items, QByteArray& out, float loopTime,
+               int* loopOffsetOut, float currentTime, int* currentOffsetOut, bool rangeMode);
+    // The live variant: every item's commands in list order, no waits, no marks, no end command.
+    void encode(const Project& project, QList<StreamItem*>& items, QByteArray& out);
+    // A gap of samples as wait commands; with pcm the gap plays PCM in the profile's way. Returns samples.
+    unsigned int encodeDelay(unsigned int samples, QByteArray& out, bool pcm);
+    // Frequency writes that bend note, sounding on the pitch item's channel, by the item's amount.
+    void encodePitchItem(const StreamPitchItem* pitch, const Note& note, QByteArray& out);
+
+    // The 8-bit unsigned PCM that PCM-playing waits play (Inline takes it off the front as it goes).
+    QByteArray& pcmData() { return m_pcmData; }
+    const QByteArray& pcmData() const { return m_pcmData; }
+
+    // The pools, for callers that inspect voices (and for tests).
+    const std::array<FMChannel, kFMChannels>& fmChannels() const { return m_fmChannels; }
+    const std::array<ToneChannel, kToneChannels>& toneChannels() const { return m_toneChannels; }
+    const std::array<NoiseChannel, kNoiseChannels>& noiseChannels() const { return m_noiseChannels; }
+    const std::array<SSGChannel, kSSGChannels>& ssgChannels() const { return m_ssgChannels; }
+    const std::array<MelodyChannel, kMelodyChannels>& melodyChannels() const { return m_melodyChannels; }
+    const std::array<RhythmChannel, kRhythmChannels>& rhythmChannels() const { return m_rhythmChannels; }
+    const std::array<PCMChannel, kPCMChannels>& pcmChannels() const { return m_pcmChannels; }
+
+    // Samples from beats at a tempo, truncated in single precision as every gap of the stream is.
+    static uint32_t beatsToSamples(float beats, int tempo);
+
+private:
+    template <class Pool, class Settings>
+    int acquireWithInstrument(Pool& pool, float time, float duration, const Settings* settings,
+                              QList<StreamItem*>& items);
+    // The ROM of the project's PCM file, read once per path until the next reset.
+    const ROM& rom(const Project& project);
+    // Offset and size of the sample the settings bind to key, when the ROM holds it.
+    bool pcmSample(const ROM& rom, const PCMChannelSettings* settings, int key, uint32_t& offset, uint16_t& size);
+    void writeToneLatch(QByteArray& out, int channel, int period);
+    void writeSsgPeriod(QByteArray& out, int channel, int period);
+    void writeFMFrequency(QByteArray& out, int channel, int block, int fnumber);
+    void writeMelodyFrequency(QByteArray& out, int channel, int block, int fnumber);
+    // One PCM-playing sample written as a DAC level and a wait of 1 (the Inline form of plain targets).
+    void writeInlineSample(QByteArray& out);
+
+    Vellophone_Studio::Profile m_profile;
+    std::array<FMChannel, kFMChannels> m_fmChannels;
+    std::array<ToneChannel, kToneChannels> m_toneChannels;
+    std::array<NoiseChannel, kNoiseChannels> m_noiseChannels;
+    std::array<SSGChannel, kSSGChannels> m_ssgChannels;
+    std::array<MelodyChannel, kMelodyChannels> m_melodyChannels;
+    std::array<RhythmChannel, kRhythmChannels> m_rhythmChannels;
+    std::array<PCMChannel, kPCMChannels> m_pcmChannels;
+
+    // Shadows of registers the encoders change field by field.
+    uint8_t m_ssgMixer = 0;                // AY register 7
+    std::array<uint8_t, 3> m_ssgLevels{};  // AY registers 8..10
+    std::array<uint8_t, 9> m_oplInstrumentVolume{}; // YM2413 0x30..0x38
+    uint8_t m_oplRhythm = 0;               // keyed drum bits of YM2413 0x0E
+    std::array<uint8_t, 9> m_oplBlock{};   // YM2413 0x20..0x28 as last written, so key-off keeps the pitch
+
+    QByteArray m_pcmData;
+
+    std::unique_ptr<ROM> m_rom;
+    QString m_romPath;
+};

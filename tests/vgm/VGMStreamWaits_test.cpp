@@ -1,0 +1,151 @@
+// Gaps as wait commands, and gaps that play PCM in each device profile's own way.
+#include "vgm/VGMStream.h"
+#include "vgm/support/StreamHelpers.h"
+#include "vgm/support/VgmCommands.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace vgmtest;
+using Vellophone_Studio::PCMStrategy;
+using Vellophone_Studio::Profile;
+
+namespace {
+
+const Profile kNonVellophoneInline{PCMStrategy::Inline, false, false, false};
+
+struct NamedProfile {
+    const char* name;
+    Profile profile;
+};
+
+const NamedProfile kProfiles[] = {
+    {"Lumen", Vellophone_Studio::VellophoneLumenPreset},
+    {"Lumen Direct", Vellophone_Studio::VellophoneLumenDirectPreset},
+    {"Apex", Vellophone_Studio::VellophoneApexPreset},
+    {"Apex Direct", Vellophone_Studio::VellophoneApexDirectPreset},
+    {"Genesis", Vellophone_Studio::GenesisPreset},
+    {"MSX2", Vellophone_Studio::MSX2Preset},
+    {"Inline without shorthand", kNonVellophoneInline},
+};
+
+} // namespace
+
+TEST(Waits, PlainWaitsUseTheShortestCommands)
+{
+    struct WaitCase {
+        unsigned int samples;
+        const char* bytes;
+    };
+    const WaitCase cases[] = {
+        {0, ""},
+        {1, "70"},
+        {16, "7F"},
+        {17, "61 11 00"},
+        {735, "62"},
+        {882, "63"},
+        {1000, "61 E8 03"},
+        {65535, "61 FF FF"},
+        {70000, "61 FF FF 61 71 11"},
+        {66270, "61 FF FF 62"},
+        {65535 + 16, "61 FF FF 7F"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.samples);
+        for (const NamedProfile& p : kProfiles) {
+            SCOPED_TRACE(p.name);
+            VGMStream stream(p.profile);
+            QByteArray out;
+            EXPECT_EQ(stream.encodeDelay(c.samples, out, false), c.samples);
+            EXPECT_EQ(hex(out), c.bytes);
+        }
+    }
+}
+
+TEST(Waits, PcmPlayingWaitsOfEveryProfile)
+{
+    // Five samples of PCM from a buffer of seven bytes.
+    struct PcmCase {
+        const char* profile;
+        Profile settings;
+        const char* bytes;
+        const char* pcmLeft;
+    };
+    const PcmCase cases[] = {
+        {"Lumen: device ticks", Vellophone_Studio::VellophoneLumenPreset, "96 05 00 00 00", "10 11 12 13 14 15 16"},
+        // Every second byte, one level per two samples; the odd fifth sample follows as a DAC write.
+        {"Lumen Direct: levels in the stream", Vellophone_Studio::VellophoneLumenDirectPreset,
+         "97 FE 02 00 00 00 10 12 52 2A 14 70", "15 16"},
+        {"Apex: device ticks", Vellophone_Studio::VellophoneApexPreset, "96 05 00 00 00", "10 11 12 13 14 15 16"},
+        {"Apex Direct: device ticks", Vellophone_Studio::VellophoneApexDirectPreset, "96 05 00 00 00",
+         "10 11 12 13 14 15 16"},
+        {"Genesis: DAC from the data bank", Vellophone_Studio::GenesisPreset, "81 81 81 81 81",
+         "10 11 12 13 14 15 16"},
+        {"MSX2: DAC from the data bank", Vellophone_Studio::MSX2Preset, "81 81 81 81 81", "10 11 12 13 14 15 16"},
+        {"Inline without shorthand: one DAC write per sample", kNonVellophoneInline,
+         "52 2A 10 70 52 2A 11 70 52 2A 12 70 52 2A 13 70 52 2A 14 70", "15 16"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.profile);
+        VGMStream stream(c.settings);
+        stream.pcmData() = bytes("10 11 12 13 14 15 16");
+        QByteArray out;
+        EXPECT_EQ(stream.encodeDelay(5, out, true), 5u);
+        EXPECT_EQ(hex(out), c.bytes);
+        EXPECT_EQ(hex(stream.pcmData()), c.pcmLeft);
+    }
+}
+
+TEST(Waits, EvenInlineRunHasNoTrailingWrite)
+{
+    VGMStream stream(Vellophone_Studio::VellophoneLumenDirectPreset);
+    stream.pcmData() = bytes("10 11 12 13 14");
+    QByteArray out;
+    stream.encodeDelay(4, out, true);
+    EXPECT_EQ(hex(out), "97 FE 02 00 00 00 10 12");
+    EXPECT_EQ(hex(stream.pcmData()), "14");
+}
+
+TEST(Waits, InlineRunPastTheBufferPlaysSilence)
+{
+    // The mix is normally as long as the PCM stretches; if it is not, the levels past it are silence
+    // (0x80), never bytes from beyond the buffer.
+    VGMStream stream(Vellophone_Studio::VellophoneLumenDirectPreset);
+    stream.pcmData() = bytes("10 11 12");
+    QByteArray out;
+    stream.encodeDelay(7, out, true);
+    EXPECT_EQ(hex(out), "97 FE 03 00 00 00 10 12 80 52 2A 80 70");
+    EXPECT_TRUE(stream.pcmData().isEmpty());
+
+    VGMStream plain(kNonVellophoneInline);
+    QByteArray plainOut;
+    plain.encodeDelay(1, plainOut, true);
+    EXPECT_EQ(hex(plainOut), "52 2A 80 70");
+}
+
+TEST(Waits, ReturnedLengthAlwaysEqualsTheSamplesWaited)
+{
+    std::mt19937 random(4);
+    std::uniform_int_distribution<unsigned int> sizes(1, 140000);
+    std::vector<unsigned int> counts = {1, 2, 3, 15, 16, 17, 734, 735, 736, 881, 882, 883, 65535, 65536, 65537, 131071};
+    for (int i = 0; i < 40; ++i)
+        counts.push_back(sizes(random));
+    for (const NamedProfile& p : kProfiles) {
+        SCOPED_TRACE(p.name);
+        for (bool pcm : {false, true}) {
+            for (unsigned int samples : counts) {
+                // PCM waits on plain targets write one command per sample; keep those short.
+                if (pcm && !p.profile.isVellophone() && samples > 3000)
+                    continue;
+                SCOPED_TRACE(samples);
+                VGMStream stream(p.profile);
+                stream.pcmData() = QByteArray(int(samples) + 1, char(0x90));
+                QByteArray out;
+                const unsigned int written = stream.encodeDelay(samples, out, pcm);
+                EXPECT_EQ(written, samples);
+                EXPECT_EQ(waitedSamples(out), (long long)samples);
+            }
+        }
+    }
+}
