@@ -216,7 +216,7 @@ const Opll_tables& shared_tables()
 {
     // Function-local: built on first use, thread-safe, never rebuilt.
     static const Opll_tables* tables = [] {
-        Opll_tables* t = new Opll_tables;
+        Opll_tables* t = new Opll_tables(); // zeroed: dumps never set a carrier's tl and fb
         build_tables(*t);
         return t;
     }();
