@@ -216,7 +216,7 @@ const Opll_tables& shared_tables()
 {
     // Function-local: built on first use, thread-safe, never rebuilt.
     static const Opll_tables* tables = [] {
-        Opll_tables* t = new Opll_tables;
+        Opll_tables* t = new Opll_tables(); // zeroed: dumps never set a carrier's tl and fb
         build_tables(*t);
         return t;
     }();
@@ -495,9 +495,6 @@ void write_envelope(OPLL_core* core, bool carrier, uint64_t& hi, uint64_t& lo, u
 
 // --- rendering ----------------------------------------------------------------------------
 
-// Phase, then envelope, of one slot for one sample. `may_rest`: the slot's phase is of no use
-// while it is finished (every slot but the hi-hat and the cymbal, which keep their phase through
-// a key-on and lend it to each other).
 // The envelope reached its slot's limit: the state changes. Returns the level of this sample.
 OPLL_COLD uint64_t env_transition(const OPLL_core* core, opll_slot& s, uint64_t e)
 {
@@ -524,6 +521,9 @@ OPLL_COLD uint64_t env_transition(const OPLL_core* core, opll_slot& s, uint64_t 
     return e;
 }
 
+// Phase, then envelope, of one slot for one sample. `may_rest`: the slot's phase is of no use
+// while it is finished (every slot but the hi-hat and the cymbal, which keep their phase through
+// a key-on and lend it to each other).
 template <bool may_rest>
 OPLL_HOT inline void advance_slot(const OPLL_core* core, const Opll_tables& t, opll_slot& s, uint64_t vib_factor,
                                   uint64_t am_level)
@@ -649,7 +649,7 @@ void run_pair(OPLL_core* core, const Opll_tables& t, int c, int n, const uint64_
         return;
     }
     const bool muted = core->mask & (drum ? OPLL_MASK_BD : uint64_t(1) << c);
-    // Local copies, written back after the block: the compiler keeps them in registers.
+    // Local copies, written back after the block: no aliasing with the core to reload through.
     opll_slot m = mod, k = car;
     for (int i = 0; i < n; ++i) {
         advance_slot<mod_may_rest>(core, t, m, vib[i], am[i]);
@@ -806,10 +806,6 @@ uint64_t sanitize(uint64_t v, uint64_t max)
 {
     return v > max ? max : v;
 }
-
-} // namespace
-
-namespace {
 
 // One register write; the caller brings the slots' patch caches up to date afterwards.
 void write_register(OPLL_core* core, uint64_t reg, uint64_t data)
