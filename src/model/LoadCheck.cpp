@@ -219,9 +219,19 @@ void LoadCheck::project(Project& project)
     for (int i = 0; i < project.channelCount(); ++i) {
         settings(*project.getChannel(i).settings());
     }
+    const int channelCount = project.channelCount();
     for (Pattern* pattern : project.patterns()) {
-        for (Track* track : pattern->tracks()) {
-            LoadCheck::track(*track);
+        const QMap<int, Track*> tracks = pattern->tracks();
+        for (auto entry = tracks.cbegin(); entry != tracks.cend(); ++entry) {
+            if (entry.key() < 0 || entry.key() >= channelCount) {
+                // No channel plays it, and nothing could ever reach it again. Taking the channel out and
+                // putting an empty place back leaves every other track where it was.
+                Track* unreachable = pattern->removeChannel(entry.key());
+                pattern->insertChannel(entry.key());
+                delete unreachable;
+                continue;
+            }
+            LoadCheck::track(*entry.value());
         }
     }
     const int patternCount = int(project.patterns().size());

@@ -91,6 +91,11 @@ std::map<std::string, FMChannelSettings> OPM::parseOPM(const QString& path)
     }
     // A missing line at the end of the file reads as an empty one.
     auto nextLine = [&file]() { return file.atEnd() ? QString() : QString::fromUtf8(file.readLine()).trimmed(); };
+    // Editors on some systems begin a UTF-8 file with a byte order mark; it is not part of the first line.
+    const QByteArray byteOrderMark("\xEF\xBB\xBF");
+    if (file.peek(3) == byteOrderMark) {
+        file.read(3);
+    }
 
     while (!file.atEnd()) {
         const QString header = nextLine();

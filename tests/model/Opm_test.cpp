@@ -125,6 +125,7 @@ TEST_F(OpmText, NamesAndBlocks)
         {"comments and blank lines between blocks", "// a\n\n@:0 A\n" + block + "\n// b\n@:1 B\n" + block, {"A", "B"}},
         {"byte order of the names", "@:0 b\n" + block + "@:1 B\n" + block + "@:2 a\n" + block, {"B", "a", "b"}},
         {"only comments", "// one\n//two\n\n", {}},
+        {"a byte order mark before a comment", "\xEF\xBB\xBF// bank\n@:0 A\n" + block, {"A"}},
         {"empty file", "", {}},
     };
     for (const Case& c : cases) {

@@ -356,7 +356,7 @@ TEST_F(ProjectFile, ValuesUsedAsIndicesOrDivisorsAreCheckedOnLoad)
     Project project = decodeJson(R"({
         "channels": [{"type": "FM", "settings": {"volume": 250, "pitchRange": -4, "octaveOffset": 99,
                       "algorithm": {"algorithm": 12, "feedback": -1}}}],
-        "patterns": [{"tracks": {"0": {
+        "patterns": [{"tracks": {"-1": {}, "5": {}, "0": {
             "items": [{"time": -2.0, "note": {"key": 300, "duration": -1.0, "velocity": 500}},
                       {"time": {"$numberDouble": "NaN"}, "note": {"key": 60, "duration": 1.0, "velocity": 10}},
                       {"time": 1.0, "note": {"key": -5, "duration": {"$numberDouble": "Infinity"}, "velocity": 10}}],
@@ -376,6 +376,7 @@ TEST_F(ProjectFile, ValuesUsedAsIndicesOrDivisorsAreCheckedOnLoad)
     EXPECT_EQ(fm->algorithm().algorithm(), 7);
     EXPECT_EQ(fm->algorithm().feedback(), 0);
 
+    EXPECT_EQ(project.patterns()[0]->tracks().keys(), QList<int>({0})) << "tracks of channels that do not exist";
     const Track& track = *project.patterns()[0]->tracks()[0];
     ASSERT_EQ(track.items().size(), 1) << "notes whose time or length is not a number are dropped";
     EXPECT_EQ(track.items()[0]->time(), 0.0f);

@@ -59,6 +59,8 @@ protected:
     QString write(const QString& name, const QByteArray& bytes)
     {
         const QString path = dir.filePath(name);
+        // A fresh file each time: truncating one in place makes some file systems flush it on close.
+        QFile::remove(path);
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
@@ -111,6 +113,13 @@ TEST_F(RomFile, RemoveShrinksHeaderAndDataAndSaveWritesThatFile)
     const ROM reread(target);
     EXPECT_EQ(reread.offsets(), rom.offsets());
     EXPECT_EQ(reread.names(), rom.names());
+
+    // The same over the ROM's own file.
+    ROM inPlace(path);
+    inPlace.remove(0);
+    ASSERT_TRUE(inPlace.save(path));
+    EXPECT_EQ(read(path), written);
+    EXPECT_EQ(ROM(path).offsets(), QList<uint32_t>({25, 225}));
 }
 
 TEST_F(RomFile, SaveInPlaceAfterRemovingAMiddleSample)
