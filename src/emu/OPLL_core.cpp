@@ -544,6 +544,7 @@ OPLL_HOT inline void advance_slot(const OPLL_core* core, const Opll_tables& t, o
         }
         s.env_out = 255;
         s.lin = t.silence;
+        s.env_raw = ~uint64_t(0);
         return;
     }
     // x 256 / 256 is exact, so one expression serves slots with and without vibrato.
@@ -561,6 +562,9 @@ OPLL_HOT inline void advance_slot(const OPLL_core* core, const Opll_tables& t, o
 
     // Attenuations are odd multiples of 0.1875 dB from 3 up; 255 and above is silence.
     const uint64_t out = 2 * (e + s.level_att) + (am_level & s.am_mask);
+    if (out == s.env_raw)
+        return;
+    s.env_raw = out;
     if (out >= 252) {
         s.env_out = 255;
         s.lin = t.silence;
@@ -640,6 +644,7 @@ inline void make_silent(const Opll_tables& t, opll_slot& s)
 {
     s.env_out = 255;
     s.lin = t.silence;
+    s.env_raw = ~uint64_t(0);
 }
 
 // One two-operator channel through n samples: channel c as melody, or channel 6 as the bass
@@ -976,6 +981,7 @@ void OPLL_reset(OPLL_core* core)
         s.is_carrier = i & 1;
         s.wave = core->tables->sine_full;
         s.lin = core->tables->silence;
+        s.env_raw = ~uint64_t(0);
         s.env_state = OPLL_FINISHED;
         s.env_pos = kEnvEnd;
     }
