@@ -183,6 +183,22 @@ TEST(VgmPcmMixer, VoiceEnds)
     }
 }
 
+TEST(VgmPcmMixer, EveryDataBlockTypeReplacesTheBank)
+{
+    // The compiler's type byte says where a device keeps the data; the engine loads them all alike.
+    for (int type : {0, 1, 2, 3, 0x40}) {
+        SCOPED_TRACE(type);
+        VgmWriter w;
+        w.data_block(Bytes(50, 10)).data_block(Bytes(7, 240), type).voice_start(0, 6).end();
+        EmuPtr emu = psg_only(w);
+        Vgm_Emu* vgm = as_vgm(emu);
+        vgm->run_commands(10);
+        EXPECT_EQ(vgm->pcm_bank_().size(), 7u);
+        EXPECT_EQ(vgm->pcm_read(), 240);
+        EXPECT_EQ(vgm->pcm_read(), 128);
+    }
+}
+
 TEST(VgmDac, LevelWritesReachTheDacWithoutAYm2612)
 {
     VgmWriter w;

@@ -102,7 +102,7 @@ TEST(VgmLoad, FirstCommandFollowsVersionAndDataOffset)
     };
     const Case cases[] = {
         {0x150, 0x4C, 0x80}, {0x151, 0x4C, 0x80}, {0x150, 0, 0x40}, {0x110, 0x4C, 0x40}, {0x101, 0x4C, 0x40},
-        {0x150, 0x7FFFFFF0, 0x34 + 0x7FFFFFF0L}, // beyond the file: nothing to play
+        {0x150, 0x7FFFFFF0, 0x80 + 4}, // beyond the file: nothing to play
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.version);

@@ -1,5 +1,10 @@
 #include "emu/Ym2413_Emu.h"
 
+#include "emu/Vgm_Emu.h"
+#include "emu/cme.h"
+#include "emu/support/SignalAnalysis.h"
+#include "emu/support/VgmTestUtil.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -429,4 +434,149 @@ TEST(Ym2413Emu, SetRateRefusesUnusableClocksAndRates)
         // A refused stream can be followed by a good one.
         EXPECT_EQ(emu.set_rate(kFmRate, kNtscClock), 0);
     }
+}
+
+namespace {
+
+// Peak level of each half-cycle block of `period` samples.
+std::vector<int> block_peaks(const std::vector<short>& v, size_t from, size_t period)
+{
+    std::vector<int> peaks;
+    for (size_t start = from; start + period <= v.size(); start += period) {
+        int peak = 0;
+        for (size_t i = start; i < start + period; ++i)
+            peak = std::max(peak, std::abs(int(v[i])));
+        peaks.push_back(peak);
+    }
+    return peaks;
+}
+
+} // namespace
+
+TEST(Ym2413Modulation, TremoloDipsAbout4Point8Decibels)
+{
+    std::unique_ptr<Ym2413_Emu> emu(make());
+    uint8_t tone[8];
+    std::copy(kSineTone, kSineTone + 8, tone);
+    tone[1] = 0xA1; // carrier: am on
+    write_tone(*emu, tone);
+    key_on(*emu, 0, 0, 290, 4);
+    const auto out = render(*emu, int(kFmRate));
+    const auto peaks = block_peaks(out, 1000, 200); // about one cycle of the 440 Hz tone each
+    const auto [lo, hi] = std::minmax_element(peaks.begin(), peaks.end());
+    EXPECT_NEAR(20 * std::log10(double(*hi) / *lo), 4.875, 0.6);
+}
+
+TEST(Ym2413Modulation, VibratoSwingsAboutTwentySevenCents)
+{
+    std::unique_ptr<Ym2413_Emu> emu(make());
+    uint8_t tone[8];
+    std::copy(kSineTone, kSineTone + 8, tone);
+    tone[1] = 0x61; // carrier: vibrato on
+    write_tone(*emu, tone);
+    key_on(*emu, 0, 0, 290, 4);
+    const auto v = render(*emu, int(kFmRate));
+    // Instantaneous frequency from each 8-cycle stretch between rising zero crossings.
+    std::vector<double> crossings;
+    for (size_t i = 201; i < v.size(); ++i)
+        if (v[i - 1] < 0 && v[i] >= 0)
+            crossings.push_back(double(i - 1) + double(-v[i - 1]) / double(v[i] - v[i - 1]));
+    double lo = 1e9, hi = 0;
+    for (size_t i = 8; i < crossings.size(); ++i) {
+        const double f = 8 * kFmRate / (crossings[i] - crossings[i - 8]);
+        lo = std::min(lo, f);
+        hi = std::max(hi, f);
+    }
+    // The datasheet's +-13.75 cents, less one step of the vibrato factor (1/256, 6.8 cents):
+    // the factor is truncated, which also leans the swing flat.
+    const double centre = datasheet_frequency(290, 4, 1, kNtscClock);
+    EXPECT_GT(cents(hi, lo), 27.5 - 7.5);
+    EXPECT_LT(cents(hi, lo), 27.5 + 3);
+    EXPECT_GT(cents(hi, centre), 3.0);
+    EXPECT_LT(cents(lo, centre), -10.0);
+}
+
+TEST(Ym2413Modulation, KeyScaleLevelLowersHighOctavesByItsRate)
+{
+    // Datasheet rates: ksl 1, 2, 3 attenuate 1.5, 3 and 6 dB per octave. The chip works in
+    // 0.375 dB steps, so ksl 1 lands within a step of its rate. Measured against ksl 0, whose
+    // level also moves a little with pitch.
+    struct KslCase { int ksl; double db_per_octave; double tolerance; };
+    const KslCase cases[] = {{1, 1.5, 0.9}, {2, 3, 0.4}, {3, 6, 0.6}};
+    auto octave_drop = [](int ksl) {
+        double level[2];
+        for (int octave = 0; octave < 2; ++octave) {
+            std::unique_ptr<Ym2413_Emu> emu(make());
+            uint8_t tone[8];
+            std::copy(kSineTone, kSineTone + 8, tone);
+            tone[3] = uint8_t(ksl << 6);
+            write_tone(*emu, tone);
+            key_on(*emu, 0, 0, 480, 3 + octave);
+            level[octave] = rms(render(*emu, 20000), 1000);
+        }
+        return 20 * std::log10(level[0] / level[1]);
+    };
+    const double flat = octave_drop(0);
+    EXPECT_LT(std::fabs(flat), 0.5);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ksl);
+        EXPECT_NEAR(octave_drop(c.ksl) - flat, c.db_per_octave, c.tolerance);
+    }
+}
+
+// --- through the engine: a VGM stream with a YM2413 clock ---------------------------------
+
+namespace {
+
+// The sine user tone on channel 2, F-number 290 in block 4, then a long wait.
+vgmtest::Bytes sine_stream(int instrument = 0)
+{
+    vgmtest::VgmWriter w;
+    w.ym2413_clock = 3579545;
+    for (int r = 0; r < 8; ++r)
+        w.ym2413(r, kSineTone[r]);
+    w.ym2413(0x32, instrument << 4);
+    w.ym2413(0x12, 290 & 0xFF);
+    w.ym2413(0x22, 0x10 | (4 << 1) | (290 >> 8));
+    w.wait(44100 * 2);
+    return w.end().file();
+}
+
+} // namespace
+
+TEST(Ym2413Engine, StreamNoteKeepsItsPitchThroughTheResampler)
+{
+    vgmtest::EmuPtr emu = vgmtest::open_vgm(sine_stream());
+    ASSERT_TRUE(emu);
+    const auto out = vgmtest::render(emu.get(), 2205 + 44100);
+    for (int side = 0; side < 2; ++side) {
+        SCOPED_TRACE(side);
+        auto samples = vgmtest::channel(out, side);
+        samples.erase(samples.begin(), samples.begin() + 2205);
+        const double measured = signal_analysis::zeroCrossingFrequency(samples, 44100);
+        EXPECT_LT(std::fabs(signal_analysis::cents(measured, datasheet_frequency(290, 4, 1, kNtscClock))), 1.0)
+            << measured;
+    }
+}
+
+TEST(Ym2413Engine, PatchSetChosenOnTheEmulatorSurvivesTheNextStream)
+{
+    const vgmtest::Bytes stream = sine_stream(8);
+    auto play = [&](Music_Emu* emu) {
+        EXPECT_EQ(cme_load_data(emu, stream.data(), long(stream.size())), nullptr);
+        EXPECT_EQ(cme_start_track(emu, 0), nullptr);
+        return vgmtest::render(emu, 8000);
+    };
+    vgmtest::EmuPtr switched(cme_new_emu(cme_vgm_type, 44100));
+    vgmtest::EmuPtr from_start(cme_new_emu(cme_vgm_type, 44100));
+    vgmtest::EmuPtr standard(cme_new_emu(cme_vgm_type, 44100));
+    ASSERT_TRUE(switched && from_start && standard);
+
+    static_cast<Vgm_Emu*>(from_start.get())->set_opll_patchset(2);
+    const auto reference = play(from_start.get());
+    const auto first = play(switched.get());
+    EXPECT_NE(first, reference);
+    static_cast<Vgm_Emu*>(switched.get())->set_opll_patchset(2); // while loaded
+    EXPECT_EQ(play(switched.get()), reference);
+    EXPECT_EQ(play(standard.get()), first);
 }
