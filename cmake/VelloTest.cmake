@@ -13,10 +13,13 @@ function(vello_add_test name)
   target_compile_definitions(${name} PRIVATE VELLO_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
   set(home ${CMAKE_BINARY_DIR}/test-home)
   file(MAKE_DIRECTORY ${home})
+  # The environment goes through a launcher: a list-valued ENVIRONMENT property would lose its separators
+  # on its way through test discovery.
+  set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR
+    ${CMAKE_COMMAND} -E env HOME=${home} XDG_CONFIG_HOME=${home}/.config QT_QPA_PLATFORM=offscreen)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "HOME=${home};XDG_CONFIG_HOME=${home}/.config;QT_QPA_PLATFORM=offscreen"
-               TIMEOUT 300
+    PROPERTIES TIMEOUT 300
                LABELS "${T_LABELS}")
 endfunction()
 

@@ -1,9 +1,18 @@
 #include "emu/OPLL_core.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+
+// The per-sample slot code must inline into the block loops, so that a channel's slots can live
+// in registers for a whole block.
+#if defined(__GNUC__)
+#define OPLL_HOT __attribute__((always_inline))
+#else
+#define OPLL_HOT
+#endif
 
 namespace {
 
@@ -108,6 +117,10 @@ constexpr int kRhythmBit = 0x20;
 
 const __OPLL_PATCH kNullPatch = {};
 
+// Where the decay ends, in env_pos units, by sustain level: 3 dB steps, but 48 dB for sl 15.
+const uint64_t kSustainEnd[16] = {0x000000, 0x040000, 0x080000, 0x0C0000, 0x100000, 0x140000, 0x180000, 0x1C0000,
+                                  0x200000, 0x240000, 0x280000, 0x2C0000, 0x300000, 0x340000, 0x380000, 0x400000};
+
 } // namespace
 
 // Tables that depend on nothing: built once for the whole process and never changed.
@@ -115,6 +128,7 @@ struct Opll_tables {
     int64_t vib_tab[256];
     int64_t am_tab[256];
     int16_t db_to_lin[1024];
+    int16_t silence[1024]; // what a slot at full attenuation reads in place of db_to_lin
     int16_t attack_curve[128];
     uint16_t level_key_tab[16][8][64][4];
     uint8_t rate_key_tab[2][8][2];
@@ -145,6 +159,7 @@ int16_t lin2db(double d)
 
 void build_tables(Opll_tables& t)
 {
+    std::memset(t.silence, 0, sizeof t.silence);
     for (int i = 0; i < 256; ++i) {
         const double x = saw(2 * kPi * i / 256);
         t.vib_tab[i] = static_cast<int64_t>(256 * std::pow(2.0, 13.75 * x / 1200));
@@ -261,7 +276,7 @@ void refresh_wave(const OPLL_core* core, opll_slot& s)
     s.wave = s.patch->wave ? core->tables->sine_half : core->tables->sine_full;
 }
 
-void refresh_env_step(const OPLL_core* core, opll_slot& s)
+OPLL_HOT inline void refresh_env_step(const OPLL_core* core, opll_slot& s)
 {
     const __OPLL_PATCH& p = *s.patch;
     switch (s.env_state) {
@@ -437,121 +452,113 @@ void write_envelope(OPLL_core* core, bool carrier, uint64_t& hi, uint64_t& lo, u
 
 // --- rendering ----------------------------------------------------------------------------
 
-// Advances the LFOs, the noise generator and every slot's phase and envelope by one sample.
-void update_slots(OPLL_core* core)
+// Phase, then envelope, of one slot for one sample. `may_rest`: the slot's phase is of no use
+// while it is finished (every slot but the hi-hat and the cymbal, which keep their phase through
+// a key-on and lend it to each other).
+template <bool may_rest>
+OPLL_HOT inline void advance_slot(OPLL_core* core, const Opll_tables& t, opll_slot& s, uint64_t vib_factor,
+                         uint64_t am_level)
 {
-    const Opll_tables& t = *core->tables;
-    core->vib_counter = (core->vib_counter + core->vib_step) & 0xFFFF;
-    core->am_counter = (core->am_counter + int64_t(core->am_step)) & 0xFFFF;
-    core->am_level = t.am_tab[core->am_counter >> 8];
-    core->vib_factor = t.vib_tab[core->vib_counter >> 8];
+    // A slot that finished by fading out stays silent until a key-on restarts its phase. One cut
+    // off by rhythm mode while still loud keeps running: a key-off brings it back in release.
+    if (may_rest && s.env_state == OPLL_FINISHED && s.env_pos >= kEnvEnd) {
+        s.env_out = 255;
+        s.lin = t.silence;
+        return;
+    }
+    const __OPLL_PATCH& p = *s.patch;
+    // x 256 / 256 is exact, so one expression serves slots with and without vibrato.
+    const uint64_t factor = p.vib ? vib_factor : 256;
+    s.phase = (s.phase + ((s.phase_step * factor) >> 8)) & 0x3FFFF;
+    s.phase_out = s.phase >> 9;
 
-    if (core->noise_lfsr & 1)
-        core->noise_lfsr ^= 0x8003020;
-    core->noise_lfsr >>= 1;
-
-    for (opll_slot& s : core->slots) {
-        const __OPLL_PATCH& p = *s.patch;
-        if (p.vib)
-            s.phase += (s.phase_step * uint64_t(core->vib_factor)) >> 8;
-        else
-            s.phase += s.phase_step;
-        s.phase &= 0x3FFFF;
-        s.phase_out = s.phase >> 9;
-
-        uint64_t e;
-        switch (s.env_state) {
-        case OPLL_ATTACK:
-            e = uint64_t(t.attack_curve[s.env_pos >> kEnvShift]);
-            s.env_pos += s.env_step;
-            // >= rather than a test of bit 22: a large step at a low rate may jump past it.
-            if (s.env_pos >= kEnvEnd || p.ar == 15) {
-                e = 0;
-                s.env_pos = 0;
-                s.env_state = OPLL_DECAY;
-                refresh_env_step(core, s);
-            }
-            break;
-        case OPLL_DECAY: {
-            e = s.env_pos >> kEnvShift;
-            s.env_pos += s.env_step;
-            // Sustain levels are 3 dB apart; sl 15 ends the decay at 48 dB.
-            const uint64_t sustain_end = p.sl == 15 ? kEnvEnd : p.sl * 0x40000;
-            if (s.env_pos >= sustain_end) {
-                s.env_pos = sustain_end;
-                s.env_state = p.eg_type ? OPLL_SUSTAIN_HOLD : OPLL_SUSTAIN;
-                refresh_env_step(core, s);
-            }
-            break;
+    uint64_t e;
+    switch (s.env_state) {
+    case OPLL_SUSTAIN_HOLD:
+        e = s.env_pos >> kEnvShift;
+        if (!p.eg_type) {
+            s.env_state = OPLL_SUSTAIN;
+            refresh_env_step(core, s);
         }
-        case OPLL_SUSTAIN_HOLD:
-            e = s.env_pos >> kEnvShift;
-            if (!p.eg_type) {
-                s.env_state = OPLL_SUSTAIN;
-                refresh_env_step(core, s);
-            }
-            break;
-        case OPLL_SUSTAIN:
-        case OPLL_RELEASE:
-            e = s.env_pos >> kEnvShift;
-            s.env_pos += s.env_step;
-            if (e >= 128) {
-                s.env_state = OPLL_FINISHED;
-                refresh_env_step(core, s);
-                e = 127;
-            }
-            break;
-        default:
+        break;
+    case OPLL_SUSTAIN:
+    case OPLL_RELEASE:
+        e = s.env_pos >> kEnvShift;
+        s.env_pos += s.env_step;
+        if (e >= 128) {
+            s.env_state = OPLL_FINISHED;
+            refresh_env_step(core, s);
             e = 127;
-            break;
         }
+        break;
+    case OPLL_DECAY: {
+        e = s.env_pos >> kEnvShift;
+        s.env_pos += s.env_step;
+        const uint64_t sustain_end = kSustainEnd[p.sl];
+        if (s.env_pos >= sustain_end) {
+            s.env_pos = sustain_end;
+            s.env_state = p.eg_type ? OPLL_SUSTAIN_HOLD : OPLL_SUSTAIN;
+            refresh_env_step(core, s);
+        }
+        break;
+    }
+    case OPLL_ATTACK:
+        e = uint64_t(t.attack_curve[s.env_pos >> kEnvShift]);
+        s.env_pos += s.env_step;
+        // >= rather than a test of bit 22: a large step at a low rate may jump past it.
+        if (s.env_pos >= kEnvEnd || p.ar == 15) {
+            e = 0;
+            s.env_pos = 0;
+            s.env_state = OPLL_DECAY;
+            refresh_env_step(core, s);
+        }
+        break;
+    default:
+        e = 127;
+        break;
+    }
 
-        uint64_t out = 2 * (e + s.level_att);
-        if (p.am)
-            out += uint64_t(core->am_level);
-        s.env_out = out >= 256 ? 255 : (out | 3);
+    // Attenuations are odd multiples of 0.1875 dB from 3 up; 255 and above is silence.
+    const uint64_t out = 2 * (e + s.level_att) + (am_level & (0 - p.am));
+    if (out >= 252) {
+        s.env_out = 255;
+        s.lin = t.silence;
+    } else {
+        s.env_out = out | 3;
+        s.lin = t.db_to_lin + s.env_out;
     }
 }
 
-inline int64_t slot_lookup(const Opll_tables& t, const opll_slot& s, uint64_t index)
-{
-    return s.env_out >= 255 ? 0 : t.db_to_lin[index + s.env_out];
-}
-
 // Modulator output with self-feedback; the result is also the feedback input of the next sample.
-inline int64_t calc_modulator(const Opll_tables& t, opll_slot& s)
+OPLL_HOT inline int64_t calc_modulator(opll_slot& s)
 {
-    int64_t fm = 0;
-    if (s.patch->fb > 0)
-        fm = (s.fb_memory * 4) >> (7 - s.patch->fb);
+    // Feedback 0 is off; otherwise the mean of the last two outputs is scaled by 2^(fb - 5).
+    const uint64_t fb = s.patch->fb;
+    const int64_t fm = ((s.fb_memory * 4) & -int64_t(fb != 0)) >> (7 - fb);
+    const int64_t out = s.lin[s.wave[(int64_t(s.phase_out) + fm) & 511]];
+    s.fb_memory = (s.out_hist[0] + out) >> 1;
     s.out_hist[1] = s.out_hist[0];
-    s.out_hist[0] = slot_lookup(t, s, uint64_t(s.wave[(int64_t(s.phase_out) + fm) & 511]));
-    s.fb_memory = (s.out_hist[1] + s.out_hist[0]) >> 1;
+    s.out_hist[0] = out;
     return s.fb_memory;
 }
 
-inline int64_t calc_carrier(const Opll_tables& t, opll_slot& s, int64_t m)
+OPLL_HOT inline int64_t calc_carrier(opll_slot& s, int64_t m)
 {
-    s.out_hist[0] = slot_lookup(t, s, uint64_t(s.wave[(int64_t(s.phase_out) + m * 8) & 511]));
+    s.out_hist[0] = s.lin[s.wave[(int64_t(s.phase_out) + m * 8) & 511]];
     s.out_hist[1] = (s.out_hist[1] + s.out_hist[0]) >> 1;
     return s.out_hist[1];
 }
 
-inline int64_t calc_channel(const Opll_tables& t, OPLL_core* core, int c)
+inline int64_t calc_tom(const opll_slot& s)
 {
-    return calc_carrier(t, core->slots[2 * c + 1], calc_modulator(t, core->slots[2 * c]));
+    return s.lin[s.wave[s.phase_out]];
 }
 
-inline int64_t calc_tom(const Opll_tables& t, const opll_slot& s)
-{
-    return slot_lookup(t, s, uint64_t(s.wave[s.phase_out]));
-}
-
-inline int64_t calc_snare(const Opll_tables& t, const opll_slot& s, bool noise)
+inline int64_t calc_snare(const opll_slot& s, bool noise)
 {
     if (s.phase_out & 0x80)
-        return slot_lookup(t, s, noise ? 0 : 80);
-    return slot_lookup(t, s, noise ? 512 : 592);
+        return s.lin[noise ? 0 : 80];
+    return s.lin[noise ? 512 : 592];
 }
 
 // The top cymbal and the hi-hat ring-modulate the phase bits of both their slots.
@@ -562,104 +569,181 @@ inline bool metal_bit(uint64_t own, uint64_t other)
     return ((a ^ b) & 1) != 0;
 }
 
-inline int64_t calc_cymbal(const Opll_tables& t, const opll_slot& s, uint64_t hh_phase)
+inline int64_t calc_cymbal(const opll_slot& s, uint64_t hh_phase)
 {
-    return slot_lookup(t, s, metal_bit(hh_phase, s.phase_out) ? 528 : 16);
+    return s.lin[metal_bit(hh_phase, s.phase_out) ? 528 : 16];
 }
 
-inline int64_t calc_hihat(const Opll_tables& t, const opll_slot& s, uint64_t cym_phase, bool noise)
+inline int64_t calc_hihat(const opll_slot& s, uint64_t cym_phase, bool noise)
 {
-    const uint64_t index = metal_bit(s.phase_out, cym_phase) ? (noise ? 576 : 640) : (noise ? 64 : 128);
-    return slot_lookup(t, s, index);
+    return s.lin[metal_bit(s.phase_out, cym_phase) ? (noise ? 576 : 640) : (noise ? 64 : 128)];
 }
 
-inline bool audible(const OPLL_core* core, int slot, uint64_t mask_bit)
+inline int64_t saturate16(int64_t v)
 {
-    return !(core->mask & mask_bit) && core->slots[slot].env_state != OPLL_FINISHED;
+    return v > 32767 ? 32767 : (v < -32768 ? -32768 : v);
 }
 
-inline int16_t saturate16(int64_t v)
+// Output sources of the stereo renderer: 0-8 the channels, then the five rhythm sounds.
+enum { kPanBd = 9, kPanHh = 10, kPanSd = 11, kPanTom = 12, kPanCym = 13 };
+
+// Samples rendered per pass: each channel runs through a whole block while its slots are hot.
+constexpr int kBlock = 128;
+
+// A slot that finished by fading out stays silent until a key-on restarts its phase, so it can
+// rest through a block (no register write comes inside one).
+inline bool resting(const opll_slot& s)
 {
-    return static_cast<int16_t>(v > 32767 ? 32767 : (v < -32768 ? -32768 : v));
+    return s.env_state == OPLL_FINISHED && s.env_pos >= kEnvEnd;
 }
 
-// One chip sample, mono. The sum is clipped to 16 bits rather than wrapped.
+inline void make_silent(const Opll_tables& t, opll_slot& s)
+{
+    s.env_out = 255;
+    s.lin = t.silence;
+}
+
+// n (at most kBlock) chip samples: LFOs, noise, every slot's phase and envelope, and the audible
+// sources handed to `mix` as mix.melody(sample, channel, value) and mix.rhythm(sample, pan source,
+// value). Snare and cymbal arrive negated. Channels are independent within a block, so each runs
+// through all n samples in turn; only the LFOs and the noise are shared, and they are worked out
+// first.
+template <class Mix>
+void render_block(OPLL_core* core, int n, Mix& mix)
+{
+    const Opll_tables& t = *core->tables;
+    uint64_t vib[kBlock], am[kBlock];
+    bool noise[kBlock];
+    for (int i = 0; i < n; ++i) {
+        core->vib_counter = (core->vib_counter + core->vib_step) & 0xFFFF;
+        core->am_counter = (core->am_counter + int64_t(core->am_step)) & 0xFFFF;
+        am[i] = uint64_t(t.am_tab[core->am_counter >> 8]);
+        vib[i] = uint64_t(t.vib_tab[core->vib_counter >> 8]);
+        if (core->noise_lfsr & 1)
+            core->noise_lfsr ^= 0x8003020;
+        core->noise_lfsr >>= 1;
+        noise[i] = core->noise_lfsr & 1;
+    }
+    core->am_level = int64_t(am[n - 1]);
+    core->vib_factor = int64_t(vib[n - 1]);
+
+    opll_slot* s = core->slots;
+    for (int c = 0; c < 6; ++c) {
+        opll_slot& mod = s[2 * c];
+        opll_slot& car = s[2 * c + 1];
+        if (resting(mod) && resting(car)) {
+            make_silent(t, mod);
+            make_silent(t, car);
+            continue;
+        }
+        const bool muted = (core->mask >> c) & 1;
+        // Local copies, written back after the block: the compiler keeps them in registers.
+        opll_slot m = mod, k = car;
+        for (int i = 0; i < n; ++i) {
+            advance_slot<true>(core, t, m, vib[i], am[i]);
+            advance_slot<true>(core, t, k, vib[i], am[i]);
+            if (!muted && k.env_state != OPLL_FINISHED)
+                mix.melody(i, c, calc_carrier(k, calc_modulator(m)));
+        }
+        mod = m;
+        car = k;
+    }
+
+    // Channels 6-8 share the rhythm sounds: the hi-hat and the cymbal read each other's phase.
+    bool melody[9] = {};
+    for (int c = 6; c < 9; ++c)
+        melody[c] = core->channel_patch[c] <= 15 && !((core->mask >> c) & 1);
+    const bool bd = (core->channel_patch[6] & 16) && !(core->mask & OPLL_MASK_BD);
+    const bool hh = (core->channel_patch[7] & 16) && !(core->mask & OPLL_MASK_HH);
+    const bool sd = (core->channel_patch[7] & 16) && !(core->mask & OPLL_MASK_SD);
+    const bool tom = (core->channel_patch[8] & 16) && !(core->mask & OPLL_MASK_TOM);
+    const bool cym = (core->channel_patch[8] & 16) && !(core->mask & OPLL_MASK_CYM);
+    bool all_resting = true;
+    for (int i = 12; i < 18; ++i)
+        all_resting = all_resting && resting(s[i]);
+    if (all_resting) {
+        // Only the hi-hat and cymbal phases move while everything there is silent.
+        for (int i = 12; i < 18; ++i)
+            make_silent(t, s[i]);
+        for (int i = 0; i < n; ++i) {
+            advance_slot<false>(core, t, s[kSlotHh], vib[i], am[i]);
+            advance_slot<false>(core, t, s[kSlotCym], vib[i], am[i]);
+        }
+        return;
+    }
+    for (int i = 0; i < n; ++i) {
+        advance_slot<true>(core, t, s[12], vib[i], am[i]);
+        advance_slot<true>(core, t, s[13], vib[i], am[i]);
+        advance_slot<false>(core, t, s[kSlotHh], vib[i], am[i]);
+        advance_slot<true>(core, t, s[kSlotSd], vib[i], am[i]);
+        advance_slot<true>(core, t, s[kSlotTom], vib[i], am[i]);
+        advance_slot<false>(core, t, s[kSlotCym], vib[i], am[i]);
+        for (int c = 6; c < 9; ++c) {
+            if (melody[c] && s[2 * c + 1].env_state != OPLL_FINISHED)
+                mix.melody(i, c, calc_carrier(s[2 * c + 1], calc_modulator(s[2 * c])));
+        }
+        if (bd && s[kSlotBdCar].env_state != OPLL_FINISHED)
+            mix.rhythm(i, kPanBd, calc_carrier(s[kSlotBdCar], calc_modulator(s[kSlotBdMod])));
+        if (hh && s[kSlotHh].env_state != OPLL_FINISHED)
+            mix.rhythm(i, kPanHh, calc_hihat(s[kSlotHh], s[kSlotCym].phase_out, noise[i]));
+        if (sd && s[kSlotSd].env_state != OPLL_FINISHED)
+            mix.rhythm(i, kPanSd, -calc_snare(s[kSlotSd], noise[i]));
+        if (tom && s[kSlotTom].env_state != OPLL_FINISHED)
+            mix.rhythm(i, kPanTom, calc_tom(s[kSlotTom]));
+        if (cym && s[kSlotCym].env_state != OPLL_FINISHED)
+            mix.rhythm(i, kPanCym, -calc_cymbal(s[kSlotCym], s[kSlotHh].phase_out));
+    }
+}
+
+// Mono: rhythm sounds count double.
+struct Mono_mix {
+    int64_t sum[kBlock];
+    void melody(int i, int, int64_t v) { sum[i] += v; }
+    void rhythm(int i, int, int64_t v) { sum[i] += 2 * v; }
+};
+
+// n (at most kBlock) mono samples, stored stride apart. Sums are clipped to 16 bits rather than
+// wrapped.
+void calc_mono_block(OPLL_core* core, int16_t* out, int n, size_t stride)
+{
+    Mono_mix mix;
+    std::fill(mix.sum, mix.sum + n, 0);
+    render_block(core, n, mix);
+    for (int i = 0; i < n; ++i)
+        out[size_t(i) * stride] = static_cast<int16_t>(saturate16(mix.sum[i] * 8));
+}
+
 int16_t calc_mono(OPLL_core* core)
 {
-    update_slots(core);
-    const Opll_tables& t = *core->tables;
-
-    int64_t inst = 0;
-    for (int c = 0; c < 9; ++c) {
-        if (c >= 6 && core->channel_patch[c] > 15)
-            continue;
-        if (audible(core, 2 * c + 1, uint64_t(1) << c))
-            inst += calc_channel(t, core, c);
-    }
-
-    int64_t perc = 0;
-    const bool noise = core->noise_lfsr & 1;
-    opll_slot* s = core->slots;
-    if ((core->channel_patch[6] & 16) && audible(core, kSlotBdCar, OPLL_MASK_BD))
-        perc += calc_channel(t, core, 6);
-    if (core->channel_patch[7] & 16) {
-        if (audible(core, kSlotHh, OPLL_MASK_HH))
-            perc += calc_hihat(t, s[kSlotHh], s[kSlotCym].phase_out, noise);
-        if (audible(core, kSlotSd, OPLL_MASK_SD))
-            perc -= calc_snare(t, s[kSlotSd], noise);
-    }
-    if (core->channel_patch[8] & 16) {
-        if (audible(core, kSlotTom, OPLL_MASK_TOM))
-            perc += calc_tom(t, s[kSlotTom]);
-        if (audible(core, kSlotCym, OPLL_MASK_CYM))
-            perc -= calc_cymbal(t, s[kSlotCym], s[kSlotHh].phase_out);
-    }
-    return saturate16((inst + 2 * perc) * 8);
+    int16_t out;
+    calc_mono_block(core, &out, 1, 1);
+    return out;
 }
 
-// Adds v to both sides by pan p (127 = centre, whole value on both sides).
-inline void add_panned(int64_t out[2], int64_t v, uint64_t p)
-{
-    if (p == 127) {
-        out[0] += v;
-        out[1] += v;
-    } else {
-        out[0] += v * int64_t(255 - p) / 127;
-        out[1] += v * int64_t(p) / 127;
+struct Stereo_mix {
+    const uint64_t* pan;
+    int64_t out[2] = {0, 0};
+    // Pan 127 is the centre, where the whole value goes to both sides.
+    void add(int64_t v, uint64_t p)
+    {
+        if (p == 127) {
+            out[0] += v;
+            out[1] += v;
+        } else {
+            out[0] += v * int64_t(255 - p) / 127;
+            out[1] += v * int64_t(p) / 127;
+        }
     }
-}
+    void melody(int, int c, int64_t v) { add(v, pan[c]); }
+    void rhythm(int, int source, int64_t v) { add(v, pan[source]); }
+};
 
 void calc_stereo_sample(OPLL_core* core, int64_t out[2])
 {
-    update_slots(core);
-    const Opll_tables& t = *core->tables;
-    out[0] = out[1] = 0;
-
-    for (int c = 0; c < 9; ++c) {
-        if (c >= 6 && core->channel_patch[c] > 15)
-            continue;
-        if (audible(core, 2 * c + 1, uint64_t(1) << c))
-            add_panned(out, calc_channel(t, core, c), core->pan[c]);
-    }
-
-    const bool noise = core->noise_lfsr & 1;
-    opll_slot* s = core->slots;
-    if ((core->channel_patch[6] & 16) && audible(core, kSlotBdCar, OPLL_MASK_BD))
-        add_panned(out, calc_channel(t, core, 6), core->pan[9]);
-    if (core->channel_patch[7] & 16) {
-        if (audible(core, kSlotHh, OPLL_MASK_HH))
-            add_panned(out, calc_hihat(t, s[kSlotHh], s[kSlotCym].phase_out, noise), core->pan[10]);
-        if (audible(core, kSlotSd, OPLL_MASK_SD))
-            add_panned(out, -calc_snare(t, s[kSlotSd], noise), core->pan[11]);
-    }
-    if (core->channel_patch[8] & 16) {
-        if (audible(core, kSlotTom, OPLL_MASK_TOM))
-            add_panned(out, calc_tom(t, s[kSlotTom]), core->pan[12]);
-        if (audible(core, kSlotCym, OPLL_MASK_CYM))
-            add_panned(out, -calc_cymbal(t, s[kSlotCym], s[kSlotHh].phase_out), core->pan[13]);
-    }
-    out[0] = saturate16(out[0] * 8);
-    out[1] = saturate16(out[1] * 8);
+    Stereo_mix mix{core->pan};
+    render_block(core, 1, mix);
+    out[0] = saturate16(mix.out[0] * 8);
+    out[1] = saturate16(mix.out[1] * 8);
 }
 
 int64_t interpolate(int64_t prev, int64_t next, uint64_t chip_time, uint64_t chip_step)
@@ -724,6 +808,7 @@ void OPLL_reset(OPLL_core* core)
         s.patch = &kNullPatch;
         s.is_carrier = i & 1;
         s.wave = core->tables->sine_full;
+        s.lin = core->tables->silence;
         s.env_state = OPLL_FINISHED;
         s.env_pos = kEnvEnd;
     }
@@ -893,6 +978,21 @@ int16_t OPLL_calc(OPLL_core* core)
     core->chip_time -= core->real_step;
     core->last_out = interpolate(core->prev_out, core->next_out, core->chip_time, core->chip_step);
     return static_cast<int16_t>(core->last_out);
+}
+
+void OPLL_calc_buffer(OPLL_core* core, int16_t* out, size_t count, size_t stride)
+{
+    if (core->quality) {
+        for (size_t i = 0; i < count; ++i)
+            out[i * stride] = OPLL_calc(core);
+        return;
+    }
+    while (count > 0) {
+        const int n = count < size_t(kBlock) ? int(count) : kBlock;
+        calc_mono_block(core, out, n, stride);
+        out += size_t(n) * stride;
+        count -= size_t(n);
+    }
 }
 
 void OPLL_calc_stereo(OPLL_core* core, int64_t out[2])

@@ -4,6 +4,7 @@
 #ifndef OPLL_CORE_H
 #define OPLL_CORE_H
 
+#include <cstddef>
 #include <cstdint>
 
 // One operator's instrument parameters. Patches come in pairs: modulator, then carrier.
@@ -49,6 +50,7 @@ struct opll_slot {
     uint64_t env_pos;    // 22-bit fraction; level = env_pos >> 15, 0.375 dB steps
     uint64_t env_step;
     uint64_t env_out;    // attenuation of this sample, 0-255 in 0.1875 dB steps
+    const int16_t* lin;  // the attenuation-to-linear table offset by env_out; zeros when silent
 };
 
 struct Opll_tables;
@@ -107,6 +109,8 @@ void OPLL_set_quality(OPLL_core* core, uint64_t q);
 void OPLL_writeReg(OPLL_core* core, uint64_t reg, uint64_t data);
 void OPLL_writeIO(OPLL_core* core, uint64_t port, uint64_t value);
 int16_t OPLL_calc(OPLL_core* core);
+// The same as count calls of OPLL_calc, the samples stored stride apart, only faster.
+void OPLL_calc_buffer(OPLL_core* core, int16_t* out, size_t count, size_t stride);
 void OPLL_calc_stereo(OPLL_core* core, int64_t out[2]);
 void OPLL_set_pan(OPLL_core* core, uint64_t source, uint64_t pan);
 uint64_t OPLL_setMask(OPLL_core* core, uint64_t mask);

@@ -52,12 +52,11 @@ void Ym2413_Emu::mute_voices(int mask)
 void Ym2413_Emu::run(int pair_count, short* out)
 {
     assert(core && pair_count >= 0);
-    for (int i = 0; i < pair_count; ++i) {
-        const short s = OPLL_calc(core);
-        out[0] = s;
-        out[1] = s;
-        out += 2;
-    }
+    if (pair_count <= 0)
+        return;
+    OPLL_calc_buffer(core, out, size_t(pair_count), 2);
+    for (int i = 0; i < pair_count; ++i)
+        out[2 * i + 1] = out[2 * i];
 }
 
 void Ym2413_Emu::reset_patch(int set)

@@ -1,5 +1,6 @@
 #include "emu/Ym2612_Emu.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -19,8 +20,10 @@ constexpr int kEnvEnd = 0x20000000;
 
 // Attenuation beyond 78 dB gives zero output, which is also the level of a sine zero.
 constexpr int kCutoffAtt = 3328;
-// The second half of the level table holds the negative levels.
-constexpr int kNegative = 12288;
+// The second half of the level table holds the negative levels. Operator attenuations are
+// capped at the cutoff, so a half needs room for two cutoffs: sine and envelope.
+constexpr int kNegative = 8192;
+static_assert(2 * kCutoffAtt < kNegative, "a level index must stay in its half");
 constexpr int kMaxLevel = 268435455;
 
 // Output scale: one carrier at 0 dB gives +-4095 after this shift.
@@ -172,16 +175,16 @@ void next_envelope_phase(slot_t& slot)
     }
 }
 
-// Pairs per block: the envelopes and the LFO of a block are worked out first, so that the
-// operator loop is nothing but phase sums and table lookups.
-constexpr int kBlockPairs = 256;
+// Pairs per block: the LFO, the envelopes and operator 1 of a block are worked out first, so
+// that the operator loops are nothing but phase sums and table lookups.
+constexpr int kBlockPairs = 64;
 
 // Envelope steps below this hold each attenuation for at least four pairs.
 constexpr int kSlowEnvStep = 0x4000;
 
-// Attenuations (envelope, total level and LFO amplitude, in envelope units) of a stretch of
-// pairs in which the envelope keeps its phase. Am: the LFO moves; Ssg: the envelope may run
-// inverted. Returns the advanced counter.
+// Attenuations (envelope, total level and LFO amplitude, in envelope units, capped at the
+// cutoff where every level is 0) of a stretch of pairs in which the envelope keeps its phase.
+// Am: the LFO moves; Ssg: the envelope may run inverted. Returns the advanced counter.
 template <bool Am, bool Ssg>
 inline int envelope_run(const tables_t& tab, const slot_t& slot, int counter, int step, const int* am,
     int am_still, int n, int* e)
@@ -205,7 +208,7 @@ inline int envelope_run(const tables_t& tab, const slot_t& slot, int counter, in
                     k = to_next_value;
             }
             for (int j = i; j < i + k; ++j)
-                e[j] = (base + (Am ? am[j] >> shift : still)) & mask;
+                e[j] = std::min((base + (Am ? am[j] >> shift : still)) & mask, kCutoffAtt);
             counter += step * k;
             i += k;
         }
@@ -215,16 +218,16 @@ inline int envelope_run(const tables_t& tab, const slot_t& slot, int counter, in
         int t = tab.env_curve_tab[counter >> 16] + tl;
         int a = Am ? am[i] >> shift : still;
         if (Ssg)
-            e[i] = ((t ^ invert) + a) & -(int)(t < limit);
+            e[i] = std::min(((t ^ invert) + a) & -(int)(t < limit), kCutoffAtt);
         else
-            e[i] = t + a;
+            e[i] = std::min(t + a, kCutoffAtt);
         counter += step;
     }
     return counter;
 }
 
-// Attenuation of one operator for each of n pairs, advancing its envelope once per pair. am holds the LFO amplitude per pair, or is null when the LFO stands
-// still at am_still.
+// Attenuation of one operator for each of n pairs, advancing its envelope once per pair. am
+// holds the LFO amplitude per pair, or is null when the LFO stands still at am_still.
 void envelope_block(const tables_t& tab, slot_t& slot, const int* am, int am_still, int n, int* e)
 {
     int i = 0;
@@ -276,131 +279,132 @@ bool carriers_finished(const channel_t& ch)
     return true;
 }
 
-// One renderer per algorithm so that the connection is chosen once per call. Adds the
-// channel's pairs to the 32-bit mix at out.
+// What one channel needs of a block besides its own registers, worked out ahead.
+struct block_t {
+    int e[4][kBlockPairs]; // attenuation of operators 1, 2, 3, 4 per pair
+    int m[kBlockPairs]; // operator 1's output of the previous pair: what it feeds onwards
+    uint32_t factor[kBlockPairs]; // pitch-modulation factor, of 256 (pitch-modulated channels)
+};
+
+// Operator 1 of several channels, pair by pair. Its feedback makes each pair wait for the one
+// before; running the channels side by side lets the processor overlap those waits.
+struct op1_lane {
+    int newest;
+    int older;
+    uint32_t phase;
+    uint32_t step;
+    uint32_t inc; // step scaled by the current factor
+    uint32_t factor;
+    int fb_shift;
+    int fb_mask;
+    const int* e;
+    const uint32_t* factors; // null without pitch modulation
+    int* m;
+};
+
+void run_operator1(const tables_t& tab, op1_lane* lanes, int lane_count, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        for (int k = 0; k < lane_count; ++k) {
+            op1_lane& l = lanes[k];
+            int fb = ((l.newest + l.older) >> l.fb_shift) & l.fb_mask;
+            l.older = l.newest;
+            l.m[i] = l.older;
+            l.newest = op(tab, l.phase + fb, l.e[i]);
+            if (l.factors && l.factors[i] != l.factor) {
+                // 64-bit product: steps above a quarter of the sample rate lose bits in 32.
+                l.factor = l.factors[i];
+                l.inc = (uint32_t)(((uint64_t)l.step * l.factor) >> 8);
+            }
+            l.phase += l.inc;
+        }
+    }
+}
+
+// One renderer per algorithm so that the connection is chosen once per call: operators 2-4
+// of one channel over a block, added to the 32-bit mix at out.
 template <int Alg>
 struct ym2612_update_chan {
     template <bool Pm>
-    static void render(const tables_t& tab, channel_t& ch, int* out, int pair_count)
+    static void render(const tables_t& tab, channel_t& ch, const block_t& b, int* out, int n)
     {
-        slot_t& s0 = ch.slots[0]; // operator 1
         slot_t& s1 = ch.slots[2]; // operator 2
         slot_t& s2 = ch.slots[1]; // operator 3
         slot_t& s3 = ch.slots[3]; // operator 4
-        uint32_t ph0 = s0.phase, ph1 = s1.phase, ph2 = s2.phase, ph3 = s3.phase;
-        const uint32_t step[4] = { s0.phase_step, s1.phase_step, s2.phase_step, s3.phase_step };
+        uint32_t ph1 = s1.phase, ph2 = s2.phase, ph3 = s3.phase;
+        const uint32_t step[3] = { s1.phase_step, s2.phase_step, s3.phase_step };
         // Phase advance per pair: the steps scaled by the pitch-modulation factor (of 256).
         uint32_t factor = 256;
-        uint32_t inc0 = step[0], inc1 = step[1], inc2 = step[2], inc3 = step[3];
-        int newest = ch.op1_out[0];
-        int older = ch.op1_out[1];
-        const uint32_t lfo_step = tab.lfo_step;
-        uint32_t c = tab.lfo_counter + lfo_step;
-        const int pm_depth = ch.pm_depth;
-        const int fb_shift = ch.feedback_shift;
-        const int fb_mask = ch.feedback_mask;
+        uint32_t inc1 = step[0], inc2 = step[1], inc3 = step[2];
         const int left_mask = ch.left_mask;
         const int right_mask = ch.right_mask;
+        const int* e1 = b.e[1];
+        const int* e2 = b.e[2];
+        const int* e3 = b.e[3];
 
-        int am[kBlockPairs];
-        uint32_t pm[kBlockPairs];
-        int e[4][kBlockPairs]; // operators 1, 2, 3, 4
-
-        while (pair_count > 0) {
-            const int n = pair_count < kBlockPairs ? pair_count : kBlockPairs;
-            pair_count -= n;
-
-            const int* am_block = nullptr;
-            int am_still = tab.lfo_am_tab[(c >> kLfoIndexShift) & 0x3FF];
-            if (lfo_step) {
-                for (int i = 0; i < n; ++i) {
-                    unsigned index = ((c + i * lfo_step) >> kLfoIndexShift) & 0x3FF;
-                    am[i] = tab.lfo_am_tab[index];
-                    if (Pm)
-                        pm[i] = ((tab.lfo_pm_tab[index] * pm_depth) >> 10) + 256;
-                }
-                am_block = am;
-                c += n * lfo_step;
+        for (int i = 0; i < n; ++i) {
+            const int m = b.m[i];
+            int y;
+            if (Alg == 0) {
+                uint32_t t = ph1 + m;
+                t = ph2 + op(tab, t, e1[i]);
+                t = ph3 + op(tab, t, e2[i]);
+                y = op(tab, t, e3[i]);
+            } else if (Alg == 1) {
+                uint32_t t = ph2 + m + op(tab, ph1, e1[i]);
+                t = ph3 + op(tab, t, e2[i]);
+                y = op(tab, t, e3[i]);
+            } else if (Alg == 2) {
+                uint32_t t = ph2 + op(tab, ph1, e1[i]);
+                t = ph3 + m + op(tab, t, e2[i]);
+                y = op(tab, t, e3[i]);
+            } else if (Alg == 3) {
+                uint32_t t = ph1 + m;
+                t = ph3 + op(tab, t, e1[i]) + op(tab, ph2, e2[i]);
+                y = op(tab, t, e3[i]);
+            } else if (Alg == 4) {
+                uint32_t t = ph3 + op(tab, ph2, e2[i]);
+                y = op(tab, t, e3[i]) + op(tab, ph1 + m, e1[i]);
+            } else if (Alg == 5) {
+                y = op(tab, ph3 + m, e3[i]) + op(tab, ph1 + m, e1[i]) + op(tab, ph2 + m, e2[i]);
+            } else if (Alg == 6) {
+                y = op(tab, ph3, e3[i]) + op(tab, ph1 + m, e1[i]) + op(tab, ph2, e2[i]);
+            } else {
+                y = op(tab, ph3, e3[i]) + op(tab, ph1, e1[i]) + op(tab, ph2, e2[i]) + m;
             }
-            envelope_block(tab, s0, am_block, am_still, n, e[0]);
-            envelope_block(tab, s1, am_block, am_still, n, e[1]);
-            envelope_block(tab, s2, am_block, am_still, n, e[2]);
-            envelope_block(tab, s3, am_block, am_still, n, e[3]);
+            y >>= kOutputShift;
 
-            for (int i = 0; i < n; ++i) {
-                int fb = ((newest + older) >> fb_shift) & fb_mask;
-                older = newest;
-                newest = op(tab, ph0 + fb, e[0][i]);
-                const int m = older; // operator 1's output of the previous pair
-                int y;
-                if (Alg == 0) {
-                    uint32_t t = ph1 + m;
-                    t = ph2 + op(tab, t, e[1][i]);
-                    t = ph3 + op(tab, t, e[2][i]);
-                    y = op(tab, t, e[3][i]);
-                } else if (Alg == 1) {
-                    uint32_t t = ph2 + m + op(tab, ph1, e[1][i]);
-                    t = ph3 + op(tab, t, e[2][i]);
-                    y = op(tab, t, e[3][i]);
-                } else if (Alg == 2) {
-                    uint32_t t = ph2 + op(tab, ph1, e[1][i]);
-                    t = ph3 + m + op(tab, t, e[2][i]);
-                    y = op(tab, t, e[3][i]);
-                } else if (Alg == 3) {
-                    uint32_t t = ph1 + m;
-                    t = ph3 + op(tab, t, e[1][i]) + op(tab, ph2, e[2][i]);
-                    y = op(tab, t, e[3][i]);
-                } else if (Alg == 4) {
-                    uint32_t t = ph3 + op(tab, ph2, e[2][i]);
-                    y = op(tab, t, e[3][i]) + op(tab, ph1 + m, e[1][i]);
-                } else if (Alg == 5) {
-                    y = op(tab, ph3 + m, e[3][i]) + op(tab, ph1 + m, e[1][i]) + op(tab, ph2 + m, e[2][i]);
-                } else if (Alg == 6) {
-                    y = op(tab, ph3, e[3][i]) + op(tab, ph1 + m, e[1][i]) + op(tab, ph2, e[2][i]);
-                } else {
-                    y = op(tab, ph3, e[3][i]) + op(tab, ph1, e[1][i]) + op(tab, ph2, e[2][i]) + m;
-                }
-                y >>= kOutputShift;
-
-                if (Pm && pm[i] != factor) {
-                    // The factor moves slowly beside the pairs; recompute the steps when it does.
-                    // 64-bit products: steps above a quarter of the sample rate lose bits in 32.
-                    factor = pm[i];
-                    inc0 = (uint32_t)(((uint64_t)step[0] * factor) >> 8);
-                    inc1 = (uint32_t)(((uint64_t)step[1] * factor) >> 8);
-                    inc2 = (uint32_t)(((uint64_t)step[2] * factor) >> 8);
-                    inc3 = (uint32_t)(((uint64_t)step[3] * factor) >> 8);
-                }
-                ph0 += inc0;
-                ph1 += inc1;
-                ph2 += inc2;
-                ph3 += inc3;
-
-                out[0] += y & left_mask;
-                out[1] += y & right_mask;
-                out += 2;
+            if (Pm && b.factor[i] != factor) {
+                // The factor moves slowly beside the pairs; recompute the steps when it does.
+                factor = b.factor[i];
+                inc1 = (uint32_t)(((uint64_t)step[0] * factor) >> 8);
+                inc2 = (uint32_t)(((uint64_t)step[1] * factor) >> 8);
+                inc3 = (uint32_t)(((uint64_t)step[2] * factor) >> 8);
             }
+            ph1 += inc1;
+            ph2 += inc2;
+            ph3 += inc3;
+
+            out[0] += y & left_mask;
+            out[1] += y & right_mask;
+            out += 2;
         }
 
-        ch.op1_out[0] = newest;
-        ch.op1_out[1] = older;
-        s0.phase = ph0;
         s1.phase = ph1;
         s2.phase = ph2;
         s3.phase = ph3;
     }
 
-    static void func(tables_t& tab, channel_t& ch, int* out, int pair_count)
+    static void func(const tables_t& tab, channel_t& ch, const block_t& b, bool pm, int* out, int n)
     {
-        // Without pitch modulation the factor is exactly 256/256.
-        if (tab.lfo_step != 0 && ch.pm_depth != 0)
-            render<true>(tab, ch, out, pair_count);
+        if (pm)
+            render<true>(tab, ch, b, out, n);
         else
-            render<false>(tab, ch, out, pair_count);
+            render<false>(tab, ch, b, out, n);
     }
 };
 
-typedef void (*update_chan_fn)(tables_t&, channel_t&, int*, int);
+typedef void (*update_chan_fn)(const tables_t&, channel_t&, const block_t&, bool, int*, int);
 
 const update_chan_fn kUpdateChan[8] = {
     ym2612_update_chan<0>::func, ym2612_update_chan<1>::func, ym2612_update_chan<2>::func,
@@ -409,9 +413,6 @@ const update_chan_fn kUpdateChan[8] = {
 };
 
 } // namespace
-
-// Pairs mixed at a time.
-constexpr int kMixPairs = 512;
 
 struct Ym2612_Impl {
     // Chip state: everything from timer_step through regs is cleared by Ym2612_Emu::set_rate.
@@ -430,7 +431,8 @@ struct Ym2612_Impl {
 
     int muted_channels;
     tables_t tables;
-    int mix[2 * kMixPairs]; // the channels' sum of the pairs being rendered
+    block_t blocks[6]; // per playing channel, the block being rendered
+    int mix[2 * kBlockPairs]; // the channels' sum of that block
 
     void clear_state();
     void set_rate(double sample_rate, double clock_rate);
@@ -929,22 +931,83 @@ void Ym2612_Impl::run(int pair_count, short* out)
             continue;
         playing[playing_count++] = &channels[c];
     }
+    if (!playing_count) {
+        tables.lfo_counter += tables.lfo_step * (uint32_t)pair_count;
+        return;
+    }
 
-    // The channels are summed in 32 bits and the sum clipped once, as a mixer would.
+    const tables_t& tab = tables;
+    const uint32_t lfo_step = tab.lfo_step;
+    bool pm[6];
+    op1_lane lanes[6];
+    for (int k = 0; k < playing_count; ++k) {
+        channel_t& ch = *playing[k];
+        pm[k] = lfo_step != 0 && ch.pm_depth != 0; // else the factor is exactly 256/256
+        const slot_t& s0 = ch.slots[0];
+        op1_lane& l = lanes[k];
+        l.newest = ch.op1_out[0];
+        l.older = ch.op1_out[1];
+        l.phase = s0.phase;
+        l.step = l.inc = s0.phase_step;
+        l.factor = 256;
+        l.fb_shift = ch.feedback_shift;
+        l.fb_mask = ch.feedback_mask;
+        l.e = blocks[k].e[0];
+        l.factors = pm[k] ? blocks[k].factor : nullptr;
+        l.m = blocks[k].m;
+    }
+
+    int am[kBlockPairs];
+    int pm_wave[kBlockPairs];
     while (pair_count > 0) {
-        const int n = pair_count < kMixPairs ? pair_count : kMixPairs;
+        const int n = pair_count < kBlockPairs ? pair_count : kBlockPairs;
         pair_count -= n;
-        if (playing_count) {
-            std::memset(mix, 0, sizeof(int) * 2 * n);
-            for (int k = 0; k < playing_count; ++k)
-                kUpdateChan[playing[k]->algorithm](tables, *playing[k], mix, n);
-            for (int i = 0; i < 2 * n; ++i) {
-                int v = out[i] + mix[i];
-                out[i] = (short)(v > 32767 ? 32767 : v < -32768 ? -32768 : v);
+
+        // The LFO of this block, shared by every channel.
+        uint32_t c = tables.lfo_counter + lfo_step;
+        const int* am_block = nullptr;
+        int am_still = tab.lfo_am_tab[(c >> kLfoIndexShift) & 0x3FF];
+        if (lfo_step) {
+            for (int i = 0; i < n; ++i) {
+                unsigned index = ((c + i * lfo_step) >> kLfoIndexShift) & 0x3FF;
+                am[i] = tab.lfo_am_tab[index];
+                pm_wave[i] = tab.lfo_pm_tab[index];
             }
+            am_block = am;
+        }
+
+        for (int k = 0; k < playing_count; ++k) {
+            channel_t& ch = *playing[k];
+            block_t& b = blocks[k];
+            envelope_block(tab, ch.slots[0], am_block, am_still, n, b.e[0]);
+            envelope_block(tab, ch.slots[2], am_block, am_still, n, b.e[1]);
+            envelope_block(tab, ch.slots[1], am_block, am_still, n, b.e[2]);
+            envelope_block(tab, ch.slots[3], am_block, am_still, n, b.e[3]);
+            if (pm[k])
+                for (int i = 0; i < n; ++i)
+                    b.factor[i] = ((pm_wave[i] * ch.pm_depth) >> 10) + 256;
+        }
+
+        run_operator1(tab, lanes, playing_count, n);
+
+        std::memset(mix, 0, sizeof(int) * 2 * n);
+        for (int k = 0; k < playing_count; ++k)
+            kUpdateChan[playing[k]->algorithm](tab, *playing[k], blocks[k], pm[k], mix, n);
+
+        // The channels are summed in 32 bits and the sum clipped once, as a mixer would.
+        for (int i = 0; i < 2 * n; ++i) {
+            int v = out[i] + mix[i];
+            out[i] = (short)(v > 32767 ? 32767 : v < -32768 ? -32768 : v);
         }
         out += 2 * n;
-        tables.lfo_counter += tables.lfo_step * (uint32_t)n;
+        tables.lfo_counter += lfo_step * (uint32_t)n;
+    }
+
+    for (int k = 0; k < playing_count; ++k) {
+        channel_t& ch = *playing[k];
+        ch.op1_out[0] = lanes[k].newest;
+        ch.op1_out[1] = lanes[k].older;
+        ch.slots[0].phase = lanes[k].phase;
     }
 }
 

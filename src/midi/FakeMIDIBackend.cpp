@@ -51,6 +51,12 @@ int FakeMIDIBackend::pending() const
     return int(queue_.size());
 }
 
+int FakeMIDIBackend::readCount() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return readCount_;
+}
+
 int FakeMIDIBackend::initialize()
 {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -103,6 +109,7 @@ int FakeMIDIBackend::close()
 int FakeMIDIBackend::read(long* messages, int max)
 {
     std::lock_guard<std::mutex> lock(mutex_);
+    ++readCount_;
     if (openDevice_ < 0)
         return kBadPointer;
     const int count = int(qMin<qsizetype>(max, queue_.size()));

@@ -28,6 +28,8 @@ public:
     bool initialized() const;
     // Messages pushed and not yet read.
     int pending() const;
+    // Calls of read() so far.
+    int readCount() const;
 
     int initialize() override;
     int terminate() override;
@@ -45,6 +47,7 @@ private:
     QList<long> queue_;
     int openDevice_ = -1;
     int openCount_ = 0;
+    int readCount_ = 0;
     bool openFails_ = false;
     bool initialized_ = false;
 };

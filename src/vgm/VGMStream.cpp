@@ -1,11 +1,16 @@
 #include "vgm/VGMStream.h"
 
 #include "model/PCMChannelSettings.h"
+#include "model/Pattern.h"
 #include "model/Project.h"
 #include "model/ROM.h"
 #include "model/ToneChannelSettings.h"
 #include "model/Track.h"
 #include "vgm/ChipPitch.h"
+#include "vgm/GD3.h"
+
+#include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cmath>
@@ -604,10 +609,12 @@ void VGMStream::encodeSettingsItem(const Project&, const StreamSettingsItem* ite
         return;
     const int v = settings->volume();
     const int e = item->velocity();
+    // A voice reloaded where playback starts, with no note sounding there, must not start sounding.
+    const bool silent = item->kind() == StreamSettingsItem::SilentReload;
 
     if (dynamic_cast<const ToneChannelSettings*>(settings)) {
         if (ch < kToneChannels)
-            put(out, kSn76489, 0x80 | ((ch * 2 + 1) << 4) | psgAttenuation(v, e));
+            put(out, kSn76489, 0x80 | ((ch * 2 + 1) << 4) | (silent ? 15 : psgAttenuation(v, e)));
         return;
     }
     if (const auto* noise = dynamic_cast<const NoiseChannelSettings*>(settings)) {
@@ -615,7 +622,7 @@ void VGMStream::encodeSettingsItem(const Project&, const StreamSettingsItem* ite
             return;
         // Noise control: feedback bit (white 1, periodic 0) and two rate bits.
         put(out, kSn76489, 0xE0 | ((int(noise->noiseType()) & 1) << 2) | (int(noise->shiftRate()) & 3));
-        put(out, kSn76489, 0xF0 | psgAttenuation(v, e));
+        put(out, kSn76489, 0xF0 | (silent ? 15 : psgAttenuation(v, e)));
         return;
     }
     if (const auto* fm = dynamic_cast<const FMChannelSettings*>(settings)) {
@@ -658,7 +665,8 @@ void VGMStream::encodeSettingsItem(const Project&, const StreamSettingsItem* ite
         const uint8_t mixer = uint8_t((m_ssgMixer & ~(0x09 << ch)) | (disabled << ch));
         put(out, kAy8910, 0x07, mixer);
         m_ssgMixer = mixer;
-        const uint8_t level = uint8_t((m_ssgLevels[ch] & ~0x10) | (ssg->envelope() ? 0x10 : 0));
+        // The envelope bit alone makes a voice sound, so a silent reload leaves the whole level at 0.
+        const uint8_t level = silent ? 0 : uint8_t((m_ssgLevels[ch] & ~0x10) | (ssg->envelope() ? 0x10 : 0));
         put(out, kAy8910, 8 + ch, level);
         m_ssgLevels[ch] = level;
         return;
@@ -859,6 +867,7 @@ int VGMStream::encode(const Project& project, const QList<StreamItem*>& items, Q
 {
     const int tempo = project.tempo();
     float prevTime = rangeMode ? loopTime : 0.0f;
+    m_samplesBeforeLoop = 0;
     int total = 0;
     bool loopMarked = false;
     int loopOffset = 0;
@@ -892,6 +901,7 @@ int VGMStream::encode(const Project& project, const QList<StreamItem*>& items, Q
         }
         if (!loopMarked && t >= loopTime) {
             loopOffset = out.size();
+            m_samplesBeforeLoop = total;
             // The data bank player rewinds to where the PCM stood at the loop point on the first pass.
             if (m_profile.pcmStrategy() == PCMStrategy::Sequential) {
                 out.append(kPcmPosition);
@@ -976,4 +986,642 @@ void VGMStream::encode(const Project& project, QList<StreamItem*>& items, QByteA
             pitchByTrack[pitch->track()] = pitch;
         }
     }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Gathering items
+
+namespace {
+
+bool inRange(float start, float end)
+{
+    return start >= 0.0f && end >= 0.0f;
+}
+
+// Sort rank of items that share a time (lower first).
+enum Rank {
+    kSongWideRank,
+    kReloadRank,
+    kSettingsRank,
+    kPitchRank,
+    kNoteOffRank,
+    kNoteOnRank,
+    kEndRank,
+};
+
+int rankOf(const VGMStream::StreamItem* item, int& channel)
+{
+    channel = 0;
+    if (const auto* note = dynamic_cast<const VGMStream::StreamNoteItem*>(item)) {
+        channel = note->channel();
+        return note->on() ? kNoteOnRank : kNoteOffRank;
+    }
+    if (const auto* settings = dynamic_cast<const VGMStream::StreamSettingsItem*>(item))
+        return settings->kind() == VGMStream::StreamSettingsItem::Load ? kSettingsRank : kReloadRank;
+    if (dynamic_cast<const VGMStream::StreamPitchItem*>(item))
+        return kPitchRank;
+    if (dynamic_cast<const VGMStream::StreamEndItem*>(item))
+        return kEndRank;
+    return kSongWideRank;
+}
+
+bool sortsBefore(const VGMStream::StreamItem* a, const VGMStream::StreamItem* b)
+{
+    if (a->time() != b->time())
+        return a->time() < b->time();
+    int channelA = 0, channelB = 0;
+    const int rankA = rankOf(a, channelA);
+    const int rankB = rankOf(b, channelB);
+    if (rankA != rankB)
+        return rankA < rankB;
+    return (rankA == kNoteOnRank || rankA == kNoteOffRank) && channelA < channelB;
+}
+
+template <class T>
+QList<T*> sortedByTime(const QList<T*>& list)
+{
+    QList<T*> copy = list;
+    std::stable_sort(copy.begin(), copy.end(), [](const T* a, const T* b) { return a->time() < b->time(); });
+    return copy;
+}
+
+// Note items of one pattern instance's track.
+QList<VGMStream::StreamNoteItem*> notesOf(const QList<VGMStream::StreamItem*>& items, const Track* track,
+                                          float placement)
+{
+    QList<VGMStream::StreamNoteItem*> notes;
+    for (VGMStream::StreamItem* item : items) {
+        auto* note = dynamic_cast<VGMStream::StreamNoteItem*>(item);
+        if (note && note->track() == track && note->placement() == placement)
+            notes.append(note);
+    }
+    return notes;
+}
+
+} // namespace
+
+void VGMStream::processProject(const Project& project, QList<StreamItem*>& items, float start, float end)
+{
+    const bool range = inRange(start, end);
+    const Playlist& playlist = project.playlist();
+    for (const Playlist::Item* placed : sortedByTime(playlist.items())) {
+        const Pattern* pattern = project.getPattern(placed->pattern());
+        if (!pattern || !std::isfinite(placed->time()))
+            continue;
+        if (range && (placed->time() > end || start > placed->time() + float(project.getPatternBarLength(*pattern))))
+            continue;
+        processPattern(placed->time(), project, *pattern, items, range ? start : -1.0f, range ? end : -1.0f);
+    }
+
+    auto taken = [&](float time) { return std::isfinite(time) && (!range || (start <= time && time <= end)); };
+    for (const auto* change : playlist.lfoChanges())
+        if (taken(change->time()))
+            items.append(new StreamLFOItem(change->time(), change->mode()));
+    for (const auto* change : playlist.noiseFrequencyChanges())
+        if (taken(change->time()))
+            items.append(new StreamNoiseFrequencyItem(change->time(), change->frequency()));
+    for (const auto* change : playlist.envelopeFrequencyChanges())
+        if (taken(change->time()))
+            items.append(new StreamEnvelopeFrequencyItem(change->time(), change->frequency()));
+    for (const auto* change : playlist.envelopeShapeChanges())
+        if (taken(change->time()))
+            items.append(new StreamEnvelopeShapeItem(change->time(), change->shape()));
+    for (const auto* change : playlist.userToneChanges())
+        if (taken(change->time()))
+            items.append(new StreamUserToneItem(change->time(), change->userTone()));
+}
+
+void VGMStream::processPattern(float placement, const Project& project, const Pattern& pattern,
+                               QList<StreamItem*>& items, float start, float end)
+{
+    const QMap<int, Track*> tracks = pattern.tracks();
+    for (auto entry = tracks.constBegin(); entry != tracks.constEnd(); ++entry) {
+        // A track of a channel the project does not have (a damaged file) has nothing to play on.
+        if (entry.key() < 0 || entry.key() >= project.channelCount())
+            continue;
+        const Channel& channel = project.getChannel(entry.key());
+        if (channel.enabled())
+            processTrack(placement, channel, entry.value(), items, start, end);
+    }
+}
+
+void VGMStream::processTrack(float placement, const Channel& channel, const Track* track, QList<StreamItem*>& items,
+                             float start, float end)
+{
+    if (!track)
+        return;
+    const bool range = inRange(start, end);
+    const ChannelSettings* settings = channel.settings();
+    for (const Track::Item* placed : sortedByTime(track->items())) {
+        const float t = placement + placed->time();
+        Note note = placed->note();
+        // A note without length plays nothing, and a time that is not a number cannot be ordered.
+        if (!(note.duration() > 0.0f) || !std::isfinite(t) || !std::isfinite(note.duration()))
+            continue;
+        if (range) {
+            if (start > t || t >= end)
+                continue;
+            if (t + note.duration() > end)
+                note.setDuration(end - t);
+        }
+        auto* item = new StreamNoteItem(t, channel.type(), track, note, settings);
+        item->setPlacement(placement);
+        items.append(item);
+    }
+    for (const Track::PitchChange* change : sortedByTime(track->pitchChanges())) {
+        const float t = placement + change->time();
+        if (!std::isfinite(t) || (range && (start > t || t >= end)))
+            continue;
+        auto* item = new StreamPitchItem(t, channel.type(), track, change->pitch(), settings->pitchRange(),
+                                         settings->octaveOffset());
+        item->setPlacement(placement);
+        items.append(item);
+    }
+}
+
+void VGMStream::applySettingsChanges(const Project& project, QList<StreamItem*>& items)
+{
+    for (const Playlist::Item* placed : project.playlist().items()) {
+        if (const Pattern* pattern = project.getPattern(placed->pattern()))
+            applySettingsChanges(placed->time(), *pattern, items);
+    }
+}
+
+void VGMStream::applySettingsChanges(float placement, const Pattern& pattern, QList<StreamItem*>& items)
+{
+    const QMap<int, Track*> tracks = pattern.tracks();
+    for (const Track* track : tracks) {
+        if (!track || track->settingsChanges().isEmpty())
+            continue;
+        // Only this instance's notes: another placement of the pattern measures from its own start.
+        const QList<StreamNoteItem*> notes = notesOf(items, track, placement);
+        for (const Track::SettingsChange* change : sortedByTime(track->settingsChanges())) {
+            if (!change->settings())
+                continue;
+            for (StreamNoteItem* note : notes) {
+                if (placement + change->time() <= note->time())
+                    note->setChannelSettings(change->settings());
+            }
+        }
+    }
+}
+
+void VGMStream::assignChannelsAndExpand(const Project& project, QList<StreamItem*>& items, int tempo)
+{
+    using Voice = std::pair<const Track*, float>;
+    const ROM& samples = rom(project);
+    std::map<Voice, QList<StreamNoteItem*>> sounding;
+    std::map<Voice, StreamPitchItem*> pending;
+
+    for (StreamItem* item : sortedByTime(items)) {
+        if (auto* note = dynamic_cast<StreamNoteItem*>(item)) {
+            assignChannel(project, note, items);
+            auto* off = new StreamNoteItem(*note);
+            const Voice voice{note->track(), note->placement()};
+            sounding[voice].append(note);
+            const auto waiting = pending.find(voice);
+            if (waiting != pending.end()) {
+                waiting->second->setChannel(note->channel());
+                pending.erase(waiting);
+            }
+            float duration = note->note().duration();
+            if (note->type() == Channel::PCM) {
+                // A PCM note ends with its sample (at once when its key has none).
+                uint32_t offset = 0;
+                uint16_t size = 0;
+                const auto* pcm = dynamic_cast<const PCMChannelSettings*>(note->channelSettings());
+                const uint32_t length = pcmSample(samples, pcm, note->note().key(), offset, size) ? size : 0;
+                if (length < beatsToSamples(duration, tempo))
+                    duration = float(length) / float(kSampleRate) / 60.0f * float(std::max(tempo, 1));
+            }
+            off->setTime(note->time() + duration);
+            off->setOn(false);
+            items.append(off);
+        } else if (auto* pitch = dynamic_cast<StreamPitchItem*>(item)) {
+            const Voice voice{pitch->track(), pitch->placement()};
+            QList<StreamNoteItem*>& notes = sounding[voice];
+            notes.erase(std::remove_if(notes.begin(), notes.end(),
+                                       [&](const StreamNoteItem* n) {
+                                           return n->time() + n->note().duration() <= pitch->time();
+                                       }),
+                        notes.end());
+            if (notes.isEmpty()) {
+                pending[voice] = pitch;
+                continue;
+            }
+            // Every voice the track's notes still sound on bends with it.
+            pitch->setChannel(notes.first()->channel());
+            for (int i = 1; i < notes.size(); ++i) {
+                auto* copy = new StreamPitchItem(*pitch);
+                copy->setChannel(notes[i]->channel());
+                items.append(copy);
+            }
+        }
+    }
+}
+
+void VGMStream::applySettingsChanges2(const Project& project, QList<StreamItem*>& items)
+{
+    for (const Playlist::Item* placed : project.playlist().items()) {
+        if (const Pattern* pattern = project.getPattern(placed->pattern()))
+            applySettingsChanges2(placed->time(), *pattern, items);
+    }
+}
+
+void VGMStream::applySettingsChanges2(float placement, const Pattern& pattern, QList<StreamItem*>& items)
+{
+    const QMap<int, Track*> tracks = pattern.tracks();
+    for (const Track* track : tracks) {
+        if (!track || track->settingsChanges().isEmpty())
+            continue;
+        const QList<StreamNoteItem*> notes = notesOf(items, track, placement);
+        for (const Track::SettingsChange* change : sortedByTime(track->settingsChanges())) {
+            if (!change->settings())
+                continue;
+            const float at = placement + change->time();
+            // An instrument change inside a sounding note is heard at once on the note's voice.
+            std::map<int, int> velocityByChannel;
+            for (const StreamNoteItem* note : notes) {
+                if (note->on() && note->channel() >= 0 && note->time() < at
+                    && at < note->time() + note->note().duration())
+                    velocityByChannel.emplace(note->channel(), note->note().velocity());
+            }
+            for (const auto& [channel, velocity] : velocityByChannel)
+                items.append(new StreamSettingsItem(at, channel, change->settings(), velocity));
+        }
+    }
+}
+
+void VGMStream::sortItems(QList<StreamItem*>& items)
+{
+    std::stable_sort(items.begin(), items.end(), sortsBefore);
+}
+
+void VGMStream::pad(QList<StreamItem*>& items, float time)
+{
+    items.append(new StreamEndItem(time));
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// What is in force where playback starts
+
+void VGMStream::addSettingsAtCurrentOffset(QList<StreamItem*>& items, float currentOffset)
+{
+    struct Kind {
+        Channel::Type type;
+        int channels;
+        bool (*isClass)(const ChannelSettings*);
+        bool noteVelocity;
+    };
+    static const Kind kinds[] = {
+        {Channel::TONE, kToneChannels, [](const ChannelSettings* s) { return dynamic_cast<const ToneChannelSettings*>(s) != nullptr; }, false},
+        {Channel::NOISE, kNoiseChannels, [](const ChannelSettings* s) { return dynamic_cast<const NoiseChannelSettings*>(s) != nullptr; }, true},
+        {Channel::FM, kFMChannels, [](const ChannelSettings* s) { return dynamic_cast<const FMChannelSettings*>(s) != nullptr; }, true},
+        {Channel::SSG, kSSGChannels, [](const ChannelSettings* s) { return dynamic_cast<const SSGChannelSettings*>(s) != nullptr; }, true},
+        {Channel::MELODY, kMelodyChannels, [](const ChannelSettings* s) { return dynamic_cast<const MelodyChannelSettings*>(s) != nullptr; }, true},
+        {Channel::RHYTHM, kRhythmChannels, [](const ChannelSettings* s) { return dynamic_cast<const RhythmChannelSettings*>(s) != nullptr; }, true},
+        {Channel::PCM, kPCMChannels, [](const ChannelSettings* s) { return dynamic_cast<const PCMChannelSettings*>(s) != nullptr; }, true},
+    };
+    const float t = currentOffset;
+    QList<StreamItem*> reloads;
+    for (const Kind& kind : kinds) {
+        for (int channel = 0; channel < kind.channels; ++channel) {
+            StreamSettingsItem* reload = nullptr;
+            for (auto it = items.crbegin(); it != items.crend() && !reload; ++it) {
+                const auto* note = dynamic_cast<const StreamNoteItem*>(*it);
+                if (note && note->on() && note->type() == kind.type && note->channel() == channel
+                    && note->time() < t && note->time() + note->note().duration() > t)
+                    reload = new StreamSettingsItem(t, channel, note->channelSettings(),
+                                                    kind.noteVelocity ? note->note().velocity() : 100,
+                                                    StreamSettingsItem::Reload);
+            }
+            for (auto it = items.crbegin(); it != items.crend() && !reload; ++it) {
+                const auto* settings = dynamic_cast<const StreamSettingsItem*>(*it);
+                if (settings && settings->channel() == channel && settings->time() < t
+                    && kind.isClass(settings->channelSettings()))
+                    reload = new StreamSettingsItem(t, channel, settings->channelSettings(), 100,
+                                                    StreamSettingsItem::SilentReload);
+            }
+            if (reload)
+                reloads.append(reload);
+        }
+    }
+    for (StreamItem* reload : reloads) {
+        const auto after = std::find_if(items.begin(), items.end(),
+                                        [&](const StreamItem* item) { return sortsBefore(reload, item); });
+        items.insert(after, reload);
+    }
+}
+
+void VGMStream::addSongWideItems(const Project& project, QList<StreamItem*>& items, float time, bool fromPlaylist)
+{
+    const Playlist& playlist = project.playlist();
+    // The value of the latest change at or before the time, else the project's own.
+    auto inForce = [&](const auto& changes, auto base, auto value) {
+        auto result = base;
+        if (!fromPlaylist)
+            return result;
+        for (const auto* change : sortedByTime(changes)) {
+            if (change->time() <= time)
+                result = value(change);
+        }
+        return result;
+    };
+    QList<StreamItem*> front;
+    if (project.usesOPN())
+        front.append(new StreamLFOItem(time, inForce(playlist.lfoChanges(), project.lfoMode(),
+                                                     [](const Playlist::LFOChange* c) { return c->mode(); })));
+    if (project.usesSSG()) {
+        front.append(new StreamNoiseFrequencyItem(
+            time, inForce(playlist.noiseFrequencyChanges(), project.ssgNoiseFrequency(),
+                          [](const Playlist::NoiseFrequencyChange* c) { return c->frequency(); })));
+        front.append(new StreamEnvelopeFrequencyItem(
+            time, inForce(playlist.envelopeFrequencyChanges(), project.ssgEnvelopeFrequency(),
+                          [](const Playlist::EnvelopeFrequencyChange* c) { return c->frequency(); })));
+        front.append(new StreamEnvelopeShapeItem(
+            time, inForce(playlist.envelopeShapeChanges(), project.ssgEnvelopeShape(),
+                          [](const Playlist::EnvelopeShapeChange* c) { return c->shape(); })));
+    }
+    if (project.usesOPL())
+        front.append(new StreamUserToneItem(time, inForce(playlist.userToneChanges(), project.userTone(),
+                                                          [](const Playlist::UserToneChange* c) {
+                                                              return c->userTone();
+                                                          })));
+    items = front + items;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// PCM data
+
+namespace {
+
+// Largest ROM file read into a stream: 65,535 samples of at most 65,535 bytes each, and the header.
+constexpr qint64 kMaxRomFileBytes = qint64(65535) * 65535 + 2 + qint64(65535) * 260;
+
+QByteArray readRomFile(const QString& path)
+{
+    if (path.isEmpty())
+        return {};
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() > kMaxRomFileBytes)
+        return {};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+} // namespace
+
+QByteArray VGMStream::encodeStandardPCM(const Project& project, QList<StreamItem*>& items, float, float)
+{
+    const QByteArray file = readRomFile(project.pcmFile());
+    const ROM& samples = rom(project);
+    const int tempo = project.tempo();
+
+    struct Voice {
+        qint64 position;  // next byte in the file
+        uint32_t read;    // bytes of the sample read so far
+        uint32_t size;    // bytes in the sample
+        int shift;
+    };
+    std::map<int, Voice> voices; // by PCM channel, ascending
+    QByteArray mix;
+    float previous = 0.0f;
+    uint32_t pos = 0;
+    uint32_t end = 0;
+    bool playing = false;
+
+    auto mixBytes = [&](uint32_t count) {
+        const qsizetype first = mix.size();
+        mix.resize(first + qsizetype(count));
+        char* out = mix.data() + first;
+        for (uint32_t n = 0; n < count; ++n) {
+            int acc = 0;
+            for (auto it = voices.begin(); it != voices.end();) {
+                Voice& voice = it->second;
+                // A sample that runs past the end of the file ends there.
+                if (voice.position >= file.size()) {
+                    it = voices.erase(it);
+                    continue;
+                }
+                const int byte = quint8(file.at(voice.position));
+                ++voice.position;
+                ++voice.read;
+                acc += (byte - 128) >> voice.shift;
+                if (voice.read >= voice.size)
+                    it = voices.erase(it);
+                else
+                    ++it;
+            }
+            out[n] = char(clampTo(acc + 128, 0, 255));
+        }
+    };
+
+    for (const StreamItem* item : items) {
+        const uint32_t gap = beatsToSamples(item->time() - previous, tempo);
+        previous = item->time();
+        if (gap > 0 && playing) {
+            const uint32_t count = std::min(gap, end - pos);
+            mixBytes(count);
+            pos += count;
+            if (pos == end)
+                playing = false;
+        }
+        const auto* note = dynamic_cast<const StreamNoteItem*>(item);
+        // A note that got no voice is not heard, here as in the encoder.
+        if (!note || note->type() != Channel::PCM || note->channel() < 0)
+            continue;
+        if (!note->on()) {
+            voices.erase(note->channel());
+            continue;
+        }
+        uint32_t offset = 0;
+        uint16_t size = 0;
+        const auto* pcm = dynamic_cast<const PCMChannelSettings*>(note->channelSettings());
+        if (!pcmSample(samples, pcm, note->note().key(), offset, size))
+            continue;
+        const int volume = pcm ? pcm->volume() : 100;
+        const int level = int(float(note->note().velocity()) * float(volume) / 100.0f);
+        const int shift = clampTo(int(float(100 - level) * 4.0f / 100.0f), 0, 4);
+        if (size > 0)
+            voices[note->channel()] = Voice{qint64(offset), 0, size, shift};
+        const uint32_t length = std::min<uint32_t>(size, beatsToSamples(note->note().duration(), tempo));
+        if (end < pos + length) {
+            end = pos + length;
+            playing = true;
+        }
+    }
+    return mix;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Whole files
+
+namespace {
+
+constexpr int kHeaderSize = 0x80;
+constexpr uint32_t kVersion150 = 0x150;
+// Players that follow the public format only hear the AY from version 1.51 on.
+constexpr uint32_t kVersion151 = 0x151;
+constexpr uint16_t kSn76489Feedback = 0x0003;
+constexpr uint8_t kSn76489ShiftWidth = 15;
+// The Mega Drive's own PSG.
+constexpr uint16_t kGenesisPsgFeedback = 0x0009;
+constexpr uint8_t kGenesisPsgShiftWidth = 16;
+
+const char kRhythmSetup[] = "\x51\x16\x20\x51\x17\x50\x51\x18\xC0\x51\x26\x05\x51\x27\x05\x51\x28\x01";
+constexpr int kRhythmSetupSize = 18;
+const char kDacOn[] = "\x52\x2B\x80";
+
+void setU32(QByteArray& header, int offset, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        header[offset + i] = char((value >> (8 * i)) & 0xFF);
+}
+
+} // namespace
+
+QByteArray VGMStream::generateHeader(const Project& project, const QByteArray& body, int totalSamples, int loopOffset,
+                                     int gd3Length, bool range)
+{
+    int loopSamples = 0;
+    if (project.playMode() == Project::PATTERN || range)
+        loopSamples = totalSamples;
+    else if (project.playlist().doesLoop())
+        loopSamples = totalSamples - project.playlist().loopOffsetSamples();
+    return generateHeader(project, body, totalSamples, loopOffset, gd3Length, range,
+                          Vellophone_Studio::VellophoneApexPreset, loopSamples);
+}
+
+QByteArray VGMStream::generateHeader(const Project& project, const QByteArray& body, int totalSamples, int loopOffset,
+                                     int gd3Length, bool, const Vellophone_Studio::Profile& profile, int loopSamples)
+{
+    QByteArray header(kHeaderSize, '\0');
+    header.replace(0, 4, "Vgm ");
+    setU32(header, 0x04, uint32_t(body.size() + gd3Length + kHeaderSize - 4));
+    setU32(header, 0x08, project.usesSSG() ? kVersion151 : kVersion150);
+    setU32(header, 0x0C, uint32_t(ChipPitch::kPsgClockHz));
+    setU32(header, 0x10, project.usesOPL() ? uint32_t(ChipPitch::kYm2413ClockHz) : 0);
+    setU32(header, 0x14, gd3Length > 0 ? uint32_t(body.size() + kHeaderSize - 0x14) : 0);
+    setU32(header, 0x18, uint32_t(totalSamples));
+    setU32(header, 0x1C, loopOffset > 0 ? uint32_t(loopOffset - 0x1C) : 0);
+    setU32(header, 0x20, loopOffset > 0 ? uint32_t(std::max(loopSamples, 0)) : 0);
+    const bool genesis = profile == Vellophone_Studio::GenesisPreset;
+    const uint16_t feedback = genesis ? kGenesisPsgFeedback : kSn76489Feedback;
+    header[0x28] = char(feedback & 0xFF);
+    header[0x29] = char(feedback >> 8);
+    header[0x2A] = char(genesis ? kGenesisPsgShiftWidth : kSn76489ShiftWidth);
+    // One file drives one FM chip: a project with YM2413 voices has no YM2612.
+    setU32(header, 0x2C, project.usesOPL() ? 0 : uint32_t(ChipPitch::kYm2612ClockHz));
+    setU32(header, 0x34, kHeaderSize - 0x34);
+    setU32(header, 0x74, uint32_t(ChipPitch::kAyClockHz));
+    return header;
+}
+
+QByteArray VGMStream::assemble(Project& project, QByteArray commands, int total, bool gd3, bool loops, int loopOffset,
+                               int loopSamples, int currentOffset, bool range, int* loopOffsetOut,
+                               int* currentOffsetOut)
+{
+    QByteArray prefix;
+    if (project.hasPCM()) {
+        const PCMStrategy strategy = m_profile.pcmStrategy();
+        if (!m_profile.discretePCM()) {
+            // The YM2612 DAC replaces channel 6 from the point playback starts.
+            commands.insert(currentOffset, kDacOn, 3);
+            if (loopOffset > currentOffset)
+                loopOffset += 3;
+        }
+        if (strategy != PCMStrategy::Inline) {
+            int type = 0;
+            if (m_profile.isVellophone())
+                type = (m_profile.discretePCM() ? 0 : 2) + (m_profile.usePCMSRAM() ? 0 : 1);
+            prefix.append(char(0x67));
+            prefix.append(char(0x66));
+            prefix.append(char(type));
+            putU32(prefix, uint32_t(m_pcmData.size()));
+            prefix.append(m_pcmData);
+        }
+        if (strategy == PCMStrategy::Sequential) {
+            prefix.append(kPcmPosition);
+            putU32(prefix, 0);
+        }
+    }
+    if (project.usesRhythm())
+        prefix.append(kRhythmSetup, kRhythmSetupSize);
+
+    const QByteArray body = prefix + commands;
+    loopOffset += prefix.size() + kHeaderSize;
+    currentOffset += prefix.size() + kHeaderSize;
+    const QByteArray tag = gd3 ? GD3::generateGd3(project) : QByteArray();
+    // A stream that lasts no time must not loop: a player would spin on it.
+    const bool looping = loops && total > 0;
+    const QByteArray header = generateHeader(project, body, total, looping ? loopOffset : 0, int(tag.size()), range,
+                                             m_profile, looping ? loopSamples : 0);
+    if (loopOffsetOut)
+        *loopOffsetOut = loopOffset;
+    if (currentOffsetOut)
+        *currentOffsetOut = currentOffset;
+    return header + body + tag;
+}
+
+QByteArray VGMStream::compile(Project& project, bool gd3, int* loopOffsetOut, float start, float end,
+                              float currentOffset, int* currentOffsetOut)
+{
+    const bool range = inRange(start, end);
+    const int tempo = project.tempo();
+    QList<StreamItem*> items;
+    processProject(project, items, range ? start : -1.0f, range ? end : -1.0f);
+    applySettingsChanges(project, items);
+    assignChannelsAndExpand(project, items, tempo);
+    applySettingsChanges2(project, items);
+    sortItems(items);
+    addSettingsAtCurrentOffset(items, currentOffset);
+    pad(items, range ? end : project.getLength());
+    addSongWideItems(project, items, currentOffset, true);
+    sortItems(items);
+    // The mix follows the final list, so its gaps are the encoder's gaps.
+    if (project.hasPCM())
+        m_pcmData = m_profile.pcmStrategy() == PCMStrategy::Random ? readRomFile(project.pcmFile())
+                                                                     : encodeStandardPCM(project, items, start, end);
+
+    const bool songLoops = !range && project.playlist().doesLoop();
+    const float loopTime = range ? start : (songLoops ? project.playlist().loopOffset() : 0.0f);
+    int loopOffset = 0;
+    int current = 0;
+    QByteArray commands;
+    const int total = encode(project, items, commands, loopTime, songLoops ? &loopOffset : nullptr, currentOffset,
+                             &current, range);
+    qDeleteAll(items);
+    // A looping song loops from its loop mark; a range from its first byte.
+    const int loopSamples = songLoops ? total - m_samplesBeforeLoop : total;
+    return assemble(project, commands, total, gd3, songLoops || range, loopOffset, loopSamples, current, range,
+                    loopOffsetOut, currentOffsetOut);
+}
+
+QByteArray VGMStream::compile(Project& project, const Pattern& pattern, bool gd3, int* loopOffsetOut, float start,
+                              float end, float currentOffset, int* currentOffsetOut)
+{
+    const bool range = inRange(start, end);
+    const int tempo = project.tempo();
+    const float origin = range ? start : 0.0f;
+    QList<StreamItem*> items;
+    processPattern(0.0f, project, pattern, items, range ? start : -1.0f, range ? end : -1.0f);
+    applySettingsChanges(0.0f, pattern, items);
+    assignChannelsAndExpand(project, items, tempo);
+    applySettingsChanges2(0.0f, pattern, items);
+    sortItems(items);
+    addSettingsAtCurrentOffset(items, currentOffset);
+    pad(items, range ? end : float(project.getPatternBarLength(pattern)));
+    addSongWideItems(project, items, origin, false);
+    sortItems(items);
+    if (project.hasPCM())
+        m_pcmData = m_profile.pcmStrategy() == PCMStrategy::Random ? readRomFile(project.pcmFile())
+                                                                     : encodeStandardPCM(project, items, start, end);
+
+    int current = 0;
+    QByteArray commands;
+    const int total = encode(project, items, commands, origin, nullptr, currentOffset, &current, true);
+    qDeleteAll(items);
+    return assemble(project, commands, total, gd3, true, 0, total, current, range, loopOffsetOut, currentOffsetOut);
 }

@@ -23,6 +23,7 @@
 
 class ChannelSettings;
 class PCMChannelSettings;
+class Pattern;
 class Project;
 class ROM;
 class Track;
@@ -132,6 +133,10 @@ public:
         void setChannelSettings(const ChannelSettings* channelSettings) { m_channelSettings = channelSettings; }
         bool on() const { return m_on; }
         void setOn(bool on) { m_on = on; }
+        // Beats at which the note's pattern instance starts, so that a pattern placed twice keeps its
+        // instances apart.
+        float placement() const { return m_placement; }
+        void setPlacement(float placement) { m_placement = placement; }
 
     private:
         Channel::Type m_type;
@@ -140,27 +145,37 @@ public:
         Note m_note;
         const ChannelSettings* m_channelSettings;
         bool m_on = true;
+        float m_placement = 0.0f;
     };
 
     // Loads an instrument into a physical channel; velocity (percent) enters the level formulas.
     class StreamSettingsItem : public StreamItem
     {
     public:
-        StreamSettingsItem(float time, int channel, const ChannelSettings* channelSettings, int velocity)
+        // Why the item is there. A reload puts back, at the point playback starts, what an earlier part of
+        // the stream loaded; a silent reload does so for a voice with no note sounding, and leaves it
+        // silent.
+        enum Kind { Load, Reload, SilentReload };
+
+        StreamSettingsItem(float time, int channel, const ChannelSettings* channelSettings, int velocity,
+                           Kind kind = Load)
             : StreamItem(time)
             , m_channel(channel)
             , m_channelSettings(channelSettings)
             , m_velocity(velocity)
+            , m_kind(kind)
         {
         }
         int channel() const { return m_channel; }
         const ChannelSettings* channelSettings() const { return m_channelSettings; }
         int velocity() const { return m_velocity; }
+        Kind kind() const { return m_kind; }
 
     private:
         int m_channel;
         const ChannelSettings* m_channelSettings;
         int m_velocity;
+        Kind m_kind;
     };
 
     // A pitch bend of a track's voice: pitch -1..1 of pitchRange semitones.
@@ -187,6 +202,9 @@ public:
         float pitch() const { return m_pitch; }
         int pitchRange() const { return m_pitchRange; }
         int octaveOffset() const { return m_octaveOffset; }
+        // Beats at which the item's pattern instance starts.
+        float placement() const { return m_placement; }
+        void setPlacement(float placement) { m_placement = placement; }
 
     private:
         Channel::Type m_type;
@@ -195,6 +213,7 @@ public:
         float m_pitch;
         int m_pitchRange;
         int m_octaveOffset;
+        float m_placement = 0.0f;
     };
 
     // Marks the end of the song or range: its time produces the last wait.
@@ -353,6 +372,43 @@ public:
     // Frequency writes that bend note, sounding on the pitch item's channel, by the item's amount.
     void encodePitchItem(const StreamPitchItem* pitch, const Note& note, QByteArray& out);
 
+    // Whole VGM files: the song (the playlist), or one pattern, which always loops. start and end are a
+    // range in beats (both -1: everything); currentOffset is where playback will start. The outputs, when
+    // given, receive byte offsets in the file of the loop point and of currentOffset.
+    QByteArray compile(Project& project, bool gd3, int* loopOffsetOut, float start, float end, float currentOffset,
+                       int* currentOffsetOut);
+    QByteArray compile(Project& project, const Pattern& pattern, bool gd3, int* loopOffsetOut, float start,
+                       float end, float currentOffset, int* currentOffsetOut);
+
+    // The 128-byte header for body (every byte between header and GD3 tag). totalSamples -1 means an
+    // endless live stream; loopOffset is from the start of the file, 0 for none; gd3Length 0 for no tag.
+    static QByteArray generateHeader(const Project& project, const QByteArray& body, int totalSamples, int loopOffset,
+                                     int gd3Length, bool range);
+    // The same for a given device profile (the Genesis PSG's noise differs) and loop length in samples.
+    static QByteArray generateHeader(const Project& project, const QByteArray& body, int totalSamples, int loopOffset,
+                                     int gd3Length, bool range, const Vellophone_Studio::Profile& profile,
+                                     int loopSamples);
+
+    // The compile pipeline, in the order compile runs it.
+    void processProject(const Project& project, QList<StreamItem*>& items, float start, float end);
+    void processPattern(float placement, const Project& project, const Pattern& pattern, QList<StreamItem*>& items,
+                        float start, float end);
+    void processTrack(float placement, const Channel& channel, const Track* track, QList<StreamItem*>& items,
+                      float start, float end);
+    void applySettingsChanges(const Project& project, QList<StreamItem*>& items);
+    void applySettingsChanges(float placement, const Pattern& pattern, QList<StreamItem*>& items);
+    void assignChannelsAndExpand(const Project& project, QList<StreamItem*>& items, int tempo);
+    void applySettingsChanges2(const Project& project, QList<StreamItem*>& items);
+    void applySettingsChanges2(float placement, const Pattern& pattern, QList<StreamItem*>& items);
+    // Time order; at one time: song-wide changes, reloads, instruments, pitch changes, note-offs, note-ons
+    // (lower voice first), the end. Otherwise list order is kept, so a project always gives the same bytes.
+    static void sortItems(QList<StreamItem*>& items);
+    void addSettingsAtCurrentOffset(QList<StreamItem*>& items, float currentOffset);
+    // Every PCM note of the sorted list mixed into one 8-bit unsigned stream, one byte per sample while a
+    // PCM note sounds. The range arguments are not used.
+    QByteArray encodeStandardPCM(const Project& project, QList<StreamItem*>& items, float start, float end);
+    static void pad(QList<StreamItem*>& items, float time);
+
     // The 8-bit unsigned PCM that PCM-playing waits play (Inline takes it off the front as it goes).
     QByteArray& pcmData() { return m_pcmData; }
     const QByteArray& pcmData() const { return m_pcmData; }
@@ -383,6 +439,12 @@ private:
     void writeMelodyFrequency(QByteArray& out, int channel, int block, int fnumber);
     // One PCM-playing sample written as a DAC level and a wait of 1 (the Inline form of plain targets).
     void writeInlineSample(QByteArray& out);
+    // The song-wide items in force at time T, put at the front of the list.
+    void addSongWideItems(const Project& project, QList<StreamItem*>& items, float time, bool fromPlaylist);
+    // Puts set-up bytes, data block and header around encoded commands.
+    // loopSamples: the samples the loop covers (the waits after the loop point).
+    QByteArray assemble(Project& project, QByteArray commands, int total, bool gd3, bool loops, int loopOffset,
+                        int loopSamples, int currentOffset, bool range, int* loopOffsetOut, int* currentOffsetOut);
 
     Vellophone_Studio::Profile m_profile;
     std::array<FMChannel, kFMChannels> m_fmChannels;
@@ -401,6 +463,8 @@ private:
     std::array<uint8_t, 9> m_oplBlock{};   // YM2413 0x20..0x28 as last written, so key-off keeps the pitch
 
     QByteArray m_pcmData;
+    // Samples of the waits before the loop mark in the last timed encode.
+    int m_samplesBeforeLoop = 0;
 
     std::unique_ptr<ROM> m_rom;
     QString m_romPath;

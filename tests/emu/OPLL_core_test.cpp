@@ -487,3 +487,39 @@ TEST(OpllMix, QualityModeInterpolatesAtTheChipRateAndKeepsThePitch)
     const double expected = 290 * (double(kClock) / 72) * 16 / 524288;
     EXPECT_LT(std::fabs(1200 * std::log2(measured / expected)), 1.0) << measured;
 }
+
+TEST(OpllMix, BufferRenderingMatchesSampleBySampleRendering)
+{
+    // Random register writes (rhythm mode switched on and off, mutes, user tone changes) between
+    // runs of random length: the block renderer must give exactly what single calls give.
+    for (uint64_t rate : {kRate, uint64_t(66150)}) {
+        SCOPED_TRACE(rate);
+        Core single = make(rate), buffered = make(rate);
+        unsigned seed = 99;
+        auto next = [&seed] {
+            seed = seed * 1103515245u + 12345u;
+            return (seed >> 16) & 0x7FFF;
+        };
+        std::vector<int16_t> buf(3000);
+        for (int step = 0; step < 400; ++step) {
+            const int writes = 1 + next() % 6;
+            for (int w = 0; w < writes; ++w) {
+                const uint64_t reg = next() % 0x39;
+                uint64_t data = next() & 0xFF;
+                if (reg == 0x0E)
+                    data = (step / 100) % 2 ? (data | 0x20) : (data & 0x1F);
+                OPLL_writeReg(single.get(), reg, data);
+                OPLL_writeReg(buffered.get(), reg, data);
+            }
+            if (step % 50 == 49) {
+                const uint64_t mask = next() & 0x3FFF;
+                OPLL_setMask(single.get(), mask);
+                OPLL_setMask(buffered.get(), mask);
+            }
+            const size_t n = 1 + next() % 1499;
+            OPLL_calc_buffer(buffered.get(), buf.data(), n, 2);
+            for (size_t i = 0; i < n; ++i)
+                ASSERT_EQ(buf[2 * i], OPLL_calc(single.get())) << "step " << step << " sample " << i;
+        }
+    }
+}

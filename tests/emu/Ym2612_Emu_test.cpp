@@ -239,6 +239,7 @@ TEST(Ym2612Pitch, FundamentalFollowsFnumberBlockAndMultiple)
         { 2047, 5, 2, kRate, kClock },
         { 900, 4, 7, 44100, 7680000 },
         { 1081, 4, 1, kClock / 144, kClock }, // the chip's own rate
+        { 1081, 4, 1, kRate, 7680000 }, // A4 as compiled streams write it for their header clock
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "F " << c.fnumber << " block " << c.block << " MUL " << c.mul);
@@ -1107,16 +1108,31 @@ TEST(Ym2612Output, MutedChannelsStaySilentThroughResetAndRateChange)
 
 TEST(Ym2612Output, NonPositivePairCountsTouchNothing)
 {
+    // Channel 3 keyed by CSM after 30 pairs: empty runs must neither render nor run the timer.
+    int expected = csm_onset(0x81, 1000, 200);
+    ASSERT_GT(expected, 0);
+
     Chip chip;
     chip.sine(2);
-    test_tone(chip, 2);
-    chip.key(2, 8);
-    chip.emu.write0(0x27, 0x81); // a timer that would key channel 3 if it ran
+    chip.freq(2, 1081, 4);
+    chip.emu.write0(0x24, 1000 >> 2);
+    chip.emu.write0(0x25, 1000 & 3);
+    chip.emu.write0(0x27, 0x81);
     short guard[4] = { 11, 22, 33, 44 };
-    chip.emu.run(0, guard);
-    chip.emu.run(-5, guard);
+    for (int i = 0; i < 100; ++i) {
+        chip.emu.run(0, guard);
+        chip.emu.run(-5, guard);
+    }
     EXPECT_EQ(guard[0], 11);
     EXPECT_EQ(guard[3], 44);
+    int onset = -1;
+    for (int i = 0; i < 200 && onset < 0; ++i) {
+        short pair[2] = { 0, 0 };
+        chip.emu.run(1, pair);
+        if (pair[0] != 0)
+            onset = i;
+    }
+    EXPECT_EQ(onset, expected);
 }
 
 TEST(Ym2612Output, ResetSilencesAndRestoresDefaults)

@@ -14,7 +14,7 @@ cmake --build "$build" --target midi_reader_fuzz --parallel 3
 # Seeds: a format 1 file with tempo, name, program change, running status, sysex and meta events.
 corpus="$build/midi-fuzz-corpus"
 mkdir -p "$corpus"
-printf 'MThd\0\0\0\6\0\1\0\2\0\140MTrk\0\0\0\27\0\377\3\4Bass\0\377\121\3\7\241\40\0\377\57\0MTrk\0\0\0\32\0\300\5\0\220\74\144\140\76\120\0\360\1\367\201\100\74\0\0\377\57\0' \
+printf 'MThd\0\0\0\6\0\1\0\2\0\140MTrk\0\0\0\23\0\377\3\4Bass\0\377\121\3\7\241\40\0\377\57\0MTrk\0\0\0\26\0\300\5\0\220\74\144\140\76\120\0\360\1\367\201\100\74\0\0\377\57\0' \
   >"$corpus/seed-format1.mid"
 printf 'MThd\0\0\0\6\0\0\0\1\1\340MTrk\0\0\0\15\0\220\74\177\203\140\200\74\0\0\377\57\0' >"$corpus/seed-one-note.mid"
 

@@ -111,6 +111,13 @@ TEST_F(RomFile, RemoveShrinksHeaderAndDataAndSaveWritesThatFile)
     const ROM reread(target);
     EXPECT_EQ(reread.offsets(), rom.offsets());
     EXPECT_EQ(reread.names(), rom.names());
+
+    // The same over the ROM's own file.
+    ROM inPlace(path);
+    inPlace.remove(0);
+    ASSERT_TRUE(inPlace.save(path));
+    EXPECT_EQ(read(path), written);
+    EXPECT_EQ(ROM(path).offsets(), QList<uint32_t>({25, 225}));
 }
 
 TEST_F(RomFile, SaveInPlaceAfterRemovingAMiddleSample)

@@ -1,0 +1,42 @@
+// The live input poller with nothing arriving: how often it reads, what it costs, how fast it stops.
+#include "midi/FakeMIDIBackend.h"
+#include "midi/MIDIInput.h"
+#include "midi/MIDIPoller.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <thread>
+
+int main()
+{
+    auto* backend = new FakeMIDIBackend;
+    backend->addDevice("Keys", true);
+    MIDIInput::setBackend(backend);
+    MIDIInput::instance()->init();
+
+    double worstStopMs = 0.0;
+    for (int run = 0; run < 20; ++run) {
+        MIDIPoller poller;
+        poller.start();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20 + run));
+        const auto start = std::chrono::steady_clock::now();
+        poller.stop();
+        poller.wait();
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        worstStopMs = std::max(worstStopMs, ms);
+    }
+
+    MIDIPoller poller;
+    const int readsBefore = backend->readCount();
+    const std::clock_t cpuBefore = std::clock();
+    poller.start();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    poller.stop();
+    poller.wait();
+    const double cpuMs = 1000.0 * double(std::clock() - cpuBefore) / CLOCKS_PER_SEC;
+    std::printf("poller idle: %d reads/s, %.1f ms CPU per s\n", backend->readCount() - readsBefore, cpuMs);
+    std::printf("poller stop: worst %.2f ms of 20\n", worstStopMs);
+    MIDIInput::destroy();
+    return 0;
+}

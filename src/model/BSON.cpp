@@ -1,0 +1,749 @@
+#include "model/BSON.h"
+
+#include "model/BSONCursor.h"
+#include "model/BSONFrame.h"
+#include "model/ChannelSettings.h"
+#include "model/FMChannelSettings.h"
+#include "model/LoadCheck.h"
+#include "model/OPLSettings.h"
+#include "model/PCMChannelSettings.h"
+#include "model/SSGEnvelopeSettings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <memory>
+
+const char* const BSON::DECODE_ERROR = "error decoding file";
+
+namespace {
+
+const char* const kDateFormat = "yyyy/MM/dd";
+
+// Writes the elements of one array, keyed "0", "1", ... in the order they are added.
+class ArrayWriter
+{
+public:
+    ArrayWriter(bson_t* parent, const char* key)
+        : m_parent(parent)
+    {
+        bson_append_array_begin(parent, key, -1, &m_array);
+    }
+    ~ArrayWriter() { bson_append_array_end(m_parent, &m_array); }
+
+    // Builds the element in a fresh document with fill(bson_t*) and appends it.
+    template <typename Fill>
+    void add(const Fill& fill)
+    {
+        bson_t element;
+        bson_init(&element);
+        fill(&element);
+        char buffer[16];
+        const char* key = nullptr;
+        const size_t length = bson_uint32_to_string(m_count++, &key, buffer, sizeof buffer);
+        bson_append_document(&m_array, key, int(length), &element);
+        bson_destroy(&element);
+    }
+
+private:
+    bson_t* m_parent;
+    bson_t m_array;
+    uint32_t m_count = 0;
+};
+
+template <typename Fill>
+void appendDocument(bson_t* parent, const char* key, const Fill& fill)
+{
+    bson_t child;
+    bson_init(&child);
+    fill(&child);
+    bson_append_document(parent, key, -1, &child);
+    bson_destroy(&child);
+}
+
+// Appends a settings value's own document under key.
+void appendSettings(bson_t* parent, const char* key, const Settings& settings)
+{
+    bson_t* document = settings.toBSON();
+    bson_append_document(parent, key, -1, document);
+    bson_destroy(document);
+}
+
+// Calls read(iterator) for every element of an array in stored order, with an iterator over the
+// element's document; an element that is not a document reads as an empty one.
+template <typename Read>
+void forEachDocument(bson_iter_t& array, const Read& read)
+{
+    static const uint8_t kEmptyDocument[] = {5, 0, 0, 0, 0};
+    while (bson_iter_next(&array)) {
+        bson_iter_t element;
+        if (!(BSON_ITER_HOLDS_DOCUMENT(&array) && bson_iter_recurse(&array, &element))) {
+            bson_t empty;
+            bson_init_static(&empty, kEmptyDocument, sizeof kEmptyDocument);
+            bson_iter_init(&element, &empty);
+        }
+        read(element);
+    }
+}
+
+// Reads the first document of a file; anything after it is ignored (older files hold a whole writer
+// buffer). Only a regular file is read: a pipe or a device could block or never end.
+bson_t* readDocumentFile(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() || !info.isFile()) {
+        throw BSON::DECODE_ERROR;
+    }
+    bson_t* document = BSONFrame::readFile(path);
+    if (!document) {
+        throw BSON::DECODE_ERROR;
+    }
+    return document;
+}
+
+// Owns a framed document and hands out iterators at its first key.
+class Document
+{
+public:
+    explicit Document(bson_t* document)
+        : m_document(document)
+    {
+        if (!m_document) {
+            throw BSON::DECODE_ERROR;
+        }
+    }
+    ~Document() { bson_destroy(m_document); }
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+
+    bson_iter_t begin() const
+    {
+        bson_iter_t cursor;
+        if (!bson_iter_init(&cursor, m_document)) {
+            throw BSON::DECODE_ERROR;
+        }
+        return cursor;
+    }
+
+private:
+    bson_t* m_document;
+};
+
+// Finishes a document begun by fill and returns exactly its bytes.
+template <typename Fill>
+QByteArray encodeDocument(const Fill& fill)
+{
+    bson_t document;
+    bson_init(&document);
+    fill(&document);
+    const QByteArray bytes = BSONFrame::bytes(&document);
+    bson_destroy(&document);
+    return bytes;
+}
+
+// The settings class of a channel-type text read from a document.
+ChannelSettings* newSettingsOfType(const QString& typeText)
+{
+    return Channel::newSettings(Channel::channelTypeFromString(typeText));
+}
+
+bool isTemporaryOrResource(const QString& path)
+{
+    return path.startsWith(QDir::tempPath()) || path.startsWith(QLatin1Char(':'));
+}
+
+template <typename Settings>
+Settings* decodeSettingsFile(const QString& path)
+{
+    const Document document(readDocumentFile(path));
+    bson_iter_t cursor = document.begin();
+    auto settings = std::make_unique<Settings>();
+    settings->fromBSON(cursor);
+    return settings.release();
+}
+
+} // namespace
+
+// --- project file ----------------------------------------------------------------------------------------
+
+QByteArray BSON::encode(const Project& project)
+{
+    return encodeDocument([&](bson_t* document) { fromProject(document, project); });
+}
+
+Project BSON::decode(const QString& path)
+{
+    const Document document(readDocumentFile(path));
+    bson_iter_t cursor = document.begin();
+    Project project = toProject(cursor);
+    LoadCheck::project(project);
+    if (!isTemporaryOrResource(path)) {
+        project.setPath(path);
+    }
+    return project;
+}
+
+Project BSON::decodeData(const QByteArray& data)
+{
+    const Document document(BSONFrame::fromData(data));
+    bson_iter_t cursor = document.begin();
+    Project project = toProject(cursor);
+    LoadCheck::project(project);
+    return project;
+}
+
+void BSON::fromProject(bson_t* document, const Project& project)
+{
+    {
+        ArrayWriter channels(document, "channels");
+        for (const Channel& channel : project.channels()) {
+            channels.add([&](bson_t* element) { fromChannel(element, channel); });
+        }
+    }
+    {
+        ArrayWriter patterns(document, "patterns");
+        for (const Pattern* pattern : project.patterns()) {
+            patterns.add([&](bson_t* element) { fromPattern(element, *pattern); });
+        }
+    }
+    bson_append_int32(document, "frontPattern", -1, project.frontPattern());
+    appendDocument(document, "playlist", [&](bson_t* playlist) { fromPlaylist(playlist, project.playlist()); });
+    bson_append_int32(document, "tempo", -1, project.tempo());
+    bson_append_int32(document, "beatsPerBar", -1, project.beatsPerBar());
+    BSONCursor::appendText(document, "playMode", project.playMode() == Project::PATTERN ? "PATTERN" : "SONG");
+    bson_append_int32(document, "lfo", -1, project.lfoMode());
+    bson_append_int32(document, "ssgNoiseFrequency", -1, project.ssgNoiseFrequency());
+    bson_append_int32(document, "ssgEnvelopeFrequency", -1, project.ssgEnvelopeFrequency());
+    appendSettings(document, "ssgEnvelopeShape", project.ssgEnvelopeShape());
+    appendSettings(document, "userTone", project.userTone());
+    BSONCursor::appendText(document, "pcmFile", project.storedPCMFile());
+    bson_append_bool(document, "showInfo", -1, project.showInfoOnOpen());
+    appendDocument(document, "info", [&](bson_t* info) { fromProjectInfo(info, project.info()); });
+}
+
+Project BSON::toProject(bson_iter_t& iterator)
+{
+    Project project;
+    BSONCursor cursor(iterator);
+    bson_iter_t child;
+    if (cursor.readArray("channels", child)) {
+        forEachDocument(child, [&](bson_iter_t& element) {
+            // A stray element still takes its place, so that channel indices stay those of the file.
+            project.addChannel(project.channelCount(), toChannel(element));
+        });
+    }
+    if (cursor.readArray("patterns", child)) {
+        forEachDocument(child, [&](bson_iter_t& element) {
+            // getPattern appends; insertPattern would move the front pattern along.
+            *project.getPattern(int(project.patterns().size())) = toPattern(element);
+        });
+    }
+    int number = 0;
+    if (cursor.readInt32("frontPattern", number)) {
+        project.setFrontPattern(number);
+    }
+    if (cursor.readDocument("playlist", child)) {
+        project.playlist() = toPlaylist(child, &project);
+    }
+    if (cursor.readInt32("tempo", number)) {
+        project.setTempo(number);
+    }
+    if (cursor.readInt32("beatsPerBar", number)) {
+        project.setBeatsPerBar(number);
+    }
+    QString text;
+    if (cursor.readText("playMode", text)) {
+        project.setPlayMode(text == QLatin1String("PATTERN") ? Project::PATTERN : Project::SONG);
+    }
+    if (cursor.readInt("lfo", number)) {
+        project.setLFOMode(number);
+    }
+    if (cursor.readInt("ssgNoiseFrequency", number)) {
+        project.setSSGNoiseFrequency(number);
+    }
+    if (cursor.readInt("ssgEnvelopeFrequency", number)) {
+        project.setSSGEnvelopeFrequency(number);
+    }
+    if (cursor.readDocument("ssgEnvelopeShape", child)) {
+        project.ssgEnvelopeShape().fromBSON(child);
+    }
+    if (cursor.readDocument("userTone", child)) {
+        project.userTone().fromBSON(child);
+    }
+    if (cursor.readText("pcmFile", text)) {
+        // The project has no path yet, so the name is stored as it stands.
+        project.setPCMFile(text);
+    }
+    bool flag = false;
+    if (cursor.readBool("showInfo", flag)) {
+        project.showInfoOnOpen(flag);
+    }
+    if (cursor.readDocument("info", child)) {
+        project.info() = toProjectInfo(child);
+    }
+    return project;
+}
+
+void BSON::fromChannel(bson_t* document, const Channel& channel)
+{
+    bson_append_bool(document, "enabled", -1, channel.enabled());
+    BSONCursor::appendText(document, "name", channel.name());
+    BSONCursor::appendText(document, "type", Channel::channelTypeToString(channel.type()));
+    if (channel.settings()) {
+        appendSettings(document, "settings", *channel.settings());
+    }
+}
+
+Channel BSON::toChannel(bson_iter_t& iterator)
+{
+    Channel channel;
+    BSONCursor cursor(iterator);
+    bool enabled = true;
+    if (cursor.readBool("enabled", enabled)) {
+        channel.setEnabled(enabled);
+    }
+    QString text;
+    if (cursor.readText("name", text)) {
+        channel.setName(text);
+    }
+    QString typeText;
+    cursor.readText("type", typeText);
+    // The class follows the channel's type alone; the settings document's own type key is not consulted.
+    std::unique_ptr<ChannelSettings> settings(newSettingsOfType(typeText));
+    bson_iter_t child;
+    if (cursor.readDocument("settings", child)) {
+        settings->fromBSON(child);
+    }
+    channel.setSettings(settings.release());
+    return channel;
+}
+
+void BSON::fromProjectInfo(bson_t* document, const Project::Info& info)
+{
+    BSONCursor::appendText(document, "title", info.title());
+    BSONCursor::appendText(document, "game", info.game());
+    BSONCursor::appendText(document, "author", info.author());
+    BSONCursor::appendText(document, "releaseDate",
+                           info.releaseDate().isValid() ? info.releaseDate().toString(kDateFormat) : QString());
+    BSONCursor::appendText(document, "notes", info.notes());
+}
+
+Project::Info BSON::toProjectInfo(bson_iter_t& iterator)
+{
+    Project::Info info;
+    BSONCursor cursor(iterator);
+    QString text;
+    if (cursor.readText("title", text)) {
+        info.setTitle(text);
+    }
+    if (cursor.readText("game", text)) {
+        info.setGame(text);
+    }
+    if (cursor.readText("author", text)) {
+        info.setAuthor(text);
+    }
+    if (cursor.readText("releaseDate", text)) {
+        info.setReleaseDate(QDate::fromString(text, kDateFormat));
+    }
+    if (cursor.readText("notes", text)) {
+        info.setNotes(text);
+    }
+    return info;
+}
+
+// --- patterns and tracks ---------------------------------------------------------------------------------
+
+void BSON::fromPattern(bson_t* document, const Pattern& pattern)
+{
+    if (!pattern.name().isEmpty()) {
+        BSONCursor::appendText(document, "name", pattern.name());
+    }
+    bson_t tracks;
+    bson_append_document_begin(document, "tracks", -1, &tracks);
+    const QMap<int, Track*> map = pattern.tracks();
+    for (auto entry = map.cbegin(); entry != map.cend(); ++entry) {
+        const QByteArray key = QByteArray::number(entry.key());
+        appendDocument(&tracks, key.constData(), [&](bson_t* track) { fromTrack(track, *entry.value()); });
+    }
+    bson_append_document_end(document, &tracks);
+}
+
+Pattern BSON::toPattern(bson_iter_t& iterator)
+{
+    Pattern pattern;
+    BSONCursor cursor(iterator);
+    QString name;
+    if (cursor.readText("name", name)) {
+        pattern.setName(name);
+    }
+    bson_iter_t tracks;
+    if (cursor.readDocument("tracks", tracks)) {
+        forEachDocument(tracks, [&](bson_iter_t& element) {
+            // Keys that are not decimal numbers file their track under channel 0.
+            const int channel = QString::fromUtf8(bson_iter_key(&tracks)).toInt(nullptr, 10);
+            pattern.setTrack(channel, new Track(toTrack(element)));
+        });
+    }
+    return pattern;
+}
+
+void BSON::fromTrack(bson_t* document, const Track& track)
+{
+    {
+        ArrayWriter items(document, "items");
+        for (const Track::Item* item : track.items()) {
+            items.add([&](bson_t* element) { fromTrackItem(element, item); });
+        }
+    }
+    {
+        ArrayWriter changes(document, "settingsChanges");
+        for (const Track::SettingsChange* change : track.settingsChanges()) {
+            changes.add([&](bson_t* element) { fromTrackSettingsChange(element, change); });
+        }
+    }
+    {
+        ArrayWriter changes(document, "pitchChanges");
+        for (const Track::PitchChange* change : track.pitchChanges()) {
+            changes.add([&](bson_t* element) { fromTrackPitchChange(element, change); });
+        }
+    }
+    bson_append_bool(document, "usePianoRoll", -1, track.doesUsePianoRoll());
+}
+
+Track BSON::toTrack(bson_iter_t& iterator)
+{
+    Track track;
+    BSONCursor cursor(iterator);
+    bson_iter_t child;
+    if (cursor.readArray("items", child)) {
+        forEachDocument(child, [&](bson_iter_t& element) { track.items().append(new Track::Item(toTrackItem(element))); });
+    }
+    if (cursor.readArray("settingsChanges", child)) {
+        forEachDocument(child, [&](bson_iter_t& element) {
+            if (Track::SettingsChange* change = toTrackSettingsChange(element)) {
+                track.settingsChanges().append(change);
+            }
+        });
+    }
+    if (cursor.readArray("pitchChanges", child)) {
+        forEachDocument(child, [&](bson_iter_t& element) {
+            track.pitchChanges().append(new Track::PitchChange(toTrackPitchChange(element)));
+        });
+    }
+    bool pianoRoll = false;
+    if (cursor.readBool("usePianoRoll", pianoRoll) && pianoRoll) {
+        track.usePianoRoll();
+    }
+    return track;
+}
+
+void BSON::fromTrackItem(bson_t* document, const Track::Item* item)
+{
+    bson_append_double(document, "time", -1, double(item->time()));
+    appendDocument(document, "note", [&](bson_t* note) { fromNote(note, item->note()); });
+}
+
+Track::Item BSON::toTrackItem(bson_iter_t& iterator)
+{
+    Track::Item item;
+    BSONCursor cursor(iterator);
+    float time = 0.0f;
+    if (cursor.readFloat("time", time)) {
+        item.setTime(time);
+    }
+    bson_iter_t note;
+    if (cursor.readDocument("note", note)) {
+        item.note() = toNote(note);
+    }
+    return item;
+}
+
+void BSON::fromNote(bson_t* document, const Note& note)
+{
+    bson_append_int32(document, "key", -1, note.key());
+    bson_append_double(document, "duration", -1, double(note.duration()));
+    bson_append_int32(document, "velocity", -1, note.velocity());
+}
+
+Note BSON::toNote(bson_iter_t& iterator)
+{
+    Note note(0, 0.0f, 100);
+    BSONCursor cursor(iterator);
+    int number = 0;
+    if (cursor.readInt32("key", number)) {
+        note.setKey(number);
+    }
+    float duration = 0.0f;
+    if (cursor.readFloat("duration", duration)) {
+        note.setDuration(duration);
+    }
+    if (cursor.readInt32("velocity", number)) {
+        note.setVelocity(number);
+    }
+    return note;
+}
+
+void BSON::fromTrackSettingsChange(bson_t* document, const Track::SettingsChange* change)
+{
+    bson_append_double(document, "time", -1, double(change->time()));
+    if (change->settings()) {
+        appendSettings(document, "settings", *change->settings());
+    }
+}
+
+Track::SettingsChange* BSON::toTrackSettingsChange(bson_iter_t& iterator)
+{
+    BSONCursor cursor(iterator);
+    float time = 0.0f;
+    cursor.readFloat("time", time);
+    bson_iter_t settingsDocument;
+    if (!cursor.readDocument("settings", settingsDocument)) {
+        return nullptr;
+    }
+    // The class comes from the channel type text: "_type" in documents of the earlier form (whose only
+    // "type" in a noise document is the noise type), else the first "type", which the base writes.
+    QString typeText;
+    bson_iter_t probe = settingsDocument;
+    if (!BSONCursor(probe).readText("_type", typeText)) {
+        probe = settingsDocument;
+        if (!BSONCursor(probe).readText("type", typeText)) {
+            return nullptr;
+        }
+    }
+    ChannelSettings* settings = newSettingsOfType(typeText);
+    settings->fromBSON(settingsDocument);
+    return new Track::SettingsChange(time, settings);
+}
+
+void BSON::fromTrackPitchChange(bson_t* document, const Track::PitchChange* change)
+{
+    bson_append_double(document, "time", -1, double(change->time()));
+    bson_append_double(document, "pitch", -1, double(change->pitch()));
+}
+
+Track::PitchChange BSON::toTrackPitchChange(bson_iter_t& iterator)
+{
+    BSONCursor cursor(iterator);
+    float time = 0.0f;
+    float pitch = 0.0f;
+    cursor.readFloat("time", time);
+    cursor.readFloat("pitch", pitch);
+    return Track::PitchChange(time, pitch);
+}
+
+// --- playlist --------------------------------------------------------------------------------------------
+
+namespace {
+
+template <typename Change, typename Write>
+void appendChanges(bson_t* document, const char* key, const QList<Change*>& changes, const Write& write)
+{
+    ArrayWriter array(document, key);
+    for (const Change* change : changes) {
+        array.add([&](bson_t* element) { write(element, change); });
+    }
+}
+
+// "time", then the value key; an int64 value is narrowed to 32 bits.
+template <typename Change, typename Set>
+Change readNumberChange(bson_iter_t& iterator, const char* key, const Set& set)
+{
+    Change change;
+    BSONCursor cursor(iterator);
+    float time = 0.0f;
+    if (cursor.readFloat("time", time)) {
+        change.setTime(time);
+    }
+    int value = 0;
+    if (cursor.readInt(key, value)) {
+        set(change, value);
+    }
+    return change;
+}
+
+} // namespace
+
+void BSON::fromPlaylist(bson_t* document, const Playlist& playlist)
+{
+    bson_append_double(document, "loopOffset", -1, double(playlist.loopOffset()));
+    appendChanges(document, "items", playlist.items(), fromPlaylistItem);
+    appendChanges(document, "lfoChanges", playlist.lfoChanges(), fromLFOChange);
+    appendChanges(document, "noiseFrequencyChanges", playlist.noiseFrequencyChanges(), fromNoiseFrequencyChange);
+    appendChanges(document, "envelopeFrequencyChanges", playlist.envelopeFrequencyChanges(),
+                  fromEnvelopeFrequencyChange);
+    appendChanges(document, "envelopeShapeChanges", playlist.envelopeShapeChanges(), fromEnvelopeShapeChange);
+    appendChanges(document, "userToneChanges", playlist.userToneChanges(), fromUserToneChange);
+}
+
+Playlist BSON::toPlaylist(bson_iter_t& iterator, Project* project)
+{
+    Playlist playlist(project);
+    BSONCursor cursor(iterator);
+    float loop = -1.0f;
+    if (cursor.readFloat("loopOffset", loop)) {
+        playlist.setLoopOffset(loop);
+    }
+    bson_iter_t child;
+    if (cursor.readArray("items", child)) {
+        QList<Playlist::Item*> items;
+        forEachDocument(child, [&](bson_iter_t& element) { items.append(new Playlist::Item(toPlaylistItem(element, project))); });
+        playlist.addItems(items);
+    }
+    if (cursor.readArray("lfoChanges", child)) {
+        forEachDocument(child, [&](bson_iter_t& element) {
+            playlist.lfoChanges().append(new Playlist::LFOChange(toLFOChange(element)));
+        });
+    }
+    if (cursor.readArray("noiseFrequencyChanges", child)) {
+        forEachDocument(child, [&](bson_iter_t& element) {
+            playlist.noiseFrequencyChanges().append(new Playlist::NoiseFrequencyChange(toNoiseFrequencyChange(element)));
+        });
+    }
+    if (cursor.readArray("envelopeFrequencyChanges", child)) {
+        forEachDocument(child, [&](bson_iter_t& element) {
+            playlist.envelopeFrequencyChanges().append(
+                new Playlist::EnvelopeFrequencyChange(toEnvelopeFrequencyChange(element)));
+        });
+    }
+    if (cursor.readArray("envelopeShapeChanges", child)) {
+        forEachDocument(child, [&](bson_iter_t& element) {
+            playlist.envelopeShapeChanges().append(new Playlist::EnvelopeShapeChange(toEnvelopeShapeChange(element)));
+        });
+    }
+    if (cursor.readArray("userToneChanges", child)) {
+        forEachDocument(child, [&](bson_iter_t& element) {
+            playlist.userToneChanges().append(new Playlist::UserToneChange(toUserToneChange(element)));
+        });
+    }
+    return playlist;
+}
+
+void BSON::fromPlaylistItem(bson_t* document, const Playlist::Item* item)
+{
+    bson_append_double(document, "time", -1, double(item->time()));
+    bson_append_int32(document, "pattern", -1, item->pattern());
+}
+
+Playlist::Item BSON::toPlaylistItem(bson_iter_t& iterator, Project* project)
+{
+    BSONCursor cursor(iterator);
+    float time = 0.0f;
+    int pattern = 0;
+    cursor.readFloat("time", time);
+    cursor.readInt32("pattern", pattern);
+    return Playlist::Item(project, time, pattern);
+}
+
+void BSON::fromLFOChange(bson_t* document, const Playlist::LFOChange* change)
+{
+    bson_append_double(document, "time", -1, double(change->time()));
+    bson_append_int32(document, "mode", -1, change->mode());
+}
+
+void BSON::fromNoiseFrequencyChange(bson_t* document, const Playlist::NoiseFrequencyChange* change)
+{
+    bson_append_double(document, "time", -1, double(change->time()));
+    bson_append_int32(document, "frequency", -1, change->frequency());
+}
+
+void BSON::fromEnvelopeFrequencyChange(bson_t* document, const Playlist::EnvelopeFrequencyChange* change)
+{
+    bson_append_double(document, "time", -1, double(change->time()));
+    bson_append_int32(document, "frequency", -1, change->frequency());
+}
+
+void BSON::fromEnvelopeShapeChange(bson_t* document, const Playlist::EnvelopeShapeChange* change)
+{
+    bson_append_double(document, "time", -1, double(change->time()));
+    appendSettings(document, "shape", change->shape());
+}
+
+void BSON::fromUserToneChange(bson_t* document, const Playlist::UserToneChange* change)
+{
+    bson_append_double(document, "time", -1, double(change->time()));
+    appendSettings(document, "tone", change->userTone());
+}
+
+Playlist::LFOChange BSON::toLFOChange(bson_iter_t& iterator)
+{
+    return readNumberChange<Playlist::LFOChange>(iterator, "mode",
+                                                 [](Playlist::LFOChange& change, int mode) { change.setMode(mode); });
+}
+
+Playlist::NoiseFrequencyChange BSON::toNoiseFrequencyChange(bson_iter_t& iterator)
+{
+    return readNumberChange<Playlist::NoiseFrequencyChange>(
+        iterator, "frequency", [](Playlist::NoiseFrequencyChange& change, int value) { change.setFrequency(value); });
+}
+
+Playlist::EnvelopeFrequencyChange BSON::toEnvelopeFrequencyChange(bson_iter_t& iterator)
+{
+    return readNumberChange<Playlist::EnvelopeFrequencyChange>(
+        iterator, "frequency",
+        [](Playlist::EnvelopeFrequencyChange& change, int value) { change.setFrequency(value); });
+}
+
+Playlist::EnvelopeShapeChange BSON::toEnvelopeShapeChange(bson_iter_t& iterator)
+{
+    Playlist::EnvelopeShapeChange change;
+    BSONCursor cursor(iterator);
+    float time = 0.0f;
+    if (cursor.readFloat("time", time)) {
+        change.setTime(time);
+    }
+    bson_iter_t shape;
+    if (cursor.readDocument("shape", shape)) {
+        change.shape().fromBSON(shape);
+    }
+    return change;
+}
+
+Playlist::UserToneChange BSON::toUserToneChange(bson_iter_t& iterator)
+{
+    Playlist::UserToneChange change;
+    BSONCursor cursor(iterator);
+    float time = 0.0f;
+    if (cursor.readFloat("time", time)) {
+        change.setTime(time);
+    }
+    bson_iter_t tone;
+    if (cursor.readDocument("tone", tone)) {
+        change.userTone().fromBSON(tone);
+    }
+    return change;
+}
+
+// --- patch and layout files ------------------------------------------------------------------------------
+
+QByteArray BSON::encodeSettings(const Settings* settings)
+{
+    bson_t* own = settings->toBSON();
+    const QByteArray bytes = encodeDocument([&](bson_t* document) { 
+        // Every element, in order.
+        bson_concat(document, own);
+    });
+    bson_destroy(own);
+    return bytes;
+}
+
+FMChannelSettings* BSON::decodeOPNPatch(const QString& path)
+{
+    FMChannelSettings* patch = decodeSettingsFile<FMChannelSettings>(path);
+    LoadCheck::settings(*patch);
+    return patch;
+}
+
+OPLSettings* BSON::decodeOPLPatch(const QString& path)
+{
+    OPLSettings* tone = decodeSettingsFile<OPLSettings>(path);
+    LoadCheck::userTone(*tone);
+    return tone;
+}
+
+PCMChannelSettings* BSON::decodePCMLayout(const QString& path)
+{
+    PCMChannelSettings* layout = decodeSettingsFile<PCMChannelSettings>(path);
+    LoadCheck::settings(*layout);
+    return layout;
+}

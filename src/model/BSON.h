@@ -1,0 +1,91 @@
+#pragma once
+
+#include "model/Channel.h"
+#include "model/Note.h"
+#include "model/Pattern.h"
+#include "model/Playlist.h"
+#include "model/Project.h"
+#include "model/Track.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <bson/bson.h>
+
+class FMChannelSettings;
+class OPLSettings;
+class PCMChannelSettings;
+class Settings;
+
+// The program's own documents: the project file (.vlp), patch files (.opn, .opl), PCM layouts (.lay)
+// and the single-item documents of the clipboard. One BSON document per file, keys written in a fixed
+// order and looked up in that order with one forward cursor (see BSONCursor), so that older documents
+// that lack a key, or hold one of another type, still read everything else.
+//
+// The writers (from...) append their keys to a document the caller has begun; the readers (to...) take
+// an iterator at the start of the value's document and start from the value's default.
+//
+// Reading a file fails only when the file cannot be opened or does not begin with one complete document:
+// the readers then throw DECODE_ERROR ("error decoding file") as a const char* and the caller keeps its
+// present state. Values that the model or the compiler use as indices, counts or divisors are checked
+// once a file is read (LoadCheck).
+class BSON
+{
+public:
+    static const char* const DECODE_ERROR;
+
+    BSON() {}
+
+    // Project files.
+    static QByteArray encode(const Project& project);
+    // The path becomes the project's path, unless it lies in the temporary folder or among the resources
+    // (a template has no file of its own, so Save asks for a name).
+    static Project decode(const QString& path);
+    // A project document held in memory (a template, a dropped file's bytes); the project has no path.
+    static Project decodeData(const QByteArray& data);
+
+    static void fromProject(bson_t* document, const Project& project);
+    static Project toProject(bson_iter_t& cursor);
+    static void fromChannel(bson_t* document, const Channel& channel);
+    static Channel toChannel(bson_iter_t& cursor);
+    static void fromProjectInfo(bson_t* document, const Project::Info& info);
+    static Project::Info toProjectInfo(bson_iter_t& cursor);
+
+    // Patterns, tracks and the playlist.
+    static void fromPattern(bson_t* document, const Pattern& pattern);
+    static Pattern toPattern(bson_iter_t& cursor);
+    static void fromTrack(bson_t* document, const Track& track);
+    static Track toTrack(bson_iter_t& cursor);
+    static void fromTrackItem(bson_t* document, const Track::Item* item);
+    static Track::Item toTrackItem(bson_iter_t& cursor);
+    static void fromNote(bson_t* document, const Note& note);
+    static Note toNote(bson_iter_t& cursor);
+    static void fromTrackSettingsChange(bson_t* document, const Track::SettingsChange* change);
+    // A new change (the caller owns it), or null when the document holds no settings whose class can be
+    // told: such a change is left out of its track.
+    static Track::SettingsChange* toTrackSettingsChange(bson_iter_t& cursor);
+    static void fromTrackPitchChange(bson_t* document, const Track::PitchChange* change);
+    static Track::PitchChange toTrackPitchChange(bson_iter_t& cursor);
+    static void fromPlaylist(bson_t* document, const Playlist& playlist);
+    static Playlist toPlaylist(bson_iter_t& cursor, Project* project);
+    static void fromPlaylistItem(bson_t* document, const Playlist::Item* item);
+    static Playlist::Item toPlaylistItem(bson_iter_t& cursor, Project* project);
+
+    static void fromLFOChange(bson_t* document, const Playlist::LFOChange* change);
+    static void fromNoiseFrequencyChange(bson_t* document, const Playlist::NoiseFrequencyChange* change);
+    static void fromEnvelopeFrequencyChange(bson_t* document, const Playlist::EnvelopeFrequencyChange* change);
+    static void fromEnvelopeShapeChange(bson_t* document, const Playlist::EnvelopeShapeChange* change);
+    static void fromUserToneChange(bson_t* document, const Playlist::UserToneChange* change);
+    static Playlist::LFOChange toLFOChange(bson_iter_t& cursor);
+    static Playlist::NoiseFrequencyChange toNoiseFrequencyChange(bson_iter_t& cursor);
+    static Playlist::EnvelopeFrequencyChange toEnvelopeFrequencyChange(bson_iter_t& cursor);
+    static Playlist::EnvelopeShapeChange toEnvelopeShapeChange(bson_iter_t& cursor);
+    static Playlist::UserToneChange toUserToneChange(bson_iter_t& cursor);
+
+    // Patch and layout files: exactly the value's own toBSON() document.
+    static QByteArray encodeSettings(const Settings* settings);
+    // Each returns a new object (the caller owns it).
+    static FMChannelSettings* decodeOPNPatch(const QString& path);
+    static OPLSettings* decodeOPLPatch(const QString& path);
+    static PCMChannelSettings* decodePCMLayout(const QString& path);
+};

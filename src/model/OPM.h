@@ -1,0 +1,30 @@
+#pragma once
+
+#include "model/FMChannelSettings.h"
+
+#include <QString>
+
+#include <map>
+#include <string>
+
+// Reads OPM patch text: plain-text banks of 4-operator FM patches, one block of lines per patch.
+//
+//   @:0 Name            header: the name is everything after the first run of white space
+//   LFO: ...            not read
+//   CH: PAN FL CON AMS PMS SLOT NE
+//   M1: AR D1R D2R RR D1L TL KS MUL DT1 DT2 AMS-EN     operator 1
+//   C1: ...                                           operator 2
+//   M2: ...                                           operator 3
+//   C2: ...                                           operator 4
+//
+// Lines after a header are taken by position, whatever their label. Empty lines and lines beginning
+// with "//" between blocks are skipped.
+class OPM
+{
+public:
+    OPM() {}
+
+    // Patches by name (the name's UTF-8 bytes), in ascending byte order; a later patch of the same name
+    // replaces an earlier one. A file that cannot be opened gives an empty map.
+    static std::map<std::string, FMChannelSettings> parseOPM(const QString& path);
+};
