@@ -53,14 +53,14 @@ float samplesToBeats(uint32_t samples, int tempo)
 
 // What a play worker needs, all taken on the GUI thread when the request is made.
 struct Application::PlayJob {
-    enum Kind { Pattern, Song, PatternRange, SongRange };
+    enum Kind { FrontPattern, Song, PatternRange, SongRange };
 
-    Kind kind = Pattern;
+    Kind kind = FrontPattern;
     Profile profile = VellophoneApexPreset;
     std::unique_ptr<Project> project;
     // A pattern outside the project keeps its own copy; otherwise the snapshot's pattern is used.
-    std::unique_ptr<::Pattern> ownPattern;
-    const ::Pattern* pattern = nullptr;
+    std::unique_ptr<Pattern> ownPattern;
+    const Pattern* pattern = nullptr;
     // Samples: where the device starts (or, for a range, counts from).
     int offset = 0;
     // Beats: where playback starts in the compiled stream.
@@ -224,7 +224,7 @@ void Application::play()
         _vellophone->play();
     } else {
         auto job = newPlayJob();
-        job->kind = _project.playMode() == Project::SONG ? PlayJob::Song : PlayJob::Pattern;
+        job->kind = _project.playMode() == Project::SONG ? PlayJob::Song : PlayJob::FrontPattern;
         job->currentPosition = position();
         job->offset = Timing::beatsToSamples(job->currentPosition, _project.tempo());
         startPlayWorker(std::move(job));
@@ -300,7 +300,7 @@ void Application::runPlayJob(PlayJob& job)
         VGMStream compiler(job.profile);
         Q_EMIT compileStarted();
         switch (job.kind) {
-        case PlayJob::Pattern:
+        case PlayJob::FrontPattern:
             file = compiler.compile(*job.project, *job.project->getFrontPattern(), false, nullptr, -1.0f, -1.0f,
                                     job.currentPosition, &currentOffset);
             break;

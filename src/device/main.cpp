@@ -1,7 +1,5 @@
 #include "device/Application.h"
 
-#include <QStyleFactory>
-
 int main(int argc, char** argv)
 {
     int result = 0;
@@ -11,7 +9,7 @@ int main(int argc, char** argv)
         {
             MainWindow window;
             window.setWindowTitle(QStringLiteral("Vellophone Studio"));
-            QApplication::setStyle(QStyleFactory::create(QStringLiteral("fusion")));
+            QApplication::setStyle(QStringLiteral("fusion"));
             application.setWindow(&window);
             application.showWindow();
             result = application.exec();
