@@ -1,0 +1,3 @@
+#include "device/AudioBackend.h"
+
+AudioBackend::~AudioBackend() = default;

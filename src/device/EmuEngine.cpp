@@ -1,0 +1,3 @@
+#include "device/EmuEngine.h"
+
+EmuEngine::~EmuEngine() = default;

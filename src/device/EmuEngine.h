@@ -1,0 +1,47 @@
+// The calls the emulated device makes into the chip-emulation engine. The engine has no locks: the device
+// serialises every call. Failing calls return an error text, null on success.
+#ifndef EMU_ENGINE_H
+#define EMU_ENGINE_H
+
+#include <QByteArray>
+
+#include <memory>
+
+class EmuEngine
+{
+public:
+    // Milliseconds, as the engine reports them; a length not positive is absent.
+    struct TrackLengths {
+        long lengthMs = 0;
+        long introMs = 0;
+        long loopMs = 0;
+    };
+
+    static constexpr int kSampleRateHz = 44100;
+
+    // The VGM player at 44,100 Hz, ignoring silence (a quiet passage never ends the track).
+    static std::unique_ptr<EmuEngine> createVgm();
+
+    virtual ~EmuEngine();
+
+    // Replaces the loaded stream.
+    virtual const char* load(const QByteArray& vgm) = 0;
+    // More commands behind the loaded stream; a running track plays on into them.
+    virtual const char* append(const QByteArray& commands) = 0;
+    // The last warning, cleared by reading it.
+    virtual const char* warning() = 0;
+    virtual const char* startTrack(int track) = 0;
+    virtual const char* trackLengths(TrackLengths& out) = 0;
+    // samples: two per stereo frame.
+    virtual const char* skip(long samples) = 0;
+    // Silence while no track is started.
+    virtual const char* play(long samples, short* out) = 0;
+    virtual void setEqualizer(double trebleDb, double bassHz) = 0;
+    // Ignore YM2612 DAC-enable writes, so FM channel 6 is never taken by the DAC.
+    virtual void setPCMDiscrete(bool discrete) = 0;
+    virtual void setFillPastEndWithPCM(bool fill) = 0;
+    // An OPLL::Type value.
+    virtual void setOPLLPatchset(int type) = 0;
+};
+
+#endif

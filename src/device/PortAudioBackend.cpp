@@ -1,0 +1,72 @@
+#include "device/PortAudioBackend.h"
+
+#include <portaudio.h>
+
+PortAudioBackend::PortAudioBackend() = default;
+
+PortAudioBackend::~PortAudioBackend() = default;
+
+int PortAudioBackend::initialize() { return Pa_Initialize(); }
+
+int PortAudioBackend::terminate() { return Pa_Terminate(); }
+
+std::vector<std::string> PortAudioBackend::deviceNames() const
+{
+    std::vector<std::string> names;
+    const PaDeviceIndex count = Pa_GetDeviceCount();
+    for (PaDeviceIndex i = 0; i < count; ++i) {
+        const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
+        names.emplace_back(info && info->name ? info->name : "");
+    }
+    return names;
+}
+
+int PortAudioBackend::defaultOutputDevice() const
+{
+    const PaDeviceIndex index = Pa_GetDefaultOutputDevice();
+    return index == paNoDevice ? -1 : index;
+}
+
+int PortAudioBackend::openStream(int device, int framesPerBuffer, RenderCallback callback, void* context)
+{
+    _callback = callback;
+    _context = context;
+    PaStreamParameters output{};
+    output.device = device;
+    output.channelCount = kChannels;
+    output.sampleFormat = paInt16;
+    output.suggestedLatency = 0;
+    output.hostApiSpecificStreamInfo = nullptr;
+    PaStream* stream = nullptr;
+    const PaError error = Pa_OpenStream(&stream, nullptr, &output, kSampleRateHz, framesPerBuffer, paNoFlag,
+                                        reinterpret_cast<PaStreamCallback*>(&PortAudioBackend::streamCallback), this);
+    if (error == paNoError)
+        _stream = stream;
+    return error;
+}
+
+int PortAudioBackend::startStream() { return Pa_StartStream(_stream); }
+
+int PortAudioBackend::stopStream() { return Pa_StopStream(_stream); }
+
+int PortAudioBackend::closeStream()
+{
+    const PaError error = Pa_CloseStream(_stream);
+    if (error == paNoError)
+        _stream = nullptr;
+    return error;
+}
+
+std::string PortAudioBackend::errorText(int error) const
+{
+    const char* text = Pa_GetErrorText(error);
+    return text ? text : "";
+}
+
+int PortAudioBackend::streamCallback(const void*, void* output, unsigned long frames, const void*, unsigned long,
+                                     void* userData)
+{
+    auto* self = static_cast<PortAudioBackend*>(userData);
+    self->_callback(static_cast<short*>(output), frames, self->_context);
+    return paContinue;
+}

@@ -1,0 +1,32 @@
+// The real output: PortAudio's default host API.
+#ifndef PORT_AUDIO_BACKEND_H
+#define PORT_AUDIO_BACKEND_H
+
+#include "device/AudioBackend.h"
+
+class PortAudioBackend : public AudioBackend
+{
+public:
+    PortAudioBackend();
+    ~PortAudioBackend() override;
+
+    int initialize() override;
+    int terminate() override;
+    std::vector<std::string> deviceNames() const override;
+    int defaultOutputDevice() const override;
+    int openStream(int device, int framesPerBuffer, RenderCallback callback, void* context) override;
+    int startStream() override;
+    int stopStream() override;
+    int closeStream() override;
+    std::string errorText(int error) const override;
+
+private:
+    static int streamCallback(const void* input, void* output, unsigned long frames, const void* timeInfo,
+                              unsigned long statusFlags, void* userData);
+
+    void* _stream = nullptr;
+    RenderCallback _callback = nullptr;
+    void* _context = nullptr;
+};
+
+#endif

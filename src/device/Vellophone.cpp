@@ -1,0 +1,8 @@
+#include "device/Vellophone.h"
+
+Vellophone::Vellophone()
+    : QObject(nullptr)
+{
+}
+
+Vellophone::~Vellophone() = default;

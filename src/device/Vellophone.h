@@ -1,0 +1,57 @@
+// The playback device: everything that sounds goes through one of these.
+#ifndef VELLOPHONE_H
+#define VELLOPHONE_H
+
+#include "device/VellophoneStudio.h"
+#include "model/Channel.h"
+
+#include <QByteArray>
+#include <QObject>
+
+#include <cstdint>
+
+class ChannelSettings;
+class Project;
+
+class Vellophone : public QObject
+{
+    Q_OBJECT
+
+public:
+    Vellophone();
+    ~Vellophone() override;
+
+    // Samples at 44,100 Hz, folded into the song's loop. Never changes the device's state.
+    virtual uint32_t position() = 0;
+    // Seek: the position becomes this many beats at the project tempo.
+    virtual void setPosition(float beats) = 0;
+    // Plays a complete compiled VGM file. offset is the start in samples; currentOffset the byte offset
+    // of the first command at the start; with positionOnly the stream already begins at the start and
+    // positions are counted from offset.
+    virtual void play(const QByteArray& vgm, const Vellophone_Studio::Profile& profile, int offset, int currentOffset,
+                      bool positionOnly) = 0;
+    // Resume after pause().
+    virtual void play() = 0;
+    virtual void pause() = 0;
+    // The position returns to 0.
+    virtual void stop() = 0;
+    virtual bool isPlaying() const = 0;
+    virtual bool isPaused() const = 0;
+
+    // Live keys: queued until sync(). velocity 0 to 100.
+    virtual void keyOn(const Project& project, Channel::Type type, const ChannelSettings& settings, int key,
+                       int velocity) = 0;
+    virtual void keyOff(int key) = 0;
+    // pitch -1 to 1, range in semitones.
+    virtual void pitchBend(float pitch, int range) = 0;
+    // Sends the queued live events to the sound; once per burst of input.
+    virtual void sync() = 0;
+
+Q_SIGNALS:
+    void pcmUploadStarted();
+    void pcmUploadFinished();
+    // Playback ended, by stop() or by the end of a song that does not loop.
+    void stopped();
+};
+
+#endif

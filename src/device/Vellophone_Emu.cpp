@@ -1,0 +1,408 @@
+#include "device/Vellophone_Emu.h"
+
+#include "device/VellophoneStudio.h"
+#include "model/Project.h"
+
+#include <QDeadlineTimer>
+#include <QMetaObject>
+#include <QSettings>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t readyTag(uint32_t generation) { return (generation << 1) | 1u; }
+
+int64_t millisecondsToFrames(long milliseconds)
+{
+    return int64_t(double(milliseconds) / 1000.0 * EmuEngine::kSampleRateHz);
+}
+
+} // namespace
+
+struct Vellophone_Emu::Live {
+};
+
+// ---------------------------------------------------------------------------------------------------- Player
+
+Vellophone_Emu::Player::Player(Vellophone_Emu& emulator)
+    : _emulator(emulator)
+{
+    sem_init(&_wakeup, 0, 0);
+}
+
+Vellophone_Emu::Player::~Player() { sem_destroy(&_wakeup); }
+
+void Vellophone_Emu::Player::action(Action action)
+{
+    {
+        QMutexLocker lock(&_mutex);
+        _action = action;
+    }
+    wake();
+}
+
+Vellophone_Emu::Player::Action Vellophone_Emu::Player::action() const
+{
+    QMutexLocker lock(&_mutex);
+    return _action;
+}
+
+void Vellophone_Emu::Player::wake() { sem_post(&_wakeup); }
+
+void Vellophone_Emu::Player::run()
+{
+    for (;;) {
+        while (sem_wait(&_wakeup) != 0 && errno == EINTR) {
+        }
+        if (action() == Quit)
+            return;
+        _emulator.renderReleasedHalves();
+        _emulator.reportEnd();
+        QMutexLocker lock(&_mutex);
+        if (_action == Quit)
+            return;
+        _action = Idle;
+    }
+}
+
+// ------------------------------------------------------------------------------------------------ life cycle
+
+Vellophone_Emu::Vellophone_Emu(const Project& project, int readBufferSize)
+    : Vellophone_Emu(project, readBufferSize, EmuEngine::createVgm())
+{
+}
+
+Vellophone_Emu::Vellophone_Emu(const Project& project, int readBufferSize, std::unique_ptr<EmuEngine> engine)
+    : _project(&project)
+    , _engine(std::move(engine))
+    , _live(std::make_unique<Live>())
+    , _profile(Vellophone_Studio::profileFromSettings())
+    , _readBufferSize(std::clamp(readBufferSize, 1, kMaxReadBufferSize))
+{
+    _halfState[0].store(0);
+    _halfState[1].store(0);
+    _player = new Player(*this);
+    setBufferSizes();
+    setEqualizer();
+    _player->start(QThread::InheritPriority);
+    // Both halves start out owned by the player: fill them (with silence) before the callback looks.
+    _player->action(Player::Render);
+}
+
+Vellophone_Emu::~Vellophone_Emu()
+{
+    deactivate();
+    _player->action(Player::Quit);
+    _player->wait();
+    delete _player;
+    clearLive();
+}
+
+void Vellophone_Emu::setBufferSizes()
+{
+    QSettings settings(Vellophone_Studio::Organization, Vellophone_Studio::Application);
+    int audioFrames = settings.value(Vellophone_Studio::AudioBufferSizeKey, kDefaultAudioBufferFrames).toInt();
+    // 0 lets PortAudio pick any callback size, which no fixed half could divide.
+    if (audioFrames <= 0)
+        audioFrames = kDefaultAudioBufferFrames;
+    audioFrames = std::min(audioFrames, kMaxAudioBufferFrames);
+    QMutexLocker lock(&_emulatorMutex);
+    _framesPerHalf = audioFrames * _readBufferSize;
+    for (auto& buffer : _buffers) {
+        buffer.reset(new short[size_t(_framesPerHalf) * 2]);
+        std::fill_n(buffer.get(), size_t(_framesPerHalf) * 2, short(0));
+    }
+    _currentHalf = 0;
+    _readOffset = 0;
+    _releasePending = false;
+    _writeHalf = 0;
+    _halfState[0].store(0, std::memory_order_release);
+    _halfState[1].store(0, std::memory_order_release);
+    if (_player)
+        _player->action(Player::Render);
+}
+
+void Vellophone_Emu::setEqualizer()
+{
+    QSettings settings(Vellophone_Studio::Organization, Vellophone_Studio::Application);
+    const int bass = std::clamp(settings.value(Vellophone_Studio::EqualizerBassKey, 0).toInt(), -100, 100);
+    const int treble = std::clamp(settings.value(Vellophone_Studio::EqualizerTrebleKey, 0).toInt(), -100, 100);
+    // bass 0 gives a 92 Hz cut-off; the slider's ends are 8194 Hz and 3 Hz.
+    const double bassHz = std::trunc(std::pow(2.0, 13.0 * (1.0 - (bass / 200.0 + 0.5))) + 2.0);
+    const double t = treble / 100.0;
+    const double trebleDb = t < 0 ? t * 50.0 : t * 5.0;
+    QMutexLocker lock(&_emulatorMutex);
+    _engine->setEqualizer(trebleDb, bassHz);
+}
+
+void Vellophone_Emu::setOPLLPatchset(OPLL::Type type)
+{
+    QMutexLocker lock(&_emulatorMutex);
+    _engine->setOPLLPatchset(int(type));
+}
+
+void Vellophone_Emu::printError(const char* text) const { std::fprintf(stderr, "%s\n", text); }
+
+void Vellophone_Emu::printWarning()
+{
+    if (const char* warning = _engine->warning())
+        std::fprintf(stderr, "%s\n", warning);
+}
+
+// --------------------------------------------------------------------------------------- rendering hand-over
+
+void Vellophone_Emu::restartRendering()
+{
+    _generation.fetch_add(1, std::memory_order_acq_rel);
+    _endPending.store(false, std::memory_order_release);
+    _player->action(Player::Render);
+}
+
+void Vellophone_Emu::renderReleasedHalves()
+{
+    for (int round = 0; round < 2; ++round) {
+        const int half = _writeHalf;
+        if (_halfState[half].load(std::memory_order_acquire) != 0)
+            return;
+        QMutexLocker lock(&_emulatorMutex);
+        const uint32_t generation = _generation.load(std::memory_order_acquire);
+        short* out = _buffers[half].get();
+        if (_engine->play(long(_framesPerHalf) * 2, out))
+            std::fill_n(out, size_t(_framesPerHalf) * 2, short(0));
+        _halfState[half].store(readyTag(generation), std::memory_order_release);
+        _writeHalf = 1 - half;
+        lock.unlock();
+        {
+            QMutexLocker rendered(&_renderedMutex);
+        }
+        _rendered.wakeAll();
+    }
+}
+
+bool Vellophone_Emu::waitUntilReadable(int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    QMutexLocker lock(&_renderedMutex);
+    while (_halfState[_currentHalf.load(std::memory_order_acquire)].load(std::memory_order_acquire) == 0) {
+        if (!_rendered.wait(&_renderedMutex, deadline))
+            return _halfState[_currentHalf.load()].load() != 0;
+    }
+    return true;
+}
+
+const short* Vellophone_Emu::next(int count)
+{
+    // The half finished by the previous call is free now that its samples have been mixed.
+    if (_releasePending) {
+        _releasePending = false;
+        _halfState[_releaseHalf].store(0, std::memory_order_release);
+        _player->wake();
+    }
+    const int halfSamples = _framesPerHalf * 2;
+    if (count <= 0 || count > halfSamples)
+        return nullptr;
+
+    int half = _currentHalf.load(std::memory_order_relaxed);
+    const uint32_t fresh = readyTag(_generation.load(std::memory_order_acquire));
+    for (int tries = 0;; ++tries) {
+        const uint32_t state = _halfState[half].load(std::memory_order_acquire);
+        if (state == 0)
+            return nullptr; // not rendered yet: silence rather than a wait
+        if (state == fresh)
+            break;
+        // Rendered before the engine changed: give it back unheard.
+        _halfState[half].store(0, std::memory_order_release);
+        _player->wake();
+        half = 1 - half;
+        _currentHalf.store(half, std::memory_order_release);
+        _readOffset = 0;
+        if (tries == 1)
+            return nullptr;
+    }
+    if (_readOffset + count > halfSamples) {
+        // A callback size that does not divide the half: move on to the next half.
+        _halfState[half].store(0, std::memory_order_release);
+        _player->wake();
+        _currentHalf.store(1 - half, std::memory_order_release);
+        _readOffset = 0;
+        return nullptr;
+    }
+
+    const short* samples = _buffers[half].get() + _readOffset;
+    _readOffset += count;
+    if (!_stopped.load(std::memory_order_acquire)) {
+        const int64_t played = _played.fetch_add(count / 2, std::memory_order_acq_rel) + count / 2;
+        const int64_t end = _endFrame.load(std::memory_order_acquire);
+        if (end >= 0) {
+            const int64_t reached = _endCountsPlayedOnly.load(std::memory_order_acquire)
+                ? played
+                : _base.load(std::memory_order_acquire) + played;
+            if (reached >= end && !_stopped.exchange(true, std::memory_order_acq_rel)) {
+                deactivate();
+                _endPending.store(true, std::memory_order_release);
+                _player->wake();
+            }
+        }
+    }
+    if (_readOffset >= halfSamples) {
+        _readOffset = 0;
+        _releasePending = true;
+        _releaseHalf = half;
+        _currentHalf.store(1 - half, std::memory_order_release);
+    }
+    return samples;
+}
+
+void Vellophone_Emu::reportEnd()
+{
+    if (!_endPending.exchange(false, std::memory_order_acq_rel))
+        return;
+    const uint32_t generation = _generation.load(std::memory_order_acquire);
+    QMetaObject::invokeMethod(this, [this, generation] { endReached(generation); }, Qt::QueuedConnection);
+}
+
+void Vellophone_Emu::endReached(uint32_t generation)
+{
+    if (generation == _generation.load(std::memory_order_acquire) && _stopped.load() && !_paused.load())
+        stop();
+}
+
+// ------------------------------------------------------------------------------------------------- transport
+
+uint32_t Vellophone_Emu::position()
+{
+    const int64_t base = _base.load(std::memory_order_acquire);
+    const int64_t played = _played.load(std::memory_order_acquire);
+    const uint32_t p = uint32_t(base + played);
+    QMutexLocker lock(&_stateMutex);
+    if (!_loaded)
+        return p;
+    if (_trackLengths.loopMs <= 0) {
+        const int64_t end = millisecondsToFrames(_trackLengths.lengthMs);
+        const int64_t reached = _positionOnly ? played : int64_t(p);
+        return reached >= end ? 0 : p;
+    }
+    const uint32_t loop = uint32_t(millisecondsToFrames(_trackLengths.loopMs));
+    if (loop == 0)
+        return p;
+    if (_trackLengths.introMs <= 0)
+        return _positionOnly ? uint32_t(base) + uint32_t(played) % loop : p % loop;
+    const uint32_t intro = uint32_t(millisecondsToFrames(_trackLengths.introMs));
+    return p < intro ? p : intro + (p - intro) % loop;
+}
+
+void Vellophone_Emu::setPosition(float beats)
+{
+    const int tempo = _project->tempo() > 0 ? _project->tempo() : 1;
+    // Single precision, as the compiler converts beats.
+    const float samples = beats / float(tempo) * 60.0f * 44100.0f;
+    _base.store(samples > 0 ? int64_t(samples) : 0, std::memory_order_release);
+    _played.store(0, std::memory_order_release);
+}
+
+void Vellophone_Emu::play(const QByteArray& vgm, const Vellophone_Studio::Profile& profile, int offset, int,
+                          bool positionOnly)
+{
+    deactivate();
+    {
+        QMutexLocker lock(&_emulatorMutex);
+        _engine->setPCMDiscrete(profile.discretePCM());
+        if (const char* error = _engine->load(vgm)) {
+            printError(error);
+            return;
+        }
+        printWarning();
+        if (const char* error = _engine->startTrack(0)) {
+            printError(error);
+            return;
+        }
+        printWarning();
+        EmuEngine::TrackLengths lengths;
+        if (const char* error = _engine->trackLengths(lengths))
+            printError(error);
+        if (!positionOnly && offset > 0) {
+            if (const char* error = _engine->skip(long(offset) * 2)) {
+                printError(error);
+                return;
+            }
+        }
+        {
+            QMutexLocker state(&_stateMutex);
+            _trackLengths = lengths;
+            _loaded = true;
+            _positionOnly = positionOnly;
+        }
+        _played.store(0, std::memory_order_release);
+        // The engine now stands at offset, so that is where counting resumes (also for a replay while
+        // playing, which did not seek first).
+        _base.store(std::max(offset, 0), std::memory_order_release);
+        _endFrame.store(lengths.loopMs > 0 ? -1 : millisecondsToFrames(lengths.lengthMs), std::memory_order_release);
+        _endCountsPlayedOnly.store(positionOnly, std::memory_order_release);
+        _liveStarted.store(false, std::memory_order_release);
+        _liveResetPending.store(true, std::memory_order_release);
+        restartRendering();
+    }
+    setEqualizer();
+    _stopped.store(false, std::memory_order_release);
+    _paused.store(false, std::memory_order_release);
+    activate();
+}
+
+void Vellophone_Emu::play()
+{
+    deactivate();
+    setEqualizer();
+    _stopped.store(false, std::memory_order_release);
+    _paused.store(false, std::memory_order_release);
+    activate();
+}
+
+void Vellophone_Emu::pause()
+{
+    _stopped.store(true, std::memory_order_release);
+    _paused.store(true, std::memory_order_release);
+    deactivate();
+}
+
+void Vellophone_Emu::stop()
+{
+    _stopped.store(true, std::memory_order_release);
+    _paused.store(false, std::memory_order_release);
+    _played.store(0, std::memory_order_release);
+    _base.store(0, std::memory_order_release);
+    _liveStarted.store(false, std::memory_order_release);
+    deactivate();
+    // A queued end of the song just stopped must not stop whatever plays next.
+    _generation.fetch_add(1, std::memory_order_acq_rel);
+    clearLive();
+    Q_EMIT stopped();
+}
+
+bool Vellophone_Emu::isPlaying() const { return !_stopped.load(std::memory_order_acquire); }
+
+bool Vellophone_Emu::isPaused() const { return _paused.load(std::memory_order_acquire); }
+
+// ------------------------------------------------------------------------------------------------- live keys
+
+QList<int> Vellophone_Emu::heldKeys() const { return {}; }
+
+void Vellophone_Emu::clearLive() {}
+
+void Vellophone_Emu::resetLiveIfSongLoaded()
+{
+    if (_liveResetPending.exchange(false, std::memory_order_acq_rel))
+        clearLive();
+}
+
+void Vellophone_Emu::keyOn(const Project&, Channel::Type, const ChannelSettings&, int, int) {}
+
+void Vellophone_Emu::keyOff(int) {}
+
+void Vellophone_Emu::pitchBend(float, int) {}
+
+void Vellophone_Emu::sync() {}

@@ -1,0 +1,160 @@
+// The playback device that makes sound: the chip-emulation engine renders on a thread of its own into a
+// double buffer that the audio callback hands out, half by half, as one producer of the audio output.
+// The same object plays live keys between songs.
+#ifndef VELLOPHONE_EMU_H
+#define VELLOPHONE_EMU_H
+
+#include "device/EmuEngine.h"
+#include "device/Producer.h"
+#include "device/Vellophone.h"
+#include "model/OPLL.h"
+
+#include <QList>
+#include <QMutex>
+#include <QThread>
+#include <QWaitCondition>
+
+#include <semaphore.h>
+
+#include <atomic>
+#include <memory>
+
+class Vellophone_Emu : public Vellophone, public Producer<short>
+{
+    Q_OBJECT
+
+public:
+    // Renders one half ahead of the audio callback. It sleeps until the callback gives a half back (or
+    // a request or quit arrives); the callback wakes it without taking a lock.
+    class Player : public QThread
+    {
+    public:
+        enum Action { Idle = 0, Render = 1, Quit = 2 };
+
+        explicit Player(Vellophone_Emu& emulator);
+        ~Player() override;
+
+        // Sets the action and wakes the thread.
+        void action(Action action);
+        Action action() const;
+        // Lock-free: safe from the audio callback.
+        void wake();
+
+    protected:
+        void run() override;
+
+    private:
+        Vellophone_Emu& _emulator;
+        mutable QMutex _mutex;
+        Action _action = Idle;
+        sem_t _wakeup;
+    };
+
+    Vellophone_Emu(const Project& project, int readBufferSize);
+    // With an engine of the caller's (tests hand in scripted ones).
+    Vellophone_Emu(const Project& project, int readBufferSize, std::unique_ptr<EmuEngine> engine);
+    ~Vellophone_Emu() override;
+
+    uint32_t position() override;
+    void setPosition(float beats) override;
+    void play(const QByteArray& vgm, const Vellophone_Studio::Profile& profile, int offset, int currentOffset,
+              bool positionOnly) override;
+    void play() override;
+    void pause() override;
+    void stop() override;
+    bool isPlaying() const override;
+    bool isPaused() const override;
+    void keyOn(const Project& project, Channel::Type type, const ChannelSettings& settings, int key,
+               int velocity) override;
+    void keyOff(int key) override;
+    void pitchBend(float pitch, int range) override;
+    void sync() override;
+
+    // Audio callback only.
+    const short* next(int count) override;
+
+    void setOPLLPatchset(OPLL::Type type);
+    // Re-read "buffserSize/audio" (0 or less reads as 1024). Only while no output pulls from the device.
+    void setBufferSizes();
+    // Re-read "equalizer/bass" and "equalizer/treble"; applies from the next render.
+    void setEqualizer();
+
+    int framesPerHalf() const { return _framesPerHalf; }
+    // Waits until the half the audio callback reads next has been rendered; for callers that drive the
+    // output by hand (tests, benchmarks). False on time-out.
+    bool waitUntilReadable(int timeoutMs);
+    const Vellophone_Studio::Profile& profile() const { return _profile; }
+    // The held live keys (for the live-key tests and the key views).
+    QList<int> heldKeys() const;
+
+    static constexpr int kDefaultAudioBufferFrames = 1024;
+    static constexpr int kMaxAudioBufferFrames = 16384;
+    static constexpr int kMaxReadBufferSize = 64;
+
+private:
+    void construct();
+    // Render every half the callback has given back, oldest first. Player thread.
+    void renderReleasedHalves();
+    // Player thread: tell the GUI thread that a song without loop has run out.
+    void reportEnd();
+    // GUI thread: the end the callback saw, unless a newer play or stop came first.
+    void endReached(uint32_t generation);
+    // Discards the halves rendered before an engine change; the caller holds the emulator mutex.
+    void restartRendering();
+    void printError(const char* text) const;
+    void printWarning();
+    void clearLive();
+    void resetLiveIfSongLoaded();
+
+    const Project* _project;
+    std::unique_ptr<EmuEngine> _engine;
+    std::unique_ptr<short[]> _buffers[2];
+
+    // Owned by the audio callback (atomic only so that waitUntilReadable may look).
+    std::atomic<int> _currentHalf{0};
+    int _readOffset = 0;
+    bool _releasePending = false;
+    int _releaseHalf = 0;
+    // Owned by the player thread.
+    int _writeHalf = 0;
+
+    int _framesPerHalf = 0;
+    // A half is owned by the player while its state is 0, by the callback once rendered: then it holds
+    // the render generation in the upper bits and 1 in bit 0.
+    std::atomic<uint32_t> _halfState[2];
+    // Advanced at every change of what the engine plays; halves of an older generation are dropped.
+    std::atomic<uint32_t> _generation{0};
+    // Signalled by the player after each half it renders, for waitUntilReadable.
+    QMutex _renderedMutex;
+    QWaitCondition _rendered;
+
+    std::atomic<int64_t> _played{0};
+    std::atomic<int64_t> _base{0};
+    std::atomic<bool> _stopped{true};
+    std::atomic<bool> _paused{false};
+    // base + played at which a song without loop ends; -1 when it loops or nothing is loaded.
+    std::atomic<int64_t> _endFrame{-1};
+    // For a position-only stream the end counts from its own start.
+    std::atomic<bool> _endCountsPlayedOnly{false};
+    std::atomic<bool> _endPending{false};
+
+    // The loaded song's lengths for position(); never taken by the callback.
+    mutable QMutex _stateMutex;
+    EmuEngine::TrackLengths _trackLengths;
+    bool _loaded = false;
+    bool _positionOnly = false;
+
+    // Live keys: compiler, held notes and queue, touched on the GUI thread only.
+    struct Live;
+    std::unique_ptr<Live> _live;
+    std::atomic<bool> _liveStarted{false};
+    // A song replaced the live stream from a worker; the GUI thread resets its live state before the next key.
+    std::atomic<bool> _liveResetPending{false};
+
+    QMutex _emulatorMutex;
+    Player* _player = nullptr;
+    Vellophone_Studio::Profile _profile;
+    int _readBufferSize;
+};
+
+#endif

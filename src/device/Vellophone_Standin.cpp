@@ -1,0 +1,180 @@
+#include "device/Vellophone_Standin.h"
+
+#include "model/Pattern.h"
+#include "model/Project.h"
+
+#include <QMetaObject>
+#include <QTimer>
+
+#include <cmath>
+
+namespace {
+
+constexpr double kNanosecondsPerSample = 1e9 / 44100.0;
+constexpr int kSampleRate = 44100;
+// VGM header fields: total samples and loop samples, little-endian 32-bit.
+constexpr int kTotalSamplesOffset = 0x18;
+constexpr int kLoopSamplesOffset = 0x20;
+
+uint32_t readLittleEndian32(const QByteArray& data, int offset)
+{
+    if (offset < 0 || data.size() < offset + 4)
+        return 0;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data.constData() + offset);
+    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
+}
+
+// start + (samples - start) folded into [start, end); samples before start are left alone.
+int64_t foldInto(int64_t samples, int64_t start, int64_t end)
+{
+    if (start < 0 || end <= start || samples < start)
+        return samples;
+    return start + (samples - start) % (end - start);
+}
+
+} // namespace
+
+Vellophone_Standin::Vellophone_Standin(const Project& project)
+    : _project(&project)
+{
+}
+
+Vellophone_Standin::~Vellophone_Standin() = default;
+
+double Vellophone_Standin::nanosecondsPerBeat() const
+{
+    const int tempo = _project->tempo() > 0 ? _project->tempo() : 1;
+    return 6e10 / tempo;
+}
+
+int64_t Vellophone_Standin::beatsToSamples(float beats) const
+{
+    const int tempo = _project->tempo() > 0 ? _project->tempo() : 1;
+    return int64_t(double(beats) / tempo * 60.0 * kSampleRate);
+}
+
+void Vellophone_Standin::announceUpload()
+{
+    Q_EMIT pcmUploadStarted();
+    // play() may come from a compile worker, which has no event loop: the timer runs on our thread.
+    QMetaObject::invokeMethod(
+        this, [this] { QTimer::singleShot(kUploadMilliseconds, this, [this] { Q_EMIT pcmUploadFinished(); }); },
+        Qt::QueuedConnection);
+}
+
+uint32_t Vellophone_Standin::position()
+{
+    QMutexLocker lock(&_mutex);
+    int64_t nanoseconds = _accumulatedNs;
+    if (_playing)
+        nanoseconds += _timer.nsecsElapsed();
+    int64_t samples = int64_t(double(nanoseconds) / kNanosecondsPerSample);
+
+    if (_length >= 0.0f) {
+        const int64_t total = beatsToSamples(_length);
+        if (_loopStart >= 0 && _loopStart < total)
+            samples = foldInto(samples, _loopStart, total);
+        else if (samples > total)
+            samples = total; // no loop: the song has ended where it ends
+    } else if (_loopStart >= 0) {
+        if (_project->playMode() == Project::SONG) {
+            const Playlist& playlist = _project->playlist();
+            if (playlist.doesLoop())
+                samples = foldInto(samples, beatsToSamples(playlist.loopOffset()), beatsToSamples(playlist.getLength()));
+        } else {
+            samples = foldInto(samples, 0, beatsToSamples(float(_project->getPatternBarLength(_project->frontPattern()))));
+        }
+    }
+    return uint32_t(std::max<int64_t>(0, samples));
+}
+
+void Vellophone_Standin::setPosition(float beats)
+{
+    QMutexLocker lock(&_mutex);
+    _accumulatedNs = int64_t(double(beats) * nanosecondsPerBeat());
+    if (_playing)
+        _timer.restart();
+}
+
+void Vellophone_Standin::play(const QByteArray& vgm, const Vellophone_Studio::Profile&, int, int, bool)
+{
+    announceUpload();
+    const uint32_t total = readLittleEndian32(vgm, kTotalSamplesOffset);
+    const uint32_t loop = std::min(readLittleEndian32(vgm, kLoopSamplesOffset), total);
+    const int tempo = _project->tempo() > 0 ? _project->tempo() : 1;
+    QMutexLocker lock(&_mutex);
+    _loopStart = int(std::min<uint32_t>(total - loop, uint32_t(INT32_MAX)));
+    _length = float(total) / kSampleRate / 60.0f * float(tempo);
+    _playing = true;
+    _paused = false;
+    _timer.restart();
+}
+
+void Vellophone_Standin::play()
+{
+    announceUpload();
+    QMutexLocker lock(&_mutex);
+    _playing = true;
+    _paused = false;
+    _timer.restart();
+}
+
+void Vellophone_Standin::pause()
+{
+    QMutexLocker lock(&_mutex);
+    if (_playing)
+        _accumulatedNs += _timer.nsecsElapsed();
+    _playing = false;
+    _paused = true;
+}
+
+void Vellophone_Standin::stop()
+{
+    {
+        QMutexLocker lock(&_mutex);
+        _playing = false;
+        _paused = false;
+        _accumulatedNs = 0;
+        _length = -1.0f;
+    }
+    Q_EMIT stopped();
+}
+
+bool Vellophone_Standin::isPlaying() const
+{
+    QMutexLocker lock(&_mutex);
+    return _playing;
+}
+
+bool Vellophone_Standin::isPaused() const
+{
+    QMutexLocker lock(&_mutex);
+    return _paused;
+}
+
+void Vellophone_Standin::keyOn(const Project&, Channel::Type, const ChannelSettings&, int, int) {}
+
+void Vellophone_Standin::keyOff(int) {}
+
+void Vellophone_Standin::pitchBend(float, int) {}
+
+void Vellophone_Standin::sync() {}
+
+void Vellophone_Standin::setPCMSink(PCMSink sink)
+{
+    QMutexLocker lock(&_mutex);
+    _pcmSink = std::move(sink);
+}
+
+void Vellophone_Standin::uploadPCM(const QByteArray& data)
+{
+    PCMSink sink;
+    {
+        QMutexLocker lock(&_mutex);
+        sink = _pcmSink;
+    }
+    Q_EMIT pcmUploadStarted();
+    if (sink)
+        sink(data);
+    Q_EMIT pcmUploadFinished();
+}

@@ -1,0 +1,274 @@
+#include "device/AudioOutput.h"
+#include "device/PumpedAudioBackend.h"
+#include "device/VellophoneStudio.h"
+#include "device/Vellophone_Emu.h"
+#include "model/Project.h"
+#include "device/support/DeviceTestSupport.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+using Vellophone_Studio::VellophoneApexPreset;
+
+namespace {
+
+constexpr int kFrames = 441; // audio buffer: 441,000 frames are exactly 1000 buffers
+
+// One emulated device with a scripted engine, the only producer of a hand-pumped output.
+class EmuPlaybackTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ensureCoreApplication();
+        AudioOutput<short>::forgetReportedErrors();
+        PumpedAudioBackend::install();
+        settings.set(Vellophone_Studio::AudioBufferSizeKey, kFrames);
+    }
+    void TearDown() override
+    {
+        if (output)
+            output->destroy();
+        delete device;
+        PumpedAudioBackend::uninstall();
+    }
+    void makeDevice(EmuEngine::TrackLengths lengths, int readBufferSize = 1)
+    {
+        device = new Vellophone_Emu(project, readBufferSize, std::make_unique<ScriptedEngine>(lengths, &calls));
+        output = AudioOutput<short>::instance();
+        output->init();
+        output->open(output->defaultDevice(), kFrames);
+        output->producer(device);
+        output->start();
+        backend = PumpedAudioBackend::current();
+    }
+    std::vector<short> pump(int buffers) { return pumpBuffers(*backend, {device}, buffers); }
+    // Pumps until the engine's sound reaches the output (a restart may cost a buffer or two of silence).
+    void pumpUntilSounding()
+    {
+        for (int i = 0; i < 8; ++i) {
+            const std::vector<short> mixed = pump(1);
+            if (!mixed.empty() && mixed.back() != 0)
+                return;
+        }
+        FAIL() << "no sound after play";
+    }
+
+    IsolatedSettings settings;
+    Project project;
+    ScriptedEngine::Calls calls;
+    Vellophone_Emu* device = nullptr;
+    AudioOutput<short>* output = nullptr;
+    PumpedAudioBackend* backend = nullptr;
+};
+
+} // namespace
+
+TEST_F(EmuPlaybackTest, PositionsFoldOverTheLoopAfterTheIntro)
+{
+    makeDevice({6000, 2000, 4000}); // intro 2 s, loop 4 s
+    device->play(QByteArray("song"), VellophoneApexPreset, 0, 0, false);
+    pumpUntilSounding();
+    uint32_t previous = device->position();
+    EXPECT_EQ(previous, uint32_t(kFrames));
+    // 264,600 frames are 600 buffers; run 300 buffers past the first turn.
+    std::vector<uint32_t> seen;
+    for (int i = 1; i < 900; ++i) {
+        pump(1);
+        seen.push_back(device->position());
+    }
+    uint32_t highest = 0;
+    for (size_t i = 0; i < seen.size(); ++i) {
+        const uint32_t frames = uint32_t(kFrames) * uint32_t(i + 2);
+        const uint32_t expected = frames < 264600 ? frames : 88200 + (frames - 88200) % 176400;
+        ASSERT_EQ(seen[i], expected) << "after " << frames << " frames";
+        highest = std::max(highest, seen[i]);
+    }
+    EXPECT_LE(highest, 264599u);
+    EXPECT_EQ(seen[598], 88200u); // 264,600 frames in: back at the loop start
+}
+
+TEST_F(EmuPlaybackTest, AStreamWithoutLoopStopsItselfAtItsEnd)
+{
+    makeDevice({10000, 10000, 0});
+    QSignalSpy stopped(device, &Vellophone::stopped);
+    device->play(QByteArray("song"), VellophoneApexPreset, 0, 0, false);
+    pumpUntilSounding();
+    pump(998); // 999 buffers: 440,559 frames
+    EXPECT_TRUE(device->isPlaying());
+    EXPECT_EQ(device->position(), 440559u);
+    pump(1);
+    EXPECT_FALSE(device->isPlaying());
+    EXPECT_FALSE(device->active());
+    EXPECT_EQ(device->position(), 0u);
+    ASSERT_TRUE(waitFor([&] { return stopped.count() == 1; }));
+    EXPECT_EQ(device->position(), 0u);
+    // The output goes on without the device's samples.
+    EXPECT_EQ(backend->pump(kFrames), std::vector<short>(2 * kFrames, 0));
+}
+
+TEST_F(EmuPlaybackTest, PositionOnlyPlayCountsFromTheOffsetAndLoopsOverTheRange)
+{
+    makeDevice({1000, 0, 1000}); // a range stream looping from its start over 1 s
+    device->play(QByteArray("range"), VellophoneApexPreset, 44100, 0, true);
+    EXPECT_EQ(calls.skippedSamples.load(), 0);
+    pumpUntilSounding();
+    EXPECT_EQ(device->position(), 44100u + kFrames);
+    pump(98); // 99 buffers: 43,659 frames
+    EXPECT_EQ(device->position(), 44100u + 43659u);
+    pump(1); // 44,100 frames: back to the start of the range
+    EXPECT_EQ(device->position(), 44100u);
+}
+
+TEST_F(EmuPlaybackTest, PlayFromAnOffsetSkipsTheEngineThereAndCountsFromIt)
+{
+    makeDevice({60000, 60000, 0});
+    device->play(QByteArray("song"), VellophoneApexPreset, 88200, 0, false);
+    EXPECT_EQ(calls.skippedSamples.load(), 2 * 88200);
+    const std::vector<short> first = pump(1);
+    std::vector<short> sound = first;
+    if (sound.back() == 0)
+        sound = pump(1);
+    EXPECT_EQ(sound[0], ScriptedEngine::sampleAt(88200));
+    EXPECT_EQ(device->position(), 88200u + kFrames);
+
+    // Played again while playing (no seek in between): positions follow the new start.
+    device->play(QByteArray("song"), VellophoneApexPreset, 44100, 0, false);
+    pumpUntilSounding();
+    EXPECT_EQ(device->position(), 44100u + kFrames);
+}
+
+TEST_F(EmuPlaybackTest, NothingOfTheOldSongIsHeardAfterANewPlay)
+{
+    makeDevice({60000, 60000, 0});
+    device->play(QByteArray("first"), VellophoneApexPreset, 100000, 0, false);
+    pumpUntilSounding();
+    pump(3);
+    device->play(QByteArray("second"), VellophoneApexPreset, 0, 0, false);
+    std::vector<short> heard = pump(6);
+    const auto firstSound = std::find_if(heard.begin(), heard.end(), [](short s) { return s != 0; });
+    ASSERT_NE(firstSound, heard.end());
+    EXPECT_EQ(*firstSound, ScriptedEngine::sampleAt(0));
+    for (auto it = firstSound; it != heard.end(); it += 2)
+        ASSERT_LT(*it, 10000) << "a sample of the first song";
+}
+
+TEST_F(EmuPlaybackTest, PauseKeepsThePlaceAndResumeGoesOnFromIt)
+{
+    makeDevice({60000, 60000, 0});
+    device->play(QByteArray("song"), VellophoneApexPreset, 0, 0, false);
+    pumpUntilSounding();
+    pump(4);
+    const std::vector<short> before = pump(1);
+    const uint32_t position = device->position();
+    device->pause();
+    EXPECT_TRUE(device->isPaused());
+    EXPECT_FALSE(device->isPlaying());
+    EXPECT_EQ(backend->pump(kFrames), std::vector<short>(2 * kFrames, 0));
+    EXPECT_EQ(device->position(), position);
+
+    device->play();
+    EXPECT_TRUE(device->isPlaying());
+    const std::vector<short> after = pump(1);
+    EXPECT_EQ(after[0], short(before.back() + 1));
+    EXPECT_EQ(device->position(), position + kFrames);
+}
+
+TEST_F(EmuPlaybackTest, StopReturnsToZeroAndSaysSo)
+{
+    makeDevice({60000, 60000, 0});
+    QSignalSpy stopped(device, &Vellophone::stopped);
+    device->play(QByteArray("song"), VellophoneApexPreset, 0, 0, false);
+    pumpUntilSounding();
+    device->stop();
+    EXPECT_EQ(stopped.count(), 1);
+    EXPECT_FALSE(device->isPlaying());
+    EXPECT_FALSE(device->active());
+    EXPECT_EQ(device->position(), 0u);
+}
+
+TEST_F(EmuPlaybackTest, AnEndSeenBeforeANewPlayDoesNotStopTheNewSong)
+{
+    makeDevice({1000, 1000, 0});
+    QSignalSpy stopped(device, &Vellophone::stopped);
+    device->play(QByteArray("short"), VellophoneApexPreset, 0, 0, false);
+    pumpUntilSounding();
+    pump(100);
+    ASSERT_FALSE(device->isPlaying());
+    // The end is still on its way to this thread when the next song starts.
+    device->play(QByteArray("next"), VellophoneApexPreset, 0, 0, true);
+    waitFor([] { return false; }, 200);
+    EXPECT_TRUE(device->isPlaying());
+    EXPECT_EQ(stopped.count(), 0);
+}
+
+TEST_F(EmuPlaybackTest, SeekSetsTheBaseAtTheProjectTempo)
+{
+    makeDevice({});
+    project.setTempo(120);
+    device->setPosition(8);
+    EXPECT_EQ(device->position(), 176400u);
+}
+
+TEST_F(EmuPlaybackTest, ANewDeviceHandsOutSilenceAndStaysAtZero)
+{
+    makeDevice({});
+    EXPECT_TRUE(device->active());
+    EXPECT_EQ(device->framesPerHalf(), kFrames);
+    EXPECT_EQ(pump(4), std::vector<short>(8 * kFrames, 0));
+    EXPECT_EQ(device->position(), 0u);
+}
+
+TEST_F(EmuPlaybackTest, ALoadErrorIsPrintedAndLeavesTheDeviceSilent)
+{
+    auto engine = std::make_unique<ScriptedEngine>(EmuEngine::TrackLengths{1000, 1000, 0}, &calls);
+    engine->failLoad = "Wrong file type for this emulator";
+    device = new Vellophone_Emu(project, 1, std::move(engine));
+    testing::internal::CaptureStderr();
+    device->play(QByteArray("junk"), VellophoneApexPreset, 0, 0, false);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Wrong file type for this emulator\n");
+    EXPECT_FALSE(device->isPlaying());
+    EXPECT_FALSE(device->active());
+}
+
+TEST(EmuBufferSizes, HalvesFollowTheStoredSizes)
+{
+    ensureCoreApplication();
+    struct SizeCase { QVariant audio; int readBuffers; int framesPerHalf; };
+    const SizeCase cases[] = {
+        {QVariant(), 1, 1024}, {256, 4, 1024}, {0, 1, 1024}, {-5, 2, 2048}, {512, 0, 512},
+    };
+    for (const SizeCase& c : cases) {
+        SCOPED_TRACE(c.audio.toString().toStdString());
+        IsolatedSettings settings;
+        if (c.audio.isValid())
+            settings.set(Vellophone_Studio::AudioBufferSizeKey, c.audio);
+        Project project;
+        Vellophone_Emu device(project, c.readBuffers, std::make_unique<ScriptedEngine>(EmuEngine::TrackLengths{}));
+        EXPECT_EQ(device.framesPerHalf(), c.framesPerHalf);
+    }
+}
+
+TEST(EmuEqualizer, SettingsMapToBassCutOffAndTrebleGain)
+{
+    ensureCoreApplication();
+    struct EqualizerCase { int bass; int treble; double bassHz; double trebleDb; };
+    const EqualizerCase cases[] = {
+        {0, 0, 92, 0}, {100, 100, 3, 5}, {-100, -100, 8194, -50}, {50, -50, 11, -25}, {400, 400, 3, 5},
+    };
+    for (const EqualizerCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.bass) + "/" + std::to_string(c.treble));
+        IsolatedSettings settings;
+        settings.set(Vellophone_Studio::EqualizerBassKey, c.bass);
+        settings.set(Vellophone_Studio::EqualizerTrebleKey, c.treble);
+        Project project;
+        ScriptedEngine::Calls calls;
+        Vellophone_Emu device(project, 1, std::make_unique<ScriptedEngine>(EmuEngine::TrackLengths{}, &calls));
+        std::lock_guard<std::mutex> lock(calls.mutex);
+        EXPECT_EQ(calls.bassHz, c.bassHz);
+        EXPECT_EQ(calls.trebleDb, c.trebleDb);
+    }
+}
