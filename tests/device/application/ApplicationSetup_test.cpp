@@ -92,13 +92,15 @@ TEST_F(AppTest, LayoutsBuildTheirDevices)
         }
         EXPECT_EQ(emulator(first) != nullptr, c.firstEmulated);
         EXPECT_EQ(qobject_cast<Vellophone_Standin*>(first) != nullptr, !c.firstEmulated);
-        if (c.firstEmulated)
+        if (c.firstEmulated) {
             EXPECT_EQ(emulator(first)->framesPerHalf(), c.firstHalf);
+        }
         if (second) {
             EXPECT_EQ(emulator(second) != nullptr, c.secondEmulated);
             EXPECT_EQ(qobject_cast<Vellophone_Standin*>(second) != nullptr, !c.secondEmulated);
-            if (c.secondEmulated)
+            if (c.secondEmulated) {
                 EXPECT_EQ(emulator(second)->framesPerHalf(), c.secondHalf);
+            }
         }
 
         const bool needsOutput = c.firstEmulated || c.secondEmulated;
