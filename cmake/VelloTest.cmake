@@ -1,6 +1,7 @@
 # vello_add_test(<name> SOURCES <files...> LIBS <targets...>)
 # One GoogleTest executable; its cases are registered with CTest one by one.
-# Tests never touch the developer's own settings: HOME and XDG_CONFIG_HOME point at the build tree.
+# Tests never touch the developer's own settings: HOME, XDG_CONFIG_HOME and TMPDIR point into the build
+# tree (so the build tree itself is never inside the temporary folder, wherever the clone lives).
 function(vello_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   # The ThreadSanitizer build only carries the tests of threaded code.
@@ -12,11 +13,11 @@ function(vello_add_test name)
   target_include_directories(${name} PRIVATE ${VELLO_SRC_DIR} ${CMAKE_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE VELLO_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
   set(home ${CMAKE_BINARY_DIR}/test-home)
-  file(MAKE_DIRECTORY ${home})
+  file(MAKE_DIRECTORY ${home} ${home}/tmp)
   # The environment goes through a launcher: a list-valued ENVIRONMENT property would lose its separators
   # on its way through test discovery.
   set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR
-    ${CMAKE_COMMAND} -E env HOME=${home} XDG_CONFIG_HOME=${home}/.config QT_QPA_PLATFORM=offscreen)
+    ${CMAKE_COMMAND} -E env HOME=${home} XDG_CONFIG_HOME=${home}/.config TMPDIR=${home}/tmp QT_QPA_PLATFORM=offscreen)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 300

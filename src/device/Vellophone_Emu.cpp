@@ -3,12 +3,12 @@
 #include "device/VellophoneStudio.h"
 #include "model/Project.h"
 
-#include <QDeadlineTimer>
 #include <QMetaObject>
 #include <QSettings>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -35,12 +35,24 @@ Vellophone_Emu::Player::Player(Vellophone_Emu& emulator)
     sem_init(&_wakeup, 0, 0);
 }
 
-Vellophone_Emu::Player::~Player() { sem_destroy(&_wakeup); }
+Vellophone_Emu::Player::~Player()
+{
+    wait();
+    sem_destroy(&_wakeup);
+}
+
+void Vellophone_Emu::Player::start() { _thread = std::thread([this] { run(); }); }
+
+void Vellophone_Emu::Player::wait()
+{
+    if (_thread.joinable())
+        _thread.join();
+}
 
 void Vellophone_Emu::Player::action(Action action)
 {
     {
-        QMutexLocker lock(&_mutex);
+        std::lock_guard<std::mutex> lock(_mutex);
         _action = action;
     }
     wake();
@@ -48,7 +60,7 @@ void Vellophone_Emu::Player::action(Action action)
 
 Vellophone_Emu::Player::Action Vellophone_Emu::Player::action() const
 {
-    QMutexLocker lock(&_mutex);
+    std::lock_guard<std::mutex> lock(_mutex);
     return _action;
 }
 
@@ -63,7 +75,7 @@ void Vellophone_Emu::Player::run()
             return;
         _emulator.renderReleasedHalves();
         _emulator.reportEnd();
-        QMutexLocker lock(&_mutex);
+        std::lock_guard<std::mutex> lock(_mutex);
         if (_action == Quit)
             return;
         _action = Idle;
@@ -89,7 +101,7 @@ Vellophone_Emu::Vellophone_Emu(const Project& project, int readBufferSize, std::
     _player = new Player(*this);
     setBufferSizes();
     setEqualizer();
-    _player->start(QThread::InheritPriority);
+    _player->start();
     // Both halves start out owned by the player: fill them (with silence) before the callback looks.
     _player->action(Player::Render);
 }
@@ -178,21 +190,18 @@ void Vellophone_Emu::renderReleasedHalves()
         _writeHalf = 1 - half;
         lock.unlock();
         {
-            QMutexLocker rendered(&_renderedMutex);
+            std::lock_guard<std::mutex> rendered(_renderedMutex);
         }
-        _rendered.wakeAll();
+        _rendered.notify_all();
     }
 }
 
 bool Vellophone_Emu::waitUntilReadable(int timeoutMs)
 {
-    QDeadlineTimer deadline(timeoutMs);
-    QMutexLocker lock(&_renderedMutex);
-    while (_halfState[_currentHalf.load(std::memory_order_acquire)].load(std::memory_order_acquire) == 0) {
-        if (!_rendered.wait(&_renderedMutex, deadline))
-            return _halfState[_currentHalf.load()].load() != 0;
-    }
-    return true;
+    std::unique_lock<std::mutex> lock(_renderedMutex);
+    return _rendered.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] {
+        return _halfState[_currentHalf.load(std::memory_order_acquire)].load(std::memory_order_acquire) != 0;
+    });
 }
 
 const short* Vellophone_Emu::next(int count)

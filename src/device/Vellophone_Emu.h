@@ -11,12 +11,13 @@
 
 #include <QList>
 #include <QMutex>
-#include <QThread>
-#include <QWaitCondition>
 
 #include <semaphore.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <memory>
 
 class Vellophone_Emu : public Vellophone, public Producer<short>
@@ -24,30 +25,37 @@ class Vellophone_Emu : public Vellophone, public Producer<short>
     Q_OBJECT
 
 public:
-    // Renders one half ahead of the audio callback. It sleeps until the callback gives a half back (or
-    // a request or quit arrives); the callback wakes it without taking a lock.
-    class Player : public QThread
+    // The render thread: renders one half ahead of the audio callback. It sleeps until the callback gives
+    // a half back (or a request or quit arrives); the callback wakes it without taking a lock. A standard
+    // thread, so that ThreadSanitizer sees its start and join.
+    class Player
     {
     public:
         enum Action { Idle = 0, Render = 1, Quit = 2 };
 
         explicit Player(Vellophone_Emu& emulator);
-        ~Player() override;
+        ~Player();
+        Player(const Player&) = delete;
+        Player& operator=(const Player&) = delete;
 
+        // With the inherited priority.
+        void start();
+        // Joins the thread once it has returned (after action(Quit)).
+        void wait();
         // Sets the action and wakes the thread.
         void action(Action action);
         Action action() const;
         // Lock-free: safe from the audio callback.
         void wake();
 
-    protected:
-        void run() override;
-
     private:
+        void run();
+
         Vellophone_Emu& _emulator;
-        mutable QMutex _mutex;
+        mutable std::mutex _mutex;
         Action _action = Idle;
         sem_t _wakeup;
+        std::thread _thread;
     };
 
     Vellophone_Emu(const Project& project, int readBufferSize);
@@ -125,8 +133,8 @@ private:
     // Advanced at every change of what the engine plays; halves of an older generation are dropped.
     std::atomic<uint32_t> _generation{0};
     // Signalled by the player after each half it renders, for waitUntilReadable.
-    QMutex _renderedMutex;
-    QWaitCondition _rendered;
+    std::mutex _renderedMutex;
+    std::condition_variable _rendered;
 
     std::atomic<int64_t> _played{0};
     std::atomic<int64_t> _base{0};

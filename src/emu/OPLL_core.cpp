@@ -10,8 +10,10 @@
 // in registers for a whole block.
 #if defined(__GNUC__)
 #define OPLL_HOT __attribute__((always_inline))
+#define OPLL_COLD __attribute__((noinline, cold))
 #else
 #define OPLL_HOT
+#define OPLL_COLD
 #endif
 
 namespace {
@@ -214,7 +216,7 @@ const Opll_tables& shared_tables()
 {
     // Function-local: built on first use, thread-safe, never rebuilt.
     static const Opll_tables* tables = [] {
-        Opll_tables* t = new Opll_tables;
+        Opll_tables* t = new Opll_tables(); // zeroed: dumps never set a carrier's tl and fb
         build_tables(*t);
         return t;
     }();
@@ -276,6 +278,32 @@ void refresh_wave(const OPLL_core* core, opll_slot& s)
     s.wave = s.patch->wave ? core->tables->sine_half : core->tables->sine_full;
 }
 
+// The envelope position at which the slot's state must change: the sample loop adds the step
+// and compares with this alone. Sustain and release end once the position before the step has
+// reached 128 (48 dB); sustain-hold ends only when its patch turned percussive.
+OPLL_HOT inline void refresh_env_limit(opll_slot& s)
+{
+    const __OPLL_PATCH& p = *s.patch;
+    switch (s.env_state) {
+    case OPLL_ATTACK:
+        s.env_limit = p.ar == 15 ? 0 : kEnvEnd;
+        break;
+    case OPLL_DECAY:
+        s.env_limit = kSustainEnd[p.sl];
+        break;
+    case OPLL_SUSTAIN_HOLD:
+        s.env_limit = p.eg_type ? ~uint64_t(0) : 0;
+        break;
+    case OPLL_SUSTAIN:
+    case OPLL_RELEASE:
+        s.env_limit = kEnvEnd + s.env_step;
+        break;
+    default:
+        s.env_limit = ~uint64_t(0);
+        break;
+    }
+}
+
 OPLL_HOT inline void refresh_env_step(const OPLL_core* core, opll_slot& s)
 {
     const __OPLL_PATCH& p = *s.patch;
@@ -300,6 +328,21 @@ OPLL_HOT inline void refresh_env_step(const OPLL_core* core, opll_slot& s)
     default: // sustain-hold, finished
         s.env_step = 0;
         break;
+    }
+    refresh_env_limit(s);
+}
+
+// Everything the sample loop takes from the slot's patch, copied into the slot. Patches change
+// only through register writes and the patch functions, which call this for every slot.
+void sync_patch_cache(OPLL_core* core)
+{
+    for (opll_slot& s : core->slots) {
+        s.vib_on = s.patch->vib;
+        s.am_mask = 0 - s.patch->am;
+        // Feedback 0 is off; otherwise the mean of the last two outputs is scaled by 2^(fb - 5).
+        s.fb_mask = s.patch->fb ? -1 : 0;
+        s.fb_shift = 7 - s.patch->fb;
+        refresh_env_limit(s);
     }
 }
 
@@ -452,74 +495,66 @@ void write_envelope(OPLL_core* core, bool carrier, uint64_t& hi, uint64_t& lo, u
 
 // --- rendering ----------------------------------------------------------------------------
 
+// The envelope reached its slot's limit: the state changes. Returns the level of this sample.
+OPLL_COLD uint64_t env_transition(const OPLL_core* core, opll_slot& s, uint64_t e)
+{
+    const __OPLL_PATCH& p = *s.patch;
+    switch (s.env_state) {
+    case OPLL_ATTACK:
+        e = 0;
+        s.env_pos = 0;
+        s.env_state = OPLL_DECAY;
+        break;
+    case OPLL_DECAY:
+        s.env_pos = kSustainEnd[p.sl];
+        s.env_state = p.eg_type ? OPLL_SUSTAIN_HOLD : OPLL_SUSTAIN;
+        break;
+    case OPLL_SUSTAIN_HOLD:
+        s.env_state = OPLL_SUSTAIN;
+        break;
+    default: // sustain, release
+        s.env_state = OPLL_FINISHED;
+        e = 127;
+        break;
+    }
+    refresh_env_step(core, s);
+    return e;
+}
+
 // Phase, then envelope, of one slot for one sample. `may_rest`: the slot's phase is of no use
 // while it is finished (every slot but the hi-hat and the cymbal, which keep their phase through
 // a key-on and lend it to each other).
 template <bool may_rest>
-OPLL_HOT inline void advance_slot(OPLL_core* core, const Opll_tables& t, opll_slot& s, uint64_t vib_factor,
-                         uint64_t am_level)
+OPLL_HOT inline void advance_slot(const OPLL_core* core, const Opll_tables& t, opll_slot& s, uint64_t vib_factor,
+                                  uint64_t am_level)
 {
-    // A slot that finished by fading out stays silent until a key-on restarts its phase. One cut
-    // off by rhythm mode while still loud keeps running: a key-off brings it back in release.
-    if (may_rest && s.env_state == OPLL_FINISHED && s.env_pos >= kEnvEnd) {
+    if (s.env_state == OPLL_FINISHED) {
+        // A slot that finished by fading out stays silent until a key-on restarts its phase. One
+        // cut off by rhythm mode while still loud keeps turning: a key-off brings it back in release.
+        if (!(may_rest && s.env_pos >= kEnvEnd)) {
+            const uint64_t factor = s.vib_on ? vib_factor : 256;
+            s.phase = (s.phase + ((s.phase_step * factor) >> 8)) & 0x3FFFF;
+            s.phase_out = s.phase >> 9;
+        }
         s.env_out = 255;
         s.lin = t.silence;
         return;
     }
-    const __OPLL_PATCH& p = *s.patch;
     // x 256 / 256 is exact, so one expression serves slots with and without vibrato.
-    const uint64_t factor = p.vib ? vib_factor : 256;
+    const uint64_t factor = s.vib_on ? vib_factor : 256;
     s.phase = (s.phase + ((s.phase_step * factor) >> 8)) & 0x3FFFF;
     s.phase_out = s.phase >> 9;
 
-    uint64_t e;
-    switch (s.env_state) {
-    case OPLL_SUSTAIN_HOLD:
-        e = s.env_pos >> kEnvShift;
-        if (!p.eg_type) {
-            s.env_state = OPLL_SUSTAIN;
-            refresh_env_step(core, s);
-        }
-        break;
-    case OPLL_SUSTAIN:
-    case OPLL_RELEASE:
-        e = s.env_pos >> kEnvShift;
-        s.env_pos += s.env_step;
-        if (e >= 128) {
-            s.env_state = OPLL_FINISHED;
-            refresh_env_step(core, s);
-            e = 127;
-        }
-        break;
-    case OPLL_DECAY: {
-        e = s.env_pos >> kEnvShift;
-        s.env_pos += s.env_step;
-        const uint64_t sustain_end = kSustainEnd[p.sl];
-        if (s.env_pos >= sustain_end) {
-            s.env_pos = sustain_end;
-            s.env_state = p.eg_type ? OPLL_SUSTAIN_HOLD : OPLL_SUSTAIN;
-            refresh_env_step(core, s);
-        }
-        break;
-    }
-    case OPLL_ATTACK:
-        e = uint64_t(t.attack_curve[s.env_pos >> kEnvShift]);
-        s.env_pos += s.env_step;
-        // >= rather than a test of bit 22: a large step at a low rate may jump past it.
-        if (s.env_pos >= kEnvEnd || p.ar == 15) {
-            e = 0;
-            s.env_pos = 0;
-            s.env_state = OPLL_DECAY;
-            refresh_env_step(core, s);
-        }
-        break;
-    default:
-        e = 127;
-        break;
-    }
+    // The level of this sample comes from the position before the step.
+    uint64_t e = s.env_pos >> kEnvShift;
+    if (s.env_state == OPLL_ATTACK)
+        e = uint64_t(t.attack_curve[e]);
+    s.env_pos += s.env_step;
+    if (s.env_pos >= s.env_limit)
+        e = env_transition(core, s, e);
 
     // Attenuations are odd multiples of 0.1875 dB from 3 up; 255 and above is silence.
-    const uint64_t out = 2 * (e + s.level_att) + (am_level & (0 - p.am));
+    const uint64_t out = 2 * (e + s.level_att) + (am_level & s.am_mask);
     if (out >= 252) {
         s.env_out = 255;
         s.lin = t.silence;
@@ -532,9 +567,7 @@ OPLL_HOT inline void advance_slot(OPLL_core* core, const Opll_tables& t, opll_sl
 // Modulator output with self-feedback; the result is also the feedback input of the next sample.
 OPLL_HOT inline int64_t calc_modulator(opll_slot& s)
 {
-    // Feedback 0 is off; otherwise the mean of the last two outputs is scaled by 2^(fb - 5).
-    const uint64_t fb = s.patch->fb;
-    const int64_t fm = ((s.fb_memory * 4) & -int64_t(fb != 0)) >> (7 - fb);
+    const int64_t fm = ((s.fb_memory * 4) & s.fb_mask) >> s.fb_shift;
     const int64_t out = s.lin[s.wave[(int64_t(s.phase_out) + fm) & 511]];
     s.fb_memory = (s.out_hist[0] + out) >> 1;
     s.out_hist[1] = s.out_hist[0];
@@ -603,6 +636,36 @@ inline void make_silent(const Opll_tables& t, opll_slot& s)
     s.lin = t.silence;
 }
 
+// One two-operator channel through n samples: channel c as melody, or channel 6 as the bass
+// drum. The template flags say whether each slot may rest while finished.
+template <bool mod_may_rest, bool car_may_rest, bool drum, class Mix>
+void run_pair(OPLL_core* core, const Opll_tables& t, int c, int n, const uint64_t* vib, const uint64_t* am, Mix& mix)
+{
+    opll_slot& mod = core->slots[2 * c];
+    opll_slot& car = core->slots[2 * c + 1];
+    if (mod_may_rest && car_may_rest && resting(mod) && resting(car)) {
+        make_silent(t, mod);
+        make_silent(t, car);
+        return;
+    }
+    const bool muted = core->mask & (drum ? OPLL_MASK_BD : uint64_t(1) << c);
+    // Local copies, written back after the block: no aliasing with the core to reload through.
+    opll_slot m = mod, k = car;
+    for (int i = 0; i < n; ++i) {
+        advance_slot<mod_may_rest>(core, t, m, vib[i], am[i]);
+        advance_slot<car_may_rest>(core, t, k, vib[i], am[i]);
+        if (!muted && k.env_state != OPLL_FINISHED) {
+            const int64_t v = calc_carrier(k, calc_modulator(m));
+            if (drum)
+                mix.rhythm(i, kPanBd, v);
+            else
+                mix.melody(i, c, v);
+        }
+    }
+    mod = m;
+    car = k;
+}
+
 // n (at most kBlock) chip samples: LFOs, noise, every slot's phase and envelope, and the audible
 // sources handed to `mix` as mix.melody(sample, channel, value) and mix.rhythm(sample, pan source,
 // value). Snare and cymbal arrive negated. Channels are independent within a block, so each runs
@@ -627,43 +690,33 @@ void render_block(OPLL_core* core, int n, Mix& mix)
     core->am_level = int64_t(am[n - 1]);
     core->vib_factor = int64_t(vib[n - 1]);
 
-    opll_slot* s = core->slots;
-    for (int c = 0; c < 6; ++c) {
-        opll_slot& mod = s[2 * c];
-        opll_slot& car = s[2 * c + 1];
-        if (resting(mod) && resting(car)) {
-            make_silent(t, mod);
-            make_silent(t, car);
-            continue;
-        }
-        const bool muted = (core->mask >> c) & 1;
-        // Local copies, written back after the block: the compiler keeps them in registers.
-        opll_slot m = mod, k = car;
-        for (int i = 0; i < n; ++i) {
-            advance_slot<true>(core, t, m, vib[i], am[i]);
-            advance_slot<true>(core, t, k, vib[i], am[i]);
-            if (!muted && k.env_state != OPLL_FINISHED)
-                mix.melody(i, c, calc_carrier(k, calc_modulator(m)));
-        }
-        mod = m;
-        car = k;
+    for (int c = 0; c < 6; ++c)
+        run_pair<true, true, false>(core, t, c, n, vib, am, mix);
+    if (core->channel_patch[6] & 16)
+        run_pair<true, true, true>(core, t, 6, n, vib, am, mix);
+    else
+        run_pair<true, true, false>(core, t, 6, n, vib, am, mix);
+    if (core->channel_patch[7] <= 15 && core->channel_patch[8] <= 15) {
+        run_pair<false, true, false>(core, t, 7, n, vib, am, mix);
+        run_pair<true, false, false>(core, t, 8, n, vib, am, mix);
+        return;
     }
 
-    // Channels 6-8 share the rhythm sounds: the hi-hat and the cymbal read each other's phase.
+    // The hi-hat and the cymbal read each other's phase: channels 7 and 8 run side by side.
+    opll_slot* s = core->slots;
     bool melody[9] = {};
-    for (int c = 6; c < 9; ++c)
+    for (int c = 7; c < 9; ++c)
         melody[c] = core->channel_patch[c] <= 15 && !((core->mask >> c) & 1);
-    const bool bd = (core->channel_patch[6] & 16) && !(core->mask & OPLL_MASK_BD);
     const bool hh = (core->channel_patch[7] & 16) && !(core->mask & OPLL_MASK_HH);
     const bool sd = (core->channel_patch[7] & 16) && !(core->mask & OPLL_MASK_SD);
     const bool tom = (core->channel_patch[8] & 16) && !(core->mask & OPLL_MASK_TOM);
     const bool cym = (core->channel_patch[8] & 16) && !(core->mask & OPLL_MASK_CYM);
     bool all_resting = true;
-    for (int i = 12; i < 18; ++i)
+    for (int i = kSlotHh; i <= kSlotCym; ++i)
         all_resting = all_resting && resting(s[i]);
     if (all_resting) {
         // Only the hi-hat and cymbal phases move while everything there is silent.
-        for (int i = 12; i < 18; ++i)
+        for (int i = kSlotHh; i <= kSlotCym; ++i)
             make_silent(t, s[i]);
         for (int i = 0; i < n; ++i) {
             advance_slot<false>(core, t, s[kSlotHh], vib[i], am[i]);
@@ -672,18 +725,14 @@ void render_block(OPLL_core* core, int n, Mix& mix)
         return;
     }
     for (int i = 0; i < n; ++i) {
-        advance_slot<true>(core, t, s[12], vib[i], am[i]);
-        advance_slot<true>(core, t, s[13], vib[i], am[i]);
         advance_slot<false>(core, t, s[kSlotHh], vib[i], am[i]);
         advance_slot<true>(core, t, s[kSlotSd], vib[i], am[i]);
         advance_slot<true>(core, t, s[kSlotTom], vib[i], am[i]);
         advance_slot<false>(core, t, s[kSlotCym], vib[i], am[i]);
-        for (int c = 6; c < 9; ++c) {
+        for (int c = 7; c < 9; ++c) {
             if (melody[c] && s[2 * c + 1].env_state != OPLL_FINISHED)
                 mix.melody(i, c, calc_carrier(s[2 * c + 1], calc_modulator(s[2 * c])));
         }
-        if (bd && s[kSlotBdCar].env_state != OPLL_FINISHED)
-            mix.rhythm(i, kPanBd, calc_carrier(s[kSlotBdCar], calc_modulator(s[kSlotBdMod])));
         if (hh && s[kSlotHh].env_state != OPLL_FINISHED)
             mix.rhythm(i, kPanHh, calc_hihat(s[kSlotHh], s[kSlotCym].phase_out, noise[i]));
         if (sd && s[kSlotSd].env_state != OPLL_FINISHED)
@@ -758,97 +807,8 @@ uint64_t sanitize(uint64_t v, uint64_t max)
     return v > max ? max : v;
 }
 
-} // namespace
-
-// --- public interface ---------------------------------------------------------------------
-
-OPLL_core* OPLL_new(uint64_t clock, uint64_t rate)
-{
-    if (clock < kClocksPerSample || rate == 0)
-        return nullptr;
-    const Opll_tables& tables = shared_tables();
-    OPLL_core* core = static_cast<OPLL_core*>(std::calloc(1, sizeof(OPLL_core)));
-    if (!core)
-        return nullptr;
-    core->tables = &tables;
-    core->clock = clock;
-    core->rate = rate;
-    build_rate_tables(core, rate);
-    for (__OPLL_PATCH& p : core->patches)
-        p = kNullPatch;
-    core->mask = 0;
-    OPLL_reset(core);
-    OPLL_reset_patch(core, 0);
-    return core;
-}
-
-void OPLL_delete(OPLL_core* core)
-{
-    std::free(core);
-}
-
-void OPLL_reset(OPLL_core* core)
-{
-    if (!core)
-        return;
-    core->address = 0;
-    core->last_out = 0;
-    core->vib_counter = 0;
-    core->vib_factor = 256;
-    core->am_counter = 0;
-    core->am_level = 0;
-    core->mask = 0;
-    core->noise_lfsr = 0xFFFF;
-    core->prev_out = core->next_out = 0;
-    std::memset(core->regs, 0, sizeof core->regs);
-    std::memset(core->key_flags, 0, sizeof core->key_flags);
-    for (int i = 0; i < 18; ++i) {
-        opll_slot& s = core->slots[i];
-        s = opll_slot();
-        s.patch = &kNullPatch;
-        s.is_carrier = i & 1;
-        s.wave = core->tables->sine_full;
-        s.lin = core->tables->silence;
-        s.env_state = OPLL_FINISHED;
-        s.env_pos = kEnvEnd;
-    }
-    for (int c = 0; c < 9; ++c) {
-        core->channel_keyed[c] = 0;
-        core->channel_patch[c] = 0;
-    }
-    for (uint64_t reg = 0; reg < 0x40; ++reg)
-        OPLL_writeReg(core, reg, 0);
-    core->real_step = kInterpolationTime / core->rate;
-    core->chip_step = kInterpolationTime / (core->clock / kClocksPerSample);
-    core->chip_time = 0;
-    for (int i = 0; i < 14; ++i)
-        core->pan[i] = 127;
-    core->prev_stereo[0] = core->prev_stereo[1] = 0;
-    core->next_stereo[0] = core->next_stereo[1] = 0;
-}
-
-void OPLL_reset_patch(OPLL_core* core, int type)
-{
-    const int set = type < 0 ? 0 : type % kSets;
-    std::memcpy(core->patches, core->tables->rom_patches[set], sizeof core->patches);
-}
-
-void OPLL_set_rate(OPLL_core* core, uint64_t rate)
-{
-    if (rate == 0)
-        return;
-    build_rate_tables(core, core->quality ? kNativeRate : rate);
-    core->rate = rate;
-    core->real_step = kInterpolationTime / rate;
-}
-
-void OPLL_set_quality(OPLL_core* core, uint64_t q)
-{
-    core->quality = q;
-    OPLL_set_rate(core, core->rate);
-}
-
-void OPLL_writeReg(OPLL_core* core, uint64_t reg, uint64_t data)
+// One register write; the caller brings the slots' patch caches up to date afterwards.
+void write_register(OPLL_core* core, uint64_t reg, uint64_t data)
 {
     reg &= 0x3F;
     data &= 0xFF;
@@ -958,6 +918,103 @@ void OPLL_writeReg(OPLL_core* core, uint64_t reg, uint64_t data)
     }
 }
 
+} // namespace
+
+// --- public interface ---------------------------------------------------------------------
+
+OPLL_core* OPLL_new(uint64_t clock, uint64_t rate)
+{
+    if (clock < kClocksPerSample || rate == 0)
+        return nullptr;
+    const Opll_tables& tables = shared_tables();
+    OPLL_core* core = static_cast<OPLL_core*>(std::calloc(1, sizeof(OPLL_core)));
+    if (!core)
+        return nullptr;
+    core->tables = &tables;
+    core->clock = clock;
+    core->rate = rate;
+    build_rate_tables(core, rate);
+    for (__OPLL_PATCH& p : core->patches)
+        p = kNullPatch;
+    core->mask = 0;
+    OPLL_reset(core);
+    OPLL_reset_patch(core, 0);
+    return core;
+}
+
+void OPLL_delete(OPLL_core* core)
+{
+    std::free(core);
+}
+
+void OPLL_reset(OPLL_core* core)
+{
+    if (!core)
+        return;
+    core->address = 0;
+    core->last_out = 0;
+    core->vib_counter = 0;
+    core->vib_factor = 256;
+    core->am_counter = 0;
+    core->am_level = 0;
+    core->mask = 0;
+    core->noise_lfsr = 0xFFFF;
+    core->prev_out = core->next_out = 0;
+    std::memset(core->regs, 0, sizeof core->regs);
+    std::memset(core->key_flags, 0, sizeof core->key_flags);
+    for (int i = 0; i < 18; ++i) {
+        opll_slot& s = core->slots[i];
+        s = opll_slot();
+        s.patch = &kNullPatch;
+        s.is_carrier = i & 1;
+        s.wave = core->tables->sine_full;
+        s.lin = core->tables->silence;
+        s.env_state = OPLL_FINISHED;
+        s.env_pos = kEnvEnd;
+    }
+    for (int c = 0; c < 9; ++c) {
+        core->channel_keyed[c] = 0;
+        core->channel_patch[c] = 0;
+    }
+    for (uint64_t reg = 0; reg < 0x40; ++reg)
+        OPLL_writeReg(core, reg, 0);
+    core->real_step = kInterpolationTime / core->rate;
+    core->chip_step = kInterpolationTime / (core->clock / kClocksPerSample);
+    core->chip_time = 0;
+    for (int i = 0; i < 14; ++i)
+        core->pan[i] = 127;
+    core->prev_stereo[0] = core->prev_stereo[1] = 0;
+    core->next_stereo[0] = core->next_stereo[1] = 0;
+}
+
+void OPLL_reset_patch(OPLL_core* core, int type)
+{
+    const int set = type < 0 ? 0 : type % kSets;
+    std::memcpy(core->patches, core->tables->rom_patches[set], sizeof core->patches);
+    sync_patch_cache(core);
+}
+
+void OPLL_set_rate(OPLL_core* core, uint64_t rate)
+{
+    if (rate == 0)
+        return;
+    build_rate_tables(core, core->quality ? kNativeRate : rate);
+    core->rate = rate;
+    core->real_step = kInterpolationTime / rate;
+}
+
+void OPLL_set_quality(OPLL_core* core, uint64_t q)
+{
+    core->quality = q;
+    OPLL_set_rate(core, core->rate);
+}
+
+void OPLL_writeReg(OPLL_core* core, uint64_t reg, uint64_t data)
+{
+    write_register(core, reg, data);
+    sync_patch_cache(core);
+}
+
 void OPLL_writeIO(OPLL_core* core, uint64_t port, uint64_t value)
 {
     if (port & 1)
@@ -1046,6 +1103,7 @@ void OPLL_forceRefresh(OPLL_core* core)
     }
     for (opll_slot& s : core->slots)
         refresh_slot(core, s);
+    sync_patch_cache(core);
 }
 
 void OPLL_dump2patch(const uint8_t* dump, __OPLL_PATCH patch[2])
@@ -1099,6 +1157,7 @@ void OPLL_setPatch(OPLL_core* core, const uint8_t* dump)
 {
     for (int n = 0; n < kDumpsPerSet; ++n)
         OPLL_dump2patch(dump + 16 * n, &core->patches[2 * n]);
+    sync_patch_cache(core);
 }
 
 void OPLL_copyPatch(OPLL_core* core, int n, const __OPLL_PATCH* patch)
@@ -1120,4 +1179,5 @@ void OPLL_copyPatch(OPLL_core* core, int n, const __OPLL_PATCH* patch)
     p.am = sanitize(patch->am, 1);
     p.vib = sanitize(patch->vib, 1);
     p.wave = sanitize(patch->wave, 1);
+    sync_patch_cache(core);
 }

@@ -51,6 +51,13 @@ struct opll_slot {
     uint64_t env_step;
     uint64_t env_out;    // attenuation of this sample, 0-255 in 0.1875 dB steps
     const int16_t* lin;  // the attenuation-to-linear table offset by env_out; zeros when silent
+    // Kept current for the sample loop: the patch's vib, am and feedback, and the envelope
+    // position at which the state changes next.
+    uint64_t vib_on;
+    uint64_t am_mask;
+    int64_t fb_mask;
+    uint64_t fb_shift;
+    uint64_t env_limit;
 };
 
 struct Opll_tables;

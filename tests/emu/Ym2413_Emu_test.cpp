@@ -430,3 +430,91 @@ TEST(Ym2413Emu, SetRateRefusesUnusableClocksAndRates)
         EXPECT_EQ(emu.set_rate(kFmRate, kNtscClock), 0);
     }
 }
+
+namespace {
+
+// Peak level of each half-cycle block of `period` samples.
+std::vector<int> block_peaks(const std::vector<short>& v, size_t from, size_t period)
+{
+    std::vector<int> peaks;
+    for (size_t start = from; start + period <= v.size(); start += period) {
+        int peak = 0;
+        for (size_t i = start; i < start + period; ++i)
+            peak = std::max(peak, std::abs(int(v[i])));
+        peaks.push_back(peak);
+    }
+    return peaks;
+}
+
+} // namespace
+
+TEST(Ym2413Modulation, TremoloDipsAbout4Point8Decibels)
+{
+    std::unique_ptr<Ym2413_Emu> emu(make());
+    uint8_t tone[8];
+    std::copy(kSineTone, kSineTone + 8, tone);
+    tone[1] = 0xA1; // carrier: am on
+    write_tone(*emu, tone);
+    key_on(*emu, 0, 0, 290, 4);
+    const auto out = render(*emu, int(kFmRate));
+    const auto peaks = block_peaks(out, 1000, 200); // about one cycle of the 440 Hz tone each
+    const auto [lo, hi] = std::minmax_element(peaks.begin(), peaks.end());
+    EXPECT_NEAR(20 * std::log10(double(*hi) / *lo), 4.875, 0.6);
+}
+
+TEST(Ym2413Modulation, VibratoSwingsAboutTwentySevenCents)
+{
+    std::unique_ptr<Ym2413_Emu> emu(make());
+    uint8_t tone[8];
+    std::copy(kSineTone, kSineTone + 8, tone);
+    tone[1] = 0x61; // carrier: vibrato on
+    write_tone(*emu, tone);
+    key_on(*emu, 0, 0, 290, 4);
+    const auto v = render(*emu, int(kFmRate));
+    // Instantaneous frequency from each 8-cycle stretch between rising zero crossings.
+    std::vector<double> crossings;
+    for (size_t i = 201; i < v.size(); ++i)
+        if (v[i - 1] < 0 && v[i] >= 0)
+            crossings.push_back(double(i - 1) + double(-v[i - 1]) / double(v[i] - v[i - 1]));
+    double lo = 1e9, hi = 0;
+    for (size_t i = 8; i < crossings.size(); ++i) {
+        const double f = 8 * kFmRate / (crossings[i] - crossings[i - 8]);
+        lo = std::min(lo, f);
+        hi = std::max(hi, f);
+    }
+    // The datasheet's +-13.75 cents, less one step of the vibrato factor (1/256, 6.8 cents):
+    // the factor is truncated, which also leans the swing flat.
+    const double centre = datasheet_frequency(290, 4, 1, kNtscClock);
+    EXPECT_GT(cents(hi, lo), 27.5 - 7.5);
+    EXPECT_LT(cents(hi, lo), 27.5 + 3);
+    EXPECT_GT(cents(hi, centre), 3.0);
+    EXPECT_LT(cents(lo, centre), -10.0);
+}
+
+TEST(Ym2413Modulation, KeyScaleLevelLowersHighOctavesByItsRate)
+{
+    // Datasheet rates: ksl 1, 2, 3 attenuate 1.5, 3 and 6 dB per octave. The chip works in
+    // 0.375 dB steps, so ksl 1 lands within a step of its rate. Measured against ksl 0, whose
+    // level also moves a little with pitch.
+    struct KslCase { int ksl; double db_per_octave; double tolerance; };
+    const KslCase cases[] = {{1, 1.5, 0.9}, {2, 3, 0.4}, {3, 6, 0.6}};
+    auto octave_drop = [](int ksl) {
+        double level[2];
+        for (int octave = 0; octave < 2; ++octave) {
+            std::unique_ptr<Ym2413_Emu> emu(make());
+            uint8_t tone[8];
+            std::copy(kSineTone, kSineTone + 8, tone);
+            tone[3] = uint8_t(ksl << 6);
+            write_tone(*emu, tone);
+            key_on(*emu, 0, 0, 480, 3 + octave);
+            level[octave] = rms(render(*emu, 20000), 1000);
+        }
+        return 20 * std::log10(level[0] / level[1]);
+    };
+    const double flat = octave_drop(0);
+    EXPECT_LT(std::fabs(flat), 0.5);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ksl);
+        EXPECT_NEAR(octave_drop(c.ksl) - flat, c.db_per_octave, c.tolerance);
+    }
+}

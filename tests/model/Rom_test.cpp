@@ -59,6 +59,8 @@ protected:
     QString write(const QString& name, const QByteArray& bytes)
     {
         const QString path = dir.filePath(name);
+        // A fresh file each time: truncating one in place makes some file systems flush it on close.
+        QFile::remove(path);
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
