@@ -14,6 +14,20 @@
 #include <fstream>
 #include <sstream>
 
+// PortAudio probes ALSA and JACK at start-up; the libraries and plugins they load, failing to reach a
+// card or a server, keep some memory to the end. Full stacks let the suppressions find the library
+// behind those blocks.
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" const char* __asan_default_options()
+{
+    return "fast_unwind_on_malloc=0";
+}
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:PaAlsa_Initialize\nleak:PaJack_Initialize\nleak:libasound.so\nleak:libjack.so\n";
+}
+#endif
+
 namespace {
 
 // Everything written to standard error meanwhile, libraries' output included.

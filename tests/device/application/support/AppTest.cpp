@@ -1,10 +1,14 @@
 #include "AppTest.h"
 
 #include "device/PumpedAudioBackend.h"
+#include "device/Vellophone_Dual.h"
+#include "device/Vellophone_Emu.h"
 #include "model/Pattern.h"
 #include "model/Track.h"
 
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 namespace {
 
@@ -57,8 +61,32 @@ PumpedAudioBackend* AppTest::output()
 
 std::vector<short> AppTest::pump(int frames)
 {
+    std::vector<short> mixed;
     PumpedAudioBackend* backend = output();
-    return backend ? backend->pump(frames) : std::vector<short>();
+    if (!backend || !app)
+        return mixed;
+    std::vector<Vellophone_Emu*> emulators;
+    Vellophone* device = app->vellophone();
+    if (auto* pair = qobject_cast<Vellophone_Dual*>(device)) {
+        emulators = {qobject_cast<Vellophone_Emu*>(pair->vellophone1()),
+                     qobject_cast<Vellophone_Emu*>(pair->vellophone2())};
+    } else {
+        emulators = {qobject_cast<Vellophone_Emu*>(device)};
+    }
+    // As PortAudio does, one buffer at a time; unlike PortAudio, only once every device pulled from has
+    // its next half ready, so that no buffer is an underrun.
+    const int perBuffer = backend->framesPerBuffer();
+    for (int done = 0; done < frames; done += perBuffer) {
+        for (Vellophone_Emu* emulator : emulators) {
+            if (emulator && emulator->active() && !emulator->waitUntilReadable(20000)) {
+                ADD_FAILURE() << "the render thread did not deliver a half";
+                return mixed;
+            }
+        }
+        const std::vector<short> chunk = backend->pump(std::min(perBuffer, frames - done));
+        mixed.insert(mixed.end(), chunk.begin(), chunk.end());
+    }
+    return mixed;
 }
 
 void fillSixteenBeatSong(Project& project)

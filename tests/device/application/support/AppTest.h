@@ -41,8 +41,8 @@ protected:
 
     // The output the application opened, or null.
     static PumpedAudioBackend* output();
-    // Runs the audio callback for frames frames.
-    static std::vector<short> pump(int frames);
+    // Runs the audio callback for frames frames (a whole number of the output's buffers).
+    std::vector<short> pump(int frames);
 
     std::unique_ptr<TestApplication> app;
 };
