@@ -332,18 +332,22 @@ OPLL_HOT inline void refresh_env_step(const OPLL_core* core, opll_slot& s)
     refresh_env_limit(s);
 }
 
-// Everything the sample loop takes from the slot's patch, copied into the slot. Patches change
-// only through register writes and the patch functions, which call this for every slot.
+// Everything the sample loop takes from the slot's patch, copied into the slot: called whenever
+// a slot points to another patch or a patch changes.
+void sync_slot(opll_slot& s)
+{
+    s.vib_on = s.patch->vib;
+    s.am_mask = 0 - s.patch->am;
+    // Feedback 0 is off; otherwise the mean of the last two outputs is scaled by 2^(fb - 5).
+    s.fb_mask = s.patch->fb ? -1 : 0;
+    s.fb_shift = 7 - s.patch->fb;
+    refresh_env_limit(s);
+}
+
 void sync_patch_cache(OPLL_core* core)
 {
-    for (opll_slot& s : core->slots) {
-        s.vib_on = s.patch->vib;
-        s.am_mask = 0 - s.patch->am;
-        // Feedback 0 is off; otherwise the mean of the last two outputs is scaled by 2^(fb - 5).
-        s.fb_mask = s.patch->fb ? -1 : 0;
-        s.fb_shift = 7 - s.patch->fb;
-        refresh_env_limit(s);
-    }
+    for (opll_slot& s : core->slots)
+        sync_slot(s);
 }
 
 void refresh_slot(const OPLL_core* core, opll_slot& s)
@@ -403,6 +407,8 @@ void set_instrument(OPLL_core* core, int c, int64_t n)
     core->channel_patch[c] = n;
     core->slots[2 * c].patch = &core->patches[2 * n];
     core->slots[2 * c + 1].patch = &core->patches[2 * n + 1];
+    sync_slot(core->slots[2 * c]);
+    sync_slot(core->slots[2 * c + 1]);
     // A melody instrument plays its modulator as a modulator, whatever rhythm mode left behind.
     if (n <= 15)
         core->slots[2 * c].is_carrier = 0;
@@ -538,6 +544,7 @@ OPLL_HOT inline void advance_slot(const OPLL_core* core, const Opll_tables& t, o
         }
         s.env_out = 255;
         s.lin = t.silence;
+        s.env_raw = ~uint64_t(0);
         return;
     }
     // x 256 / 256 is exact, so one expression serves slots with and without vibrato.
@@ -555,6 +562,9 @@ OPLL_HOT inline void advance_slot(const OPLL_core* core, const Opll_tables& t, o
 
     // Attenuations are odd multiples of 0.1875 dB from 3 up; 255 and above is silence.
     const uint64_t out = 2 * (e + s.level_att) + (am_level & s.am_mask);
+    if (out == s.env_raw)
+        return;
+    s.env_raw = out;
     if (out >= 252) {
         s.env_out = 255;
         s.lin = t.silence;
@@ -634,6 +644,7 @@ inline void make_silent(const Opll_tables& t, opll_slot& s)
 {
     s.env_out = 255;
     s.lin = t.silence;
+    s.env_raw = ~uint64_t(0);
 }
 
 // One two-operator channel through n samples: channel c as melody, or channel 6 as the bass
@@ -807,7 +818,8 @@ uint64_t sanitize(uint64_t v, uint64_t max)
     return v > max ? max : v;
 }
 
-// One register write; the caller brings the slots' patch caches up to date afterwards.
+// One register write; the caller brings the slots' patch caches up to date after a change of
+// the user instrument.
 void write_register(OPLL_core* core, uint64_t reg, uint64_t data)
 {
     reg &= 0x3F;
@@ -969,6 +981,7 @@ void OPLL_reset(OPLL_core* core)
         s.is_carrier = i & 1;
         s.wave = core->tables->sine_full;
         s.lin = core->tables->silence;
+        s.env_raw = ~uint64_t(0);
         s.env_state = OPLL_FINISHED;
         s.env_pos = kEnvEnd;
     }
@@ -978,6 +991,7 @@ void OPLL_reset(OPLL_core* core)
     }
     for (uint64_t reg = 0; reg < 0x40; ++reg)
         OPLL_writeReg(core, reg, 0);
+    sync_patch_cache(core);
     core->real_step = kInterpolationTime / core->rate;
     core->chip_step = kInterpolationTime / (core->clock / kClocksPerSample);
     core->chip_time = 0;
@@ -1012,7 +1026,9 @@ void OPLL_set_quality(OPLL_core* core, uint64_t q)
 void OPLL_writeReg(OPLL_core* core, uint64_t reg, uint64_t data)
 {
     write_register(core, reg, data);
-    sync_patch_cache(core);
+    // The user instrument's patch changed.
+    if ((reg & 0x3F) <= 0x07)
+        sync_patch_cache(core);
 }
 
 void OPLL_writeIO(OPLL_core* core, uint64_t port, uint64_t value)

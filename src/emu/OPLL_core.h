@@ -58,6 +58,7 @@ struct opll_slot {
     int64_t fb_mask;
     uint64_t fb_shift;
     uint64_t env_limit;
+    uint64_t env_raw; // the attenuation sum env_out was last made from
 };
 
 struct Opll_tables;

@@ -241,7 +241,9 @@ vorple_err_t Vgm_Emu::start_track_(int track)
     size_t first = stream_start + kFirstCommand;
     uint32_t data_offset = get_le32(h + 0x34);
     if (get_le32(h + 0x08) >= kDataOffsetVersion && data_offset)
-        first = stream_start + 0x34 + (size_t)data_offset; // beyond the data: nothing to play
+        first = stream_start + 0x34 + (size_t)data_offset;
+    if (first > stream_end)
+        first = stream_end; // nothing to play
     reset_interpreter(first);
 
     if (has_fm) {

@@ -157,7 +157,8 @@ int Vgm_Emu_Impl::run_commands(int end_time)
     }
 
     if (run_total == 0) {
-        const unsigned char* p = base + stream_pos;
+        // Positions never point beyond the data, not even for a moment.
+        const unsigned char* p = base + (stream_pos < stream_end ? stream_pos : stream_end);
         const unsigned char* const end = base + stream_end;
         if (p >= end) {
             if (!fill_past_end_with_pcm) {

@@ -130,8 +130,12 @@ void set_seg(slot_t& slot, int mode)
     }
 }
 
+// A finished envelope is silent, inverted or not: the renderer skips channels whose carriers
+// have all finished, so one that still sounded would stop wherever the current run ends.
 void finish_envelope(slot_t& slot)
 {
+    slot.env_invert = 0;
+    slot.env_limit = INT_MAX;
     slot.env_counter = kEnvEnd;
     slot.env_step = 0;
     slot.env_next = kEnvEnd + 1;

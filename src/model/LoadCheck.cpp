@@ -32,11 +32,17 @@ int clamped(int value, int low, int high) { return std::clamp(value, low, high);
 template <typename List, typename Keep>
 void dropUnless(List& list, Keep keep)
 {
-    for (int i = int(list.size()) - 1; i >= 0; --i) {
-        if (!keep(list[i])) {
-            delete list.takeAt(i);
+    // One pass that keeps the order: a damaged file may hold very many elements to drop.
+    List kept;
+    kept.reserve(list.size());
+    for (auto* element : std::as_const(list)) {
+        if (keep(element)) {
+            kept.append(element);
+        } else {
+            delete element;
         }
     }
+    list = std::move(kept);
 }
 
 template <typename List>
@@ -109,7 +115,8 @@ void LoadCheck::userTone(OPLSettings& tone)
 void LoadCheck::settings(ChannelSettings& settings)
 {
     settings.setVolume(clamped(settings.volume(), 0, kMaxPercent));
-    settings.setPitchRange(clamped(settings.pitchRange(), 0, kMaxPitchRange));
+    // A negative range bends the other way; the channel rack offers -12 to 12.
+    settings.setPitchRange(clamped(settings.pitchRange(), -kMaxPitchRange, kMaxPitchRange));
     settings.setOctaveOffset(clamped(settings.octaveOffset(), -kMaxOctaveOffset, kMaxOctaveOffset));
     if (auto* fm = dynamic_cast<FMChannelSettings*>(&settings)) {
         LoadCheck::settings(*fm);
@@ -224,11 +231,8 @@ void LoadCheck::project(Project& project)
         const QMap<int, Track*> tracks = pattern->tracks();
         for (auto entry = tracks.cbegin(); entry != tracks.cend(); ++entry) {
             if (entry.key() < 0 || entry.key() >= channelCount) {
-                // No channel plays it, and nothing could ever reach it again. Taking the channel out and
-                // putting an empty place back leaves every other track where it was.
-                Track* unreachable = pattern->removeChannel(entry.key());
-                pattern->insertChannel(entry.key());
-                delete unreachable;
+                // No channel plays it, and nothing could ever reach it again.
+                delete pattern->takeTrack(entry.key());
                 continue;
             }
             LoadCheck::track(*entry.value());

@@ -44,6 +44,9 @@ public:
     // Takes the channel's track out (returned, the caller owns it; null when there was none) and moves
     // the tracks above it down by one, so that tracks stay with their channels.
     [[nodiscard]] Track* removeChannel(int channel);
+    // Takes the channel's track out of the map (returned, the caller owns it; null when there was none);
+    // the other tracks stay where they are.
+    [[nodiscard]] Track* takeTrack(int channel) { return m_tracks.take(channel); }
     // Moves the tracks of channel and above up by one (highest first, so none overwrites another) and
     // stores track, when given, under channel.
     void insertChannel(int channel, Track* track = nullptr);

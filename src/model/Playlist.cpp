@@ -4,6 +4,8 @@
 #include "model/Project.h"
 #include "model/Timing.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 QColor Playlist::LFOChange::COLOR = QColor(255, 255, 64);
@@ -159,7 +161,9 @@ void Playlist::addItems(const QList<Item*>& items)
 
 void Playlist::removeItems(const QList<Item*>& items)
 {
-    m_items.removeIf([&items](Item* item) { return items.contains(item); });
+    // A set, so that taking many items out of a long list stays one pass.
+    const QSet<Item*> taken(items.cbegin(), items.cend());
+    m_items.removeIf([&taken](Item* item) { return taken.contains(item); });
 }
 
 QList<Playlist::Item*> Playlist::removeItem(float time, int pattern)

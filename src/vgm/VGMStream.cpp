@@ -14,8 +14,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <map>
+#include <set>
 
 using Vellophone_Studio::PCMStrategy;
 
@@ -193,7 +195,7 @@ void VGMStream::PhysicalChannel::reset()
 
 VGMStream::StreamNoteItem::StreamNoteItem(float time, Channel::Type type, const Track* track, const Note& note,
                                           const ChannelSettings* channelSettings)
-    : StreamItem(time)
+    : StreamItem(time, kType)
     , m_type(type)
     , m_track(track)
     , m_note(note)
@@ -733,12 +735,24 @@ void VGMStream::encodeUserToneItem(const StreamUserToneItem* item, QByteArray& o
 // ---------------------------------------------------------------------------------------------------------
 // Waits
 
+void VGMStream::compactPcm() const
+{
+    if (m_pcmConsumed > 0) {
+        m_pcmData.remove(0, std::min<qsizetype>(m_pcmConsumed, m_pcmData.size()));
+        m_pcmConsumed = 0;
+    }
+}
+
+uint8_t VGMStream::nextPcmByte()
+{
+    if (m_pcmConsumed >= m_pcmData.size())
+        return kPcmSilence;
+    return uint8_t(m_pcmData.at(m_pcmConsumed++));
+}
+
 void VGMStream::writeInlineSample(QByteArray& out)
 {
-    const uint8_t level = m_pcmData.isEmpty() ? kPcmSilence : uint8_t(m_pcmData.at(0));
-    if (!m_pcmData.isEmpty())
-        m_pcmData.remove(0, 1);
-    put(out, kYm2612Port0, kYm2612DacRegister, level);
+    put(out, kYm2612Port0, kYm2612DacRegister, nextPcmByte());
     out.append(kWaitShort);
 }
 
@@ -760,18 +774,26 @@ unsigned int VGMStream::encodeDelay(unsigned int samples, QByteArray& out, bool 
             out.append(kDacRun);
             out.append(kDacRunType);
             putU32(out, pairs);
-            const uint32_t available = uint32_t(m_pcmData.size());
+            const qsizetype first = out.size();
+            out.resize(first + qsizetype(pairs));
+            char* levels = out.data() + first;
             for (uint32_t i = 0; i < pairs; ++i) {
-                const uint32_t index = 2 * i;
-                out.append(index < available ? m_pcmData.at(int(index)) : char(kPcmSilence));
+                levels[i] = char(nextPcmByte());
+                nextPcmByte(); // the second sample of the pair holds the level
             }
-            m_pcmData.remove(0, int(std::min<uint32_t>(2 * pairs, available)));
         }
         if (samples & 1)
             writeInlineSample(out);
         return samples;
     }
 
+    if (pcm && !inlinePcm) {
+        // One bank-to-DAC step per sample.
+        const qsizetype first = out.size();
+        out.resize(first + qsizetype(samples));
+        std::memset(out.data() + first, kDacFromBankWait1, samples);
+        return samples;
+    }
     unsigned int remaining = samples;
     while (remaining > 0) {
         if (pcm) {
@@ -914,9 +936,9 @@ int VGMStream::encode(const Project& project, const QList<StreamItem*>& items, Q
             currentMarked = true;
         }
 
-        if (const auto* settings = dynamic_cast<const StreamSettingsItem*>(item)) {
+        if (const auto* settings = itemAs<StreamSettingsItem>(item)) {
             encodeSettingsItem(project, settings, out);
-        } else if (const auto* note = dynamic_cast<const StreamNoteItem*>(item)) {
+        } else if (const auto* note = itemAs<StreamNoteItem>(item)) {
             if (note->on())
                 soundingNotes[note->type()][note->channel()] = note->note();
             else
@@ -935,17 +957,17 @@ int VGMStream::encode(const Project& project, const QList<StreamItem*>& items, Q
                     }
                 }
             }
-        } else if (const auto* lfo = dynamic_cast<const StreamLFOItem*>(item)) {
+        } else if (const auto* lfo = itemAs<StreamLFOItem>(item)) {
             encodeLFOItem(lfo, out);
-        } else if (const auto* noise = dynamic_cast<const StreamNoiseFrequencyItem*>(item)) {
+        } else if (const auto* noise = itemAs<StreamNoiseFrequencyItem>(item)) {
             encodeNoiseFrequencyItem(noise, out);
-        } else if (const auto* envelope = dynamic_cast<const StreamEnvelopeFrequencyItem*>(item)) {
+        } else if (const auto* envelope = itemAs<StreamEnvelopeFrequencyItem>(item)) {
             encodeEnvelopeFrequencyItem(envelope, out);
-        } else if (const auto* shape = dynamic_cast<const StreamEnvelopeShapeItem*>(item)) {
+        } else if (const auto* shape = itemAs<StreamEnvelopeShapeItem>(item)) {
             encodeEnvelopeShapeItem(shape, out);
-        } else if (const auto* userTone = dynamic_cast<const StreamUserToneItem*>(item)) {
+        } else if (const auto* userTone = itemAs<StreamUserToneItem>(item)) {
             encodeUserToneItem(userTone, out);
-        } else if (const auto* pitch = dynamic_cast<const StreamPitchItem*>(item)) {
+        } else if (const auto* pitch = itemAs<StreamPitchItem>(item)) {
             const auto& byChannel = soundingNotes[pitch->type()];
             const auto held = byChannel.find(pitch->channel());
             if (held != byChannel.end())
@@ -966,22 +988,22 @@ void VGMStream::encode(const Project& project, QList<StreamItem*>& items, QByteA
 {
     std::map<const Track*, const StreamPitchItem*> pitchByTrack;
     for (const StreamItem* item : items) {
-        if (const auto* settings = dynamic_cast<const StreamSettingsItem*>(item)) {
+        if (const auto* settings = itemAs<StreamSettingsItem>(item)) {
             encodeSettingsItem(project, settings, out);
-        } else if (const auto* note = dynamic_cast<const StreamNoteItem*>(item)) {
+        } else if (const auto* note = itemAs<StreamNoteItem>(item)) {
             const auto bend = pitchByTrack.find(note->track());
             encodeNoteItem(project, note, true, out, bend == pitchByTrack.end() ? nullptr : bend->second);
-        } else if (const auto* lfo = dynamic_cast<const StreamLFOItem*>(item)) {
+        } else if (const auto* lfo = itemAs<StreamLFOItem>(item)) {
             encodeLFOItem(lfo, out);
-        } else if (const auto* noise = dynamic_cast<const StreamNoiseFrequencyItem*>(item)) {
+        } else if (const auto* noise = itemAs<StreamNoiseFrequencyItem>(item)) {
             encodeNoiseFrequencyItem(noise, out);
-        } else if (const auto* envelope = dynamic_cast<const StreamEnvelopeFrequencyItem*>(item)) {
+        } else if (const auto* envelope = itemAs<StreamEnvelopeFrequencyItem>(item)) {
             encodeEnvelopeFrequencyItem(envelope, out);
-        } else if (const auto* shape = dynamic_cast<const StreamEnvelopeShapeItem*>(item)) {
+        } else if (const auto* shape = itemAs<StreamEnvelopeShapeItem>(item)) {
             encodeEnvelopeShapeItem(shape, out);
-        } else if (const auto* userTone = dynamic_cast<const StreamUserToneItem*>(item)) {
+        } else if (const auto* userTone = itemAs<StreamUserToneItem>(item)) {
             encodeUserToneItem(userTone, out);
-        } else if (const auto* pitch = dynamic_cast<const StreamPitchItem*>(item)) {
+        } else if (const auto* pitch = itemAs<StreamPitchItem>(item)) {
             // The device wrote it already when the wheel moved; later notes of the track bend with it.
             pitchByTrack[pitch->track()] = pitch;
         }
@@ -1012,15 +1034,15 @@ enum Rank {
 int rankOf(const VGMStream::StreamItem* item, int& channel)
 {
     channel = 0;
-    if (const auto* note = dynamic_cast<const VGMStream::StreamNoteItem*>(item)) {
+    if (const auto* note = VGMStream::itemAs<VGMStream::StreamNoteItem>(item)) {
         channel = note->channel();
         return note->on() ? kNoteOnRank : kNoteOffRank;
     }
-    if (const auto* settings = dynamic_cast<const VGMStream::StreamSettingsItem*>(item))
+    if (const auto* settings = VGMStream::itemAs<VGMStream::StreamSettingsItem>(item))
         return settings->kind() == VGMStream::StreamSettingsItem::Load ? kSettingsRank : kReloadRank;
-    if (dynamic_cast<const VGMStream::StreamPitchItem*>(item))
+    if (VGMStream::itemAs<VGMStream::StreamPitchItem>(item))
         return kPitchRank;
-    if (dynamic_cast<const VGMStream::StreamEndItem*>(item))
+    if (VGMStream::itemAs<VGMStream::StreamEndItem>(item))
         return kEndRank;
     return kSongWideRank;
 }
@@ -1037,25 +1059,30 @@ bool sortsBefore(const VGMStream::StreamItem* a, const VGMStream::StreamItem* b)
     return (rankA == kNoteOnRank || rankA == kNoteOffRank) && channelA < channelB;
 }
 
+// The order of sortsBefore, with each item's key worked out once and list order as the last key.
+struct SortKey {
+    float time;
+    int rank;
+    int channel;
+    int index;
+    bool operator<(const SortKey& other) const
+    {
+        if (time != other.time)
+            return time < other.time;
+        if (rank != other.rank)
+            return rank < other.rank;
+        if (channel != other.channel)
+            return channel < other.channel;
+        return index < other.index;
+    }
+};
+
 template <class T>
 QList<T*> sortedByTime(const QList<T*>& list)
 {
     QList<T*> copy = list;
     std::stable_sort(copy.begin(), copy.end(), [](const T* a, const T* b) { return a->time() < b->time(); });
     return copy;
-}
-
-// Note items of one pattern instance's track.
-QList<VGMStream::StreamNoteItem*> notesOf(const QList<VGMStream::StreamItem*>& items, const Track* track,
-                                          float placement)
-{
-    QList<VGMStream::StreamNoteItem*> notes;
-    for (VGMStream::StreamItem* item : items) {
-        auto* note = dynamic_cast<VGMStream::StreamNoteItem*>(item);
-        if (note && note->track() == track && note->placement() == placement)
-            notes.append(note);
-    }
-    return notes;
 }
 
 } // namespace
@@ -1139,22 +1166,41 @@ void VGMStream::processTrack(float placement, const Channel& channel, const Trac
     }
 }
 
+VGMStream::NotesByInstance VGMStream::indexNotes(const QList<StreamItem*>& items)
+{
+    NotesByInstance index;
+    for (StreamItem* item : items) {
+        if (auto* note = itemAs<StreamNoteItem>(item))
+            index[{note->track(), note->placement()}].append(note);
+    }
+    return index;
+}
+
 void VGMStream::applySettingsChanges(const Project& project, QList<StreamItem*>& items)
 {
+    const NotesByInstance index = indexNotes(items);
     for (const Playlist::Item* placed : project.playlist().items()) {
         if (const Pattern* pattern = project.getPattern(placed->pattern()))
-            applySettingsChanges(placed->time(), *pattern, items);
+            applySettingsChanges(placed->time(), *pattern, index);
     }
 }
 
 void VGMStream::applySettingsChanges(float placement, const Pattern& pattern, QList<StreamItem*>& items)
+{
+    applySettingsChanges(placement, pattern, indexNotes(items));
+}
+
+void VGMStream::applySettingsChanges(float placement, const Pattern& pattern, const NotesByInstance& index)
 {
     const QMap<int, Track*> tracks = pattern.tracks();
     for (const Track* track : tracks) {
         if (!track || track->settingsChanges().isEmpty())
             continue;
         // Only this instance's notes: another placement of the pattern measures from its own start.
-        const QList<StreamNoteItem*> notes = notesOf(items, track, placement);
+        const auto found = index.find({track, placement});
+        if (found == index.end())
+            continue;
+        const QList<StreamNoteItem*>& notes = found->second;
         for (const Track::SettingsChange* change : sortedByTime(track->settingsChanges())) {
             if (!change->settings())
                 continue;
@@ -1174,7 +1220,7 @@ void VGMStream::assignChannelsAndExpand(const Project& project, QList<StreamItem
     std::map<Voice, StreamPitchItem*> pending;
 
     for (StreamItem* item : sortedByTime(items)) {
-        if (auto* note = dynamic_cast<StreamNoteItem*>(item)) {
+        if (auto* note = itemAs<StreamNoteItem>(item)) {
             assignChannel(project, note, items);
             auto* off = new StreamNoteItem(*note);
             const Voice voice{note->track(), note->placement()};
@@ -1197,7 +1243,7 @@ void VGMStream::assignChannelsAndExpand(const Project& project, QList<StreamItem
             off->setTime(note->time() + duration);
             off->setOn(false);
             items.append(off);
-        } else if (auto* pitch = dynamic_cast<StreamPitchItem*>(item)) {
+        } else if (auto* pitch = itemAs<StreamPitchItem>(item)) {
             const Voice voice{pitch->track(), pitch->placement()};
             QList<StreamNoteItem*>& notes = sounding[voice];
             notes.erase(std::remove_if(notes.begin(), notes.end(),
@@ -1222,19 +1268,61 @@ void VGMStream::assignChannelsAndExpand(const Project& project, QList<StreamItem
 
 void VGMStream::applySettingsChanges2(const Project& project, QList<StreamItem*>& items)
 {
+    const NotesByInstance index = indexNotes(items);
+    std::vector<MidNoteLoad> loads;
     for (const Playlist::Item* placed : project.playlist().items()) {
         if (const Pattern* pattern = project.getPattern(placed->pattern()))
-            applySettingsChanges2(placed->time(), *pattern, items);
+            applySettingsChanges2(placed->time(), *pattern, index, items, loads);
     }
+    reloadAfterMidNoteChanges(items, loads);
 }
 
 void VGMStream::applySettingsChanges2(float placement, const Pattern& pattern, QList<StreamItem*>& items)
+{
+    std::vector<MidNoteLoad> loads;
+    applySettingsChanges2(placement, pattern, indexNotes(items), items, loads);
+    reloadAfterMidNoteChanges(items, loads);
+}
+
+void VGMStream::reloadAfterMidNoteChanges(QList<StreamItem*>& items, const std::vector<MidNoteLoad>& loads)
+{
+    if (loads.empty())
+        return;
+    // Voice allocation chose later notes' voices by the instrument it had loaded there, before these
+    // changes were known: the next note on a changed voice loads its own instrument again.
+    std::map<std::pair<int, int>, std::vector<const StreamNoteItem*>> notesByVoice;
+    for (const StreamItem* item : items) {
+        const auto* note = itemAs<StreamNoteItem>(item);
+        if (note && note->on() && note->channel() >= 0)
+            notesByVoice[{int(note->type()), note->channel()}].push_back(note);
+    }
+    for (auto& [voice, notes] : notesByVoice)
+        std::stable_sort(notes.begin(), notes.end(),
+                         [](const StreamNoteItem* a, const StreamNoteItem* b) { return a->time() < b->time(); });
+    std::set<const StreamNoteItem*> reloaded;
+    for (const MidNoteLoad& load : loads) {
+        const auto voice = notesByVoice.find({int(load.type), load.channel});
+        if (voice == notesByVoice.end())
+            continue;
+        const auto next = std::upper_bound(voice->second.begin(), voice->second.end(), load.time,
+                                           [](float time, const StreamNoteItem* note) { return time < note->time(); });
+        if (next == voice->second.end() || !reloaded.insert(*next).second)
+            continue;
+        items.append(new StreamSettingsItem((*next)->time(), load.channel, (*next)->channelSettings(), 100));
+    }
+}
+
+void VGMStream::applySettingsChanges2(float placement, const Pattern& pattern, const NotesByInstance& index,
+                                      QList<StreamItem*>& items, std::vector<MidNoteLoad>& loads)
 {
     const QMap<int, Track*> tracks = pattern.tracks();
     for (const Track* track : tracks) {
         if (!track || track->settingsChanges().isEmpty())
             continue;
-        const QList<StreamNoteItem*> notes = notesOf(items, track, placement);
+        const auto found = index.find({track, placement});
+        if (found == index.end())
+            continue;
+        const QList<StreamNoteItem*>& notes = found->second;
         for (const Track::SettingsChange* change : sortedByTime(track->settingsChanges())) {
             if (!change->settings())
                 continue;
@@ -1246,15 +1334,28 @@ void VGMStream::applySettingsChanges2(float placement, const Pattern& pattern, Q
                     && at < note->time() + note->note().duration())
                     velocityByChannel.emplace(note->channel(), note->note().velocity());
             }
-            for (const auto& [channel, velocity] : velocityByChannel)
+            for (const auto& [channel, velocity] : velocityByChannel) {
                 items.append(new StreamSettingsItem(at, channel, change->settings(), velocity));
+                loads.push_back({notes.first()->type(), channel, at});
+            }
         }
     }
 }
 
 void VGMStream::sortItems(QList<StreamItem*>& items)
 {
-    std::stable_sort(items.begin(), items.end(), sortsBefore);
+    std::vector<SortKey> keys;
+    keys.reserve(size_t(items.size()));
+    for (int i = 0; i < int(items.size()); ++i) {
+        int channel = 0;
+        const int rank = rankOf(items[i], channel);
+        const bool note = rank == kNoteOnRank || rank == kNoteOffRank;
+        keys.push_back({items[i]->time(), rank, note ? channel : 0, i});
+    }
+    std::sort(keys.begin(), keys.end());
+    const QList<StreamItem*> unsorted = items;
+    for (int i = 0; i < int(keys.size()); ++i)
+        items[i] = unsorted[keys[size_t(i)].index];
 }
 
 void VGMStream::pad(QList<StreamItem*>& items, float time)
@@ -1267,43 +1368,56 @@ void VGMStream::pad(QList<StreamItem*>& items, float time)
 
 void VGMStream::addSettingsAtCurrentOffset(QList<StreamItem*>& items, float currentOffset)
 {
-    struct Kind {
-        Channel::Type type;
-        int channels;
-        bool (*isClass)(const ChannelSettings*);
-        bool noteVelocity;
+    // The settings class of each channel type's instruments, in Channel::Type order.
+    static bool (*const isClassOf[])(const ChannelSettings*) = {
+        [](const ChannelSettings* s) { return dynamic_cast<const ToneChannelSettings*>(s) != nullptr; },
+        [](const ChannelSettings* s) { return dynamic_cast<const NoiseChannelSettings*>(s) != nullptr; },
+        [](const ChannelSettings* s) { return dynamic_cast<const FMChannelSettings*>(s) != nullptr; },
+        [](const ChannelSettings* s) { return dynamic_cast<const SSGChannelSettings*>(s) != nullptr; },
+        [](const ChannelSettings* s) { return dynamic_cast<const MelodyChannelSettings*>(s) != nullptr; },
+        [](const ChannelSettings* s) { return dynamic_cast<const RhythmChannelSettings*>(s) != nullptr; },
+        [](const ChannelSettings* s) { return dynamic_cast<const PCMChannelSettings*>(s) != nullptr; },
     };
-    static const Kind kinds[] = {
-        {Channel::TONE, kToneChannels, [](const ChannelSettings* s) { return dynamic_cast<const ToneChannelSettings*>(s) != nullptr; }, false},
-        {Channel::NOISE, kNoiseChannels, [](const ChannelSettings* s) { return dynamic_cast<const NoiseChannelSettings*>(s) != nullptr; }, true},
-        {Channel::FM, kFMChannels, [](const ChannelSettings* s) { return dynamic_cast<const FMChannelSettings*>(s) != nullptr; }, true},
-        {Channel::SSG, kSSGChannels, [](const ChannelSettings* s) { return dynamic_cast<const SSGChannelSettings*>(s) != nullptr; }, true},
-        {Channel::MELODY, kMelodyChannels, [](const ChannelSettings* s) { return dynamic_cast<const MelodyChannelSettings*>(s) != nullptr; }, true},
-        {Channel::RHYTHM, kRhythmChannels, [](const ChannelSettings* s) { return dynamic_cast<const RhythmChannelSettings*>(s) != nullptr; }, true},
-        {Channel::PCM, kPCMChannels, [](const ChannelSettings* s) { return dynamic_cast<const PCMChannelSettings*>(s) != nullptr; }, true},
-    };
+    constexpr int kTypes = 7;
+    constexpr int kMaxChannels = kMelodyChannels;
+    const int channels[kTypes] = {kToneChannels,   kNoiseChannels,  kFMChannels, kSSGChannels,
+                                  kMelodyChannels, kRhythmChannels, kPCMChannels};
     const float t = currentOffset;
+
+    // One pass from the end: per voice, the last note-on sounding at T (both ends excluded) and the last
+    // instrument loaded before T.
+    const StreamNoteItem* sounding[kTypes][kMaxChannels] = {};
+    const StreamSettingsItem* loaded[kTypes][kMaxChannels] = {};
+    for (auto it = items.crbegin(); it != items.crend(); ++it) {
+        if (const auto* note = itemAs<StreamNoteItem>(*it)) {
+            const int type = int(note->type());
+            const int channel = note->channel();
+            if (type >= 0 && type < kTypes && channel >= 0 && channel < channels[type] && !sounding[type][channel]
+                && note->on() && note->time() < t && note->time() + note->note().duration() > t)
+                sounding[type][channel] = note;
+        } else if (const auto* settings = itemAs<StreamSettingsItem>(*it)) {
+            const int channel = settings->channel();
+            if (settings->time() >= t || channel < 0)
+                continue;
+            for (int type = 0; type < kTypes; ++type) {
+                if (channel < channels[type] && !loaded[type][channel] && isClassOf[type](settings->channelSettings()))
+                    loaded[type][channel] = settings;
+            }
+        }
+    }
+
     QList<StreamItem*> reloads;
-    for (const Kind& kind : kinds) {
-        for (int channel = 0; channel < kind.channels; ++channel) {
-            StreamSettingsItem* reload = nullptr;
-            for (auto it = items.crbegin(); it != items.crend() && !reload; ++it) {
-                const auto* note = dynamic_cast<const StreamNoteItem*>(*it);
-                if (note && note->on() && note->type() == kind.type && note->channel() == channel
-                    && note->time() < t && note->time() + note->note().duration() > t)
-                    reload = new StreamSettingsItem(t, channel, note->channelSettings(),
-                                                    kind.noteVelocity ? note->note().velocity() : 100,
-                                                    StreamSettingsItem::Reload);
+    for (int type = 0; type < kTypes; ++type) {
+        for (int channel = 0; channel < channels[type]; ++channel) {
+            if (const StreamNoteItem* note = sounding[type][channel]) {
+                // The tone channel's level is the note's own business; the others take the note's velocity.
+                const int velocity = type == Channel::TONE ? 100 : note->note().velocity();
+                reloads.append(new StreamSettingsItem(t, channel, note->channelSettings(), velocity,
+                                                      StreamSettingsItem::Reload));
+            } else if (const StreamSettingsItem* settings = loaded[type][channel]) {
+                reloads.append(new StreamSettingsItem(t, channel, settings->channelSettings(), 100,
+                                                      StreamSettingsItem::SilentReload));
             }
-            for (auto it = items.crbegin(); it != items.crend() && !reload; ++it) {
-                const auto* settings = dynamic_cast<const StreamSettingsItem*>(*it);
-                if (settings && settings->channel() == channel && settings->time() < t
-                    && kind.isClass(settings->channelSettings()))
-                    reload = new StreamSettingsItem(t, channel, settings->channelSettings(), 100,
-                                                    StreamSettingsItem::SilentReload);
-            }
-            if (reload)
-                reloads.append(reload);
         }
     }
     for (StreamItem* reload : reloads) {
@@ -1380,41 +1494,51 @@ QByteArray VGMStream::encodeStandardPCM(const Project& project, QList<StreamItem
     const int tempo = project.tempo();
 
     struct Voice {
-        qint64 position;  // next byte in the file
-        uint32_t read;    // bytes of the sample read so far
-        uint32_t size;    // bytes in the sample
+        bool active;
+        qint64 position; // next byte in the file
+        uint32_t left;   // bytes of the sample still to play
         int shift;
     };
-    std::map<int, Voice> voices; // by PCM channel, ascending
+    std::array<Voice, kPCMChannels> voices{}; // mixed in ascending channel order
+    const char* bytes = file.constData();
+    const qint64 fileSize = file.size();
     QByteArray mix;
     float previous = 0.0f;
     uint32_t pos = 0;
     uint32_t end = 0;
     bool playing = false;
 
+    // The stream can hold no more PCM than it has samples.
+    if (!items.isEmpty())
+        mix.reserve(qsizetype(std::min<uint32_t>(beatsToSamples(items.last()->time(), tempo), 1u << 28)));
     auto mixBytes = [&](uint32_t count) {
         const qsizetype first = mix.size();
         mix.resize(first + qsizetype(count));
         char* out = mix.data() + first;
-        for (uint32_t n = 0; n < count; ++n) {
-            int acc = 0;
-            for (auto it = voices.begin(); it != voices.end();) {
-                Voice& voice = it->second;
-                // A sample that runs past the end of the file ends there.
-                if (voice.position >= file.size()) {
-                    it = voices.erase(it);
+        // In blocks small enough to stay in cache: voice by voice (integer sums do not depend on the order),
+        // then clamped.
+        constexpr uint32_t kBlock = 4096;
+        int sums[kBlock];
+        for (uint32_t done = 0; done < count; done += kBlock) {
+            const uint32_t block = std::min(kBlock, count - done);
+            std::fill(sums, sums + block, 0);
+            for (Voice& voice : voices) {
+                if (!voice.active)
                     continue;
-                }
-                const int byte = quint8(file.at(voice.position));
-                ++voice.position;
-                ++voice.read;
-                acc += (byte - 128) >> voice.shift;
-                if (voice.read >= voice.size)
-                    it = voices.erase(it);
-                else
-                    ++it;
+                // A sample that runs past the end of the file ends there.
+                const qint64 available = std::max<qint64>(0, fileSize - voice.position);
+                const uint32_t n = uint32_t(std::min<qint64>({qint64(block), qint64(voice.left), available}));
+                const quint8* from = reinterpret_cast<const quint8*>(bytes) + voice.position;
+                const int shift = voice.shift;
+                for (uint32_t i = 0; i < n; ++i)
+                    sums[i] += (int(from[i]) - 128) >> shift;
+                voice.position += n;
+                voice.left -= n;
+                if (voice.left == 0 || n < block)
+                    voice.active = false;
             }
-            out[n] = char(clampTo(acc + 128, 0, 255));
+            for (uint32_t i = 0; i < block; ++i)
+                out[done + i] = char(clampTo(sums[i] + 128, 0, 255));
         }
     };
 
@@ -1428,12 +1552,14 @@ QByteArray VGMStream::encodeStandardPCM(const Project& project, QList<StreamItem
             if (pos == end)
                 playing = false;
         }
-        const auto* note = dynamic_cast<const StreamNoteItem*>(item);
+        const auto* note = itemAs<StreamNoteItem>(item);
         // A note that got no voice is not heard, here as in the encoder.
         if (!note || note->type() != Channel::PCM || note->channel() < 0)
             continue;
+        if (note->channel() >= kPCMChannels)
+            continue;
         if (!note->on()) {
-            voices.erase(note->channel());
+            voices[note->channel()].active = false;
             continue;
         }
         uint32_t offset = 0;
@@ -1444,8 +1570,7 @@ QByteArray VGMStream::encodeStandardPCM(const Project& project, QList<StreamItem
         const int volume = pcm ? pcm->volume() : 100;
         const int level = int(float(note->note().velocity()) * float(volume) / 100.0f);
         const int shift = clampTo(int(float(100 - level) * 4.0f / 100.0f), 0, 4);
-        if (size > 0)
-            voices[note->channel()] = Voice{qint64(offset), 0, size, shift};
+        voices[note->channel()] = Voice{size > 0, qint64(offset), size, shift};
         const uint32_t length = std::min<uint32_t>(size, beatsToSamples(note->note().duration(), tempo));
         if (end < pos + length) {
             end = pos + length;
@@ -1474,6 +1599,7 @@ const char kRhythmSetup[] = "\x51\x16\x20\x51\x17\x50\x51\x18\xC0\x51\x26\x05\x5
 constexpr int kRhythmSetupSize = 18;
 const char kDacOn[] = "\x52\x2B\x80";
 
+
 void setU32(QByteArray& header, int offset, uint32_t value)
 {
     for (int i = 0; i < 4; ++i)
@@ -1497,13 +1623,19 @@ QByteArray VGMStream::generateHeader(const Project& project, const QByteArray& b
 QByteArray VGMStream::generateHeader(const Project& project, const QByteArray& body, int totalSamples, int loopOffset,
                                      int gd3Length, bool, const Vellophone_Studio::Profile& profile, int loopSamples)
 {
+    return buildHeader(project, body.size(), totalSamples, loopOffset, gd3Length, profile, loopSamples);
+}
+
+QByteArray VGMStream::buildHeader(const Project& project, qsizetype bodySize, int totalSamples, int loopOffset,
+                                  int gd3Length, const Vellophone_Studio::Profile& profile, int loopSamples)
+{
     QByteArray header(kHeaderSize, '\0');
     header.replace(0, 4, "Vgm ");
-    setU32(header, 0x04, uint32_t(body.size() + gd3Length + kHeaderSize - 4));
+    setU32(header, 0x04, uint32_t(bodySize + gd3Length + kHeaderSize - 4));
     setU32(header, 0x08, project.usesSSG() ? kVersion151 : kVersion150);
     setU32(header, 0x0C, uint32_t(ChipPitch::kPsgClockHz));
     setU32(header, 0x10, project.usesOPL() ? uint32_t(ChipPitch::kYm2413ClockHz) : 0);
-    setU32(header, 0x14, gd3Length > 0 ? uint32_t(body.size() + kHeaderSize - 0x14) : 0);
+    setU32(header, 0x14, gd3Length > 0 ? uint32_t(bodySize + kHeaderSize - 0x14) : 0);
     setU32(header, 0x18, uint32_t(totalSamples));
     setU32(header, 0x1C, loopOffset > 0 ? uint32_t(loopOffset - 0x1C) : 0);
     setU32(header, 0x20, loopOffset > 0 ? uint32_t(std::max(loopSamples, 0)) : 0);
@@ -1520,49 +1652,62 @@ QByteArray VGMStream::generateHeader(const Project& project, const QByteArray& b
 }
 
 QByteArray VGMStream::assemble(Project& project, QByteArray commands, int total, bool gd3, bool loops, int loopOffset,
-                               int loopSamples, int currentOffset, bool range, int* loopOffsetOut,
-                               int* currentOffsetOut)
+                               int loopSamples, int currentOffset, int* loopOffsetOut, int* currentOffsetOut)
 {
-    QByteArray prefix;
-    if (project.hasPCM()) {
-        const PCMStrategy strategy = m_profile.pcmStrategy();
-        if (!m_profile.discretePCM()) {
-            // The YM2612 DAC replaces channel 6 from the point playback starts.
-            commands.insert(currentOffset, kDacOn, 3);
-            if (loopOffset > currentOffset)
-                loopOffset += 3;
-        }
-        if (strategy != PCMStrategy::Inline) {
-            int type = 0;
-            if (m_profile.isVellophone())
-                type = (m_profile.discretePCM() ? 0 : 2) + (m_profile.usePCMSRAM() ? 0 : 1);
-            prefix.append(char(0x67));
-            prefix.append(char(0x66));
-            prefix.append(char(type));
-            putU32(prefix, uint32_t(m_pcmData.size()));
-            prefix.append(m_pcmData);
-        }
-        if (strategy == PCMStrategy::Sequential) {
-            prefix.append(kPcmPosition);
-            putU32(prefix, 0);
-        }
-    }
-    if (project.usesRhythm())
-        prefix.append(kRhythmSetup, kRhythmSetupSize);
-
-    const QByteArray body = prefix + commands;
-    loopOffset += prefix.size() + kHeaderSize;
-    currentOffset += prefix.size() + kHeaderSize;
+    // Data block, seek and rhythm set-up stand before the commands; the DAC switch goes in at the current
+    // offset. The file is built in one piece: the PCM data can be megabytes.
+    const bool pcm = project.hasPCM();
+    const PCMStrategy strategy = m_profile.pcmStrategy();
+    const bool dacOn = pcm && !m_profile.discretePCM();
+    const bool block = pcm && strategy != PCMStrategy::Inline;
+    const bool seek = pcm && strategy == PCMStrategy::Sequential;
+    const QByteArray& data = pcmData();
+    const qsizetype prefixSize = (block ? 7 + data.size() : 0) + (seek ? 5 : 0)
+        + (project.usesRhythm() ? kRhythmSetupSize : 0);
+    const qsizetype bodySize = prefixSize + commands.size() + (dacOn ? 3 : 0);
+    if (dacOn && loopOffset > currentOffset)
+        loopOffset += 3;
+    loopOffset += int(prefixSize) + kHeaderSize;
+    currentOffset += int(prefixSize) + kHeaderSize;
     const QByteArray tag = gd3 ? GD3::generateGd3(project) : QByteArray();
     // A stream that lasts no time must not loop: a player would spin on it.
     const bool looping = loops && total > 0;
-    const QByteArray header = generateHeader(project, body, total, looping ? loopOffset : 0, int(tag.size()), range,
-                                             m_profile, looping ? loopSamples : 0);
+
+    QByteArray file;
+    file.reserve(kHeaderSize + bodySize + tag.size());
+    file.append(buildHeader(project, bodySize, total, looping ? loopOffset : 0, int(tag.size()), m_profile,
+                            looping ? loopSamples : 0));
+    if (block) {
+        int type = 0;
+        if (m_profile.isVellophone())
+            type = (m_profile.discretePCM() ? 0 : 2) + (m_profile.usePCMSRAM() ? 0 : 1);
+        file.append(char(0x67));
+        file.append(char(0x66));
+        file.append(char(type));
+        putU32(file, uint32_t(data.size()));
+        file.append(data);
+    }
+    if (seek) {
+        file.append(kPcmPosition);
+        putU32(file, 0);
+    }
+    if (project.usesRhythm())
+        file.append(kRhythmSetup, kRhythmSetupSize);
+    const qsizetype split = currentOffset - kHeaderSize - prefixSize;
+    if (dacOn) {
+        // The YM2612 DAC replaces FM channel 6 from the point playback starts.
+        file.append(commands.constData(), split);
+        file.append(kDacOn, 3);
+        file.append(commands.constData() + split, commands.size() - split);
+    } else {
+        file.append(commands);
+    }
+    file.append(tag);
     if (loopOffsetOut)
         *loopOffsetOut = loopOffset;
     if (currentOffsetOut)
         *currentOffsetOut = currentOffset;
-    return header + body + tag;
+    return file;
 }
 
 QByteArray VGMStream::compile(Project& project, bool gd3, int* loopOffsetOut, float start, float end,
@@ -1582,7 +1727,7 @@ QByteArray VGMStream::compile(Project& project, bool gd3, int* loopOffsetOut, fl
     sortItems(items);
     // The mix follows the final list, so its gaps are the encoder's gaps.
     if (project.hasPCM())
-        m_pcmData = m_profile.pcmStrategy() == PCMStrategy::Random ? readRomFile(project.pcmFile())
+        pcmData() = m_profile.pcmStrategy() == PCMStrategy::Random ? readRomFile(project.pcmFile())
                                                                      : encodeStandardPCM(project, items, start, end);
 
     const bool songLoops = !range && project.playlist().doesLoop();
@@ -1590,12 +1735,14 @@ QByteArray VGMStream::compile(Project& project, bool gd3, int* loopOffsetOut, fl
     int loopOffset = 0;
     int current = 0;
     QByteArray commands;
+    // PCM steps take a byte per sample on plain targets; other commands a few bytes per item.
+    commands.reserve(m_pcmData.size() + items.size() * 8);
     const int total = encode(project, items, commands, loopTime, songLoops ? &loopOffset : nullptr, currentOffset,
                              &current, range);
     qDeleteAll(items);
     // A looping song loops from its loop mark; a range from its first byte.
     const int loopSamples = songLoops ? total - m_samplesBeforeLoop : total;
-    return assemble(project, commands, total, gd3, songLoops || range, loopOffset, loopSamples, current, range,
+    return assemble(project, commands, total, gd3, songLoops || range, loopOffset, loopSamples, current,
                     loopOffsetOut, currentOffsetOut);
 }
 
@@ -1616,12 +1763,12 @@ QByteArray VGMStream::compile(Project& project, const Pattern& pattern, bool gd3
     addSongWideItems(project, items, origin, false);
     sortItems(items);
     if (project.hasPCM())
-        m_pcmData = m_profile.pcmStrategy() == PCMStrategy::Random ? readRomFile(project.pcmFile())
+        pcmData() = m_profile.pcmStrategy() == PCMStrategy::Random ? readRomFile(project.pcmFile())
                                                                      : encodeStandardPCM(project, items, start, end);
 
     int current = 0;
     QByteArray commands;
     const int total = encode(project, items, commands, origin, nullptr, currentOffset, &current, true);
     qDeleteAll(items);
-    return assemble(project, commands, total, gd3, true, 0, total, current, range, loopOffsetOut, currentOffsetOut);
+    return assemble(project, commands, total, gd3, true, 0, total, current, loopOffsetOut, currentOffsetOut);
 }

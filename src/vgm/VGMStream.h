@@ -18,7 +18,9 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class ChannelSettings;
@@ -96,6 +98,11 @@ public:
     class StreamItem
     {
     public:
+        // The concrete class, so the encode loop can tell items apart without a run-time type search per
+        // item (songs have hundreds of thousands).
+        enum class Type { Other, Note, Settings, Pitch, End, LFO, NoiseFrequency, EnvelopeFrequency, EnvelopeShape,
+                          UserTone };
+
         explicit StreamItem(float time)
             : m_time(time)
         {
@@ -103,19 +110,39 @@ public:
         virtual ~StreamItem() = default;
         float time() const { return m_time; }
         void setTime(float time) { m_time = time; }
+        Type itemType() const { return m_type; }
 
     protected:
+        StreamItem(float time, Type type)
+            : m_time(time)
+            , m_type(type)
+        {
+        }
         StreamItem(const StreamItem&) = default;
         StreamItem& operator=(const StreamItem&) = default;
 
     private:
         float m_time;
+        Type m_type = Type::Other;
     };
+
+    // The item as its concrete class, or null when it is another kind.
+    template <class Item>
+    static const Item* itemAs(const StreamItem* item)
+    {
+        return item && item->itemType() == Item::kType ? static_cast<const Item*>(item) : nullptr;
+    }
+    template <class Item>
+    static Item* itemAs(StreamItem* item)
+    {
+        return item && item->itemType() == Item::kType ? static_cast<Item*>(item) : nullptr;
+    }
 
     // A note-on, or (with on false) its note-off twin.
     class StreamNoteItem : public StreamItem
     {
     public:
+        static constexpr Type kType = Type::Note;
         StreamNoteItem(float time, Channel::Type type, const Track* track, const Note& note,
                        const ChannelSettings* channelSettings);
         StreamNoteItem(const StreamNoteItem&) = default;
@@ -152,6 +179,7 @@ public:
     class StreamSettingsItem : public StreamItem
     {
     public:
+        static constexpr Type kType = Type::Settings;
         // Why the item is there. A reload puts back, at the point playback starts, what an earlier part of
         // the stream loaded; a silent reload does so for a voice with no note sounding, and leaves it
         // silent.
@@ -159,7 +187,7 @@ public:
 
         StreamSettingsItem(float time, int channel, const ChannelSettings* channelSettings, int velocity,
                            Kind kind = Load)
-            : StreamItem(time)
+            : StreamItem(time, kType)
             , m_channel(channel)
             , m_channelSettings(channelSettings)
             , m_velocity(velocity)
@@ -182,9 +210,10 @@ public:
     class StreamPitchItem : public StreamItem
     {
     public:
+        static constexpr Type kType = Type::Pitch;
         StreamPitchItem(float time, Channel::Type type, const Track* track, float pitch, int pitchRange,
                         int octaveOffset)
-            : StreamItem(time)
+            : StreamItem(time, kType)
             , m_type(type)
             , m_track(track)
             , m_pitch(pitch)
@@ -220,8 +249,9 @@ public:
     class StreamEndItem : public StreamItem
     {
     public:
+        static constexpr Type kType = Type::End;
         explicit StreamEndItem(float time)
-            : StreamItem(time)
+            : StreamItem(time, kType)
         {
         }
     };
@@ -230,8 +260,9 @@ public:
     class StreamLFOItem : public StreamItem
     {
     public:
+        static constexpr Type kType = Type::LFO;
         StreamLFOItem(float time, int mode)
-            : StreamItem(time)
+            : StreamItem(time, kType)
             , m_mode(mode)
         {
         }
@@ -245,8 +276,9 @@ public:
     class StreamNoiseFrequencyItem : public StreamItem
     {
     public:
+        static constexpr Type kType = Type::NoiseFrequency;
         StreamNoiseFrequencyItem(float time, int freq)
-            : StreamItem(time)
+            : StreamItem(time, kType)
             , m_freq(freq)
         {
         }
@@ -260,8 +292,9 @@ public:
     class StreamEnvelopeFrequencyItem : public StreamItem
     {
     public:
+        static constexpr Type kType = Type::EnvelopeFrequency;
         StreamEnvelopeFrequencyItem(float time, int freq)
-            : StreamItem(time)
+            : StreamItem(time, kType)
             , m_freq(freq)
         {
         }
@@ -274,8 +307,9 @@ public:
     class StreamEnvelopeShapeItem : public StreamItem
     {
     public:
+        static constexpr Type kType = Type::EnvelopeShape;
         StreamEnvelopeShapeItem(float time, const SSGEnvelopeSettings& settings)
-            : StreamItem(time)
+            : StreamItem(time, kType)
             , m_settings(settings)
         {
         }
@@ -289,8 +323,9 @@ public:
     class StreamUserToneItem : public StreamItem
     {
     public:
+        static constexpr Type kType = Type::UserTone;
         StreamUserToneItem(float time, const OPLSettings& settings)
-            : StreamItem(time)
+            : StreamItem(time, kType)
             , m_settings(settings)
         {
         }
@@ -410,8 +445,16 @@ public:
     static void pad(QList<StreamItem*>& items, float time);
 
     // The 8-bit unsigned PCM that PCM-playing waits play (Inline takes it off the front as it goes).
-    QByteArray& pcmData() { return m_pcmData; }
-    const QByteArray& pcmData() const { return m_pcmData; }
+    QByteArray& pcmData()
+    {
+        compactPcm();
+        return m_pcmData;
+    }
+    const QByteArray& pcmData() const
+    {
+        compactPcm();
+        return m_pcmData;
+    }
 
     // The pools, for callers that inspect voices (and for tests).
     const std::array<FMChannel, kFMChannels>& fmChannels() const { return m_fmChannels; }
@@ -426,6 +469,20 @@ public:
     static uint32_t beatsToSamples(float beats, int tempo);
 
 private:
+    // Note items by pattern instance: (track, placement).
+    using NotesByInstance = std::map<std::pair<const Track*, float>, QList<StreamNoteItem*>>;
+    static NotesByInstance indexNotes(const QList<StreamItem*>& items);
+    void applySettingsChanges(float placement, const Pattern& pattern, const NotesByInstance& index);
+    // An instrument loaded into a voice in the middle of a note.
+    struct MidNoteLoad {
+        Channel::Type type;
+        int channel;
+        float time;
+    };
+    void applySettingsChanges2(float placement, const Pattern& pattern, const NotesByInstance& index,
+                               QList<StreamItem*>& items, std::vector<MidNoteLoad>& loads);
+    void reloadAfterMidNoteChanges(QList<StreamItem*>& items, const std::vector<MidNoteLoad>& loads);
+
     template <class Pool, class Settings>
     int acquireWithInstrument(Pool& pool, float time, float duration, const Settings* settings,
                               QList<StreamItem*>& items);
@@ -441,10 +498,12 @@ private:
     void writeInlineSample(QByteArray& out);
     // The song-wide items in force at time T, put at the front of the list.
     void addSongWideItems(const Project& project, QList<StreamItem*>& items, float time, bool fromPlaylist);
+    static QByteArray buildHeader(const Project& project, qsizetype bodySize, int totalSamples, int loopOffset,
+                                  int gd3Length, const Vellophone_Studio::Profile& profile, int loopSamples);
     // Puts set-up bytes, data block and header around encoded commands.
     // loopSamples: the samples the loop covers (the waits after the loop point).
     QByteArray assemble(Project& project, QByteArray commands, int total, bool gd3, bool loops, int loopOffset,
-                        int loopSamples, int currentOffset, bool range, int* loopOffsetOut, int* currentOffsetOut);
+                        int loopSamples, int currentOffset, int* loopOffsetOut, int* currentOffsetOut);
 
     Vellophone_Studio::Profile m_profile;
     std::array<FMChannel, kFMChannels> m_fmChannels;
@@ -462,7 +521,14 @@ private:
     uint8_t m_oplRhythm = 0;               // keyed drum bits of YM2413 0x0E
     std::array<uint8_t, 9> m_oplBlock{};   // YM2413 0x20..0x28 as last written, so key-off keeps the pitch
 
-    QByteArray m_pcmData;
+    // Drops the bytes the waits have played from the front of pcmData.
+    void compactPcm() const;
+    // The next byte the waits play, or silence past the end of pcmData.
+    uint8_t nextPcmByte();
+
+    // Played bytes are counted, not removed one wait at a time: that would move the whole buffer per wait.
+    mutable QByteArray m_pcmData;
+    mutable int m_pcmConsumed = 0;
     // Samples of the waits before the loop mark in the last timed encode.
     int m_samplesBeforeLoop = 0;
 

@@ -523,3 +523,40 @@ TEST(OpllMix, BufferRenderingMatchesSampleBySampleRendering)
         }
     }
 }
+
+TEST(OpllCore, ExtremeClocksAndRatesWithRandomWritesStayWithinBounds)
+{
+    // Run under the sanitizers: any table index, shift or step out of range shows up here.
+    struct RateCase { uint64_t clock; uint64_t rate; };
+    const RateCase cases[] = {{72, 1}, {72, 192000}, {2147483647, 8000}, {3579545, 1000}, {3579545, 400000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.clock << " Hz clock, " << c.rate << " Hz");
+        Core core(OPLL_new(c.clock, c.rate));
+        ASSERT_NE(core, nullptr);
+        unsigned seed = 7;
+        auto next = [&seed] {
+            seed = seed * 1103515245u + 12345u;
+            return (seed >> 16) & 0x7FFF;
+        };
+        std::vector<int16_t> buf(300);
+        for (int step = 0; step < 60; ++step) {
+            for (int w = 0; w < 8; ++w)
+                OPLL_writeReg(core.get(), next() & 0x3F, next() & 0xFF);
+            OPLL_writeReg(core.get(), 0x20 + next() % 9, 0x10 | (next() & 0x2F));
+            OPLL_writeReg(core.get(), 0x0E, next() & 0x3F);
+            OPLL_calc_buffer(core.get(), buf.data(), buf.size(), 1);
+            int64_t stereo[2];
+            OPLL_calc_stereo(core.get(), stereo);
+            EXPECT_LE(std::llabs(stereo[0]), 32768);
+            if (step == 30)
+                OPLL_reset_patch(core.get(), int(next() % 3));
+        }
+        // Quality mode renders every chip sample: a few output samples are enough.
+        OPLL_set_quality(core.get(), 1);
+        for (int i = 0; i < 4; ++i) {
+            OPLL_calc(core.get());
+            int64_t stereo[2];
+            OPLL_calc_stereo(core.get(), stereo);
+        }
+    }
+}

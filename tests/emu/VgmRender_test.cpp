@@ -7,7 +7,9 @@
 #include "model/Channel.h"
 #include "model/FMChannelSettings.h"
 #include "model/MelodyChannelSettings.h"
+#include "model/NoiseChannelSettings.h"
 #include "model/PCMChannelSettings.h"
+#include "model/RhythmChannelSettings.h"
 #include "model/SSGChannelSettings.h"
 #include "model/Pattern.h"
 #include "model/Project.h"
@@ -304,6 +306,69 @@ TEST(VgmRender, PcmReproducesTheSample)
             best = std::max(best, sxy / std::sqrt(sxx * syy + 1e-9));
         }
         EXPECT_GT(best, 0.99);
+    }
+}
+
+TEST(VgmHostile, EveryTruncationOfACompiledSongLoadsOrFailsCleanly)
+{
+    // Two fixtures that use every kind of command the compiler writes: FM, tone, noise and PCM
+    // voices with data block and shorthand commands; melody, rhythm and SSG.
+    QTemporaryDir dir;
+    Bytes drum(300);
+    for (size_t i = 0; i < drum.size(); i++)
+        drum[i] = (uint8_t)(128 + 100 * std::sin(i * 0.3) * (1 - i / 300.0));
+    QString rom = write_rom(dir.filePath("drum.rom"), {drum});
+
+    Song genesis;
+    genesis.project.setPCMFile(rom);
+    int fm = genesis.channel(Channel::FM);
+    genesis.audible(fm);
+    int tone = genesis.channel(Channel::TONE);
+    int noise = genesis.channel(Channel::NOISE);
+    int pcm = genesis.channel(Channel::PCM);
+    genesis.settings<PCMChannelSettings>(pcm).setSample(36, 0);
+    genesis.note(0, fm, 0, 57, 0.25f);
+    genesis.note(0, tone, 0.05f, 64, 0.1f);
+    genesis.note(0, noise, 0.1f, 60, 0.05f);
+    genesis.note(0, pcm, 0, 36, 0.02f);
+    genesis.note(0, pcm, 0.1f, 36, 0.02f);
+    genesis.place(0, 0);
+    genesis.project.playlist().setLoopOffset(0.1f);
+
+    Song msx2;
+    int melody = msx2.channel(Channel::MELODY);
+    msx2.audible(melody);
+    int rhythm = msx2.channel(Channel::RHYTHM);
+    msx2.settings<RhythmChannelSettings>(rhythm).setInstrument(RhythmChannelSettings::SnareDrum);
+    int ssg = msx2.channel(Channel::SSG);
+    msx2.audible(ssg);
+    msx2.note(0, melody, 0, 57, 0.1f);
+    msx2.note(0, rhythm, 0.02f, 60, 0.1f);
+    msx2.note(0, ssg, 0.05f, 69, 0.1f);
+    msx2.place(0, 0);
+
+    const std::pair<Song*, const Vellophone_Studio::Profile*> fixtures[] = {
+        {&genesis, &Vellophone_Studio::GenesisPreset},
+        {&genesis, &Vellophone_Studio::VellophoneApexPreset},
+        {&msx2, &Vellophone_Studio::MSX2Preset},
+    };
+    for (const auto& f : fixtures) {
+        Bytes file = f.first->compile(*f.second);
+        SCOPED_TRACE(file.size());
+        ASSERT_LT(file.size(), 2000u);
+        EmuPtr emu(cme_new_emu(cme_vgm_type, 44100));
+        cme_ignore_silence(emu.get(), 1);
+        for (size_t n = 0; n <= file.size(); n++) {
+            Bytes cut(file.begin(), file.begin() + n);
+            const char* err = cme_load_data(emu.get(), cut.data(), (long)cut.size());
+            if (n <= 64) {
+                EXPECT_STREQ(err, "Wrong file type for this emulator");
+                continue;
+            }
+            ASSERT_EQ(err, nullptr) << n;
+            ASSERT_EQ(cme_start_track(emu.get(), 0), nullptr);
+            render(emu.get(), 2000);
+        }
     }
 }
 

@@ -1,5 +1,10 @@
 #include "emu/Ym2413_Emu.h"
 
+#include "emu/Vgm_Emu.h"
+#include "emu/cme.h"
+#include "emu/support/SignalAnalysis.h"
+#include "emu/support/VgmTestUtil.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -517,4 +522,61 @@ TEST(Ym2413Modulation, KeyScaleLevelLowersHighOctavesByItsRate)
         SCOPED_TRACE(c.ksl);
         EXPECT_NEAR(octave_drop(c.ksl) - flat, c.db_per_octave, c.tolerance);
     }
+}
+
+// --- through the engine: a VGM stream with a YM2413 clock ---------------------------------
+
+namespace {
+
+// The sine user tone on channel 2, F-number 290 in block 4, then a long wait.
+vgmtest::Bytes sine_stream(int instrument = 0)
+{
+    vgmtest::VgmWriter w;
+    w.ym2413_clock = 3579545;
+    for (int r = 0; r < 8; ++r)
+        w.ym2413(r, kSineTone[r]);
+    w.ym2413(0x32, instrument << 4);
+    w.ym2413(0x12, 290 & 0xFF);
+    w.ym2413(0x22, 0x10 | (4 << 1) | (290 >> 8));
+    w.wait(44100 * 2);
+    return w.end().file();
+}
+
+} // namespace
+
+TEST(Ym2413Engine, StreamNoteKeepsItsPitchThroughTheResampler)
+{
+    vgmtest::EmuPtr emu = vgmtest::open_vgm(sine_stream());
+    ASSERT_TRUE(emu);
+    const auto out = vgmtest::render(emu.get(), 2205 + 44100);
+    for (int side = 0; side < 2; ++side) {
+        SCOPED_TRACE(side);
+        auto samples = vgmtest::channel(out, side);
+        samples.erase(samples.begin(), samples.begin() + 2205);
+        const double measured = signal_analysis::zeroCrossingFrequency(samples, 44100);
+        EXPECT_LT(std::fabs(signal_analysis::cents(measured, datasheet_frequency(290, 4, 1, kNtscClock))), 1.0)
+            << measured;
+    }
+}
+
+TEST(Ym2413Engine, PatchSetChosenOnTheEmulatorSurvivesTheNextStream)
+{
+    const vgmtest::Bytes stream = sine_stream(8);
+    auto play = [&](Music_Emu* emu) {
+        EXPECT_EQ(cme_load_data(emu, stream.data(), long(stream.size())), nullptr);
+        EXPECT_EQ(cme_start_track(emu, 0), nullptr);
+        return vgmtest::render(emu, 8000);
+    };
+    vgmtest::EmuPtr switched(cme_new_emu(cme_vgm_type, 44100));
+    vgmtest::EmuPtr from_start(cme_new_emu(cme_vgm_type, 44100));
+    vgmtest::EmuPtr standard(cme_new_emu(cme_vgm_type, 44100));
+    ASSERT_TRUE(switched && from_start && standard);
+
+    static_cast<Vgm_Emu*>(from_start.get())->set_opll_patchset(2);
+    const auto reference = play(from_start.get());
+    const auto first = play(switched.get());
+    EXPECT_NE(first, reference);
+    static_cast<Vgm_Emu*>(switched.get())->set_opll_patchset(2); // while loaded
+    EXPECT_EQ(play(switched.get()), reference);
+    EXPECT_EQ(play(standard.get()), first);
 }

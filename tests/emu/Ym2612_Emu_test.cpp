@@ -745,6 +745,40 @@ TEST(Ym2612Envelope, SsgRepeatRunsTheEnvelopeOnceMore)
     }
 }
 
+TEST(Ym2612Envelope, SsgEnvelopesSoundTheSameHoweverTheRunIsCut)
+{
+    // A finished envelope is silent: the renderer skips a channel whose carriers have all
+    // finished, so a finished operator that still sounded would play on only until the
+    // current run ends. Shapes with the alternate bit end their cycles inverted.
+    for (int ssg = 0x08; ssg <= 0x0F; ++ssg) {
+        SCOPED_TRACE(ssg);
+        Op carrier;
+        carrier.ar = 20;
+        carrier.d1r = 20;
+        carrier.d2r = 31;
+        carrier.sl = 15;
+        Chip whole, cut;
+        for (Chip* chip : { &whole, &cut }) {
+            chip->sine(0, carrier);
+            chip->reg(0, 0x90 + kOpOffset[3], ssg);
+            test_tone(*chip, 0);
+            chip->key(0, 8);
+        }
+        const int kPairs = 66150;
+        std::vector<short> a = whole.render(kPairs);
+        std::vector<short> b;
+        for (int done = 0; done < kPairs; done += 500) {
+            std::vector<short> part = cut.render(std::min(500, kPairs - done));
+            b.insert(b.end(), part.begin(), part.end());
+        }
+        long same = std::mismatch(a.begin(), a.end(), b.begin()).first - a.begin();
+        EXPECT_EQ(same, (long)a.size()) << "first difference at pair " << same / 2;
+        // Both end silent, and stay so.
+        EXPECT_EQ(peak(std::vector<short>(a.end() - 2000, a.end())), 0);
+        EXPECT_EQ(peak(whole.render(2000)), 0);
+    }
+}
+
 // -------------------------------------------------------------------------------------------
 // DAC enable
 

@@ -17,5 +17,9 @@ corpus="$build/fuzz_vgm_corpus"
 mkdir -p "$corpus"
 cd "$build"
 # Inputs are small files; a hang is anything that takes more than 10 s.
+parallel=""
+if [ "$jobs" -gt 1 ]; then
+  parallel="-jobs=$jobs -workers=$jobs"
+fi
 "$build/tests/emu/fuzz/fuzz_vgm" "$corpus" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-  -max_len=4096 -jobs="$jobs" -workers="$jobs" -print_final_stats=1
+  -max_len=4096 -print_final_stats=1 $parallel

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -130,6 +131,78 @@ TEST_F(HostileFile, BrokenFramingFailsWithTheDecodeError)
         EXPECT_EQ(attempt(reader.read, dir.path()), Outcome::Fails) << "a folder";
         EXPECT_EQ(attempt(reader.read, "/dev/zero"), Outcome::Fails) << "not a regular file";
     }
+}
+
+// Checking what a file holds must cost time in step with its size: a file of many elements that the
+// checks drop (interleaved with ones they keep) must not stall the reader.
+TEST_F(HostileFile, ManyDroppedElementsAreCheckedInOnePass)
+{
+    constexpr int kCount = 100000;
+    const double notANumber = std::numeric_limits<double>::quiet_NaN();
+    char keyBuffer[16];
+    const char* key = nullptr;
+    auto index = [&](int i) {
+        bson_uint32_to_string(uint32_t(i), &key, keyBuffer, sizeof keyBuffer);
+        return key;
+    };
+
+    bson_t document;
+    bson_init(&document);
+    bson_t channels, channel, patterns, pattern, tracks, track, items, item, note, empty;
+    bson_append_array_begin(&document, "channels", -1, &channels);
+    bson_append_document_begin(&channels, "0", -1, &channel);
+    bson_append_document_end(&channels, &channel);
+    bson_append_array_end(&document, &channels);
+
+    bson_append_array_begin(&document, "patterns", -1, &patterns);
+    bson_append_document_begin(&patterns, "0", -1, &pattern);
+    bson_append_document_begin(&pattern, "tracks", -1, &tracks);
+    // Channel 0 holds notes, every other one with a time that is not a number.
+    bson_append_document_begin(&tracks, "0", -1, &track);
+    bson_append_array_begin(&track, "items", -1, &items);
+    for (int i = 0; i < kCount; ++i) {
+        bson_append_document_begin(&items, index(i), -1, &item);
+        bson_append_double(&item, "time", -1, i % 2 ? notANumber : double(i));
+        bson_append_document_begin(&item, "note", -1, &note);
+        bson_append_int32(&note, "key", -1, 60);
+        bson_append_double(&note, "duration", -1, 1.0);
+        bson_append_document_end(&item, &note);
+        bson_append_document_end(&items, &item);
+    }
+    bson_append_array_end(&track, &items);
+    bson_append_document_end(&tracks, &track);
+    // Tracks of channels the project does not have.
+    for (int i = 1; i <= kCount; ++i) {
+        bson_append_document_begin(&tracks, index(i), -1, &empty);
+        bson_append_document_end(&tracks, &empty);
+    }
+    bson_append_document_end(&pattern, &tracks);
+    bson_append_document_end(&patterns, &pattern);
+    bson_append_array_end(&document, &patterns);
+
+    bson_t playlist, playlistItems, playlistItem;
+    bson_append_document_begin(&document, "playlist", -1, &playlist);
+    bson_append_array_begin(&playlist, "items", -1, &playlistItems);
+    // Every other item places a pattern the project lacks.
+    for (int i = 0; i < kCount; ++i) {
+        bson_append_document_begin(&playlistItems, index(i), -1, &playlistItem);
+        bson_append_double(&playlistItem, "time", -1, double(i));
+        bson_append_int32(&playlistItem, "pattern", -1, i % 2);
+        bson_append_document_end(&playlistItems, &playlistItem);
+    }
+    bson_append_array_end(&playlist, &playlistItems);
+    bson_append_document_end(&document, &playlist);
+    const QByteArray bytes(reinterpret_cast<const char*>(bson_get_data(&document)), int(document.len));
+    bson_destroy(&document);
+
+    const Project project = BSON::decodeData(bytes);
+    ASSERT_EQ(project.patterns().size(), 1);
+    EXPECT_EQ(project.patterns()[0]->tracks().keys(), QList<int>({0}));
+    const Track& kept = *project.patterns()[0]->tracks().value(0);
+    ASSERT_EQ(kept.items().size(), kCount / 2);
+    EXPECT_EQ(kept.items()[1]->time(), 2.0f) << "the kept notes stay in file order";
+    ASSERT_EQ(project.playlist().items().size(), kCount / 2);
+    EXPECT_EQ(project.playlist().items()[1]->time(), 2.0f);
 }
 
 TEST_F(HostileFile, SpareBytesAfterTheDocumentAreIgnored)

@@ -184,3 +184,23 @@ TEST(Gathering, EachPlacementOfAPatternKeepsItsOwnInstrumentChanges)
     // In each placement the note at pattern time 1 keeps the channel's patch, the one at 3 has the change.
     EXPECT_EQ(notes, (std::vector<std::pair<float, bool>>{{1.0f, false}, {3.0f, true}, {5.0f, false}, {7.0f, true}}));
 }
+
+TEST(Gathering, AVoiceChangedInsideANoteIsReloadedForTheNextNoteOnIt)
+{
+    SongBuilder song;
+    const int lead = song.channel(Channel::FM);
+    const int pad = song.channel(Channel::FM);
+    song.note(0, lead, 0.0f, 57, 2.0f);
+    auto* brass = new FMChannelSettings();
+    brass->algorithm().setAlgorithm(7);
+    song.track(0, lead)->addSettingsChange(1.0f, brass);
+    // The pad's patch equals the lead's first one: allocation reuses voice 0 for it, which holds brass by then.
+    song.note(0, pad, 3.0f, 60, 1.0f);
+    song.place(0, 0.0f);
+    Pipeline pipeline(song.project);
+    EXPECT_EQ(pipeline.run(), (Lines{"0 settings v0 e100", "0 on v0 k57 d2", "1 settings v0 e100", "2 off v0 k57 d2",
+                                     "3 settings v0 e100", "3 on v0 k60 d1", "4 off v0 k60 d1"}));
+    const auto* reload = dynamic_cast<const VGMStream::StreamSettingsItem*>(pipeline.items.list[4]);
+    ASSERT_NE(reload, nullptr);
+    EXPECT_EQ(reload->channelSettings(), song.project.getChannel(pad).settings());
+}

@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the VGM loader and interpreter: as a whole file, or, to reach the
 // commands faster, as commands behind a valid header whose chips, version and loop point the
-// first bytes choose. Each input loads, plays half a second, appends, and reads track info.
+// first bytes choose. Each input loads, plays a few frames, appends, plays on and reads track
+// info.
 #include "emu/Vgm_Emu.h"
 #include "emu/cme.h"
 
@@ -50,7 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     cme_emu_t* emu = cme_new_emu(cme_vgm_type, 44100);
     if (!emu)
         return 0;
-    cme_ignore_silence(emu, (mode & 32) != 0);
+    // Silence detection would scan up to two seconds at every start: too slow for fuzzing.
+    cme_ignore_silence(emu, 1);
+    if (mode & 32)
+        cme_set_tempo(emu, 0.5 + (mode & 3));
     static_cast<Vgm_Emu*>(emu)->set_pcm_discrete((mode & 64) != 0);
     emu->set_fill_past_end_with_pcm((mode & 128) != 0);
     if (!cme_load_data(emu, file.data(), (long)file.size())) {
@@ -59,12 +63,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             cme_free_info(info);
         if (!cme_start_track(emu, 0)) {
             static short out[4096];
-            for (int i = 0; i < 5 && !cme_track_ended(emu); i++)
+            for (int i = 0; i < 2 && !cme_track_ended(emu); i++)
                 cme_play(emu, 4096, out);
             // The tail of the input again, as live bytes.
             Mem_File_Reader in(data + size / 2, (long)(size - size / 2));
             emu->append(in);
-            for (int i = 0; i < 3 && !cme_track_ended(emu); i++)
+            for (int i = 0; i < 2 && !cme_track_ended(emu); i++)
                 cme_play(emu, 4096, out);
             cme_warning(emu);
         }

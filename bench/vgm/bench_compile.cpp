@@ -1,0 +1,185 @@
+// Compile time of a busy 5-minute song for every device profile, and of the same song four times as long.
+//
+//   bench_compile [output folder]
+//
+// With a folder, each profile's compiled file of the 5-minute song is written there as <profile>.vgm.
+#include "model/FMChannelSettings.h"
+#include "model/MelodyChannelSettings.h"
+#include "model/NoiseChannelSettings.h"
+#include "model/PCMChannelSettings.h"
+#include "model/Pattern.h"
+#include "model/Project.h"
+#include "model/RhythmChannelSettings.h"
+#include "model/SSGChannelSettings.h"
+#include "model/Track.h"
+#include "vgm/VGMStream.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <ctime>
+
+namespace {
+
+constexpr int kTempo = 120;
+constexpr int kPatternBeats = 32; // 8 bars of 4
+constexpr int kPatterns = 4;
+constexpr float kNoteBeats = 0.25f; // 240 notes a minute per channel at 120 bpm
+
+QString writeRom(const QString& path)
+{
+    // Eight drum samples of 2000 to 9000 bytes.
+    QByteArray header, data;
+    const int count = 8;
+    const int headerSize = 2 + count * (4 + 3);
+    header.append(char(count));
+    header.append(char(0));
+    for (int i = 0; i < count; ++i) {
+        const quint32 offset = quint32(headerSize + data.size());
+        for (int shift = 0; shift < 32; shift += 8)
+            header.append(char((offset >> shift) & 0xFF));
+        header.append("d" + QByteArray::number(i));
+        header.append('\0');
+        for (int n = 0; n < 2000 + i * 1000; ++n)
+            data.append(char(128 + ((n * (i + 3)) % 64) - 32));
+    }
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(header + data);
+    return path;
+}
+
+void buildSong(Project& project, const QString& romPath, int placements)
+{
+    project.setTempo(kTempo);
+    project.setPCMFile(romPath);
+    const Channel::Type types[16] = {Channel::TONE, Channel::TONE, Channel::TONE, Channel::NOISE,
+                                     Channel::FM,   Channel::FM,   Channel::FM,   Channel::FM,
+                                     Channel::SSG,  Channel::SSG,  Channel::MELODY, Channel::MELODY,
+                                     Channel::MELODY, Channel::RHYTHM, Channel::RHYTHM, Channel::PCM};
+    for (int c = 0; c < 16; ++c) {
+        project.addChannel();
+        project.getChannel(c).setType(types[c]);
+        ChannelSettings* settings = project.getChannel(c).settings();
+        if (auto* pcm = dynamic_cast<PCMChannelSettings*>(settings))
+            for (int key = 36; key < 44; ++key)
+                pcm->setSample(key, key - 36);
+        if (auto* rhythm = dynamic_cast<RhythmChannelSettings*>(settings))
+            rhythm->setInstrument(RhythmChannelSettings::Instrument(c % 5));
+        if (auto* ssg = dynamic_cast<SSGChannelSettings*>(settings))
+            ssg->setTone(true);
+    }
+    for (int p = 0; p < kPatterns; ++p) {
+        Pattern* pattern = project.getPattern(p);
+        for (int c = 0; c < 16; ++c) {
+            Track* track = pattern->getTrack(c);
+            const Channel::Type type = types[c];
+            for (int step = 0; step * kNoteBeats < kPatternBeats; ++step) {
+                const int key = type == Channel::PCM ? 36 + (step + p) % 8 : 36 + (step * 7 + c * 5 + p * 3) % 48;
+                track->addItem(step * kNoteBeats, Note(key, kNoteBeats * (1 + step % 2), 60 + (step * 13) % 41));
+            }
+            // Two instrument changes per track and pattern.
+            for (float at : {8.0f, 24.0f}) {
+                ChannelSettings* change = project.getChannel(c).settings()->copy();
+                if (auto* fm = dynamic_cast<FMChannelSettings*>(change))
+                    fm->algorithm().setAlgorithm((p + int(at)) % 8);
+                if (auto* melody = dynamic_cast<MelodyChannelSettings*>(change))
+                    melody->setPatch((p + int(at)) % 16);
+                if (auto* noise = dynamic_cast<NoiseChannelSettings*>(change))
+                    noise->setNoiseType(NoiseChannelSettings::NoiseType(int(at) % 2));
+                change->setVolume(80 + int(at) % 20);
+                track->addSettingsChange(at + 0.1f, change);
+            }
+            if (project.getChannel(c).settings()->supportsPitchChanges())
+                for (int bend = 0; bend < 16; ++bend)
+                    track->addPitchChange(bend * 2.0f + 0.125f, float(bend % 5 - 2) / 2.0f);
+        }
+    }
+    for (int i = 0; i < placements; ++i)
+        project.playlist().addItem(float(i * kPatternBeats), i % kPatterns);
+    project.playlist().setLoopOffset(float(kPatternBeats));
+    project.playlist().addLFOChange(16.0f, 3);
+    project.playlist().addNoiseFrequencyChange(20.0f, 7);
+}
+
+struct Named {
+    const char* name;
+    Vellophone_Studio::Profile profile;
+};
+
+const Named kProfiles[] = {
+    {"lumen", Vellophone_Studio::VellophoneLumenPreset},
+    {"lumenDirect", Vellophone_Studio::VellophoneLumenDirectPreset},
+    {"apex", Vellophone_Studio::VellophoneApexPreset},
+    {"apexDirect", Vellophone_Studio::VellophoneApexDirectPreset},
+    {"genesis", Vellophone_Studio::GenesisPreset},
+    {"msx2", Vellophone_Studio::MSX2Preset},
+};
+
+// CPU time of this thread in milliseconds: the machine is shared, and a compile runs on one core.
+double cpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+// Best of a few runs, in milliseconds of CPU time.
+double timeCompile(Project& project, const Vellophone_Studio::Profile& profile, QByteArray* file, int runs)
+{
+    double best = 1e30;
+    for (int run = 0; run < runs; ++run) {
+        const double begin = cpuMs();
+        VGMStream stream(profile);
+        QByteArray compiled = stream.compile(project, true, nullptr, -1.0f, -1.0f, 0.0f, nullptr);
+        best = std::min(best, cpuMs() - begin);
+        if (file)
+            *file = compiled;
+    }
+    return best;
+}
+
+int countNotes(const Project& project)
+{
+    int notes = 0;
+    for (const Playlist::Item* item : project.playlist().items())
+        for (const Track* track : project.getPattern(item->pattern())->tracks())
+            notes += int(track->items().size());
+    return notes;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir dir;
+    const QString romPath = writeRom(dir.filePath("drums.rom"));
+    const int placements = (5 * 60 * kTempo / 60 + kPatternBeats - 1) / kPatternBeats; // 5 minutes
+    Project song;
+    buildSong(song, romPath, placements);
+    Project longSong;
+    buildSong(longSong, romPath, placements * 4);
+    const double seconds = song.getLength() / kTempo * 60.0;
+    std::printf("song: %.0f s, %d notes on 16 channels; long song: %d notes\n", seconds, countNotes(song),
+                countNotes(longSong));
+
+    double genesisMs = 0.0;
+    for (const Named& p : kProfiles) {
+        QByteArray file;
+        const double ms = timeCompile(song, p.profile, &file, 5);
+        const double longMs = timeCompile(longSong, p.profile, nullptr, 2);
+        std::printf("%-12s %8.2f ms  (4x song: %8.2f ms, ratio %.2f)  %lld bytes\n", p.name, ms, longMs, longMs / ms,
+                    (long long)file.size());
+        if (p.profile == Vellophone_Studio::GenesisPreset)
+            genesisMs = ms;
+        if (argc > 1) {
+            QFile out(QDir(QString::fromLocal8Bit(argv[1])).filePath(QString::fromLatin1(p.name) + ".vgm"));
+            if (out.open(QIODevice::WriteOnly))
+                out.write(file);
+        }
+    }
+    std::printf("compile: %.2f ms per song, %.1f seconds of music per ms of compile\n", genesisMs, seconds / genesisMs);
+    return 0;
+}
