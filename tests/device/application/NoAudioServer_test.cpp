@@ -3,6 +3,7 @@
 #include "device/Vellophone_Emu.h"
 #include "device/VellophoneStudio.h"
 
+#include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -75,6 +76,14 @@ TEST(NoAudioServer, TheApplicationStartsAndStopsCleanly)
     // Keep away from any sound server of the session running the tests.
     qputenv("XDG_RUNTIME_DIR", dir.path().toUtf8());
     qputenv("PULSE_SERVER", dir.filePath(QStringLiteral("no-server")).toUtf8());
+    // ALSA as on a machine without a sound card: no plugin (pulse, jack) is loaded either.
+    const QString alsaConfig = dir.filePath(QStringLiteral("asound.conf"));
+    {
+        QFile file(alsaConfig);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("pcm.!default { type hw card 0 }\nctl.!default { type hw card 0 }\n");
+    }
+    qputenv("ALSA_CONFIG_PATH", alsaConfig.toUtf8());
     AudioOutput<short>::setBackendFactory(nullptr);
     AudioOutput<short>::forgetReportedErrors();
 

@@ -236,3 +236,36 @@ TEST_F(PlayTest, TheMediaPlayerHidesThePositionUntilTheNextRequest)
     EXPECT_NE(app->position(), 0.0f);
     settle();
 }
+
+// A paused song still owns the device: its voices would be taken from under it.
+TEST_F(PlayTest, KeysWhileASongPlaysOrPausesAreNotSounded)
+{
+    auto* device = qobject_cast<Vellophone_Emu*>(app->vellophone());
+    ASSERT_NE(device, nullptr);
+    app->play();
+    settle();
+    app->keyOn(app->project().getChannel(0), 60, 100);
+    app->midiSync();
+    EXPECT_TRUE(device->heldKeys().isEmpty());
+    app->pause();
+    app->keyOn(app->project().getChannel(0), 60, 100);
+    app->midiSync();
+    EXPECT_TRUE(device->heldKeys().isEmpty());
+    app->stop();
+    app->keyOn(app->project().getChannel(0), 60, 100);
+    app->midiSync();
+    EXPECT_EQ(device->heldKeys(), QList<int>{60});
+    app->keyOff(app->project().getChannel(0), 60);
+    app->midiSync();
+    EXPECT_TRUE(device->heldKeys().isEmpty());
+}
+
+TEST_F(PlayTest, ALiveKeySoundsAfterTheSync)
+{
+    const std::vector<short> before = pump(4096);
+    EXPECT_TRUE(std::all_of(before.begin(), before.end(), [](short s) { return s == 0; }));
+    app->keyOn(app->project().getChannel(0), 69, 100);
+    app->midiSync();
+    const std::vector<short> after = pump(8192);
+    EXPECT_TRUE(std::any_of(after.begin(), after.end(), [](short s) { return s != 0; }));
+}

@@ -87,6 +87,25 @@ TEST_F(RecordingTest, TheRecordClockFollowsTheTempo)
     TakenRecording taken(*app);
 }
 
+TEST_F(RecordingTest, ADisabledChannelIsRecordedButNotSounded)
+{
+    ASSERT_NE(device(), nullptr);
+    channel->setEnabled(false);
+    app->record();
+    app->clockMs = 500;
+    app->keyOn(*channel, 67, 80);
+    EXPECT_TRUE(device()->heldKeys().isEmpty());
+    app->clockMs = 1000;
+    app->keyOff(*channel, 67);
+    expectNotes(app->recording(), {{1.0f, 67, 1.0f, 80}});
+
+    channel->setEnabled(true);
+    app->keyOn(*channel, 67, 80);
+    EXPECT_EQ(device()->heldKeys(), QList<int>{67});
+    app->keyOff(*channel, 67);
+    TakenRecording taken(*app);
+}
+
 TEST_F(RecordingTest, KeysPressedBeforeRecordingAreNotWritten)
 {
     app->keyOn(*channel, 60, 100);
