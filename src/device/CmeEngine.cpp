@@ -1,22 +1,18 @@
 #include "device/CmeEngine.h"
 
-#if __has_include("emu/Vgm_Emu_Impl.h")
 #include "emu/Data_Reader.h"
 #include "emu/Music_Emu.h"
 #include "emu/Vgm_Emu_Impl.h"
 #include "emu/cme.h"
-#define VELLO_HAVE_VGM_ENGINE 1
-#endif
 
 #include <algorithm>
 
 namespace {
-const char kNoEngine[] = "No VGM engine";
+// cme_new_emu gives null only when memory runs out.
+const char kNoEngine[] = "Out of memory";
 }
 
 std::unique_ptr<EmuEngine> EmuEngine::createVgm() { return std::make_unique<CmeEngine>(); }
-
-#ifdef VELLO_HAVE_VGM_ENGINE
 
 CmeEngine::CmeEngine()
     : _emu(cme_new_emu(cme_vgm_type, kSampleRateHz))
@@ -111,26 +107,3 @@ void CmeEngine::setOPLLPatchset(int type)
     if (auto* vgm = dynamic_cast<Vgm_Emu_Impl*>(_emu))
         vgm->set_opll_patchset(type);
 }
-
-#else
-
-// Until the VGM player is built in, the device plays silence and refuses streams.
-CmeEngine::CmeEngine() = default;
-CmeEngine::~CmeEngine() = default;
-const char* CmeEngine::load(const QByteArray&) { return kNoEngine; }
-const char* CmeEngine::append(const QByteArray&) { return kNoEngine; }
-const char* CmeEngine::warning() { return nullptr; }
-const char* CmeEngine::startTrack(int) { return kNoEngine; }
-const char* CmeEngine::trackLengths(TrackLengths&) { return kNoEngine; }
-const char* CmeEngine::skip(long) { return kNoEngine; }
-const char* CmeEngine::play(long samples, short* out)
-{
-    std::fill_n(out, samples, short(0));
-    return nullptr;
-}
-void CmeEngine::setEqualizer(double, double) {}
-void CmeEngine::setPCMDiscrete(bool) {}
-void CmeEngine::setFillPastEndWithPCM(bool) {}
-void CmeEngine::setOPLLPatchset(int) {}
-
-#endif

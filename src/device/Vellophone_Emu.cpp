@@ -1,7 +1,12 @@
 #include "device/Vellophone_Emu.h"
 
 #include "device/VellophoneStudio.h"
+#include "model/ChannelSettings.h"
 #include "model/Project.h"
+#include "vgm/VGMStream.h"
+
+#include <QFile>
+#include <QFileInfo>
 
 #include <QMetaObject>
 #include <QSettings>
@@ -23,9 +28,6 @@ int64_t millisecondsToFrames(long milliseconds)
 }
 
 } // namespace
-
-struct Vellophone_Emu::Live {
-};
 
 // ---------------------------------------------------------------------------------------------------- Player
 
@@ -92,12 +94,12 @@ Vellophone_Emu::Vellophone_Emu(const Project& project, int readBufferSize)
 Vellophone_Emu::Vellophone_Emu(const Project& project, int readBufferSize, std::unique_ptr<EmuEngine> engine)
     : _project(&project)
     , _engine(std::move(engine))
-    , _live(std::make_unique<Live>())
     , _profile(Vellophone_Studio::profileFromSettings())
     , _readBufferSize(std::clamp(readBufferSize, 1, kMaxReadBufferSize))
 {
     _halfState[0].store(0);
     _halfState[1].store(0);
+    _live = std::make_unique<Live>(_profile);
     _player = new Player(*this);
     setBufferSizes();
     setEqualizer();
@@ -398,9 +400,98 @@ bool Vellophone_Emu::isPaused() const { return _paused.load(std::memory_order_ac
 
 // ------------------------------------------------------------------------------------------------- live keys
 
-QList<int> Vellophone_Emu::heldKeys() const { return {}; }
+namespace {
 
-void Vellophone_Emu::clearLive() {}
+// YM2413 rhythm mode set-up: the drum F-numbers and blocks, then rhythm mode on.
+const unsigned char kRhythmSetup[] = {0x51, 0x16, 0x20, 0x51, 0x17, 0x50, 0x51, 0x18, 0xC0,
+                                      0x51, 0x26, 0x05, 0x51, 0x27, 0x05, 0x51, 0x28, 0x01};
+// A live PCM note sounds for 4 beats; the mix is cut there.
+constexpr float kPCMNoteBeats = 4.0f;
+// More than any sample RAM the targets carry; a larger ROM is cut here rather than read whole.
+constexpr qint64 kMaxLivePCMBytes = 16 * 1024 * 1024;
+
+void appendLittleEndian32(QByteArray& out, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        out.append(char((value >> (8 * i)) & 0xFF));
+}
+
+// 67 66 00 n <bytes>: a YM2612 PCM data block, then 52 2B 80 (DAC on).
+QByteArray dataBlock(const QByteArray& bytes)
+{
+    QByteArray block("\x67\x66\x00", 3);
+    appendLittleEndian32(block, uint32_t(bytes.size()));
+    block.append(bytes);
+    block.append("\x52\x2B\x80", 3);
+    return block;
+}
+
+QByteArray readPCMFile(const QString& path)
+{
+    if (path.isEmpty())
+        return {};
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return {};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.read(kMaxLivePCMBytes);
+}
+
+} // namespace
+
+struct Vellophone_Emu::LiveNote {
+    // The note's own copy: an editor may change or delete the channel's settings while the key is held.
+    std::unique_ptr<ChannelSettings> settings;
+    std::unique_ptr<VGMStream::StreamNoteItem> item;
+    bool released = false;
+};
+
+struct Vellophone_Emu::Live {
+    explicit Live(const Vellophone_Studio::Profile& profile)
+        : compiler(profile)
+    {
+    }
+    ~Live() { clear(); }
+
+    // Everything queued that no held note owns, and the notes let go, are freed.
+    void disposeQueue()
+    {
+        for (VGMStream::StreamItem* item : queue) {
+            auto* note = dynamic_cast<VGMStream::StreamNoteItem*>(item);
+            if (!note || !note->on())
+                delete item;
+        }
+        queue.clear();
+        qDeleteAll(retired);
+        retired.clear();
+    }
+    void clear()
+    {
+        disposeQueue();
+        qDeleteAll(held);
+        held.clear();
+        compiler.reset();
+    }
+
+    VGMStream compiler;
+    QMap<int, LiveNote*> held;
+    QList<LiveNote*> retired;
+    QList<VGMStream::StreamItem*> queue;
+};
+
+QList<int> Vellophone_Emu::heldKeys() const
+{
+    QList<int> keys;
+    for (auto it = _live->held.cbegin(); it != _live->held.cend(); ++it) {
+        if (!it.value()->released)
+            keys.append(it.key());
+    }
+    return keys;
+}
+
+void Vellophone_Emu::clearLive() { _live->clear(); }
 
 void Vellophone_Emu::resetLiveIfSongLoaded()
 {
@@ -408,10 +499,180 @@ void Vellophone_Emu::resetLiveIfSongLoaded()
         clearLive();
 }
 
-void Vellophone_Emu::keyOn(const Project&, Channel::Type, const ChannelSettings&, int, int) {}
+bool Vellophone_Emu::acceptsLiveKeys()
+{
+    resetLiveIfSongLoaded();
+    return !isPlaying() && !isPaused();
+}
 
-void Vellophone_Emu::keyOff(int) {}
+void Vellophone_Emu::releaseHeld(int key)
+{
+    LiveNote* live = _live->held.value(key);
+    if (!live || live->released)
+        return;
+    auto* off = new VGMStream::StreamNoteItem(*live->item);
+    _live->compiler.releaseChannel(off->type(), off->channel());
+    off->setOn(false);
+    _live->queue.append(off);
+    live->released = true;
+}
 
-void Vellophone_Emu::pitchBend(float, int) {}
+void Vellophone_Emu::keyOn(const Project& project, Channel::Type type, const ChannelSettings& settings, int key,
+                           int velocity)
+{
+    if (!acceptsLiveKeys())
+        return;
+    // A key pressed again while held lets go of its voice first.
+    releaseHeld(key);
+    if (LiveNote* previous = _live->held.take(key))
+        _live->retired.append(previous);
 
-void Vellophone_Emu::sync() {}
+    auto* live = new LiveNote;
+    live->settings.reset(settings.copy());
+    const Note note(key, type == Channel::PCM ? kPCMNoteBeats : 0.0f, std::clamp(velocity, 0, 100));
+    live->item = std::make_unique<VGMStream::StreamNoteItem>(0.0f, type, nullptr, note, live->settings.get());
+
+    QList<VGMStream::StreamItem*>& queue = _live->queue;
+    if (!_liveStarted.load(std::memory_order_acquire)) {
+        // A new stream starts from the chips' reset state: the song-wide settings come first.
+        if (project.usesOPN())
+            queue.append(new VGMStream::StreamLFOItem(0.0f, project.lfoMode()));
+        if (project.usesSSG()) {
+            queue.append(new VGMStream::StreamNoiseFrequencyItem(0.0f, project.ssgNoiseFrequency()));
+            queue.append(new VGMStream::StreamEnvelopeFrequencyItem(0.0f, project.ssgEnvelopeFrequency()));
+            queue.append(new VGMStream::StreamEnvelopeShapeItem(0.0f, project.ssgEnvelopeShape()));
+        }
+        if (project.usesOPL())
+            queue.append(new VGMStream::StreamUserToneItem(0.0f, project.userTone()));
+    }
+    _live->compiler.assignChannel(project, live->item.get(), queue);
+    if (live->item->channel() < 0) {
+        // Every voice of the type is sounding: the key is dropped, not stolen.
+        delete live;
+        return;
+    }
+    queue.append(live->item.get());
+    _live->held.insert(key, live);
+}
+
+void Vellophone_Emu::keyOff(int key)
+{
+    if (!acceptsLiveKeys())
+        return;
+    releaseHeld(key);
+}
+
+void Vellophone_Emu::pitchBend(float pitch, int range)
+{
+    // Only held live notes bend: without a live stream there is nothing to append to.
+    if (!acceptsLiveKeys() || !_liveStarted.load(std::memory_order_acquire))
+        return;
+    QByteArray block;
+    for (auto it = _live->held.cbegin(); it != _live->held.cend(); ++it) {
+        const LiveNote* live = it.value();
+        if (live->released || live->item->channel() < 0)
+            continue;
+        VGMStream::StreamPitchItem bend(0.0f, live->item->type(), nullptr, pitch, range,
+                                        live->settings->octaveOffset());
+        bend.setChannel(live->item->channel());
+        _live->compiler.encodePitchItem(&bend, live->item->note(), block);
+    }
+    if (block.isEmpty())
+        return;
+    QMutexLocker lock(&_emulatorMutex);
+    if (const char* error = _engine->append(block))
+        printError(error);
+}
+
+void Vellophone_Emu::sync()
+{
+    if (!acceptsLiveKeys() || _live->queue.isEmpty())
+        return;
+    const Project& project = *_project;
+    const bool starting = !_liveStarted.load(std::memory_order_acquire);
+    QList<VGMStream::StreamItem*>& queue = _live->queue;
+
+    QByteArray commands;
+    _live->compiler.encode(project, queue, commands);
+
+    bool pcm = false;
+    for (VGMStream::StreamItem* item : queue) {
+        auto* note = dynamic_cast<VGMStream::StreamNoteItem*>(item);
+        if (note && note->on() && note->type() == Channel::PCM)
+            pcm = true;
+    }
+    for (auto it = _live->held.begin(); it != _live->held.end();) {
+        if (it.value()->released) {
+            _live->retired.append(it.value());
+            it = _live->held.erase(it);
+        } else {
+            ++it;
+        }
+    }
+
+    QByteArray front;
+    QByteArray back;
+    if (pcm) {
+        switch (_profile.pcmStrategy()) {
+        case Vellophone_Studio::PCMStrategy::Inline: {
+            queue.append(new VGMStream::StreamEndItem(kPCMNoteBeats));
+            const QByteArray mix = _live->compiler.encodeStandardPCM(project, queue, -1, -1);
+            // The inline form carries every other byte of the 44,100 Hz mix.
+            const int count = int(mix.size() / 2);
+            back.append("\x97\xFE", 2);
+            appendLittleEndian32(back, uint32_t(count));
+            for (int i = 0; i < count; ++i)
+                back.append(mix[2 * i]);
+            break;
+        }
+        case Vellophone_Studio::PCMStrategy::Sequential: {
+            queue.append(new VGMStream::StreamEndItem(kPCMNoteBeats));
+            const QByteArray mix = _live->compiler.encodeStandardPCM(project, queue, -1, -1);
+            if (!mix.isEmpty()) {
+                front = dataBlock(mix);
+                back.append("\xE0\x00\x00\x00\x00", 5);
+                if (_profile.isVellophone()) {
+                    back.append(char(0x96));
+                    appendLittleEndian32(back, uint32_t(mix.size()));
+                } else {
+                    back.append(QByteArray(mix.size(), char(0x81)));
+                }
+            }
+            break;
+        }
+        default:
+            if (starting) {
+                const QByteArray rom = readPCMFile(project.pcmFile());
+                if (!rom.isEmpty())
+                    front = dataBlock(rom);
+            }
+            break;
+        }
+    }
+    if (starting && project.usesRhythm())
+        front.append(reinterpret_cast<const char*>(kRhythmSetup), int(sizeof kRhythmSetup));
+    commands = front + commands + back;
+    _live->disposeQueue();
+
+    if (starting)
+        commands.prepend(VGMStream::generateHeader(project, commands, -1, 0, 0, false, _profile, 0));
+
+    QMutexLocker lock(&_emulatorMutex);
+    _engine->setFillPastEndWithPCM(pcm);
+    if (const char* error = starting ? _engine->load(commands) : _engine->append(commands)) {
+        printError(error);
+        return;
+    }
+    printWarning();
+    if (!starting)
+        return;
+    if (const char* error = _engine->startTrack(0)) {
+        printError(error);
+        return;
+    }
+    printWarning();
+    _liveStarted.store(true, std::memory_order_release);
+    restartRendering();
+    lock.unlock();
+    activate();
+}

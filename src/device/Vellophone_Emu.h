@@ -113,6 +113,10 @@ private:
     void printWarning();
     void clearLive();
     void resetLiveIfSongLoaded();
+    // Live keys only sound while no song is loaded to sound (stopped, not paused).
+    bool acceptsLiveKeys();
+    // Queues the note-off of a held key and frees its voice; the note stays held until the next sync.
+    void releaseHeld(int key);
 
     const Project* _project;
     std::unique_ptr<EmuEngine> _engine;
@@ -153,6 +157,7 @@ private:
     bool _positionOnly = false;
 
     // Live keys: compiler, held notes and queue, touched on the GUI thread only.
+    struct LiveNote;
     struct Live;
     std::unique_ptr<Live> _live;
     std::atomic<bool> _liveStarted{false};

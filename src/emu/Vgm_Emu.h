@@ -16,11 +16,11 @@ public:
     // The file's first byte; null until a file is loaded.
     const unsigned char* header() const;
 
-    bool has_fm_() const { return has_fm; }
-    long stream_rate_() const { return stream_rate; }
-    int band_step_() const { return band_step; }
-    int fm_step_() const { return fm_step; }
-    long psg_clock_() const { return psg_clock; }
+    bool uses_fm() const { return has_fm; }
+    long stream_sample_rate() const { return stream_rate; }
+    int band_time_step() const { return band_step; }
+    int fm_time_step() const { return fm_step; }
+    long psg_clock_rate() const { return psg_clock; }
 
     // Voice type codes handed to the output buffer: the squares apart, noise in the middle.
     static const int voice_types_[8];

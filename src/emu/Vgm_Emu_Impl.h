@@ -59,7 +59,7 @@ public:
     // Register 0x2B writes are ignored while set: the PCM then has an output of its own and
     // FM channel 6 keeps playing. Takes effect at the next 0x2B write.
     void set_pcm_discrete(bool on) { pcm_discrete = on; }
-    bool pcm_discrete_() const { return pcm_discrete; }
+    bool pcm_is_discrete() const { return pcm_discrete; }
     // YM2413 built-in instrument set: 0 standard, 1 OPLL-X, 2 OPLL-B.
     void set_opll_patchset(int set) { ym2413.emu.reset_patch(set); }
 
@@ -81,11 +81,10 @@ public:
     static int command_len(int command);
 
     // Read-only views for tests and tools.
-    int dac_level_() const { return dac_level; }
-    int vgm_time_() const { return vgm_time; }
-    int64_t fm_time_carry_() const { return fm_time_carry; }
+    int current_dac_level() const { return dac_level; }
+    int stream_time() const { return vgm_time; }
     long stream_pos_offset() const { return (long)stream_pos; }
-    const vorple_vector<unsigned char>& pcm_bank_() const { return pcm_bank; }
+    const vorple_vector<unsigned char>& data_bank() const { return pcm_bank; }
     bool pcm_voice_active(int i) const { return voice_pos[i] != kStopped; }
 
 protected:

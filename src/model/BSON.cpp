@@ -730,7 +730,8 @@ QByteArray BSON::encodeSettings(const Settings* settings)
 FMChannelSettings* BSON::decodeOPNPatch(const QString& path)
 {
     FMChannelSettings* patch = decodeSettingsFile<FMChannelSettings>(path);
-    LoadCheck::settings(*patch);
+    // The channel levels as well as the patch: a patch file brings both into a channel.
+    LoadCheck::settings(static_cast<ChannelSettings&>(*patch));
     return patch;
 }
 

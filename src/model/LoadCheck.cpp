@@ -115,7 +115,8 @@ void LoadCheck::userTone(OPLSettings& tone)
 void LoadCheck::settings(ChannelSettings& settings)
 {
     settings.setVolume(clamped(settings.volume(), 0, kMaxPercent));
-    settings.setPitchRange(clamped(settings.pitchRange(), 0, kMaxPitchRange));
+    // A negative range bends the other way; the channel rack offers -12 to 12.
+    settings.setPitchRange(clamped(settings.pitchRange(), -kMaxPitchRange, kMaxPitchRange));
     settings.setOctaveOffset(clamped(settings.octaveOffset(), -kMaxOctaveOffset, kMaxOctaveOffset));
     if (auto* fm = dynamic_cast<FMChannelSettings*>(&settings)) {
         LoadCheck::settings(*fm);

@@ -19,7 +19,7 @@ public:
     // Beats beyond this are taken for damage, not music (over nine hours at 120 beats per minute).
     static constexpr float kMaxBeats = 65536.0f;
 
-    // Volume 0-100, pitch range 0-48 semitones, octave offset -10..10, and each type's register fields
+    // Volume 0-100, pitch range -48..48 semitones, octave offset -10..10, and each type's register fields
     // (FM and OPL envelope rates and levels, algorithm, feedback, LFO sensitivities, noise type and
     // rate, melody patch 0-15, rhythm instrument 0-4). PCM mappings to a negative sample are dropped.
     static void settings(ChannelSettings& settings);

@@ -49,13 +49,13 @@ TEST(VgmInterpreter, TickRunCrossesFramesAndTakesExactlyItsLength)
     Vgm_Emu* vgm = as_vgm(emu);
     for (int frame = 1; frame <= 3; frame++) {
         vgm->run_commands(300);
-        EXPECT_EQ(vgm->dac_level_(), (300 * frame - 1) % 251);
-        EXPECT_EQ(vgm->vgm_time_(), 0);
+        EXPECT_EQ(vgm->current_dac_level(), (300 * frame - 1) % 251);
+        EXPECT_EQ(vgm->stream_time(), 0);
     }
     vgm->run_commands(300);
     // 100 ticks finish the run; the level write after it happens at stream time 100.
-    EXPECT_EQ(vgm->dac_level_(), 7);
-    EXPECT_EQ(vgm->vgm_time_(), 100);
+    EXPECT_EQ(vgm->current_dac_level(), 7);
+    EXPECT_EQ(vgm->stream_time(), 100);
 }
 
 TEST(VgmInterpreter, ByteBlockResumesWithItsFirstUnplayedByte)
@@ -68,13 +68,13 @@ TEST(VgmInterpreter, ByteBlockResumesWithItsFirstUnplayedByte)
     EmuPtr emu = psg_only(w);
     Vgm_Emu* vgm = as_vgm(emu);
     vgm->run_commands(600); // 300 bytes, one per two samples
-    EXPECT_EQ(vgm->dac_level_(), levels[299]);
-    EXPECT_EQ(vgm->vgm_time_(), 0);
+    EXPECT_EQ(vgm->current_dac_level(), levels[299]);
+    EXPECT_EQ(vgm->stream_time(), 0);
     vgm->run_commands(1000); // bytes 300..799
-    EXPECT_EQ(vgm->dac_level_(), levels[799]);
+    EXPECT_EQ(vgm->current_dac_level(), levels[799]);
     vgm->run_commands(1000); // the last 200 bytes take 400 samples, then the data ends
-    EXPECT_EQ(vgm->dac_level_(), levels[999]);
-    EXPECT_EQ(vgm->vgm_time_(), 400);
+    EXPECT_EQ(vgm->current_dac_level(), levels[999]);
+    EXPECT_EQ(vgm->stream_time(), 400);
 }
 
 TEST(VgmInterpreter, OwnCommandsSoundLikeTheirLongForms)
@@ -193,7 +193,7 @@ TEST(VgmPcmMixer, EveryDataBlockTypeReplacesTheBank)
         EmuPtr emu = psg_only(w);
         Vgm_Emu* vgm = as_vgm(emu);
         vgm->run_commands(10);
-        EXPECT_EQ(vgm->pcm_bank_().size(), 7u);
+        EXPECT_EQ(vgm->data_bank().size(), 7u);
         EXPECT_EQ(vgm->pcm_read(), 240);
         EXPECT_EQ(vgm->pcm_read(), 128);
     }
@@ -206,7 +206,7 @@ TEST(VgmDac, LevelWritesReachTheDacWithoutAYm2612)
     w.dac(77).end();
     EmuPtr emu = open_vgm(w.file());
     render(emu.get(), 2000);
-    EXPECT_EQ(as_vgm(emu)->dac_level_(), 77);
+    EXPECT_EQ(as_vgm(emu)->current_dac_level(), 77);
 }
 
 TEST(VgmDac, GateFollowsRegister2BUnlessDiscrete)
@@ -264,7 +264,7 @@ TEST(VgmDac, FirstLevelAfterReopeningIsTheReference)
     EmuPtr emu = open_vgm(w.file());
     Vgm_Emu* vgm = as_vgm(emu);
     render(emu.get(), 1000);
-    EXPECT_EQ(vgm->dac_level_(), 30);
+    EXPECT_EQ(vgm->current_dac_level(), 30);
 }
 
 TEST(VgmStreamEnd, FillPastEndKeepsVoicesTicking)
@@ -281,11 +281,11 @@ TEST(VgmStreamEnd, FillPastEndKeepsVoicesTicking)
         EXPECT_EQ(vgm->pcm_voice_active(0), true);
         if (fill) {
             // 10 ticks of the stream, then one per stream sample up to the end of the second frame.
-            EXPECT_EQ(vgm->dac_level_(), 499 % 251);
+            EXPECT_EQ(vgm->current_dac_level(), 499 % 251);
             vgm->run_commands(10);
             EXPECT_FALSE(vgm->pcm_voice_active(0));
         } else {
-            EXPECT_EQ(vgm->dac_level_(), 9);
+            EXPECT_EQ(vgm->current_dac_level(), 9);
         }
     }
 }
@@ -299,7 +299,7 @@ TEST(VgmStreamEnd, LoopRepeatsAfterTheIntro)
     std::vector<int> levels;
     for (int i = 0; i < 40; i++) {
         vgm->run_commands(250);
-        levels.push_back(vgm->dac_level_());
+        levels.push_back(vgm->current_dac_level());
     }
     std::vector<int> expected = {10, 10, 10, 10};
     while (expected.size() < levels.size()) {
@@ -317,7 +317,7 @@ TEST(VgmStreamEnd, WithoutLoopTheDataEnds)
     Vgm_Emu* vgm = as_vgm(emu);
     vgm->run_commands(1000);
     vgm->run_commands(1000);
-    EXPECT_EQ(vgm->dac_level_(), 20);
+    EXPECT_EQ(vgm->current_dac_level(), 20);
 }
 
 TEST(VgmStreamEnd, LoopWithoutTimeEndsTheTrack)
@@ -355,8 +355,8 @@ TEST(VgmStreamEnd, UnknownCommandsWarnAndTakeNoTime)
     Vgm_Emu* vgm = as_vgm(emu);
     vgm->run_commands(10);
     EXPECT_STREQ(cme_warning(emu.get()), "Unknown stream event");
-    EXPECT_EQ(vgm->dac_level_(), 99);
-    EXPECT_EQ(vgm->vgm_time_(), 0);
+    EXPECT_EQ(vgm->current_dac_level(), 99);
+    EXPECT_EQ(vgm->stream_time(), 0);
 }
 
 TEST(VgmStreamEnd, CommandsCutByTheEndAreNotExecuted)
@@ -372,8 +372,8 @@ TEST(VgmStreamEnd, CommandsCutByTheEndAreNotExecuted)
         Vgm_Emu* vgm = as_vgm(emu);
         vgm->run_commands(100);
         vgm->run_commands(100);
-        EXPECT_EQ(vgm->dac_level_(), 5);
-        EXPECT_EQ(vgm->pcm_bank_().size(), 0u);
+        EXPECT_EQ(vgm->current_dac_level(), 5);
+        EXPECT_EQ(vgm->data_bank().size(), 0u);
     }
 }
 
@@ -384,7 +384,7 @@ TEST(VgmTimeBase, FrameOfAThousandPairs)
     w.wait(100000).end();
     EmuPtr emu = open_vgm(w.file());
     Vgm_Emu* vgm = as_vgm(emu);
-    EXPECT_EQ(vgm->fm_step_(), 6146);
+    EXPECT_EQ(vgm->fm_time_step(), 6146);
     EXPECT_EQ(vgm->to_fm_time(667) - vgm->to_fm_time(0), 1000);
     EXPECT_NEAR(vgm->to_band_time(44100), 3579545, 8); // one second of PSG clocks
 }
@@ -399,7 +399,7 @@ TEST(VgmTimeBase, TempoScalesTheStream)
     w.end();
     EmuPtr emu = open_vgm(w.file());
     cme_set_tempo(emu.get(), 2.0);
-    EXPECT_EQ(as_vgm(emu)->stream_rate_(), 88200);
+    EXPECT_EQ(as_vgm(emu)->stream_sample_rate(), 88200);
     cme_start_track(emu.get(), 0);
     std::vector<int16_t> out = render(emu.get(), 4410);
     // 4,000 stream samples at double speed: the square wave lasts 2,000 output frames, then

@@ -80,7 +80,7 @@ TEST(VgmLoad, ChipsDecideVoices)
         ASSERT_EQ(cme_voice_count(emu.get()), c.voices);
         EXPECT_STREQ(cme_voice_name(emu.get(), 0), c.first);
         EXPECT_STREQ(cme_voice_name(emu.get(), c.voices - 1), c.last);
-        EXPECT_EQ(as_vgm(emu)->has_fm_(), c.ym2612 || c.ym2413);
+        EXPECT_EQ(as_vgm(emu)->uses_fm(), c.ym2612 || c.ym2413);
     }
 }
 
@@ -90,8 +90,8 @@ TEST(VgmLoad, PsgClockZeroMeansNtsc)
     w.sn76489_clock = 0;
     w.wait(10).end();
     EmuPtr emu = open_vgm(w.file());
-    EXPECT_EQ(as_vgm(emu)->psg_clock_(), 3579545);
-    EXPECT_EQ(as_vgm(emu)->band_step_(), 332467); // PSG clocks per stream sample x 4096
+    EXPECT_EQ(as_vgm(emu)->psg_clock_rate(), 3579545);
+    EXPECT_EQ(as_vgm(emu)->band_time_step(), 332467); // PSG clocks per stream sample x 4096
 }
 
 TEST(VgmLoad, FirstCommandFollowsVersionAndDataOffset)

@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 using namespace vgmtest;
@@ -146,6 +147,30 @@ TEST(CmeOpen, FilesPlainAndGzipped)
     write_file(text, Bytes(100, 'a'));
     EXPECT_STREQ(cme_open_file(text.c_str(), &emu, 44100), kWrongType);
     std::remove(text.c_str());
+}
+
+TEST(CmeOpen, CustomReaderAndItsErrors)
+{
+    struct Source {
+        Bytes data;
+        size_t pos = 0;
+        bool fail = false;
+    };
+    auto read = [](void* user, void* out, int count) -> vorple_err_t {
+        Source* src = static_cast<Source*>(user);
+        if (src->fail || src->pos + (size_t)count > src->data.size())
+            return "Source failed";
+        std::memcpy(out, src->data.data() + src->pos, (size_t)count);
+        src->pos += (size_t)count;
+        return nullptr;
+    };
+    EmuPtr emu(cme_new_emu(cme_vgm_type, 44100));
+    Source good{tone_file()};
+    ASSERT_EQ(cme_load_custom(emu.get(), read, (long)good.data.size(), &good), nullptr);
+    EXPECT_EQ(cme_track_count(emu.get()), 1);
+    Source bad{tone_file(), 0, true};
+    EXPECT_STREQ(cme_load_custom(emu.get(), read, (long)bad.data.size(), &bad), "Source failed");
+    EXPECT_EQ(cme_track_count(emu.get()), 0);
 }
 
 TEST(CmeInfo, PlayLengthAndReservedFields)

@@ -121,3 +121,22 @@ TEST_F(PatchFile, UnreadableFilesThrowTheDecodeError)
         EXPECT_STREQ(error, "error decoding file");
     }
 }
+
+// A patch file is checked like a project's channel: the compiler multiplies the volume by the velocity,
+// so a damaged level must not reach it whatever kind of file brought it.
+TEST_F(PatchFile, DamagedChannelLevelsAreCheckedInEveryKindOfPatch)
+{
+    FMChannelSettings fm;
+    fm.setVolume(1 << 30);
+    fm.setOctaveOffset(-5000);
+    std::unique_ptr<FMChannelSettings> readFm(BSON::decodeOPNPatch(write("loud.opn", BSON::encodeSettings(&fm))));
+    EXPECT_EQ(readFm->volume(), 100);
+    EXPECT_EQ(readFm->octaveOffset(), -10);
+
+    PCMChannelSettings pcm;
+    pcm.setVolume(1 << 30);
+    pcm.setOctaveOffset(-5000);
+    std::unique_ptr<PCMChannelSettings> readPcm(BSON::decodePCMLayout(write("loud.lay", BSON::encodeSettings(&pcm))));
+    EXPECT_EQ(readPcm->volume(), 100);
+    EXPECT_EQ(readPcm->octaveOffset(), -10);
+}

@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 
 using file_test::expectSameProject;
 
@@ -354,7 +355,7 @@ TEST_F(ProjectFile, ReleaseDateOutsideTheCalendarIsSavedEmpty)
 TEST_F(ProjectFile, ValuesUsedAsIndicesOrDivisorsAreCheckedOnLoad)
 {
     Project project = decodeJson(R"({
-        "channels": [{"type": "FM", "settings": {"volume": 250, "pitchRange": -4, "octaveOffset": 99,
+        "channels": [{"type": "FM", "settings": {"volume": 250, "pitchRange": -400, "octaveOffset": 99,
                       "algorithm": {"algorithm": 12, "feedback": -1}}}],
         "patterns": [{"tracks": {"-1": {}, "5": {}, "0": {
             "items": [{"time": -2.0, "note": {"key": 300, "duration": -1.0, "velocity": 500}},
@@ -371,7 +372,7 @@ TEST_F(ProjectFile, ValuesUsedAsIndicesOrDivisorsAreCheckedOnLoad)
     auto* fm = dynamic_cast<FMChannelSettings*>(project.getChannel(0).settings());
     ASSERT_NE(fm, nullptr);
     EXPECT_EQ(fm->volume(), 100);
-    EXPECT_EQ(fm->pitchRange(), 0);
+    EXPECT_EQ(fm->pitchRange(), -48);
     EXPECT_EQ(fm->octaveOffset(), 10);
     EXPECT_EQ(fm->algorithm().algorithm(), 7);
     EXPECT_EQ(fm->algorithm().feedback(), 0);
@@ -396,6 +397,39 @@ TEST_F(ProjectFile, ValuesUsedAsIndicesOrDivisorsAreCheckedOnLoad)
     EXPECT_EQ(project.lfoMode(), 8);
     EXPECT_EQ(project.ssgNoiseFrequency(), 31);
     EXPECT_EQ(project.ssgEnvelopeFrequency(), 0);
+}
+
+// The checks on load only catch damage: every value the channel rack lets a user set reads back as it was
+// saved (pitch ranges run from -12 to 12 there, a negative range bending the other way).
+TEST_F(ProjectFile, ChannelValuesTheRackOffersSurviveALoad)
+{
+    struct Case {
+        int volume;
+        int pitchRange;
+        int octaveOffset;
+    };
+    const Case cases[] = {{0, -12, -4}, {100, 12, 4}, {55, -1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.volume << " " << c.pitchRange << " " << c.octaveOffset);
+        Project project;
+        project.addChannel();
+        project.getChannel(0).setType(Channel::FM);
+        ChannelSettings* settings = project.getChannel(0).settings();
+        settings->setVolume(c.volume);
+        settings->setPitchRange(c.pitchRange);
+        settings->setOctaveOffset(c.octaveOffset);
+
+        const Project read = BSON::decodeData(BSON::encode(project));
+        const ChannelSettings* back = read.getChannel(0).settings();
+        EXPECT_EQ(back->volume(), c.volume);
+        EXPECT_EQ(back->pitchRange(), c.pitchRange);
+        EXPECT_EQ(back->octaveOffset(), c.octaveOffset);
+
+        const QString patch = write("patch.opn", BSON::encodeSettings(settings));
+        const std::unique_ptr<FMChannelSettings> fm(BSON::decodeOPNPatch(patch));
+        EXPECT_EQ(fm->pitchRange(), c.pitchRange);
+        EXPECT_EQ(fm->octaveOffset(), c.octaveOffset);
+    }
 }
 
 TEST_F(ProjectFile, AFailedDecodeLeavesTheCallersProjectAlone)

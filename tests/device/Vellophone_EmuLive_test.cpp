@@ -1,0 +1,358 @@
+#include "device/AudioOutput.h"
+#include "device/PumpedAudioBackend.h"
+#include "device/VellophoneStudio.h"
+#include "device/Vellophone_Emu.h"
+#include "model/PCMChannelSettings.h"
+#include "model/Project.h"
+#include "model/ToneChannelSettings.h"
+#include "vgm/VGMStream.h"
+#include "device/support/DeviceTestSupport.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace Vellophone_Studio;
+
+namespace {
+
+uint32_t u32At(const QByteArray& bytes, int offset)
+{
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.constData() + offset);
+    return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+}
+
+// The bytes a fresh compiler gives for the same live events, replayed step by step.
+class ReferenceCompiler
+{
+public:
+    ReferenceCompiler(const Project& project, const Profile& profile)
+        : _project(project)
+        , _compiler(profile)
+    {
+    }
+    ~ReferenceCompiler() { qDeleteAll(_notes); }
+
+    QByteArray keyOn(Channel::Type type, const ChannelSettings& settings, int key, int velocity)
+    {
+        auto* on = new VGMStream::StreamNoteItem(0, type, nullptr, Note(key, 0, velocity), &settings);
+        _notes.append(on);
+        QList<VGMStream::StreamItem*> items;
+        _compiler.assignChannel(_project, on, items);
+        items.append(on);
+        return encode(items, on);
+    }
+    QByteArray keyOff(int index)
+    {
+        auto* off = new VGMStream::StreamNoteItem(*_notes[index]);
+        _notes.append(off);
+        _compiler.releaseChannel(off->type(), off->channel());
+        off->setOn(false);
+        QList<VGMStream::StreamItem*> items{off};
+        return encode(items, off);
+    }
+
+private:
+    QByteArray encode(QList<VGMStream::StreamItem*>& items, VGMStream::StreamItem* keep)
+    {
+        QByteArray bytes;
+        _compiler.encode(_project, items, bytes);
+        for (VGMStream::StreamItem* item : items) {
+            if (item != keep)
+                delete item;
+        }
+        return bytes;
+    }
+
+    const Project& _project;
+    VGMStream _compiler;
+    QList<VGMStream::StreamNoteItem*> _notes;
+};
+
+class EmuLiveTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ensureCoreApplication();
+        settings.set(AudioBufferSizeKey, 256);
+    }
+    void TearDown() override { delete device; }
+
+    // A project whose channel 0 has the type; the device built after it, with its profile settings.
+    void makeDevice(Channel::Type type, const Profile& profile = VellophoneApexPreset)
+    {
+        settings.set(IsVellophoneKey, profile.isVellophone());
+        settings.set(DiscretePCMKey, profile.discretePCM());
+        settings.set(UsePCMSRAMKey, profile.usePCMSRAM());
+        settings.set(PCMStrategyKey, pcmStrategyToString(profile.pcmStrategy()));
+        project.addChannel();
+        project.getChannel(0).setType(type);
+        device = new Vellophone_Emu(project, 1, std::make_unique<ScriptedEngine>(EmuEngine::TrackLengths{}, &calls));
+        device->deactivate(); // as built and never started: shows that the first sync turns it on
+    }
+    const ChannelSettings& channelSettings() { return *project.getChannel(0).settings(); }
+    void keyOn(int key, int velocity = 100)
+    {
+        device->keyOn(project, project.getChannel(0).type(), channelSettings(), key, velocity);
+    }
+    std::vector<QByteArray> loads()
+    {
+        std::lock_guard<std::mutex> lock(calls.mutex);
+        return calls.loads;
+    }
+    std::vector<QByteArray> appends()
+    {
+        std::lock_guard<std::mutex> lock(calls.mutex);
+        return calls.appends;
+    }
+
+    IsolatedSettings settings;
+    Project project;
+    ScriptedEngine::Calls calls;
+    Vellophone_Emu* device = nullptr;
+};
+
+} // namespace
+
+TEST_F(EmuLiveTest, TheFirstSyncLoadsANewStreamAndLaterOnesAppend)
+{
+    makeDevice(Channel::TONE);
+    ReferenceCompiler reference(project, VellophoneApexPreset);
+    const QByteArray noteOn = reference.keyOn(Channel::TONE, channelSettings(), 60, 100);
+    const QByteArray noteOff = reference.keyOff(0);
+
+    keyOn(60);
+    EXPECT_TRUE(loads().empty()) << "nothing reaches the engine before sync";
+    device->sync();
+    ASSERT_EQ(loads().size(), 1u);
+    const QByteArray stream = loads()[0];
+    ASSERT_GT(stream.size(), 0x80);
+    EXPECT_EQ(stream.left(4), QByteArray("Vgm "));
+    EXPECT_EQ(u32At(stream, 0x18), 0xFFFFFFFFu) << "an endless live stream";
+    EXPECT_EQ(u32At(stream, 0x1C), 0u) << "no loop";
+    EXPECT_EQ(stream.mid(0x34 + int(u32At(stream, 0x34))), noteOn);
+    EXPECT_EQ(calls.starts.load(), 1);
+    EXPECT_TRUE(device->active());
+    EXPECT_FALSE(device->isPlaying()) << "live keys are not a song";
+    EXPECT_EQ(device->heldKeys(), QList<int>{60});
+
+    device->keyOff(60);
+    device->sync();
+    ASSERT_EQ(appends().size(), 1u);
+    EXPECT_EQ(appends()[0], noteOff);
+    EXPECT_EQ(loads().size(), 1u);
+    EXPECT_TRUE(device->heldKeys().isEmpty());
+}
+
+TEST_F(EmuLiveTest, SevenKeysOnThreeToneVoicesDropTheExtras)
+{
+    makeDevice(Channel::TONE);
+    for (int key = 60; key < 67; ++key)
+        keyOn(key);
+    device->sync();
+    EXPECT_EQ(device->heldKeys(), (QList<int>{60, 61, 62}));
+
+    // A freed voice takes the next key.
+    device->keyOff(61);
+    device->sync();
+    keyOn(70);
+    device->sync();
+    EXPECT_EQ(device->heldKeys(), (QList<int>{60, 62, 70}));
+    keyOn(71);
+    EXPECT_EQ(device->heldKeys(), (QList<int>{60, 62, 70}));
+}
+
+TEST_F(EmuLiveTest, AHeldKeyPressedAgainKeepsItsOneVoice)
+{
+    makeDevice(Channel::TONE);
+    for (int repeat = 0; repeat < 10; ++repeat) {
+        keyOn(60);
+        if (repeat % 3 == 0)
+            device->sync();
+    }
+    device->sync();
+    keyOn(61);
+    keyOn(62);
+    device->sync();
+    EXPECT_EQ(device->heldKeys(), (QList<int>{60, 61, 62}));
+    // The repeated key's note-offs went out: only one of its voices is still taken.
+    device->keyOff(60);
+    device->keyOff(61);
+    device->keyOff(62);
+    device->sync();
+    for (int key = 63; key < 66; ++key)
+        keyOn(key);
+    device->sync();
+    EXPECT_EQ(device->heldKeys(), (QList<int>{63, 64, 65}));
+}
+
+TEST_F(EmuLiveTest, KeyOffBeforeSyncStillSendsBothAndFreesTheVoice)
+{
+    makeDevice(Channel::TONE);
+    keyOn(60);
+    keyOn(61);
+    keyOn(62);
+    device->keyOff(61);
+    device->keyOff(61); // a second release of the same key changes nothing
+    keyOn(63);
+    device->sync();
+    EXPECT_EQ(device->heldKeys(), (QList<int>{60, 62, 63}));
+}
+
+TEST_F(EmuLiveTest, KeysWhileASongPlaysOrIsPausedAreIgnored)
+{
+    makeDevice(Channel::TONE);
+    device->play(QByteArray("song"), VellophoneApexPreset, 0, 0, false);
+    const size_t loadsOfTheSong = loads().size();
+    keyOn(60);
+    device->sync();
+    device->pause();
+    keyOn(61);
+    device->keyOff(61);
+    device->sync();
+    EXPECT_EQ(loads().size(), loadsOfTheSong);
+    EXPECT_TRUE(appends().empty());
+    EXPECT_TRUE(device->heldKeys().isEmpty());
+
+    device->stop();
+    keyOn(62);
+    device->sync();
+    EXPECT_EQ(loads().size(), loadsOfTheSong + 1) << "after stop a new live stream starts";
+    EXPECT_EQ(device->heldKeys(), QList<int>{62});
+}
+
+TEST_F(EmuLiveTest, BendsReachOnlyHeldLiveNotesOfARunningLiveStream)
+{
+    makeDevice(Channel::TONE);
+    device->pitchBend(0.5f, 2);
+    device->sync();
+    EXPECT_TRUE(appends().empty());
+    EXPECT_TRUE(loads().empty());
+
+    keyOn(60);
+    device->sync();
+    device->pitchBend(0.5f, 2);
+    ASSERT_EQ(appends().size(), 1u);
+    EXPECT_FALSE(appends()[0].isEmpty());
+
+    device->keyOff(60);
+    device->sync();
+    device->pitchBend(-0.5f, 2);
+    EXPECT_EQ(appends().size(), 2u) << "no bend without a held note";
+}
+
+TEST_F(EmuLiveTest, ALiveNoteKeepsItsOwnSettings)
+{
+    makeDevice(Channel::TONE);
+    auto settings = std::make_unique<ToneChannelSettings>();
+    device->keyOn(project, Channel::TONE, *settings, 60, 100);
+    settings.reset(); // an editor replaced the channel's settings while the key is down
+    device->sync();
+    device->keyOff(60);
+    device->sync();
+    EXPECT_EQ(appends().size(), 1u);
+}
+
+TEST_F(EmuLiveTest, RhythmProjectsGetTheRhythmSetUpOnceInFront)
+{
+    makeDevice(Channel::RHYTHM);
+    keyOn(36);
+    device->sync();
+    ASSERT_EQ(loads().size(), 1u);
+    const QByteArray stream = loads()[0];
+    const QByteArray setup("\x51\x16\x20\x51\x17\x50\x51\x18\xC0\x51\x26\x05\x51\x27\x05\x51\x28\x01", 18);
+    EXPECT_EQ(stream.mid(0x80, setup.size()), setup);
+    device->keyOff(36);
+    device->sync();
+    ASSERT_EQ(appends().size(), 1u);
+    EXPECT_FALSE(appends()[0].contains(setup));
+}
+
+namespace {
+
+// A PCM ROM of one sample of the given length, bound to key 60 of the project's PCM channel.
+QString writeROM(const QTemporaryDir& dir, int length)
+{
+    QByteArray rom;
+    rom.append("\x01\x00", 2);             // one sample
+    rom.append("\x08\x00\x00\x00", 4);     // at offset 8
+    rom.append("s\0", 2);                  // named "s"
+    for (int i = 0; i < length; ++i)
+        rom.append(char(0x80 + (i % 64)));
+    const QString path = dir.filePath("drums.rom");
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(rom);
+    return path;
+}
+
+} // namespace
+
+TEST_F(EmuLiveTest, SequentialPCMOnAPlainTargetPlaysTheMixByteByByte)
+{
+    QTemporaryDir dir;
+    project.setPCMFile(writeROM(dir, 1000));
+    makeDevice(Channel::PCM, GenesisPreset);
+    static_cast<PCMChannelSettings*>(project.getChannel(0).settings())->setSample(60, 0);
+    keyOn(60);
+    device->sync();
+    ASSERT_EQ(loads().size(), 1u);
+    const QByteArray body = loads()[0].mid(0x80);
+    ASSERT_EQ(body.left(3), QByteArray("\x67\x66\x00", 3));
+    const int length = int(u32At(body, 3));
+    EXPECT_EQ(length, 1000);
+    EXPECT_EQ(body.mid(7 + length, 3), QByteArray("\x52\x2B\x80", 3));
+    const QByteArray tail = QByteArray("\xE0\x00\x00\x00\x00", 5) + QByteArray(length, char(0x81));
+    EXPECT_TRUE(body.endsWith(tail));
+    EXPECT_TRUE(calls.fillPastEnd.load());
+}
+
+TEST_F(EmuLiveTest, SequentialPCMOnAVellophoneUsesTheShorthand)
+{
+    QTemporaryDir dir;
+    project.setPCMFile(writeROM(dir, 1000));
+    makeDevice(Channel::PCM, VellophoneLumenPreset);
+    static_cast<PCMChannelSettings*>(project.getChannel(0).settings())->setSample(60, 0);
+    keyOn(60);
+    device->sync();
+    ASSERT_EQ(loads().size(), 1u);
+    EXPECT_TRUE(loads()[0].endsWith(QByteArray("\xE0\x00\x00\x00\x00\x96\xE8\x03\x00\x00", 10)));
+}
+
+TEST_F(EmuLiveTest, InlinePCMCarriesEveryOtherByteOfTheMix)
+{
+    QTemporaryDir dir;
+    project.setPCMFile(writeROM(dir, 1001));
+    makeDevice(Channel::PCM, VellophoneLumenDirectPreset);
+    static_cast<PCMChannelSettings*>(project.getChannel(0).settings())->setSample(60, 0);
+    keyOn(60);
+    device->sync();
+    ASSERT_EQ(loads().size(), 1u);
+    const QByteArray stream = loads()[0];
+    const int at = stream.indexOf(QByteArray("\x97\xFE\xF4\x01\x00\x00", 6));
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(stream.size() - (at + 6), 500);
+}
+
+TEST_F(EmuLiveTest, RandomPCMSendsTheWholeROMOnceWhenTheStreamStarts)
+{
+    QTemporaryDir dir;
+    const QString rom = writeROM(dir, 300);
+    project.setPCMFile(rom);
+    makeDevice(Channel::PCM, VellophoneApexPreset);
+    static_cast<PCMChannelSettings*>(project.getChannel(0).settings())->setSample(60, 0);
+    keyOn(60);
+    device->sync();
+    ASSERT_EQ(loads().size(), 1u);
+    const QByteArray body = loads()[0].mid(0x80);
+    EXPECT_EQ(body.left(3), QByteArray("\x67\x66\x00", 3));
+    EXPECT_EQ(int(u32At(body, 3)), 308);
+    device->keyOff(60);
+    keyOn(60);
+    device->sync();
+    ASSERT_EQ(appends().size(), 1u);
+    EXPECT_FALSE(appends()[0].startsWith(QByteArray("\x67\x66", 2)));
+}

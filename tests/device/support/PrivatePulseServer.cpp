@@ -1,0 +1,70 @@
+#include "device/support/PrivatePulseServer.h"
+
+#include "device/support/DeviceTestSupport.h"
+
+#include <QFile>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+
+#include <csignal>
+#include <sys/types.h>
+
+PrivatePulseServer::PrivatePulseServer() = default;
+
+PrivatePulseServer::~PrivatePulseServer()
+{
+    if (_pid <= 0)
+        return;
+    ::kill(pid_t(_pid), SIGTERM);
+    waitFor([this] { return ::kill(pid_t(_pid), 0) != 0; }, 10000);
+}
+
+bool PrivatePulseServer::available() { return !QStandardPaths::findExecutable("pulseaudio").isEmpty(); }
+
+bool PrivatePulseServer::start(QString* why)
+{
+    qputenv("XDG_RUNTIME_DIR", _runtime.path().toLocal8Bit());
+    qunsetenv("PULSE_SERVER");
+    QProcess server;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", _home.path());
+    server.setProcessEnvironment(environment);
+    server.start("pulseaudio", {"--daemonize=yes", "--exit-idle-time=-1", "-n",
+                                "--load=module-native-protocol-unix auth-anonymous=1",
+                                "--load=module-null-sink sink_name=capture", "--load=module-always-sink"});
+    // The daemonizing parent returns once the server is up.
+    if (!server.waitForFinished(30000) || server.exitCode() != 0) {
+        *why = "pulseaudio did not start: " + QString::fromLocal8Bit(server.readAllStandardError());
+        return false;
+    }
+    QFile pidFile(_runtime.filePath("pulse/pid"));
+    if (!pidFile.open(QIODevice::ReadOnly)) {
+        *why = "pulseaudio left no pid file";
+        return false;
+    }
+    _pid = pidFile.readAll().trimmed().toLongLong();
+    return _pid > 0;
+}
+
+MonitorRecorder::~MonitorRecorder() { stop(); }
+
+bool MonitorRecorder::start()
+{
+    _parec.start("parec", {"-d", "capture.monitor", "--format=s16le", "--rate=44100", "--channels=2"});
+    return _parec.waitForStarted(10000);
+}
+
+QByteArray MonitorRecorder::recorded()
+{
+    _bytes += _parec.readAllStandardOutput();
+    return _bytes;
+}
+
+void MonitorRecorder::stop()
+{
+    if (_parec.state() == QProcess::NotRunning)
+        return;
+    _parec.terminate();
+    _parec.waitForFinished(10000);
+    _bytes += _parec.readAllStandardOutput();
+}
