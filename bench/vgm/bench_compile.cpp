@@ -180,6 +180,7 @@ int main(int argc, char** argv)
                 out.write(file);
         }
     }
-    std::printf("compile: %.2f ms per song, %.1f seconds of music per ms of compile\n", genesisMs, seconds / genesisMs);
+    // Last line: Genesis milliseconds per song, and seconds of music per millisecond of compile.
+    std::printf("compile: %.2f ms, %.2f\n", genesisMs, seconds / genesisMs);
     return 0;
 }

@@ -147,6 +147,8 @@ void Music_Emu::mute_voices(int mask)
 void Music_Emu::set_tempo(double tempo)
 {
     assert(sample_rate_);
+    if (tempo != tempo)
+        tempo = 1.0; // not a number: the normal speed
     if (tempo < kMinTempo)
         tempo = kMinTempo;
     if (tempo > kMaxTempo)
@@ -361,6 +363,9 @@ vorple_err_t Music_Emu::skip(long count)
     if (count > 0 && !emu_ended_) {
         emu_time_ += count;
         end_track_if_error(skip_(count));
+        // Nothing skipped was listened to: silence counts from here, not from the last sound
+        // heard before the skip, or a short rest where it lands would end the track.
+        last_sound_time_ = emu_time_;
     }
     if (!(pending_silence_ || buf_remain_) && emu_ended_)
         track_ended_ = true;

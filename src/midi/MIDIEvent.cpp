@@ -17,12 +17,16 @@ bool MIDIEvent::hasSingleDataByte(quint8 status)
 
 void MIDIEvent::operator<<(QDataStream& in)
 {
+    // Data bytes are seven bits; a stray bit 7 in a broken file must not make keys beyond 127.
     if (!hasData1_) {
         in >> data1_;
+        data1_ &= 0x7F;
         hasData1_ = true;
     }
-    if (!hasSingleDataByte(status_))
+    if (!hasSingleDataByte(status_)) {
         in >> data2_;
+        data2_ &= 0x7F;
+    }
 }
 
 QByteArray MIDIEvent::encode() const

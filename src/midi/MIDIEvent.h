@@ -1,4 +1,4 @@
-// A channel message: status byte and one or two data bytes, kept as they stand in the file.
+// A channel message: status byte and one or two seven-bit data bytes.
 #ifndef VELLO_MIDI_MIDIEVENT_H
 #define VELLO_MIDI_MIDIEVENT_H
 

@@ -26,7 +26,7 @@ public:
     // Takes ownership.
     void addEvent(MIDITrackEvent* event);
     int events() const { return int(events_.size()); }
-    const MIDITrackEvent* event(int index) const { return events_.at(index); }
+    MIDITrackEvent* event(int index) const { return events_.at(index); }
 
     // The track's name: its name meta event, else the General MIDI name of the program that `channel` plays.
     QString name(int channel) const;

@@ -41,7 +41,7 @@ void MIDITrackEvent::operator<<(QDataStream& in)
         *message << in;
     } else {
         // A data byte: the message repeats the last channel status.
-        auto* message = new MIDIEvent(runningStatus_, byte);
+        auto* message = new MIDIEvent(runningStatus_, quint8(byte & 0x7F));
         event_ = message;
         *message << in;
     }

@@ -24,7 +24,7 @@ public:
     QByteArray encode() const;
 
     quint32 deltaTime() const { return deltaTime_; }
-    const Event* event() const { return event_; }
+    Event* event() const { return event_; }
     quint8 runningStatus() const { return runningStatus_; }
 
     static bool isMIDIStatus(quint8 byte) { return byte >= 0x80 && byte <= 0xEF; }

@@ -1,5 +1,6 @@
 #include "vgm/ChipPitch.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -54,6 +55,9 @@ double ChipPitch::equalTempered(int key)
 
 ChipPitch::Split ChipPitch::split(int key, int octaveOffset)
 {
+    // Offsets and keys from a damaged file must not overflow; nothing sounds beyond a few octaves anyway.
+    key = std::max(-kKeyLimit, std::min(kKeyLimit, key));
+    octaveOffset = std::max(-kOctaveLimit, std::min(kOctaveLimit, octaveOffset));
     int octave = key / 12;
     int semitone = key % 12;
     if (semitone < 0) {
@@ -80,8 +84,8 @@ int ChipPitch::psgPeriod(float frequencyHz, double clockHz, int divider, int max
 
 ChipPitch::BlockFnumber ChipPitch::fit(int block, int64_t fnumber, int maxFnumber)
 {
-    if (fnumber < 0)
-        fnumber = 0;
+    if (fnumber <= 0 || block < -kOctaveLimit)
+        return {0, 0};
     while (block < 0) {
         fnumber >>= 1;
         ++block;
@@ -90,7 +94,7 @@ ChipPitch::BlockFnumber ChipPitch::fit(int block, int64_t fnumber, int maxFnumbe
         fnumber >>= 1;
         ++block;
     }
-    while (block > kMaxBlock && fnumber * 2 <= maxFnumber) {
+    while (block > kMaxBlock && fnumber > 0 && fnumber * 2 <= maxFnumber) {
         fnumber *= 2;
         --block;
     }

@@ -21,6 +21,9 @@ public:
     static constexpr int kMaxYm2612Fnumber = 2047; // 11 bits
     static constexpr int kMaxYm2413Fnumber = 511;  // 9 bits
     static constexpr int kMaxBlock = 7;            // both FM chips: 3 bits
+    // Keys and octave offsets are limited to these before any arithmetic.
+    static constexpr int kKeyLimit = 1 << 16;
+    static constexpr int kOctaveLimit = 64;
 
     // Octave-0 pitches in Hz, C first.
     static const std::array<float, 12> frequencies;

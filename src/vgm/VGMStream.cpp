@@ -56,15 +56,14 @@ constexpr int kMaxPlainWait = 65535;
 
 void put(QByteArray& out, char command, int a)
 {
-    out.append(command);
-    out.append(char(a & 0xFF));
+    const char bytes[2] = {command, char(a & 0xFF)};
+    out.append(bytes, 2);
 }
 
 void put(QByteArray& out, char command, int a, int b)
 {
-    out.append(command);
-    out.append(char(a & 0xFF));
-    out.append(char(b & 0xFF));
+    const char bytes[3] = {command, char(a & 0xFF), char(b & 0xFF)};
+    out.append(bytes, 3);
 }
 
 void putU16(QByteArray& out, uint32_t value)
@@ -831,8 +830,9 @@ void VGMStream::encodePitchItem(const StreamPitchItem* pitch, const Note& note, 
     if (ch < 0 || type == Channel::NOISE || type == Channel::RHYTHM || type == Channel::PCM)
         return;
 
-    const int key = note.key();
-    const int range = pitch->pitchRange();
+    const int key = std::max(-ChipPitch::kKeyLimit, std::min(ChipPitch::kKeyLimit, note.key()));
+    // A range from a damaged file is kept to what a key can move.
+    const int range = std::max(-128, std::min(128, pitch->pitchRange()));
     const float p = pitch->pitch();
     // A pitch outside -1..1 (only a damaged file holds one) bends no further than the range.
     const float amount = std::min(std::fabs(p), 1.0f);
@@ -899,7 +899,19 @@ int VGMStream::encode(const Project& project, const QList<StreamItem*>& items, Q
     uint32_t pcmEnd = 0;
     bool sounding = false;
     // Per channel type: physical channel -> the note started there and not yet stopped.
-    std::map<int, std::map<int, Note>> soundingNotes;
+    // Per channel type and physical channel: the note started there and not yet stopped.
+    struct Sounding {
+        bool on = false;
+        Note note;
+    };
+    constexpr int kTypes = 7;
+    constexpr int kMaxChannels = kMelodyChannels;
+    Sounding soundingNotes[kTypes][kMaxChannels];
+    auto soundingAt = [&](Channel::Type type, int channel) -> Sounding* {
+        if (int(type) < 0 || int(type) >= kTypes || channel < 0 || channel >= kMaxChannels)
+            return nullptr;
+        return &soundingNotes[int(type)][channel];
+    };
     std::map<const Track*, const StreamPitchItem*> pitchByTrack;
     const ROM& samples = rom(project);
 
@@ -939,10 +951,8 @@ int VGMStream::encode(const Project& project, const QList<StreamItem*>& items, Q
         if (const auto* settings = itemAs<StreamSettingsItem>(item)) {
             encodeSettingsItem(project, settings, out);
         } else if (const auto* note = itemAs<StreamNoteItem>(item)) {
-            if (note->on())
-                soundingNotes[note->type()][note->channel()] = note->note();
-            else
-                soundingNotes[note->type()].erase(note->channel());
+            if (Sounding* sounding = soundingAt(note->type(), note->channel()))
+                *sounding = {note->on(), note->note()};
             const auto bend = pitchByTrack.find(note->track());
             encodeNoteItem(project, note, true, out, bend == pitchByTrack.end() ? nullptr : bend->second);
             if (note->type() == Channel::PCM && note->on() && note->channel() >= 0) {
@@ -968,10 +978,8 @@ int VGMStream::encode(const Project& project, const QList<StreamItem*>& items, Q
         } else if (const auto* userTone = itemAs<StreamUserToneItem>(item)) {
             encodeUserToneItem(userTone, out);
         } else if (const auto* pitch = itemAs<StreamPitchItem>(item)) {
-            const auto& byChannel = soundingNotes[pitch->type()];
-            const auto held = byChannel.find(pitch->channel());
-            if (held != byChannel.end())
-                encodePitchItem(pitch, held->second, out);
+            if (const Sounding* held = soundingAt(pitch->type(), pitch->channel()); held && held->on)
+                encodePitchItem(pitch, held->note, out);
             pitchByTrack[pitch->track()] = pitch;
         }
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -224,6 +225,43 @@ TEST(MusicEmuSkip, SkipLandsOnTheExactSample)
     }
 }
 
+TEST(MusicEmuSkip, SilenceIsCountedFromWhereASkipLands)
+{
+    // Skipped audio is not looked at: a short rest right after a skip (or a seek) must not
+    // count as silence reaching back to the last sound heard before it.
+    struct Case {
+        const char* how;
+        long rest; // samples of the rest the skip lands in
+        bool ends;
+    };
+    const Case cases[] = {
+        {"short rest", kSecond / 2, false},
+        {"rest longer than the silence limit", 8 * kSecond, true},
+    };
+    for (const Case& c : cases) {
+        for (bool by_seek : {false, true}) {
+            SCOPED_TRACE(std::string(c.how) + (by_seek ? " after a seek" : " after a skip"));
+            Test_Emu emu;
+            emu.fast_skip = true;
+            emu.set_silence_lookahead(1); // as the VGM emulator runs
+            emu.script = {{kSecond, kRamp}, {19 * kSecond, 0}, {c.rest, 0}};
+            emu.tail = kRamp;
+            ASSERT_EQ(emu.load_tracks(1), nullptr);
+            ASSERT_EQ(emu.start_track(0), nullptr);
+            if (by_seek)
+                ASSERT_EQ(emu.seek(20000), nullptr);
+            else
+                ASSERT_EQ(emu.skip(20 * kSecond), nullptr);
+            std::vector<short> out = play_until_end(emu, 1024, c.rest + kSecond);
+            EXPECT_EQ(emu.track_ended(), c.ends);
+            if (!c.ends) {
+                for (long i = c.rest; i < (long)out.size(); ++i)
+                    ASSERT_EQ(out[i], ramp(i - c.rest)) << i;
+            }
+        }
+    }
+}
+
 TEST(MusicEmuSkip, LongSkipRunsMutedAndRestoresTheMask)
 {
     Test_Emu emu;
@@ -425,7 +463,8 @@ TEST(MusicEmuTrack, PlayAfterTheEndGivesZerosAndAdvancesTheTime)
 
 TEST(MusicEmuTrack, TempoIsClamped)
 {
-    const double cases[][2] = {{10, 4.0}, {0, 0.02}, {-1, 0.02}, {1.5, 1.5}};
+    // A tempo that is not a number plays at the normal speed.
+    const double cases[][2] = {{10, 4.0}, {0, 0.02}, {-1, 0.02}, {1.5, 1.5}, {std::nan(""), 1.0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c[0]);
         Test_Emu emu;

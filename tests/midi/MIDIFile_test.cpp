@@ -383,3 +383,50 @@ TEST(MIDITrackName, NameEventOrProgramOfTheChannel)
         EXPECT_EQ(trackAt(*file, 1)->name(c.channel), c.name);
     }
 }
+
+TEST(MIDIFileReading, DataBytesAreSevenBitsWhateverTheFileHolds)
+{
+    struct Case {
+        const char* what;
+        QByteArray body;
+        int status;
+        int data1;
+        int data2;
+    };
+    const Case cases[] = {
+        {"bit 7 in both data bytes", bytes({0x00, 0x90, 0xBC, 0xFF}), 0x90, 0x3C, 0x7F},
+        {"bit 7 in a program", bytes({0x00, 0xC0, 0x85}), 0xC0, 0x05, 0x00},
+        {"a system byte where running status expects data", bytes({0x00, 0xF8, 0x40}), 0x00, 0x78, 0x40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto file = read(header(0, 1, 96) + chunk("MTrk", c.body + endOfTrack()));
+        const MIDITrack* events = trackAt(*file, 1);
+        ASSERT_NE(events, nullptr);
+        ASSERT_GE(events->events(), 1);
+        const MIDIEvent* message = messageAt(*events, 0);
+        ASSERT_NE(message, nullptr);
+        EXPECT_EQ(message->status(), c.status);
+        EXPECT_EQ(message->data1(), c.data1);
+        EXPECT_EQ(message->data2(), c.data2);
+    }
+}
+
+TEST(MIDIFileReading, TracksAndPayloadsAreReachedThroughPlainPointers)
+{
+    // The way the importers walk a file: chunk, track event, payload, each by a type test on a plain pointer.
+    const auto file = read(fixture());
+    MIDITrack* notes = nullptr;
+    for (MIDIChunk* chunk : file->chunks()) {
+        if (auto* track = dynamic_cast<MIDITrack*>(chunk))
+            notes = track;
+    }
+    ASSERT_NE(notes, nullptr);
+    MIDITrackEvent* trackEvent = notes->event(1);
+    Event* payload = trackEvent->event();
+    auto* message = dynamic_cast<MIDIEvent*>(payload);
+    ASSERT_NE(message, nullptr);
+    EXPECT_TRUE(message->isKeyOn());
+    EXPECT_EQ(message->data1(), 0x3C);
+    EXPECT_EQ(dynamic_cast<SysexEvent*>(notes->event(3)->event())->type(), 0xF0);
+}

@@ -291,3 +291,36 @@ TEST(CompiledFile, RangeCompileLoopsOverTheRange)
     EXPECT_EQ(commandsOf(file), (Commands{"WAIT 22050", "SN 8E", "SN 0F", "SN 90", "WAIT 44100", "SN 9F", "SN 8E",
                                           "SN 0F", "SN 90", "WAIT 22050", "SN 9F", "END"}));
 }
+
+TEST(CompiledFile, LoopStartAfterEveryItemLoopsTheWholeSong)
+{
+    SongBuilder song;
+    const int tone = song.channel(Channel::TONE);
+    song.note(0, tone, 0.0f, 57, 1.0f);
+    song.place(0, 0.0f);
+    song.project.playlist().setLoopOffset(9.0f); // the song ends at 4
+    VGMStream stream(Vellophone_Studio::MSX2Preset);
+    int loop = 0;
+    const QByteArray file = stream.compile(song.project, false, &loop, -1.0f, -1.0f, 0.0f, nullptr);
+    EXPECT_EQ(loop, 0x80);
+    EXPECT_EQ(u32(file, 0x1C) + 0x1C, 0x80u);
+    EXPECT_EQ(u32(file, 0x20), u32(file, 0x18));
+}
+
+TEST(CompiledFile, PatternRangeStartsWithTheSongWideBaseValuesAndEndsAtTheRangeEnd)
+{
+    SongBuilder song;
+    const int fm = song.channel(Channel::FM);
+    song.note(0, fm, 0.0f, 60, 8.0f);
+    song.note(0, fm, 2.5f, 62, 0.5f);
+    song.project.setLFOMode(4);
+    song.project.playlist().addLFOChange(0.0f, 8); // the playlist is not the pattern's business
+    VGMStream stream(Vellophone_Studio::MSX2Preset);
+    const QByteArray file = stream.compile(song.project, *song.project.getPattern(0), false, nullptr, 2.0f, 3.0f,
+                                           2.0f, nullptr);
+    const Commands commands = commandsOf(file);
+    ASSERT_FALSE(commands.empty());
+    EXPECT_EQ(commands.front(), "OPN0 22 0B");
+    EXPECT_EQ(u32(file, 0x18), 22050u);
+    EXPECT_EQ(u32(file, 0x20), 22050u);
+}
