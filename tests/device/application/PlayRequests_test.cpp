@@ -6,8 +6,10 @@
 #include "model/Pattern.h"
 
 #include <QSignalSpy>
+#include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 
 using namespace Vellophone_Studio;
@@ -95,6 +97,43 @@ TEST_F(PlayTest, PlayStartsFromTheSeekedPosition)
     const uint32_t first = primedPosition();
     pump(22050);
     EXPECT_EQ(app->vellophone()->position(), first + 22050);
+}
+
+// Play compiles the front pattern (16 beats = 8 s, looping) in pattern mode and the playlist (the pattern
+// twice, 16 s) in song mode.
+TEST_F(PlayTest, ThePlayModeChoosesWhatIsCompiled)
+{
+    struct ModeCase {
+        Project::PlayMode mode;
+        uint32_t afterEightSeconds;
+    };
+    const ModeCase cases[] = {{Project::PATTERN, 0}, {Project::SONG, 352800}};
+    for (const ModeCase& c : cases) {
+        SCOPED_TRACE(c.mode);
+        app->stop();
+        app->project().setPlayMode(c.mode);
+        app->play();
+        settle();
+        ASSERT_TRUE(app->isPlaying());
+        const uint32_t first = primedPosition();
+        pump(44100 * 8);
+        EXPECT_EQ(app->vellophone()->position(), first + c.afterEightSeconds);
+    }
+}
+
+// The window hears of a compile through queued signals: they are emitted on the worker's thread.
+TEST_F(PlayTest, CompileSignalsComeFromTheWorker)
+{
+    std::atomic<bool> onWorker{false};
+    QObject::connect(
+        app.get(), &Application::compileStarted, app.get(),
+        [&onWorker, gui = QThread::currentThread()] { onWorker = QThread::currentThread() != gui; },
+        Qt::DirectConnection);
+    app->play();
+    settle();
+    EXPECT_TRUE(onWorker);
+    EXPECT_EQ(compilesStarted, 1);
+    EXPECT_EQ(compilesFinished, 1);
 }
 
 TEST_F(PlayTest, ResumeAfterPauseCompilesNothing)
