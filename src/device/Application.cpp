@@ -17,12 +17,17 @@
 #include <QTextStream>
 #include <QThread>
 
+#include <algorithm>
+
 using namespace Vellophone_Studio;
 
 namespace {
 
 constexpr int kDefaultAudioBufferFrames = 1024;
 constexpr int kDefaultReadBufferSize = 1;
+// MIDI note numbers are 7-bit; the model's velocities run to 100.
+constexpr int kHighestKey = 127;
+constexpr int kHighestVelocity = 100;
 
 // PortAudio with 0 frames per buffer calls back with any count, which the devices' double buffer cannot
 // take; a stored 0 (or a damaged value) reads as the default.
@@ -406,6 +411,14 @@ void Application::keyOn(const Channel& channel, const ChannelSettings& settings,
 
 void Application::keyOn(const Channel& channel, const ChannelSettings* settings, int key, int velocity)
 {
+    if (key < 0 || key > kHighestKey)
+        return;
+    // MIDI says so, and a silent note would hold its voice until the key came up a second time.
+    if (velocity <= 0) {
+        keyOff(channel, key);
+        return;
+    }
+    velocity = std::min(velocity, kHighestVelocity);
     if (_isRecording)
         _heldKeys.insert(key, std::make_pair(position(), velocity));
     if (channel.enabled())
@@ -414,6 +427,8 @@ void Application::keyOn(const Channel& channel, const ChannelSettings* settings,
 
 void Application::keyOff(const Channel& channel, int key)
 {
+    if (key < 0 || key > kHighestKey)
+        return;
     if (_isRecording) {
         const auto held = _heldKeys.constFind(key);
         if (held != _heldKeys.constEnd()) {

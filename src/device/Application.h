@@ -85,8 +85,8 @@ public:
     // Blocks until every play worker has ended.
     void waitForWorkers();
 
-    // Live keys; velocity 0 to 100. The second keyOn sounds with the given settings instead of the
-    // channel's own.
+    // Live keys: MIDI key numbers 0 to 127 (others are ignored), velocity up to 100 (more counts as 100,
+    // 0 as a key off). The second keyOn sounds with the given settings instead of the channel's own.
     void keyOn(const Channel& channel, int key, int velocity);
     void keyOn(const Channel& channel, const ChannelSettings& settings, int key, int velocity);
     void keyOff(const Channel& channel, int key);

@@ -128,6 +128,25 @@ TEST_F(RecordingTest, AKeyPressedTwiceMakesOneNoteFromTheSecondPress)
     TakenRecording taken(*app);
 }
 
+// What a keyboard may send beyond the model's ranges.
+TEST_F(RecordingTest, KeysAndVelocitiesOutsideTheirRanges)
+{
+    app->record();
+    app->keyOn(*channel, 60, 127);
+    app->keyOn(*channel, 128, 100);
+    app->keyOn(*channel, -1, 100);
+    app->clockMs = 500;
+    // A note on with velocity 0 is a note off.
+    app->keyOn(*channel, 60, 0);
+    app->keyOff(*channel, 128);
+    app->keyOff(*channel, -1);
+    app->midiSync();
+    expectNotes(app->recording(), {{0.0f, 60, 1.0f, 100}});
+    ASSERT_NE(device(), nullptr);
+    EXPECT_TRUE(device()->heldKeys().isEmpty());
+    TakenRecording taken(*app);
+}
+
 TEST_F(RecordingTest, OverlappingKeysEachBecomeANote)
 {
     app->record();
