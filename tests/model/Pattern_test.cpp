@@ -82,6 +82,16 @@ TEST(Pattern, RemoveChannelMovesTheTracksAboveDownAndHandsTheTrackOver)
     EXPECT_EQ(layout(*pattern), (QMap<int, int> {{0, 0}, {1, 2}, {3, 5}}));
 }
 
+TEST(Pattern, TakeTrackLeavesTheOtherTracksWhereTheyAre)
+{
+    auto pattern = patternWithTracks({0, 1, 2, 5});
+    Track* track = pattern->getTrack(1);
+    std::unique_ptr<Track> taken(pattern->takeTrack(1));
+    EXPECT_EQ(taken.get(), track);
+    EXPECT_EQ(layout(*pattern), (QMap<int, int> {{0, 0}, {2, 2}, {5, 5}}));
+    EXPECT_EQ(pattern->takeTrack(3), nullptr);
+}
+
 TEST(Pattern, InsertChannelIsTheInverseOfRemoveChannel)
 {
     auto pattern = patternWithTracks({0, 1, 2, 5});
