@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <QMetaObject>
 #include <QSettings>
 
 #include <algorithm>
@@ -100,6 +99,8 @@ Vellophone_Emu::Vellophone_Emu(const Project& project, int readBufferSize, std::
     _halfState[0].store(0);
     _halfState[1].store(0);
     _live = std::make_unique<Live>(_profile);
+    _endNotifier = new WakeupNotifier(this);
+    connect(_endNotifier, &WakeupNotifier::woken, this, &Vellophone_Emu::endReached);
     _player = new Player(*this);
     setBufferSizes();
     setEqualizer();
@@ -273,13 +274,14 @@ void Vellophone_Emu::reportEnd()
 {
     if (!_endPending.exchange(false, std::memory_order_acq_rel))
         return;
-    const uint32_t generation = _generation.load(std::memory_order_acquire);
-    QMetaObject::invokeMethod(this, [this, generation] { endReached(generation); }, Qt::QueuedConnection);
+    _endGeneration.store(_generation.load(std::memory_order_acquire), std::memory_order_release);
+    _endNotifier->post();
 }
 
-void Vellophone_Emu::endReached(uint32_t generation)
+void Vellophone_Emu::endReached()
 {
-    if (generation == _generation.load(std::memory_order_acquire) && _stopped.load() && !_paused.load())
+    if (_endGeneration.load(std::memory_order_acquire) == _generation.load(std::memory_order_acquire)
+        && _stopped.load() && !_paused.load())
         stop();
 }
 

@@ -7,6 +7,7 @@
 #include "device/EmuEngine.h"
 #include "device/Producer.h"
 #include "device/Vellophone.h"
+#include "device/WakeupNotifier.h"
 #include "model/OPLL.h"
 
 #include <QList>
@@ -106,7 +107,7 @@ private:
     // Player thread: tell the GUI thread that a song without loop has run out.
     void reportEnd();
     // GUI thread: the end the callback saw, unless a newer play or stop came first.
-    void endReached(uint32_t generation);
+    void endReached();
     // Discards the halves rendered before an engine change; the caller holds the emulator mutex.
     void restartRendering();
     void printError(const char* text) const;
@@ -149,6 +150,9 @@ private:
     // For a position-only stream the end counts from its own start.
     std::atomic<bool> _endCountsPlayedOnly{false};
     std::atomic<bool> _endPending{false};
+    std::atomic<uint32_t> _endGeneration{0};
+    // Carries the end from the render thread to this object's thread.
+    WakeupNotifier* _endNotifier = nullptr;
 
     // The loaded song's lengths for position(); never taken by the callback.
     mutable QMutex _stateMutex;
