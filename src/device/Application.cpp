@@ -419,8 +419,10 @@ void Application::keyOn(const Channel& channel, const ChannelSettings* settings,
         return;
     }
     velocity = std::min(velocity, kHighestVelocity);
-    if (_isRecording)
+    if (_isRecording) {
         _heldKeys.insert(key, std::make_pair(position(), velocity));
+        _heldKeyPressedMs.insert(key, recordElapsedMs());
+    }
     if (channel.enabled())
         _vellophone->keyOn(_project, channel.type(), *settings, key, velocity);
 }
@@ -433,9 +435,16 @@ void Application::keyOff(const Channel& channel, int key)
         const auto held = _heldKeys.constFind(key);
         if (held != _heldKeys.constEnd()) {
             const float start = held->first;
-            const float duration = position() - start;
+            float duration = position() - start;
+            // The song looped while the key was down, so its position went back: the record clock knows
+            // how long the key was held.
+            if (duration < 0.0f) {
+                const qint64 heldMs = recordElapsedMs() - _heldKeyPressedMs.value(key);
+                duration = float(heldMs) / 1000.0f / 60.0f * float(_project.tempo());
+            }
             _recording.addItem(start, Note(key, duration, held->second));
             _heldKeys.remove(key);
+            _heldKeyPressedMs.remove(key);
         }
     }
     if (channel.enabled())
@@ -459,6 +468,7 @@ void Application::record()
 {
     _isRecording = true;
     _heldKeys.clear();
+    _heldKeyPressedMs.clear();
     clearRecording();
     _recordTimer.start();
 }

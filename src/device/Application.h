@@ -134,6 +134,8 @@ private:
     QElapsedTimer _recordTimer;
     QMap<int, std::pair<float, int>> _heldKeys;
     Track _recording;
+    // Per held key: the record clock when it went down.
+    QMap<int, qint64> _heldKeyPressedMs;
 
     // Orders a worker's hand-over to the device against stop, pause, newer requests and re-set-ups, so
     // that a stale compile never starts the device. Guards _playRequest, and the device and output

@@ -4,6 +4,7 @@
 #include "device/Vellophone_Emu.h"
 #include "device/Vellophone_Standin.h"
 #include "model/Pattern.h"
+#include "model/Track.h"
 
 #include <QSignalSpy>
 #include <QThread>
@@ -274,6 +275,31 @@ TEST_F(PlayTest, TheMediaPlayerHidesThePositionUntilTheNextRequest)
     app->play(*app->project().getPattern(0), 4.0f, 8.0f);
     EXPECT_NE(app->position(), 0.0f);
     settle();
+}
+
+// Recording along with a looping range: the key goes down near the end of the loop and comes up after
+// the position went back to the start of the range.
+TEST_F(PlayTest, AKeyHeldAcrossTheLoopKeepsItsLength)
+{
+    app->play(*app->project().getPattern(0), 4.0f, 8.0f);
+    settle();
+    primedPosition();
+    pump(66150);
+    app->record();
+    const float pressedAt = app->position();
+    ASSERT_GT(pressedAt, 6.9f);
+    app->keyOn(app->project().getChannel(0), 60, 100);
+    pump(44100);
+    app->clockMs = 1000;
+    ASSERT_LT(app->position(), pressedAt);
+    app->keyOff(app->project().getChannel(0), 60);
+
+    const QList<Track::Item*> items = app->recording().items();
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_FLOAT_EQ(items[0]->time(), pressedAt);
+    EXPECT_FLOAT_EQ(items[0]->note().duration(), 2.0f);
+    app->clearRecording();
+    qDeleteAll(items);
 }
 
 // A paused song still owns the device: its voices would be taken from under it.
