@@ -50,7 +50,6 @@ struct opll_slot {
     uint64_t env_pos;    // 22-bit fraction; level = env_pos >> 15, 0.375 dB steps
     uint64_t env_step;
     uint64_t env_out;    // attenuation of this sample, 0-255 in 0.1875 dB steps
-    const int16_t* lin;  // the attenuation-to-linear table offset by env_out; zeros when silent
     // Kept current for the sample loop: the patch's vib, am and feedback, and the envelope
     // position at which the state changes next.
     uint64_t vib_on;
@@ -58,7 +57,6 @@ struct opll_slot {
     int64_t fb_mask;
     uint64_t fb_shift;
     uint64_t env_limit;
-    uint64_t env_raw; // the attenuation sum env_out was last made from
 };
 
 struct Opll_tables;
