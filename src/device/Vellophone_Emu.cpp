@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <pthread.h>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -69,6 +70,8 @@ void Vellophone_Emu::Player::wake() { sem_post(&_wakeup); }
 
 void Vellophone_Emu::Player::run()
 {
+    // Named so that profilers and the idle benchmark can tell it apart.
+    pthread_setname_np(pthread_self(), "vello-player");
     for (;;) {
         while (sem_wait(&_wakeup) != 0 && errno == EINTR) {
         }
@@ -135,6 +138,7 @@ void Vellophone_Emu::setBufferSizes()
     _currentHalf = 0;
     _readOffset = 0;
     _releasePending = false;
+    _lastHalf = -1;
     _writeHalf = 0;
     _halfState[0].store(0, std::memory_order_release);
     _halfState[1].store(0, std::memory_order_release);
@@ -173,7 +177,23 @@ void Vellophone_Emu::printWarning()
 
 void Vellophone_Emu::restartRendering()
 {
-    _generation.fetch_add(1, std::memory_order_acq_rel);
+    _generation.fetch_add(1, std::memory_order_seq_cst);
+    // With the producer off and the callback out of next(), only the half of the last pointer handed
+    // out may still be read (by the mixer, until the next call); the other is taken back and rendered
+    // first, so the new sound is heard from the next callback on instead of after the callback has
+    // given back both stale halves.
+    if (!active() && !_inNext.load(std::memory_order_seq_cst)) {
+        const int inUse = _lastHalf;
+        const int reclaimed = inUse < 0 ? 0 : 1 - inUse;
+        _halfState[reclaimed].store(0, std::memory_order_release);
+        if (inUse < 0)
+            _halfState[1 - reclaimed].store(0, std::memory_order_release);
+        _currentHalf.store(reclaimed, std::memory_order_release);
+        _readOffset = 0;
+        _releasePending = inUse >= 0;
+        _releaseHalf = inUse;
+        _writeHalf = reclaimed;
+    }
     _endPending.store(false, std::memory_order_release);
     _player->action(Player::Render);
 }
@@ -181,10 +201,10 @@ void Vellophone_Emu::restartRendering()
 void Vellophone_Emu::renderReleasedHalves()
 {
     for (int round = 0; round < 2; ++round) {
+        QMutexLocker lock(&_emulatorMutex);
         const int half = _writeHalf;
         if (_halfState[half].load(std::memory_order_acquire) != 0)
             return;
-        QMutexLocker lock(&_emulatorMutex);
         const uint32_t generation = _generation.load(std::memory_order_acquire);
         short* out = _buffers[half].get();
         if (_engine->play(long(_framesPerHalf) * 2, out))
@@ -208,6 +228,18 @@ bool Vellophone_Emu::waitUntilReadable(int timeoutMs)
 }
 
 const short* Vellophone_Emu::next(int count)
+{
+    // Announced before the active flag is read again, so that a restart on another thread either sees
+    // this call or this call sees the producer off (both sides use sequentially consistent order).
+    _inNext.store(true, std::memory_order_seq_cst);
+    const short* samples = active() ? take(count) : nullptr;
+    if (!samples)
+        _lastHalf = -1;
+    _inNext.store(false, std::memory_order_seq_cst);
+    return samples;
+}
+
+const short* Vellophone_Emu::take(int count)
 {
     // The half finished by the previous call is free now that its samples have been mixed.
     if (_releasePending) {
@@ -246,6 +278,7 @@ const short* Vellophone_Emu::next(int count)
     }
 
     const short* samples = _buffers[half].get() + _readOffset;
+    _lastHalf = half;
     _readOffset += count;
     if (!_stopped.load(std::memory_order_acquire)) {
         const int64_t played = _played.fetch_add(count / 2, std::memory_order_acq_rel) + count / 2;
@@ -659,6 +692,8 @@ void Vellophone_Emu::sync()
     if (starting)
         commands.prepend(VGMStream::generateHeader(project, commands, -1, 0, 0, false, _profile, 0));
 
+    if (starting)
+        deactivate();
     QMutexLocker lock(&_emulatorMutex);
     _engine->setFillPastEndWithPCM(pcm);
     if (const char* error = starting ? _engine->load(commands) : _engine->append(commands)) {

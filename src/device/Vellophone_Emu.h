@@ -110,6 +110,8 @@ private:
     void endReached();
     // Discards the halves rendered before an engine change; the caller holds the emulator mutex.
     void restartRendering();
+    // next() once the producer is known to be on.
+    const short* take(int count);
     void printError(const char* text) const;
     void printWarning();
     void clearLive();
@@ -128,8 +130,12 @@ private:
     int _readOffset = 0;
     bool _releasePending = false;
     int _releaseHalf = 0;
-    // Owned by the player thread.
+    // The half of the last pointer handed out, which the mixer may read until the next call; -1 none.
+    int _lastHalf = -1;
+    // Owned by the player thread, under the emulator mutex.
     int _writeHalf = 0;
+    // The callback is inside next().
+    std::atomic<bool> _inNext{false};
 
     int _framesPerHalf = 0;
     // A half is owned by the player while its state is 0, by the callback once rendered: then it holds

@@ -65,7 +65,7 @@ void Vellophone_Standin::announceUpload()
 void Vellophone_Standin::startUploadTimer()
 {
     for (int uploads = _pendingUploads.exchange(0); uploads > 0; --uploads)
-        QTimer::singleShot(kUploadMilliseconds, this, &Vellophone::pcmUploadFinished);
+        QTimer::singleShot(kUploadMilliseconds, Qt::PreciseTimer, this, &Vellophone::pcmUploadFinished);
 }
 
 uint32_t Vellophone_Standin::position()

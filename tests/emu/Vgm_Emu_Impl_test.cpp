@@ -359,6 +359,21 @@ TEST(VgmStreamEnd, UnknownCommandsWarnAndTakeNoTime)
     EXPECT_EQ(vgm->stream_time(), 0);
 }
 
+TEST(VgmStreamEnd, SecondChipCommandsAreSkippedWithoutWarning)
+{
+    // 0x54 to 0x5F write to chips this engine does not have: two operands, quietly skipped.
+    VgmWriter w;
+    for (int cmd = 0x54; cmd <= 0x5F; cmd++)
+        w.raw({(uint8_t)cmd, 0x2A, 0x66});
+    w.dac(42).end();
+    EmuPtr emu = psg_only(w);
+    Vgm_Emu* vgm = as_vgm(emu);
+    vgm->run_commands(10);
+    EXPECT_EQ(cme_warning(emu.get()), nullptr);
+    EXPECT_EQ(vgm->current_dac_level(), 42);
+    EXPECT_EQ(vgm->stream_time(), 0);
+}
+
 TEST(VgmStreamEnd, CommandsCutByTheEndAreNotExecuted)
 {
     // Each stream ends inside a command's operands: nothing of it may be read or executed.
