@@ -134,8 +134,8 @@ struct Opll_tables {
     int16_t attack_curve[128];
     uint16_t level_key_tab[16][8][64][4];
     uint8_t rate_key_tab[2][8][2];
-    int16_t sine_full[512];
-    int16_t sine_half[512];
+    uint16_t sine_full[512];
+    uint16_t sine_half[512];
     __OPLL_PATCH rom_patches[kSets][38];
 };
 
@@ -151,12 +151,12 @@ double saw(double x)
     return 2 * x / kPi - 4;
 }
 
-int16_t lin2db(double d)
+uint16_t lin2db(double d)
 {
     if (d == 0)
         return 255;
     const int64_t db = -static_cast<int64_t>(20 * std::log10(d) / 0.1875);
-    return static_cast<int16_t>(db < 255 ? db : 255);
+    return static_cast<uint16_t>(db < 255 ? db : 255);
 }
 
 void build_tables(Opll_tables& t)
@@ -194,12 +194,12 @@ void build_tables(Opll_tables& t)
         }
     }
     for (int i = 0; i < 128; ++i) {
-        const int16_t v = lin2db(std::sin(2 * kPi * i / 512));
+        const uint16_t v = lin2db(std::sin(2 * kPi * i / 512));
         t.sine_full[i] = v;
         t.sine_full[255 - i] = v;
     }
     for (int i = 0; i < 256; ++i)
-        t.sine_full[256 + i] = static_cast<int16_t>(t.sine_full[i] + 512);
+        t.sine_full[256 + i] = static_cast<uint16_t>(t.sine_full[i] + 512);
     for (int i = 0; i < 512; ++i)
         t.sine_half[i] = i < 256 ? t.sine_full[i] : t.sine_full[0];
     for (int set = 0; set < kSets; ++set) {
@@ -337,9 +337,9 @@ void sync_slot(opll_slot& s)
 {
     s.vib_on = s.patch->vib;
     s.am_mask = 0 - s.patch->am;
-    // Feedback 0 is off; otherwise the mean of the last two outputs is scaled by 2^(fb - 5).
-    s.fb_mask = s.patch->fb ? -1 : 0;
-    s.fb_shift = 7 - s.patch->fb;
+    // Feedback 0 is off; otherwise the mean of the last two outputs is scaled by 2^(fb - 5):
+    // x 2^(fb + 2) / 2^7, which rounds down exactly as 4x >> (7 - fb) does.
+    s.fb_mul = s.patch->fb ? int64_t(4) << s.patch->fb : 0;
     refresh_env_limit(s);
 }
 
@@ -533,18 +533,18 @@ constexpr int kBlock = 128;
 // A slot's attenuation, added to the wave's value to index db_to_lin: envelope, level and
 // tremolo in 0.1875 dB steps, odd multiples from 3 up. From 252 up the slot is silent: 256
 // lands every wave value in a run of zeros.
-constexpr int32_t kSilent = 256;
+constexpr uint32_t kSilent = 256;
 
 template <class Int>
-inline int32_t attenuation(Int sum)
+inline uint32_t attenuation(Int sum)
 {
-    return sum >= 252 ? kSilent : static_cast<int32_t>(sum | 3);
+    return sum >= 252 ? kSilent : static_cast<uint32_t>(sum | 3);
 }
 
 // One slot through a block: its phase (wave index) and attenuation at every sample.
 struct Slot_block {
-    int32_t phase[kBlock];
-    int32_t att[kBlock];
+    uint32_t phase[kBlock];
+    uint32_t att[kBlock];
 };
 
 // What the LFOs and the noise generator give every slot through a block.
@@ -572,7 +572,7 @@ inline int samples_before_limit(const opll_slot& s, int m)
 // Attenuations of samples [i, end), in which the envelope changes no state. Pos is wide enough
 // for every position passed.
 template <class Pos, bool attack, bool tremolo>
-void envelope_run(const Opll_tables& t, opll_slot& s, int i, int end, const int32_t* am, int32_t* att)
+void envelope_run(const Opll_tables& t, opll_slot& s, int i, int end, const int32_t* am, uint32_t* att)
 {
     using Sum = typename std::make_signed<Pos>::type;
     Pos pos = static_cast<Pos>(s.env_pos);
@@ -588,7 +588,7 @@ void envelope_run(const Opll_tables& t, opll_slot& s, int i, int end, const int3
 }
 
 template <bool attack, bool tremolo>
-void envelope_run(const Opll_tables& t, opll_slot& s, int i, int end, const int32_t* am, int32_t* att)
+void envelope_run(const Opll_tables& t, opll_slot& s, int i, int end, const int32_t* am, uint32_t* att)
 {
     // Below the limit a position stays under 2^23 (and steps are far smaller) except at
     // extreme clock-to-rate ratios: 32 bits serve, and let the loop run four samples at a time.
@@ -601,7 +601,7 @@ void envelope_run(const Opll_tables& t, opll_slot& s, int i, int end, const int3
 // Attenuations of the block's n samples, stepping the envelope through its state changes.
 // Returns how many samples pass before the slot is finished (n if it is not).
 int run_envelope(const OPLL_core* core, const Opll_tables& t, opll_slot& s, int n, const int32_t* am,
-                 int32_t* att)
+                 uint32_t* att)
 {
     const bool tremolo = s.am_mask != 0;
     int i = 0;
@@ -630,19 +630,19 @@ int run_envelope(const OPLL_core* core, const Opll_tables& t, opll_slot& s, int 
 }
 
 // Phase indices of samples [i, end) for an advance of d per sample.
-inline void phase_run(uint32_t& phase, uint32_t d, int i, int end, int32_t* phase_out)
+inline void phase_run(uint32_t& phase, uint32_t d, int i, int end, uint32_t* phase_out)
 {
     // Only the low 18 bits count, so the sum may run on unmasked.
     uint32_t p = phase;
     for (int j = i; j < end; ++j) {
         p += d;
-        phase_out[j] = static_cast<int32_t>((p & 0x3FFFF) >> 9);
+        phase_out[j] = (p & 0x3FFFF) >> 9;
     }
     phase = p;
 }
 
 // The slot's phase through `steps` samples (the rest of the n keep the last value).
-void run_phase(opll_slot& s, int steps, int n, const Lfo_block& lfo, int32_t* phase_out)
+void run_phase(opll_slot& s, int steps, int n, const Lfo_block& lfo, uint32_t* phase_out)
 {
     uint32_t phase = static_cast<uint32_t>(s.phase);
     // The advance is phase_step x factor / 256 and only its low 18 bits count: 32-bit
@@ -656,7 +656,7 @@ void run_phase(opll_slot& s, int steps, int n, const Lfo_block& lfo, int32_t* ph
     }
     s.phase = phase & 0x3FFFF;
     s.phase_out = s.phase >> 9;
-    std::fill(phase_out + steps, phase_out + n, static_cast<int32_t>(s.phase_out));
+    std::fill(phase_out + steps, phase_out + n, static_cast<uint32_t>(s.phase_out));
 }
 
 inline bool resting(const opll_slot& s)
@@ -692,21 +692,20 @@ void pair_output(const Opll_tables& t, opll_slot& mod, opll_slot& car, const Slo
                  const Slot_block& k, int live, Emit emit)
 {
     const int16_t* lin = t.db_to_lin;
-    const int16_t* mod_wave = mod.wave;
-    const int16_t* car_wave = car.wave;
-    const int64_t fb_mask = mod.fb_mask;
-    const uint64_t fb_shift = mod.fb_shift;
+    const uint16_t* mod_wave = mod.wave;
+    const uint16_t* car_wave = car.wave;
+    const int64_t fb_mul = mod.fb_mul;
     int64_t fb = mod.fb_memory, m0 = mod.out_hist[0], m1 = mod.out_hist[1];
     int64_t c0 = car.out_hist[0], c1 = car.out_hist[1];
     for (int i = 0; i < live; ++i) {
         // Modulator with self-feedback from the mean of its last two outputs.
-        const int64_t fm = ((fb * 4) & fb_mask) >> fb_shift;
-        const int64_t out = lin[mod_wave[(int64_t(m.phase[i]) + fm) & 511] + m.att[i]];
+        const int64_t fm = (fb * fb_mul) >> 7;
+        const int64_t out = lin[mod_wave[(m.phase[i] + uint32_t(fm)) & 511] + m.att[i]];
         fb = (m0 + out) >> 1;
         m1 = m0;
         m0 = out;
         // The carrier's result is the mean of its last two outputs.
-        c0 = lin[car_wave[(int64_t(k.phase[i]) + fb * 8) & 511] + k.att[i]];
+        c0 = lin[car_wave[(k.phase[i] + uint32_t(fb * 8)) & 511] + k.att[i]];
         c1 = (c1 + c0) >> 1;
         emit(i, c1);
     }
@@ -717,7 +716,7 @@ void pair_output(const Opll_tables& t, opll_slot& mod, opll_slot& car, const Slo
     car.out_hist[1] = c1;
 }
 
-inline int64_t calc_snare(int32_t phase_out, int32_t att, bool noise, const int16_t* lin)
+inline int64_t calc_snare(uint32_t phase_out, uint32_t att, bool noise, const int16_t* lin)
 {
     if (phase_out & 0x80)
         return lin[(noise ? 0 : 80) + att];
@@ -725,10 +724,10 @@ inline int64_t calc_snare(int32_t phase_out, int32_t att, bool noise, const int1
 }
 
 // The top cymbal and the hi-hat ring-modulate the phase bits of both their slots.
-inline bool metal_bit(int32_t own, int32_t other)
+inline bool metal_bit(uint32_t own, uint32_t other)
 {
-    const int32_t a = ((own >> 1) ^ (own >> 8)) | (own >> 2);
-    const int32_t b = (other >> 2) & ~(other >> 4);
+    const uint32_t a = ((own >> 1) ^ (own >> 8)) | (own >> 2);
+    const uint32_t b = (other >> 2) & ~(other >> 4);
     return ((a ^ b) & 1) != 0;
 }
 

@@ -36,7 +36,7 @@ struct opll_slot {
     int64_t is_carrier;  // the hi-hat and tom-tom modulators count as carriers in rhythm mode
     int64_t fb_memory;   // mean of the modulator's last two outputs: the feedback input
     int64_t out_hist[2];
-    const int16_t* wave; // full or half sine, in attenuation units (+512 = negative half)
+    const uint16_t* wave; // full or half sine, in attenuation units (+512 = negative half)
     uint64_t phase;      // 18 bits
     uint64_t phase_step;
     uint64_t phase_out;  // phase >> 9
@@ -54,8 +54,7 @@ struct opll_slot {
     // position at which the state changes next.
     uint64_t vib_on;
     uint64_t am_mask;
-    int64_t fb_mask;
-    uint64_t fb_shift;
+    int64_t fb_mul; // feedback input x fb_mul >> 7 is the phase offset
     uint64_t env_limit;
 };
 
