@@ -307,7 +307,9 @@ int Vgm_Emu_Impl::run_commands(int end_time)
                     p = end;
                     break;
                 }
-                stop_pcm_voices();
+                // Shifts and lengths stay: only a start reads the new bank.
+                for (uint32_t& pos : voice_pos)
+                    pos = kStopped;
                 if (!pcm_bank.resize(size) && size)
                     std::memcpy(pcm_bank.begin(), p + 7, size);
                 p += 7 + (size_t)size;

@@ -117,15 +117,20 @@ TEST(VgmPcmMixer, VoiceWithLengthAndShift)
     Bytes bank(64);
     for (size_t i = 0; i < bank.size(); i++)
         bank[i] = (uint8_t)(i < 32 ? 200 - i : 10 + i);
-    VgmWriter w;
-    w.data_block(bank).voice_shift(0, 2).voice_length(0, 16).voice_start(0, 0).end();
-    EmuPtr emu = psg_only(w);
-    Vgm_Emu* vgm = as_vgm(emu);
-    vgm->run_commands(10);
-    for (int i = 0; i < 16; i++)
-        EXPECT_EQ(vgm->pcm_read(), 128 + ((bank[i] - 128) >> 2)) << i;
-    EXPECT_FALSE(vgm->pcm_voice_active(0));
-    EXPECT_EQ(vgm->pcm_read(), 128);
+    // A data block stops the voices but keeps their shifts and lengths.
+    VgmWriter after, before;
+    after.data_block(bank).voice_shift(0, 2).voice_length(0, 16).voice_start(0, 0).end();
+    before.voice_shift(0, 2).voice_length(0, 16).data_block(bank).voice_start(0, 0).end();
+    for (VgmWriter* w : {&after, &before}) {
+        SCOPED_TRACE(w == &after ? "set after the data block" : "set before the data block");
+        EmuPtr emu = psg_only(*w);
+        Vgm_Emu* vgm = as_vgm(emu);
+        vgm->run_commands(10);
+        for (int i = 0; i < 16; i++)
+            EXPECT_EQ(vgm->pcm_read(), 128 + ((bank[i] - 128) >> 2)) << i;
+        EXPECT_FALSE(vgm->pcm_voice_active(0));
+        EXPECT_EQ(vgm->pcm_read(), 128);
+    }
 }
 
 TEST(VgmPcmMixer, VoicesAddAndClamp)
@@ -318,6 +323,25 @@ TEST(VgmStreamEnd, WithoutLoopTheDataEnds)
     vgm->run_commands(1000);
     vgm->run_commands(1000);
     EXPECT_EQ(vgm->current_dac_level(), 20);
+}
+
+TEST(VgmStreamEnd, LoopPointAtOrBeyondTheEndEndsTheData)
+{
+    VgmWriter w;
+    w.dac(10).wait(100).dac(20).end().dac(30).wait(100);
+    Bytes file = w.file();
+    const uint32_t to_end = (uint32_t)(file.size() - 0x1C);
+    for (uint32_t field : {to_end, to_end + 1, 0x10000u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(field);
+        put_le32(file, 0x1C, field);
+        EmuPtr emu = psg_only(w);
+        ASSERT_EQ(cme_load_data(emu.get(), file.data(), (long)file.size()), nullptr);
+        ASSERT_EQ(cme_start_track(emu.get(), 0), nullptr);
+        Vgm_Emu* vgm = as_vgm(emu);
+        vgm->run_commands(1000);
+        vgm->run_commands(1000);
+        EXPECT_EQ(vgm->current_dac_level(), 20);
+    }
 }
 
 TEST(VgmStreamEnd, LoopWithoutTimeEndsTheTrack)
