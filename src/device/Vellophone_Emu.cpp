@@ -7,16 +7,14 @@
 
 #include <QFile>
 #include <QFileInfo>
-
 #include <QSettings>
 
 #include <algorithm>
 #include <cerrno>
-#include <pthread.h>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
+#include <pthread.h>
 
 namespace {
 
@@ -252,7 +250,8 @@ const short* Vellophone_Emu::take(int count)
         return nullptr;
 
     int half = _currentHalf.load(std::memory_order_relaxed);
-    const uint32_t fresh = readyTag(_generation.load(std::memory_order_acquire));
+    const uint32_t generation = _generation.load(std::memory_order_acquire);
+    const uint32_t fresh = readyTag(generation);
     for (int tries = 0;; ++tries) {
         const uint32_t state = _halfState[half].load(std::memory_order_acquire);
         if (state == 0)
@@ -289,6 +288,8 @@ const short* Vellophone_Emu::take(int count)
                 : _base.load(std::memory_order_acquire) + played;
             if (reached >= end && !_stopped.exchange(true, std::memory_order_acq_rel)) {
                 deactivate();
+                // The end belongs to the song of these samples; a newer play must not be stopped by it.
+                _endGeneration.store(generation, std::memory_order_release);
                 _endPending.store(true, std::memory_order_release);
                 _player->wake();
             }
@@ -305,10 +306,8 @@ const short* Vellophone_Emu::take(int count)
 
 void Vellophone_Emu::reportEnd()
 {
-    if (!_endPending.exchange(false, std::memory_order_acq_rel))
-        return;
-    _endGeneration.store(_generation.load(std::memory_order_acquire), std::memory_order_release);
-    _endNotifier->post();
+    if (_endPending.exchange(false, std::memory_order_acq_rel))
+        _endNotifier->post();
 }
 
 void Vellophone_Emu::endReached()
@@ -417,12 +416,13 @@ void Vellophone_Emu::pause()
 
 void Vellophone_Emu::stop()
 {
+    // Off first, so that a callback in flight is the last to count frames before the count is cleared.
+    deactivate();
     _stopped.store(true, std::memory_order_release);
     _paused.store(false, std::memory_order_release);
     _played.store(0, std::memory_order_release);
     _base.store(0, std::memory_order_release);
     _liveStarted.store(false, std::memory_order_release);
-    deactivate();
     // A queued end of the song just stopped must not stop whatever plays next.
     _generation.fetch_add(1, std::memory_order_acq_rel);
     clearLive();
@@ -695,6 +695,9 @@ void Vellophone_Emu::sync()
     if (starting)
         deactivate();
     QMutexLocker lock(&_emulatorMutex);
+    // A song may have left the engine in another profile's PCM mode; live keys sound as this device's.
+    if (starting)
+        _engine->setPCMDiscrete(_profile.discretePCM());
     _engine->setFillPastEndWithPCM(pcm);
     if (const char* error = starting ? _engine->load(commands) : _engine->append(commands)) {
         printError(error);
