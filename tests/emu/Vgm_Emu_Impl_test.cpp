@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 using namespace vgmtest;
@@ -426,6 +427,33 @@ TEST(VgmTimeBase, FrameOfAThousandPairs)
     EXPECT_EQ(vgm->fm_time_step(), 6146);
     EXPECT_EQ(vgm->to_fm_time(667) - vgm->to_fm_time(0), 1000);
     EXPECT_NEAR(vgm->to_band_time(44100), 3579545, 8); // one second of PSG clocks
+}
+
+// The FM frame seen from inside: how far it runs the stream and what it carries over.
+struct FrameProbe : Vgm_Emu {
+    using Vgm_Emu_Impl::play_frame;
+    int64_t carry() const { return fm_time_carry; }
+};
+
+TEST(VgmTimeBase, FmFrameRunsTheStreamUpToItsLastPair)
+{
+    VgmWriter w;
+    w.ym2612_clock = 7680000;
+    w.dac(1).wait(666).dac(2).wait(1).dac(3).wait(1000).end();
+    Bytes file = w.file();
+    std::unique_ptr<FrameProbe> emu(new FrameProbe);
+    ASSERT_EQ(emu->set_sample_rate(44100), nullptr);
+    ASSERT_EQ(emu->load_mem(file.data(), (long)file.size()), nullptr);
+    emu->ignore_silence(true); // no frames played ahead at the start
+    ASSERT_EQ(emu->start_track(0), nullptr);
+    ASSERT_EQ(emu->fm_time_step(), 6146);
+    ASSERT_EQ(emu->carry(), 0);
+    std::vector<short> buf(2 * 1001 + 2);
+    // 2,000 FM samples: stream time 667 is the first whose FM time reaches 1,000 pairs.
+    EXPECT_EQ(emu->play_frame(emu->to_band_time(667), 2000, buf.data()), 2000);
+    EXPECT_EQ(emu->current_dac_level(), 2);
+    EXPECT_EQ(emu->stream_time(), 0);
+    EXPECT_EQ(emu->carry(), 3382);
 }
 
 TEST(VgmTimeBase, TempoScalesTheStream)
