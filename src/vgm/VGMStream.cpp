@@ -1397,6 +1397,9 @@ void VGMStream::sortItems(QList<StreamItem*>& items)
         const bool note = rank == kNoteOnRank || rank == kNoteOffRank;
         keys.push_back({items[i]->time(), rank, note ? channel : 0, i});
     }
+    // The second sort of a compile mostly finds the list in order already.
+    if (std::is_sorted(keys.begin(), keys.end()))
+        return;
     std::sort(keys.begin(), keys.end());
     const QList<StreamItem*> unsorted = items;
     for (int i = 0; i < int(keys.size()); ++i)
@@ -1530,6 +1533,14 @@ QByteArray readRomFile(const QString& path)
     return file.readAll();
 }
 
+// Signed sums of sample values about 0 to unsigned 8-bit bytes about 128, clamped. A loop of its own, so the
+// compiler can run it on whole vectors.
+void toUnsignedBytes(const int* sums, uint32_t count, char* out)
+{
+    for (uint32_t i = 0; i < count; ++i)
+        out[i] = char(std::clamp(sums[i] + 128, 0, 255));
+}
+
 } // namespace
 
 QByteArray VGMStream::encodeStandardPCM(const Project& project, QList<StreamItem*>& items, float, float)
@@ -1582,8 +1593,7 @@ QByteArray VGMStream::encodeStandardPCM(const Project& project, QList<StreamItem
                 if (voice.left == 0 || n < block)
                     voice.active = false;
             }
-            for (uint32_t i = 0; i < block; ++i)
-                out[done + i] = char(clampTo(sums[i] + 128, 0, 255));
+            toUnsignedBytes(sums, block, out + done);
         }
     };
 
