@@ -2,6 +2,18 @@
 
 #include <portaudio.h>
 
+namespace {
+
+// PortAudio's thread. The time information and status flags are not used.
+int streamCallback(const void*, void* output, unsigned long frames, const PaStreamCallbackTimeInfo*,
+                   PaStreamCallbackFlags, void* userData)
+{
+    static_cast<PortAudioBackend*>(userData)->render(static_cast<short*>(output), frames);
+    return paContinue;
+}
+
+} // namespace
+
 PortAudioBackend::PortAudioBackend() = default;
 
 PortAudioBackend::~PortAudioBackend() = default;
@@ -38,8 +50,8 @@ int PortAudioBackend::openStream(int device, int framesPerBuffer, RenderCallback
     output.suggestedLatency = 0;
     output.hostApiSpecificStreamInfo = nullptr;
     PaStream* stream = nullptr;
-    const PaError error = Pa_OpenStream(&stream, nullptr, &output, kSampleRateHz, framesPerBuffer, paNoFlag,
-                                        reinterpret_cast<PaStreamCallback*>(&PortAudioBackend::streamCallback), this);
+    const PaError error =
+        Pa_OpenStream(&stream, nullptr, &output, kSampleRateHz, framesPerBuffer, paNoFlag, &streamCallback, this);
     if (error == paNoError)
         _stream = stream;
     return error;
@@ -61,12 +73,4 @@ std::string PortAudioBackend::errorText(int error) const
 {
     const char* text = Pa_GetErrorText(error);
     return text ? text : "";
-}
-
-int PortAudioBackend::streamCallback(const void*, void* output, unsigned long frames, const void*, unsigned long,
-                                     void* userData)
-{
-    auto* self = static_cast<PortAudioBackend*>(userData);
-    self->_callback(static_cast<short*>(output), frames, self->_context);
-    return paContinue;
 }

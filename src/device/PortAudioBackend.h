@@ -20,10 +20,10 @@ public:
     int closeStream() override;
     std::string errorText(int error) const override;
 
-private:
-    static int streamCallback(const void* input, void* output, unsigned long frames, const void* timeInfo,
-                              unsigned long statusFlags, void* userData);
+    // For PortAudio's callback.
+    void render(short* out, unsigned long frames) { _callback(out, frames, _context); }
 
+private:
     void* _stream = nullptr;
     RenderCallback _callback = nullptr;
     void* _context = nullptr;

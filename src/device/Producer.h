@@ -17,10 +17,11 @@ public:
     // by the audio callback only: it must not block.
     virtual const T* next(int count) = 0;
 
-    // Written by other threads while the callback reads it.
-    void activate() { _active.store(true, std::memory_order_release); }
-    void deactivate() { _active.store(false, std::memory_order_release); }
-    bool active() const { return _active.load(std::memory_order_acquire); }
+    // Written by other threads while the callback reads it; sequentially consistent, so that a producer
+    // can tell for sure when the callback has stopped using it.
+    void activate() { _active.store(true); }
+    void deactivate() { _active.store(false); }
+    bool active() const { return _active.load(); }
 
 private:
     std::atomic<bool> _active{true};

@@ -7,8 +7,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-
-#include <QMetaObject>
 #include <QSettings>
 
 #include <algorithm>
@@ -16,7 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
+#include <pthread.h>
 
 namespace {
 
@@ -70,6 +68,8 @@ void Vellophone_Emu::Player::wake() { sem_post(&_wakeup); }
 
 void Vellophone_Emu::Player::run()
 {
+    // Named so that profilers and the idle benchmark can tell it apart.
+    pthread_setname_np(pthread_self(), "vello-player");
     for (;;) {
         while (sem_wait(&_wakeup) != 0 && errno == EINTR) {
         }
@@ -100,6 +100,8 @@ Vellophone_Emu::Vellophone_Emu(const Project& project, int readBufferSize, std::
     _halfState[0].store(0);
     _halfState[1].store(0);
     _live = std::make_unique<Live>(_profile);
+    _endNotifier = new WakeupNotifier(this);
+    connect(_endNotifier, &WakeupNotifier::woken, this, &Vellophone_Emu::endReached);
     _player = new Player(*this);
     setBufferSizes();
     setEqualizer();
@@ -134,6 +136,7 @@ void Vellophone_Emu::setBufferSizes()
     _currentHalf = 0;
     _readOffset = 0;
     _releasePending = false;
+    _lastHalf = -1;
     _writeHalf = 0;
     _halfState[0].store(0, std::memory_order_release);
     _halfState[1].store(0, std::memory_order_release);
@@ -172,7 +175,23 @@ void Vellophone_Emu::printWarning()
 
 void Vellophone_Emu::restartRendering()
 {
-    _generation.fetch_add(1, std::memory_order_acq_rel);
+    _generation.fetch_add(1, std::memory_order_seq_cst);
+    // With the producer off and the callback out of next(), only the half of the last pointer handed
+    // out may still be read (by the mixer, until the next call); the other is taken back and rendered
+    // first, so the new sound is heard from the next callback on instead of after the callback has
+    // given back both stale halves.
+    if (!active() && !_inNext.load(std::memory_order_seq_cst)) {
+        const int inUse = _lastHalf;
+        const int reclaimed = inUse < 0 ? 0 : 1 - inUse;
+        _halfState[reclaimed].store(0, std::memory_order_release);
+        if (inUse < 0)
+            _halfState[1 - reclaimed].store(0, std::memory_order_release);
+        _currentHalf.store(reclaimed, std::memory_order_release);
+        _readOffset = 0;
+        _releasePending = inUse >= 0;
+        _releaseHalf = inUse;
+        _writeHalf = reclaimed;
+    }
     _endPending.store(false, std::memory_order_release);
     _player->action(Player::Render);
 }
@@ -180,10 +199,10 @@ void Vellophone_Emu::restartRendering()
 void Vellophone_Emu::renderReleasedHalves()
 {
     for (int round = 0; round < 2; ++round) {
+        QMutexLocker lock(&_emulatorMutex);
         const int half = _writeHalf;
         if (_halfState[half].load(std::memory_order_acquire) != 0)
             return;
-        QMutexLocker lock(&_emulatorMutex);
         const uint32_t generation = _generation.load(std::memory_order_acquire);
         short* out = _buffers[half].get();
         if (_engine->play(long(_framesPerHalf) * 2, out))
@@ -208,6 +227,18 @@ bool Vellophone_Emu::waitUntilReadable(int timeoutMs)
 
 const short* Vellophone_Emu::next(int count)
 {
+    // Announced before the active flag is read again, so that a restart on another thread either sees
+    // this call or this call sees the producer off (both sides use sequentially consistent order).
+    _inNext.store(true, std::memory_order_seq_cst);
+    const short* samples = active() ? take(count) : nullptr;
+    if (!samples)
+        _lastHalf = -1;
+    _inNext.store(false, std::memory_order_seq_cst);
+    return samples;
+}
+
+const short* Vellophone_Emu::take(int count)
+{
     // The half finished by the previous call is free now that its samples have been mixed.
     if (_releasePending) {
         _releasePending = false;
@@ -219,7 +250,8 @@ const short* Vellophone_Emu::next(int count)
         return nullptr;
 
     int half = _currentHalf.load(std::memory_order_relaxed);
-    const uint32_t fresh = readyTag(_generation.load(std::memory_order_acquire));
+    const uint32_t generation = _generation.load(std::memory_order_acquire);
+    const uint32_t fresh = readyTag(generation);
     for (int tries = 0;; ++tries) {
         const uint32_t state = _halfState[half].load(std::memory_order_acquire);
         if (state == 0)
@@ -245,6 +277,7 @@ const short* Vellophone_Emu::next(int count)
     }
 
     const short* samples = _buffers[half].get() + _readOffset;
+    _lastHalf = half;
     _readOffset += count;
     if (!_stopped.load(std::memory_order_acquire)) {
         const int64_t played = _played.fetch_add(count / 2, std::memory_order_acq_rel) + count / 2;
@@ -255,6 +288,8 @@ const short* Vellophone_Emu::next(int count)
                 : _base.load(std::memory_order_acquire) + played;
             if (reached >= end && !_stopped.exchange(true, std::memory_order_acq_rel)) {
                 deactivate();
+                // The end belongs to the song of these samples; a newer play must not be stopped by it.
+                _endGeneration.store(generation, std::memory_order_release);
                 _endPending.store(true, std::memory_order_release);
                 _player->wake();
             }
@@ -271,15 +306,14 @@ const short* Vellophone_Emu::next(int count)
 
 void Vellophone_Emu::reportEnd()
 {
-    if (!_endPending.exchange(false, std::memory_order_acq_rel))
-        return;
-    const uint32_t generation = _generation.load(std::memory_order_acquire);
-    QMetaObject::invokeMethod(this, [this, generation] { endReached(generation); }, Qt::QueuedConnection);
+    if (_endPending.exchange(false, std::memory_order_acq_rel))
+        _endNotifier->post();
 }
 
-void Vellophone_Emu::endReached(uint32_t generation)
+void Vellophone_Emu::endReached()
 {
-    if (generation == _generation.load(std::memory_order_acquire) && _stopped.load() && !_paused.load())
+    if (_endGeneration.load(std::memory_order_acquire) == _generation.load(std::memory_order_acquire)
+        && _stopped.load() && !_paused.load())
         stop();
 }
 
@@ -382,12 +416,13 @@ void Vellophone_Emu::pause()
 
 void Vellophone_Emu::stop()
 {
+    // Off first, so that a callback in flight is the last to count frames before the count is cleared.
+    deactivate();
     _stopped.store(true, std::memory_order_release);
     _paused.store(false, std::memory_order_release);
     _played.store(0, std::memory_order_release);
     _base.store(0, std::memory_order_release);
     _liveStarted.store(false, std::memory_order_release);
-    deactivate();
     // A queued end of the song just stopped must not stop whatever plays next.
     _generation.fetch_add(1, std::memory_order_acq_rel);
     clearLive();
@@ -657,7 +692,12 @@ void Vellophone_Emu::sync()
     if (starting)
         commands.prepend(VGMStream::generateHeader(project, commands, -1, 0, 0, false, _profile, 0));
 
+    if (starting)
+        deactivate();
     QMutexLocker lock(&_emulatorMutex);
+    // A song may have left the engine in another profile's PCM mode; live keys sound as this device's.
+    if (starting)
+        _engine->setPCMDiscrete(_profile.discretePCM());
     _engine->setFillPastEndWithPCM(pcm);
     if (const char* error = starting ? _engine->load(commands) : _engine->append(commands)) {
         printError(error);

@@ -7,6 +7,7 @@
 #include "device/EmuEngine.h"
 #include "device/Producer.h"
 #include "device/Vellophone.h"
+#include "device/WakeupNotifier.h"
 #include "model/OPLL.h"
 
 #include <QList>
@@ -106,9 +107,11 @@ private:
     // Player thread: tell the GUI thread that a song without loop has run out.
     void reportEnd();
     // GUI thread: the end the callback saw, unless a newer play or stop came first.
-    void endReached(uint32_t generation);
+    void endReached();
     // Discards the halves rendered before an engine change; the caller holds the emulator mutex.
     void restartRendering();
+    // next() once the producer is known to be on.
+    const short* take(int count);
     void printError(const char* text) const;
     void printWarning();
     void clearLive();
@@ -127,8 +130,12 @@ private:
     int _readOffset = 0;
     bool _releasePending = false;
     int _releaseHalf = 0;
-    // Owned by the player thread.
+    // The half of the last pointer handed out, which the mixer may read until the next call; -1 none.
+    int _lastHalf = -1;
+    // Owned by the player thread, under the emulator mutex.
     int _writeHalf = 0;
+    // The callback is inside next().
+    std::atomic<bool> _inNext{false};
 
     int _framesPerHalf = 0;
     // A half is owned by the player while its state is 0, by the callback once rendered: then it holds
@@ -149,6 +156,9 @@ private:
     // For a position-only stream the end counts from its own start.
     std::atomic<bool> _endCountsPlayedOnly{false};
     std::atomic<bool> _endPending{false};
+    std::atomic<uint32_t> _endGeneration{0};
+    // Carries the end from the render thread to this object's thread.
+    WakeupNotifier* _endNotifier = nullptr;
 
     // The loaded song's lengths for position(); never taken by the callback.
     mutable QMutex _stateMutex;

@@ -3,7 +3,6 @@
 #include "model/Pattern.h"
 #include "model/Project.h"
 
-#include <QMetaObject>
 #include <QTimer>
 
 #include <cmath>
@@ -36,7 +35,9 @@ int64_t foldInto(int64_t samples, int64_t start, int64_t end)
 
 Vellophone_Standin::Vellophone_Standin(const Project& project)
     : _project(&project)
+    , _uploadNotifier(new WakeupNotifier(this))
 {
+    connect(_uploadNotifier, &WakeupNotifier::woken, this, &Vellophone_Standin::startUploadTimer);
 }
 
 Vellophone_Standin::~Vellophone_Standin() = default;
@@ -57,9 +58,14 @@ void Vellophone_Standin::announceUpload()
 {
     Q_EMIT pcmUploadStarted();
     // play() may come from a compile worker, which has no event loop: the timer runs on our thread.
-    QMetaObject::invokeMethod(
-        this, [this] { QTimer::singleShot(kUploadMilliseconds, this, [this] { Q_EMIT pcmUploadFinished(); }); },
-        Qt::QueuedConnection);
+    ++_pendingUploads;
+    _uploadNotifier->post();
+}
+
+void Vellophone_Standin::startUploadTimer()
+{
+    for (int uploads = _pendingUploads.exchange(0); uploads > 0; --uploads)
+        QTimer::singleShot(kUploadMilliseconds, Qt::PreciseTimer, this, &Vellophone::pcmUploadFinished);
 }
 
 uint32_t Vellophone_Standin::position()

@@ -5,10 +5,12 @@
 #define VELLOPHONE_STANDIN_H
 
 #include "device/Vellophone.h"
+#include "device/WakeupNotifier.h"
 
 #include <QElapsedTimer>
 #include <QMutex>
 
+#include <atomic>
 #include <functional>
 
 class Vellophone_Standin : public Vellophone
@@ -48,6 +50,7 @@ public:
 private:
     // pcmUploadStarted now, pcmUploadFinished after the upload time, on this object's thread.
     void announceUpload();
+    void startUploadTimer();
     double nanosecondsPerBeat() const;
     int64_t beatsToSamples(float beats) const;
 
@@ -60,6 +63,9 @@ private:
     float _length = -1.0f;
     bool _paused = false;
     PCMSink _pcmSink;
+    // play() from a compile worker starts the upload timer on this object's thread through it.
+    WakeupNotifier* _uploadNotifier;
+    std::atomic<int> _pendingUploads{0};
 };
 
 #endif

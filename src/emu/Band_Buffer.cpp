@@ -21,6 +21,8 @@ void gen_sinc(float* out, int count, double oversample, double treble, double cu
 {
     if (cutoff >= 0.999)
         cutoff = 0.999;
+    if (treble != treble)
+        treble = 0.0; // not a number (a damaged setting): leave the treble flat
     if (treble < -300.0)
         treble = -300.0;
     if (treble > 5.0)

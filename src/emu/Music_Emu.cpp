@@ -147,6 +147,8 @@ void Music_Emu::mute_voices(int mask)
 void Music_Emu::set_tempo(double tempo)
 {
     assert(sample_rate_);
+    if (tempo != tempo)
+        tempo = 1.0; // not a number: the normal speed
     if (tempo < kMinTempo)
         tempo = kMinTempo;
     if (tempo > kMaxTempo)

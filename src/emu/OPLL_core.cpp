@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 // The per-sample slot code must inline into the block loops, so that a channel's slots can live
 // in registers for a whole block.
@@ -130,12 +131,11 @@ struct Opll_tables {
     int64_t vib_tab[256];
     int64_t am_tab[256];
     int16_t db_to_lin[1024];
-    int16_t silence[1024]; // what a slot at full attenuation reads in place of db_to_lin
     int16_t attack_curve[128];
     uint16_t level_key_tab[16][8][64][4];
     uint8_t rate_key_tab[2][8][2];
-    int16_t sine_full[512];
-    int16_t sine_half[512];
+    uint16_t sine_full[512];
+    uint16_t sine_half[512];
     __OPLL_PATCH rom_patches[kSets][38];
 };
 
@@ -151,17 +151,16 @@ double saw(double x)
     return 2 * x / kPi - 4;
 }
 
-int16_t lin2db(double d)
+uint16_t lin2db(double d)
 {
     if (d == 0)
         return 255;
     const int64_t db = -static_cast<int64_t>(20 * std::log10(d) / 0.1875);
-    return static_cast<int16_t>(db < 255 ? db : 255);
+    return static_cast<uint16_t>(db < 255 ? db : 255);
 }
 
 void build_tables(Opll_tables& t)
 {
-    std::memset(t.silence, 0, sizeof t.silence);
     for (int i = 0; i < 256; ++i) {
         const double x = saw(2 * kPi * i / 256);
         t.vib_tab[i] = static_cast<int64_t>(256 * std::pow(2.0, 13.75 * x / 1200));
@@ -195,12 +194,12 @@ void build_tables(Opll_tables& t)
         }
     }
     for (int i = 0; i < 128; ++i) {
-        const int16_t v = lin2db(std::sin(2 * kPi * i / 512));
+        const uint16_t v = lin2db(std::sin(2 * kPi * i / 512));
         t.sine_full[i] = v;
         t.sine_full[255 - i] = v;
     }
     for (int i = 0; i < 256; ++i)
-        t.sine_full[256 + i] = static_cast<int16_t>(t.sine_full[i] + 512);
+        t.sine_full[256 + i] = static_cast<uint16_t>(t.sine_full[i] + 512);
     for (int i = 0; i < 512; ++i)
         t.sine_half[i] = i < 256 ? t.sine_full[i] : t.sine_full[0];
     for (int set = 0; set < kSets; ++set) {
@@ -338,9 +337,9 @@ void sync_slot(opll_slot& s)
 {
     s.vib_on = s.patch->vib;
     s.am_mask = 0 - s.patch->am;
-    // Feedback 0 is off; otherwise the mean of the last two outputs is scaled by 2^(fb - 5).
-    s.fb_mask = s.patch->fb ? -1 : 0;
-    s.fb_shift = 7 - s.patch->fb;
+    // Feedback 0 is off; otherwise the mean of the last two outputs is scaled by 2^(fb - 5):
+    // x 2^(fb + 2) / 2^7, which rounds down exactly as 4x >> (7 - fb) does.
+    s.fb_mul = s.patch->fb ? int64_t(4) << s.patch->fb : 0;
     refresh_env_limit(s);
 }
 
@@ -527,99 +526,209 @@ OPLL_COLD uint64_t env_transition(const OPLL_core* core, opll_slot& s, uint64_t 
     return e;
 }
 
-// Phase, then envelope, of one slot for one sample. `may_rest`: the slot's phase is of no use
-// while it is finished (every slot but the hi-hat and the cymbal, which keep their phase through
-// a key-on and lend it to each other).
-template <bool may_rest>
-OPLL_HOT inline void advance_slot(const OPLL_core* core, const Opll_tables& t, opll_slot& s, uint64_t vib_factor,
-                                  uint64_t am_level)
-{
-    if (s.env_state == OPLL_FINISHED) {
-        // A slot that finished by fading out stays silent until a key-on restarts its phase. One
-        // cut off by rhythm mode while still loud keeps turning: a key-off brings it back in release.
-        if (!(may_rest && s.env_pos >= kEnvEnd)) {
-            const uint64_t factor = s.vib_on ? vib_factor : 256;
-            s.phase = (s.phase + ((s.phase_step * factor) >> 8)) & 0x3FFFF;
-            s.phase_out = s.phase >> 9;
-        }
-        s.env_out = 255;
-        s.lin = t.silence;
-        s.env_raw = ~uint64_t(0);
-        return;
-    }
-    // x 256 / 256 is exact, so one expression serves slots with and without vibrato.
-    const uint64_t factor = s.vib_on ? vib_factor : 256;
-    s.phase = (s.phase + ((s.phase_step * factor) >> 8)) & 0x3FFFF;
-    s.phase_out = s.phase >> 9;
+// Samples rendered per pass: each slot runs through a whole block while its values sit in
+// registers.
+constexpr int kBlock = 128;
 
-    // The level of this sample comes from the position before the step.
-    uint64_t e = s.env_pos >> kEnvShift;
-    if (s.env_state == OPLL_ATTACK)
-        e = uint64_t(t.attack_curve[e]);
-    s.env_pos += s.env_step;
+// A slot's attenuation, added to the wave's value to index db_to_lin: envelope, level and
+// tremolo in 0.1875 dB steps, odd multiples from 3 up. From 252 up the slot is silent: 256
+// lands every wave value in a run of zeros.
+constexpr uint32_t kSilent = 256;
+
+template <class Int>
+inline uint32_t attenuation(Int sum)
+{
+    return sum >= 252 ? kSilent : static_cast<uint32_t>(sum | 3);
+}
+
+// One slot through a block: its phase (wave index) and attenuation at every sample.
+struct Slot_block {
+    uint32_t phase[kBlock];
+    uint32_t att[kBlock];
+};
+
+// What the LFOs and the noise generator give every slot through a block.
+struct Lfo_block {
+    int32_t am[kBlock]; // tremolo attenuation
+    bool noise[kBlock];
+    // The vibrato factor changes every few dozen samples: factor[r] holds over samples
+    // [start[r], start[r + 1]).
+    int runs;
+    int start[kBlock + 1];
+    uint32_t factor[kBlock];
+};
+
+// How many of the next m samples the envelope steps through before the one that reaches its limit.
+inline int samples_before_limit(const opll_slot& s, int m)
+{
     if (s.env_pos >= s.env_limit)
-        e = env_transition(core, s, e);
+        return 0;
+    const uint64_t distance = s.env_limit - s.env_pos;
+    if (s.env_step == 0 || distance > s.env_step * uint64_t(m))
+        return m;
+    return int((distance + s.env_step - 1) / s.env_step) - 1;
+}
 
-    // Attenuations are odd multiples of 0.1875 dB from 3 up; 255 and above is silence.
-    const uint64_t out = 2 * (e + s.level_att) + (am_level & s.am_mask);
-    if (out == s.env_raw)
-        return;
-    s.env_raw = out;
-    if (out >= 252) {
-        s.env_out = 255;
-        s.lin = t.silence;
-    } else {
-        s.env_out = out | 3;
-        s.lin = t.db_to_lin + s.env_out;
+// Attenuations of samples [i, end), in which the envelope changes no state. Pos is wide enough
+// for every position passed.
+template <class Pos, bool attack, bool tremolo>
+void envelope_run(const Opll_tables& t, opll_slot& s, int i, int end, const int32_t* am, uint32_t* att)
+{
+    using Sum = typename std::make_signed<Pos>::type;
+    Pos pos = static_cast<Pos>(s.env_pos);
+    const Pos step = static_cast<Pos>(s.env_step);
+    const Sum level = static_cast<Sum>(2 * s.level_att);
+    for (int j = i; j < end; ++j) {
+        // The level of a sample comes from the position before the step.
+        const Sum e = attack ? Sum(t.attack_curve[pos >> kEnvShift]) : Sum(pos >> kEnvShift);
+        att[j] = attenuation(2 * e + level + (tremolo ? am[j] : 0));
+        pos += step;
     }
+    s.env_pos += uint64_t(end - i) * s.env_step;
 }
 
-// Modulator output with self-feedback; the result is also the feedback input of the next sample.
-OPLL_HOT inline int64_t calc_modulator(opll_slot& s)
+template <bool attack, bool tremolo>
+void envelope_run(const Opll_tables& t, opll_slot& s, int i, int end, const int32_t* am, uint32_t* att)
 {
-    const int64_t fm = ((s.fb_memory * 4) & s.fb_mask) >> s.fb_shift;
-    const int64_t out = s.lin[s.wave[(int64_t(s.phase_out) + fm) & 511]];
-    s.fb_memory = (s.out_hist[0] + out) >> 1;
-    s.out_hist[1] = s.out_hist[0];
-    s.out_hist[0] = out;
-    return s.fb_memory;
+    // Below the limit a position stays under 2^23 (and steps are far smaller) except at
+    // extreme clock-to-rate ratios: 32 bits serve, and let the loop run four samples at a time.
+    if (s.env_pos + uint64_t(end - i) * s.env_step < (uint64_t(1) << 31))
+        envelope_run<uint32_t, attack, tremolo>(t, s, i, end, am, att);
+    else
+        envelope_run<uint64_t, attack, tremolo>(t, s, i, end, am, att);
 }
 
-OPLL_HOT inline int64_t calc_carrier(opll_slot& s, int64_t m)
+// Attenuations of the block's n samples, stepping the envelope through its state changes.
+// Returns how many samples pass before the slot is finished (n if it is not).
+int run_envelope(const OPLL_core* core, const Opll_tables& t, opll_slot& s, int n, const int32_t* am,
+                 uint32_t* att)
 {
-    s.out_hist[0] = s.lin[s.wave[(int64_t(s.phase_out) + m * 8) & 511]];
-    s.out_hist[1] = (s.out_hist[1] + s.out_hist[0]) >> 1;
-    return s.out_hist[1];
+    const bool tremolo = s.am_mask != 0;
+    int i = 0;
+    while (s.env_state != OPLL_FINISHED) {
+        const int end = i + samples_before_limit(s, n - i);
+        if (s.env_state == OPLL_ATTACK)
+            tremolo ? envelope_run<true, true>(t, s, i, end, am, att) : envelope_run<true, false>(t, s, i, end, am, att);
+        else
+            tremolo ? envelope_run<false, true>(t, s, i, end, am, att) : envelope_run<false, false>(t, s, i, end, am, att);
+        i = end;
+        if (i == n)
+            return n;
+        // The sample that reaches the limit.
+        uint64_t e = s.env_pos >> kEnvShift;
+        if (s.env_state == OPLL_ATTACK)
+            e = uint64_t(t.attack_curve[e]);
+        s.env_pos += s.env_step;
+        e = env_transition(core, s, e);
+        att[i] = attenuation(2 * (e + s.level_att) + (uint64_t(am[i]) & s.am_mask));
+        if (s.env_state == OPLL_FINISHED)
+            break;
+        ++i;
+    }
+    std::fill(att + i, att + n, kSilent);
+    return i;
 }
 
-inline int64_t calc_tom(const opll_slot& s)
+// Phase indices of samples [i, end) for an advance of d per sample.
+inline void phase_run(uint32_t& phase, uint32_t d, int i, int end, uint32_t* phase_out)
 {
-    return s.lin[s.wave[s.phase_out]];
+    // Only the low 18 bits count, so the sum may run on unmasked.
+    uint32_t p = phase;
+    for (int j = i; j < end; ++j) {
+        p += d;
+        phase_out[j] = (p & 0x3FFFF) >> 9;
+    }
+    phase = p;
 }
 
-inline int64_t calc_snare(const opll_slot& s, bool noise)
+// The slot's phase through `steps` samples (the rest of the n keep the last value).
+void run_phase(opll_slot& s, int steps, int n, const Lfo_block& lfo, uint32_t* phase_out)
 {
-    if (s.phase_out & 0x80)
-        return s.lin[noise ? 0 : 80];
-    return s.lin[noise ? 512 : 592];
+    uint32_t phase = static_cast<uint32_t>(s.phase);
+    // The advance is phase_step x factor / 256 and only its low 18 bits count: 32-bit
+    // products give them exactly.
+    const uint32_t step = static_cast<uint32_t>(s.phase_step);
+    if (!s.vib_on) {
+        phase_run(phase, step, 0, steps, phase_out);
+    } else {
+        for (int r = 0; r < lfo.runs && lfo.start[r] < steps; ++r)
+            phase_run(phase, (step * lfo.factor[r]) >> 8, lfo.start[r], std::min(lfo.start[r + 1], steps), phase_out);
+    }
+    s.phase = phase & 0x3FFFF;
+    s.phase_out = s.phase >> 9;
+    std::fill(phase_out + steps, phase_out + n, static_cast<uint32_t>(s.phase_out));
+}
+
+inline bool resting(const opll_slot& s)
+{
+    return s.env_state == OPLL_FINISHED && s.env_pos >= kEnvEnd;
+}
+
+// Phase and envelope of one slot through the block. Returns how many samples pass before the
+// slot is finished. `may_rest`: the slot's phase is of no use once it has faded out (every slot
+// but the hi-hat and the cymbal, which keep their phase through a key-on and lend it to each
+// other), so it stops there until a key-on restarts it. A slot cut off by rhythm mode while still
+// loud keeps turning: a key-off brings it back in release.
+template <bool may_rest>
+int run_slot(const OPLL_core* core, const Opll_tables& t, opll_slot& s, int n, const Lfo_block& lfo, Slot_block& b)
+{
+    const bool was_finished = s.env_state == OPLL_FINISHED;
+    const bool rests = may_rest && resting(s);
+    const int live = run_envelope(core, t, s, n, lfo.am, b.att);
+    int steps = n;
+    if (may_rest && rests)
+        steps = 0;
+    else if (may_rest && !was_finished && live < n)
+        steps = live + 1; // the sample that faded out still turned the phase
+    run_phase(s, steps, n, lfo, b.phase);
+    s.env_out = b.att[n - 1] == kSilent ? 255 : uint64_t(b.att[n - 1]);
+    return live;
+}
+
+// Melody (or bass drum) output of a modulator and carrier pair through its `live` samples, each
+// handed to emit(sample, value).
+template <class Emit>
+void pair_output(const Opll_tables& t, opll_slot& mod, opll_slot& car, const Slot_block& m,
+                 const Slot_block& k, int live, Emit emit)
+{
+    const int16_t* lin = t.db_to_lin;
+    const uint16_t* mod_wave = mod.wave;
+    const uint16_t* car_wave = car.wave;
+    const int64_t fb_mul = mod.fb_mul;
+    int64_t fb = mod.fb_memory, m0 = mod.out_hist[0], m1 = mod.out_hist[1];
+    int64_t c0 = car.out_hist[0], c1 = car.out_hist[1];
+    for (int i = 0; i < live; ++i) {
+        // Modulator with self-feedback from the mean of its last two outputs.
+        const int64_t fm = (fb * fb_mul) >> 7;
+        const int64_t out = lin[mod_wave[(m.phase[i] + uint32_t(fm)) & 511] + m.att[i]];
+        fb = (m0 + out) >> 1;
+        m1 = m0;
+        m0 = out;
+        // The carrier's result is the mean of its last two outputs.
+        c0 = lin[car_wave[(k.phase[i] + uint32_t(fb * 8)) & 511] + k.att[i]];
+        c1 = (c1 + c0) >> 1;
+        emit(i, c1);
+    }
+    mod.fb_memory = fb;
+    mod.out_hist[0] = m0;
+    mod.out_hist[1] = m1;
+    car.out_hist[0] = c0;
+    car.out_hist[1] = c1;
+}
+
+inline int64_t calc_snare(uint32_t phase_out, uint32_t att, bool noise, const int16_t* lin)
+{
+    if (phase_out & 0x80)
+        return lin[(noise ? 0 : 80) + att];
+    return lin[(noise ? 512 : 592) + att];
 }
 
 // The top cymbal and the hi-hat ring-modulate the phase bits of both their slots.
-inline bool metal_bit(uint64_t own, uint64_t other)
+inline bool metal_bit(uint32_t own, uint32_t other)
 {
-    const uint64_t a = ((own >> 1) ^ (own >> 8)) | (own >> 2);
-    const uint64_t b = (other >> 2) & ~(other >> 4);
+    const uint32_t a = ((own >> 1) ^ (own >> 8)) | (own >> 2);
+    const uint32_t b = (other >> 2) & ~(other >> 4);
     return ((a ^ b) & 1) != 0;
-}
-
-inline int64_t calc_cymbal(const opll_slot& s, uint64_t hh_phase)
-{
-    return s.lin[metal_bit(hh_phase, s.phase_out) ? 528 : 16];
-}
-
-inline int64_t calc_hihat(const opll_slot& s, uint64_t cym_phase, bool noise)
-{
-    return s.lin[metal_bit(s.phase_out, cym_phase) ? (noise ? 576 : 640) : (noise ? 64 : 128)];
 }
 
 inline int64_t saturate16(int64_t v)
@@ -630,51 +739,33 @@ inline int64_t saturate16(int64_t v)
 // Output sources of the stereo renderer: 0-8 the channels, then the five rhythm sounds.
 enum { kPanBd = 9, kPanHh = 10, kPanSd = 11, kPanTom = 12, kPanCym = 13 };
 
-// Samples rendered per pass: each channel runs through a whole block while its slots are hot.
-constexpr int kBlock = 128;
-
-// A slot that finished by fading out stays silent until a key-on restarts its phase, so it can
-// rest through a block (no register write comes inside one).
-inline bool resting(const opll_slot& s)
-{
-    return s.env_state == OPLL_FINISHED && s.env_pos >= kEnvEnd;
-}
-
-inline void make_silent(const Opll_tables& t, opll_slot& s)
+inline void make_silent(opll_slot& s)
 {
     s.env_out = 255;
-    s.lin = t.silence;
-    s.env_raw = ~uint64_t(0);
 }
 
 // One two-operator channel through n samples: channel c as melody, or channel 6 as the bass
-// drum. The template flags say whether each slot may rest while finished.
+// drum. The template flags say whether each slot may rest once it has faded out.
 template <bool mod_may_rest, bool car_may_rest, bool drum, class Mix>
-void run_pair(OPLL_core* core, const Opll_tables& t, int c, int n, const uint64_t* vib, const uint64_t* am, Mix& mix)
+void run_pair(OPLL_core* core, const Opll_tables& t, int c, int n, const Lfo_block& lfo, Mix& mix)
 {
     opll_slot& mod = core->slots[2 * c];
     opll_slot& car = core->slots[2 * c + 1];
     if (mod_may_rest && car_may_rest && resting(mod) && resting(car)) {
-        make_silent(t, mod);
-        make_silent(t, car);
+        make_silent(mod);
+        make_silent(car);
         return;
     }
-    const bool muted = core->mask & (drum ? OPLL_MASK_BD : uint64_t(1) << c);
-    // Local copies, written back after the block: no aliasing with the core to reload through.
-    opll_slot m = mod, k = car;
-    for (int i = 0; i < n; ++i) {
-        advance_slot<mod_may_rest>(core, t, m, vib[i], am[i]);
-        advance_slot<car_may_rest>(core, t, k, vib[i], am[i]);
-        if (!muted && k.env_state != OPLL_FINISHED) {
-            const int64_t v = calc_carrier(k, calc_modulator(m));
-            if (drum)
-                mix.rhythm(i, kPanBd, v);
-            else
-                mix.melody(i, c, v);
-        }
-    }
-    mod = m;
-    car = k;
+    Slot_block m, k;
+    run_slot<mod_may_rest>(core, t, mod, n, lfo, m);
+    const int live = run_slot<car_may_rest>(core, t, car, n, lfo, k);
+    // A muted channel, and one whose carrier has finished, leaves its modulator's feedback alone.
+    if (core->mask & (drum ? OPLL_MASK_BD : uint64_t(1) << c))
+        return;
+    if (drum)
+        pair_output(t, mod, car, m, k, live, [&mix](int i, int64_t v) { mix.rhythm(i, kPanBd, v); });
+    else
+        pair_output(t, mod, car, m, k, live, [&mix, c](int i, int64_t v) { mix.melody(i, c, v); });
 }
 
 // n (at most kBlock) chip samples: LFOs, noise, every slot's phase and envelope, and the audible
@@ -686,72 +777,73 @@ template <class Mix>
 void render_block(OPLL_core* core, int n, Mix& mix)
 {
     const Opll_tables& t = *core->tables;
-    uint64_t vib[kBlock], am[kBlock];
-    bool noise[kBlock];
+    Lfo_block lfo;
+    lfo.runs = 0;
     for (int i = 0; i < n; ++i) {
         core->vib_counter = (core->vib_counter + core->vib_step) & 0xFFFF;
         core->am_counter = (core->am_counter + int64_t(core->am_step)) & 0xFFFF;
-        am[i] = uint64_t(t.am_tab[core->am_counter >> 8]);
-        vib[i] = uint64_t(t.vib_tab[core->vib_counter >> 8]);
+        lfo.am[i] = static_cast<int32_t>(t.am_tab[core->am_counter >> 8]);
+        const uint32_t factor = static_cast<uint32_t>(t.vib_tab[core->vib_counter >> 8]);
+        if (lfo.runs == 0 || lfo.factor[lfo.runs - 1] != factor) {
+            lfo.start[lfo.runs] = i;
+            lfo.factor[lfo.runs++] = factor;
+        }
         if (core->noise_lfsr & 1)
             core->noise_lfsr ^= 0x8003020;
         core->noise_lfsr >>= 1;
-        noise[i] = core->noise_lfsr & 1;
+        lfo.noise[i] = core->noise_lfsr & 1;
     }
-    core->am_level = int64_t(am[n - 1]);
-    core->vib_factor = int64_t(vib[n - 1]);
+    lfo.start[lfo.runs] = n;
+    core->am_level = int64_t(lfo.am[n - 1]);
+    core->vib_factor = int64_t(lfo.factor[lfo.runs - 1]);
 
     for (int c = 0; c < 6; ++c)
-        run_pair<true, true, false>(core, t, c, n, vib, am, mix);
+        run_pair<true, true, false>(core, t, c, n, lfo, mix);
     if (core->channel_patch[6] & 16)
-        run_pair<true, true, true>(core, t, 6, n, vib, am, mix);
+        run_pair<true, true, true>(core, t, 6, n, lfo, mix);
     else
-        run_pair<true, true, false>(core, t, 6, n, vib, am, mix);
+        run_pair<true, true, false>(core, t, 6, n, lfo, mix);
     if (core->channel_patch[7] <= 15 && core->channel_patch[8] <= 15) {
-        run_pair<false, true, false>(core, t, 7, n, vib, am, mix);
-        run_pair<true, false, false>(core, t, 8, n, vib, am, mix);
+        run_pair<false, true, false>(core, t, 7, n, lfo, mix);
+        run_pair<true, false, false>(core, t, 8, n, lfo, mix);
         return;
     }
 
-    // The hi-hat and the cymbal read each other's phase: channels 7 and 8 run side by side.
+    // The hi-hat and the cymbal read each other's phase: all four slots of channels 7 and 8 run
+    // first, then each sound reads what it needs.
     opll_slot* s = core->slots;
-    bool melody[9] = {};
-    for (int c = 7; c < 9; ++c)
-        melody[c] = core->channel_patch[c] <= 15 && !((core->mask >> c) & 1);
-    const bool hh = (core->channel_patch[7] & 16) && !(core->mask & OPLL_MASK_HH);
-    const bool sd = (core->channel_patch[7] & 16) && !(core->mask & OPLL_MASK_SD);
-    const bool tom = (core->channel_patch[8] & 16) && !(core->mask & OPLL_MASK_TOM);
-    const bool cym = (core->channel_patch[8] & 16) && !(core->mask & OPLL_MASK_CYM);
-    bool all_resting = true;
-    for (int i = kSlotHh; i <= kSlotCym; ++i)
-        all_resting = all_resting && resting(s[i]);
-    if (all_resting) {
-        // Only the hi-hat and cymbal phases move while everything there is silent.
-        for (int i = kSlotHh; i <= kSlotCym; ++i)
-            make_silent(t, s[i]);
-        for (int i = 0; i < n; ++i) {
-            advance_slot<false>(core, t, s[kSlotHh], vib[i], am[i]);
-            advance_slot<false>(core, t, s[kSlotCym], vib[i], am[i]);
+    Slot_block hh, sd, tom, cym;
+    const int hh_live = run_slot<false>(core, t, s[kSlotHh], n, lfo, hh);
+    const int sd_live = run_slot<true>(core, t, s[kSlotSd], n, lfo, sd);
+    const int tom_live = run_slot<true>(core, t, s[kSlotTom], n, lfo, tom);
+    const int cym_live = run_slot<false>(core, t, s[kSlotCym], n, lfo, cym);
+    const int16_t* lin = t.db_to_lin;
+    const uint64_t mask = core->mask;
+    if (core->channel_patch[7] & 16) {
+        if (!(mask & OPLL_MASK_HH)) {
+            for (int i = 0; i < hh_live; ++i) {
+                const bool c = metal_bit(hh.phase[i], cym.phase[i]);
+                mix.rhythm(i, kPanHh, lin[(c ? (lfo.noise[i] ? 576 : 640) : (lfo.noise[i] ? 64 : 128)) + hh.att[i]]);
+            }
         }
-        return;
+        if (!(mask & OPLL_MASK_SD)) {
+            for (int i = 0; i < sd_live; ++i)
+                mix.rhythm(i, kPanSd, -calc_snare(sd.phase[i], sd.att[i], lfo.noise[i], lin));
+        }
+    } else if (!(mask & (uint64_t(1) << 7))) {
+        pair_output(t, s[kSlotHh], s[kSlotSd], hh, sd, sd_live, [&mix](int i, int64_t v) { mix.melody(i, 7, v); });
     }
-    for (int i = 0; i < n; ++i) {
-        advance_slot<false>(core, t, s[kSlotHh], vib[i], am[i]);
-        advance_slot<true>(core, t, s[kSlotSd], vib[i], am[i]);
-        advance_slot<true>(core, t, s[kSlotTom], vib[i], am[i]);
-        advance_slot<false>(core, t, s[kSlotCym], vib[i], am[i]);
-        for (int c = 7; c < 9; ++c) {
-            if (melody[c] && s[2 * c + 1].env_state != OPLL_FINISHED)
-                mix.melody(i, c, calc_carrier(s[2 * c + 1], calc_modulator(s[2 * c])));
+    if (core->channel_patch[8] & 16) {
+        if (!(mask & OPLL_MASK_TOM)) {
+            for (int i = 0; i < tom_live; ++i)
+                mix.rhythm(i, kPanTom, lin[s[kSlotTom].wave[tom.phase[i]] + tom.att[i]]);
         }
-        if (hh && s[kSlotHh].env_state != OPLL_FINISHED)
-            mix.rhythm(i, kPanHh, calc_hihat(s[kSlotHh], s[kSlotCym].phase_out, noise[i]));
-        if (sd && s[kSlotSd].env_state != OPLL_FINISHED)
-            mix.rhythm(i, kPanSd, -calc_snare(s[kSlotSd], noise[i]));
-        if (tom && s[kSlotTom].env_state != OPLL_FINISHED)
-            mix.rhythm(i, kPanTom, calc_tom(s[kSlotTom]));
-        if (cym && s[kSlotCym].env_state != OPLL_FINISHED)
-            mix.rhythm(i, kPanCym, -calc_cymbal(s[kSlotCym], s[kSlotHh].phase_out));
+        if (!(mask & OPLL_MASK_CYM)) {
+            for (int i = 0; i < cym_live; ++i)
+                mix.rhythm(i, kPanCym, -lin[(metal_bit(hh.phase[i], cym.phase[i]) ? 528 : 16) + cym.att[i]]);
+        }
+    } else if (!(mask & (uint64_t(1) << 8))) {
+        pair_output(t, s[kSlotTom], s[kSlotCym], tom, cym, cym_live, [&mix](int i, int64_t v) { mix.melody(i, 8, v); });
     }
 }
 
@@ -980,8 +1072,6 @@ void OPLL_reset(OPLL_core* core)
         s.patch = &kNullPatch;
         s.is_carrier = i & 1;
         s.wave = core->tables->sine_full;
-        s.lin = core->tables->silence;
-        s.env_raw = ~uint64_t(0);
         s.env_state = OPLL_FINISHED;
         s.env_pos = kEnvEnd;
     }

@@ -36,7 +36,7 @@ struct opll_slot {
     int64_t is_carrier;  // the hi-hat and tom-tom modulators count as carriers in rhythm mode
     int64_t fb_memory;   // mean of the modulator's last two outputs: the feedback input
     int64_t out_hist[2];
-    const int16_t* wave; // full or half sine, in attenuation units (+512 = negative half)
+    const uint16_t* wave; // full or half sine, in attenuation units (+512 = negative half)
     uint64_t phase;      // 18 bits
     uint64_t phase_step;
     uint64_t phase_out;  // phase >> 9
@@ -50,15 +50,12 @@ struct opll_slot {
     uint64_t env_pos;    // 22-bit fraction; level = env_pos >> 15, 0.375 dB steps
     uint64_t env_step;
     uint64_t env_out;    // attenuation of this sample, 0-255 in 0.1875 dB steps
-    const int16_t* lin;  // the attenuation-to-linear table offset by env_out; zeros when silent
     // Kept current for the sample loop: the patch's vib, am and feedback, and the envelope
     // position at which the state changes next.
     uint64_t vib_on;
     uint64_t am_mask;
-    int64_t fb_mask;
-    uint64_t fb_shift;
+    int64_t fb_mul; // feedback input x fb_mul >> 7 is the phase offset
     uint64_t env_limit;
-    uint64_t env_raw; // the attenuation sum env_out was last made from
 };
 
 struct Opll_tables;

@@ -67,6 +67,7 @@ void Vgm_Emu::unload()
     loaded_size = 0;
     run_total = run_done = 0;
     run_has_bytes = false;
+    flush_end = 0;
     Vgm_Emu_Impl::unload();
 }
 
@@ -180,8 +181,16 @@ vorple_err_t Vgm_Emu::append_mem_(unsigned char const* data, long size)
         return kNoFileLoaded;
     // The header, the loop point, the chips and all timing stay: the new commands play on
     // from the current stream time.
-    stream_pos = (size_t)(data - file_begin());
-    stream_end = stream_pos + (size_t)size;
+    size_t pos = (size_t)(data - file_begin());
+    if (stream_pos < stream_end && stream_end == pos) {
+        // An earlier chunk has not all played (two appends between frames): its writes must
+        // not be lost, or a key-off among them leaves its note sounding. They run at once.
+        flush_end = stream_end;
+    } else {
+        stream_pos = pos;
+        flush_end = 0;
+    }
+    stream_end = pos + (size_t)size;
     return nullptr;
 }
 

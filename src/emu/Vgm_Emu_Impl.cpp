@@ -57,6 +57,7 @@ void Vgm_Emu_Impl::reset_interpreter(size_t first_command)
     run_done = 0;
     loop_stalled = false;
     loop_jump_time = -1;
+    flush_end = 0;
 }
 
 int Vgm_Emu_Impl::command_len(int command)
@@ -214,6 +215,26 @@ int Vgm_Emu_Impl::run_commands(int end_time)
                 break;
             }
 
+            if (flush_end) {
+                const size_t pos = (size_t)(p - base);
+                size_t length = need;
+                if (cmd == 0x67)
+                    length += get_le32(p + 3);
+                else if (cmd == 0x97)
+                    length += get_le32(p + 2);
+                if (pos >= flush_end) {
+                    flush_end = 0;
+                } else if (cmd == 0x66 || length > flush_end - pos) {
+                    // The overtaken chunk ends here, or would end inside this command.
+                    p = base + flush_end;
+                    continue;
+                } else if ((cmd >= 0x61 && cmd <= 0x64) || (cmd >= 0x70 && cmd <= 0x8F) || cmd == 0x96 ||
+                           cmd == 0x97) {
+                    p += length;
+                    continue;
+                }
+            }
+
             switch (cmd) {
             case 0x4F:
                 psg.write_ggstereo(to_band_time(t), p[1]);
@@ -286,7 +307,9 @@ int Vgm_Emu_Impl::run_commands(int end_time)
                     p = end;
                     break;
                 }
-                stop_pcm_voices();
+                // Shifts and lengths stay: only a start reads the new bank.
+                for (uint32_t& pos : voice_pos)
+                    pos = kStopped;
                 if (!pcm_bank.resize(size) && size)
                     std::memcpy(pcm_bank.begin(), p + 7, size);
                 p += 7 + (size_t)size;
@@ -374,6 +397,9 @@ int Vgm_Emu_Impl::run_commands(int end_time)
                     if (v < pcm_voice_count)
                         voice_shift[v] = (uint8_t)(p[1] < 31 ? p[1] : 31);
                     p += 2;
+                } else if (cmd >= 0x54 && cmd <= 0x5F) {
+                    // Writes to chips this engine does not have.
+                    p += need;
                 } else {
                     set_warning(kUnknownStreamEvent);
                     p += need;

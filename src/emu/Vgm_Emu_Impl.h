@@ -132,6 +132,10 @@ protected:
     // A loop pass that adds no time would spin for ever: the stream ends there instead.
     bool loop_stalled = false;
 
+    // Commands before this offset are the unplayed rest of a chunk that a later append
+    // overtook: they take effect at once, their waits and PCM ticks dropped; 0 = none.
+    size_t flush_end = 0;
+
 private:
     void update_voice_end(int i);
     void tick(int t) { write_pcm(t, pcm_read()); }

@@ -189,8 +189,9 @@ void MIDI::fromTrackItems(const Track& track, MIDITrack& out, int division)
     sortByTime(items);
 
     // At one tick, notes that end come before notes that begin, so that a note ending where the next of its
-    // key begins keeps both; a note of no length ends after it begins.
-    enum Order { EndOfEarlierNote, Begin, EndOfEmptyNote };
+    // key begins keeps both. A note of no length begins and ends before the others begin: between the two
+    // events of a longer note of its key it would end that note.
+    enum Order { EndOfEarlierNote, EmptyNote, Begin };
     struct Entry {
         quint64 tick;
         Order order;
@@ -204,8 +205,11 @@ void MIDI::fromTrackItems(const Track& track, MIDITrack& out, int division)
         const auto key = quint8(std::clamp(item->note().key(), 0, 127));
         const quint64 begin = toTicks(item->time(), division);
         const quint64 end = std::max(begin, toTicks(item->time() + item->note().duration(), division));
-        entries.push_back({begin, Begin, 0x90, key, quint8(toMIDIOnVelocity(item->note().velocity()))});
-        entries.push_back({end, end > begin ? EndOfEarlierNote : EndOfEmptyNote, 0x80, key, 0});
+        // The stable sort keeps an empty note's begin before its end.
+        const bool empty = end == begin;
+        const auto velocity = quint8(toMIDIOnVelocity(item->note().velocity()));
+        entries.push_back({begin, empty ? EmptyNote : Begin, 0x90, key, velocity});
+        entries.push_back({end, empty ? EmptyNote : EndOfEarlierNote, 0x80, key, 0});
     }
     std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
         return a.tick != b.tick ? a.tick < b.tick : a.order < b.order;

@@ -421,8 +421,9 @@ Track BSON::toTrack(bson_iter_t& iterator)
     }
     if (cursor.readArray("settingsChanges", child)) {
         forEachDocument(child, [&](bson_iter_t& element) {
-            if (Track::SettingsChange* change = toTrackSettingsChange(element)) {
-                track.settingsChanges().append(change);
+            Track::SettingsChange change = toTrackSettingsChange(element);
+            if (change.settings()) {
+                track.settingsChanges().append(new Track::SettingsChange(std::move(change)));
             }
         });
     }
@@ -492,14 +493,17 @@ void BSON::fromTrackSettingsChange(bson_t* document, const Track::SettingsChange
     }
 }
 
-Track::SettingsChange* BSON::toTrackSettingsChange(bson_iter_t& iterator)
+Track::SettingsChange BSON::toTrackSettingsChange(bson_iter_t& iterator)
 {
+    Track::SettingsChange change;
     BSONCursor cursor(iterator);
     float time = 0.0f;
-    cursor.readFloat("time", time);
+    if (cursor.readFloat("time", time)) {
+        change.setTime(time);
+    }
     bson_iter_t settingsDocument;
     if (!cursor.readDocument("settings", settingsDocument)) {
-        return nullptr;
+        return change;
     }
     // The class comes from the channel type text: "_type" in documents of the earlier form (whose only
     // "type" in a noise document is the noise type), else the first "type", which the base writes.
@@ -508,12 +512,13 @@ Track::SettingsChange* BSON::toTrackSettingsChange(bson_iter_t& iterator)
     if (!BSONCursor(probe).readText("_type", typeText)) {
         probe = settingsDocument;
         if (!BSONCursor(probe).readText("type", typeText)) {
-            return nullptr;
+            return change;
         }
     }
     ChannelSettings* settings = newSettingsOfType(typeText);
     settings->fromBSON(settingsDocument);
-    return new Track::SettingsChange(time, settings);
+    change.setSettings(settings);
+    return change;
 }
 
 void BSON::fromTrackPitchChange(bson_t* document, const Track::PitchChange* change)

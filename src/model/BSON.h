@@ -61,9 +61,9 @@ public:
     static void fromNote(bson_t* document, const Note& note);
     static Note toNote(bson_iter_t& cursor);
     static void fromTrackSettingsChange(bson_t* document, const Track::SettingsChange* change);
-    // A new change (the caller owns it), or null when the document holds no settings whose class can be
-    // told: such a change is left out of its track.
-    static Track::SettingsChange* toTrackSettingsChange(bson_iter_t& cursor);
+    // Without settings when the document holds none whose class can be told: toTrack leaves such a change
+    // out.
+    static Track::SettingsChange toTrackSettingsChange(bson_iter_t& cursor);
     static void fromTrackPitchChange(bson_t* document, const Track::PitchChange* change);
     static Track::PitchChange toTrackPitchChange(bson_iter_t& cursor);
     static void fromPlaylist(bson_t* document, const Playlist& playlist);

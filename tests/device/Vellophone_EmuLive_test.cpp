@@ -356,3 +356,28 @@ TEST_F(EmuLiveTest, RandomPCMSendsTheWholeROMOnceWhenTheStreamStarts)
     ASSERT_EQ(appends().size(), 1u);
     EXPECT_FALSE(appends()[0].startsWith(QByteArray("\x67\x66", 2)));
 }
+
+TEST_F(EmuLiveTest, EachKeyBeforeTheFirstSyncQueuesTheSongWideStateInFront)
+{
+    makeDevice(Channel::FM);
+    project.setLFOMode(3);
+    keyOn(60);
+    keyOn(64);
+    device->sync();
+    ASSERT_EQ(loads().size(), 1u);
+    VGMStream reference(VellophoneApexPreset);
+    QByteArray lfo;
+    VGMStream::StreamLFOItem item(0, 3);
+    reference.encodeLFOItem(&item, lfo);
+    ASSERT_FALSE(lfo.isEmpty());
+    const QByteArray body = loads()[0].mid(0x80);
+    EXPECT_TRUE(body.startsWith(lfo));
+    EXPECT_EQ(body.count(lfo), 2) << "once in front of each key's note";
+    EXPECT_EQ(device->heldKeys(), (QList<int>{60, 64}));
+
+    // Once the stream runs, new keys bring no song-wide state.
+    keyOn(67);
+    device->sync();
+    ASSERT_EQ(appends().size(), 1u);
+    EXPECT_FALSE(appends()[0].startsWith(lfo));
+}

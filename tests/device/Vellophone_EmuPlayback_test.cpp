@@ -156,6 +156,15 @@ TEST_F(EmuPlaybackTest, NothingOfTheOldSongIsHeardAfterANewPlay)
         ASSERT_LT(*it, 10000) << "a sample of the first song";
 }
 
+TEST_F(EmuPlaybackTest, TheEngineTakesThePCMModeOfTheProfilePlayed)
+{
+    makeDevice({60000, 60000, 0});
+    device->play(QByteArray("song"), Vellophone_Studio::GenesisPreset, 0, 0, false);
+    EXPECT_FALSE(calls.pcmDiscrete.load());
+    device->play(QByteArray("song"), VellophoneApexPreset, 0, 0, false);
+    EXPECT_TRUE(calls.pcmDiscrete.load());
+}
+
 TEST_F(EmuPlaybackTest, PauseKeepsThePlaceAndResumeGoesOnFromIt)
 {
     makeDevice({60000, 60000, 0});

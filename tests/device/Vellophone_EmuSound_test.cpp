@@ -4,6 +4,7 @@
 #include "device/VellophoneStudio.h"
 #include "device/Vellophone_Emu.h"
 #include "model/Project.h"
+#include "vgm/VGMStream.h"
 #include "device/support/DeviceTestSupport.h"
 #include "device/support/SoundCheck.h"
 
@@ -72,6 +73,35 @@ TEST_F(EmuSoundTest, AOneNoteSongSoundsAtItsPitchForItsLengthAndThenStops)
     // The song is 2 s long and does not loop.
     EXPECT_TRUE(waitFor([&] { return stopped.count() == 1; }));
     EXPECT_FALSE(device->isPlaying());
+}
+
+TEST_F(EmuSoundTest, ACompiledSongWithALoopFoldsItsPositions)
+{
+    // Three one-bar placements at tempo 120 (2 s each), looping from the second: intro 2 s, loop 4 s.
+    oneNoteFMSong(project);
+    project.playlist().addItem(4.0f, 0);
+    project.playlist().addItem(8.0f, 0);
+    project.playlist().setLoopOffset(4.0f);
+    VGMStream compiler(VellophoneApexPreset);
+    const QByteArray song = compiler.compile(project, false, nullptr, -1.0f, -1.0f, 0.0f, nullptr);
+    device->play(song, VellophoneApexPreset, 0, 0, false);
+
+    uint32_t frames = 0;
+    uint32_t highest = 0;
+    bool folded = false;
+    for (int i = 0; i < 350; ++i) {
+        const std::vector<short> heard = pumpBuffers(*backend, {device}, 1);
+        if (device->position() == 0 && frames == 0)
+            continue; // the stream had not reached the output yet
+        frames += kFrames;
+        const uint32_t expected = frames < 264600 ? frames : 88200 + (frames - 88200) % 176400;
+        ASSERT_EQ(device->position(), expected) << "after " << frames << " frames";
+        highest = std::max(highest, expected);
+        folded = folded || frames >= 264600;
+    }
+    EXPECT_TRUE(folded);
+    EXPECT_LE(highest, 264599u);
+    EXPECT_TRUE(device->isPlaying());
 }
 
 TEST_F(EmuSoundTest, ALiveKeySoundsUntilItIsReleased)

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -274,6 +275,32 @@ TEST_F(SynthFixture, ZeroVolumeIsSilentAndLeavesTheTableUsable)
     buf.end_frame(30000);
     ref.end_frame(30000);
     EXPECT_EQ(readAll(buf), readAll(ref));
+}
+
+TEST_F(SynthFixture, TrebleThatIsNoNumberLeavesTheSoundFlat)
+{
+    // An equalizer value from a damaged setting must not turn the impulse table into garbage.
+    const double trebles[] = {std::nan(""), std::numeric_limits<double>::infinity(),
+        -std::numeric_limits<double>::infinity()};
+    const double same_as[] = {0.0, 5.0, -300.0};
+    for (int i = 0; i < 3; i++) {
+        SCOPED_TRACE(trebles[i]);
+        Band_Buffer a, b;
+        for (Band_Buffer* x : {&a, &b}) {
+            ASSERT_EQ(x->set_sample_rate(kOutputRate, 50), nullptr);
+            x->clock_rate(kPsgClockHz);
+        }
+        Tone_Synth odd, plain;
+        odd.treble_eq(band_eq_t(trebles[i]));
+        plain.treble_eq(band_eq_t(same_as[i]));
+        odd.volume(1.0 / 64);
+        plain.volume(1.0 / 64);
+        odd.offset(1234, 20, &a);
+        plain.offset(1234, 20, &b);
+        a.end_frame(30000);
+        b.end_frame(30000);
+        EXPECT_EQ(readAll(a), readAll(b));
+    }
 }
 
 TEST_F(SynthFixture, SmallVolumesKeepTheirLevel)

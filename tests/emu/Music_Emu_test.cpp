@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -462,7 +463,8 @@ TEST(MusicEmuTrack, PlayAfterTheEndGivesZerosAndAdvancesTheTime)
 
 TEST(MusicEmuTrack, TempoIsClamped)
 {
-    const double cases[][2] = {{10, 4.0}, {0, 0.02}, {-1, 0.02}, {1.5, 1.5}};
+    // A tempo that is not a number plays at the normal speed.
+    const double cases[][2] = {{10, 4.0}, {0, 0.02}, {-1, 0.02}, {1.5, 1.5}, {std::nan(""), 1.0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c[0]);
         Test_Emu emu;

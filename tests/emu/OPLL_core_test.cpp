@@ -560,3 +560,111 @@ TEST(OpllCore, ExtremeClocksAndRatesWithRandomWritesStayWithinBounds)
         }
     }
 }
+
+// --- output of a fixed busy stream --------------------------------------------------------
+
+namespace {
+
+struct Golden_case {
+    uint64_t rate;
+    uint64_t quality;
+    int patch_set;
+    bool stereo;
+    uint64_t checksum; // FNV-1a over every rendered 16-bit sample
+};
+
+// Renders a fixed, busy register stream: notes on every instrument with random volumes, blocks,
+// sustain bits and pitch changes, user tones rewritten at random (vibrato, tremolo, feedback,
+// half-sine and every envelope rate included), rhythm mode entered and left with the drums keyed
+// in between, mutes, live patch-set switches, and gaps of up to 6000 samples in which notes die
+// out. Runs are of awkward lengths, through single calls and the buffer renderer alike.
+uint64_t render_busy_stream(const Golden_case& gc, int steps)
+{
+    Core core(OPLL_new(kClock, gc.rate));
+    OPLL_reset_patch(core.get(), gc.patch_set);
+    OPLL_set_quality(core.get(), gc.quality);
+    for (uint64_t source = 0; source < 14; ++source)
+        OPLL_set_pan(core.get(), source, (source * 37) % 256);
+
+    uint32_t seed = 2413;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    uint64_t hash = 1469598103934665603u;
+    auto add = [&hash](int64_t sample) {
+        hash = (hash ^ (uint64_t(sample) & 0xFFFF)) * 1099511628211u;
+    };
+    std::vector<int16_t> buf(2 * 6000);
+    const uint32_t lengths[] = {1, 3, 50, 127, 128, 129, 700, 2500, 6000};
+
+    for (int step = 0; step < steps; ++step) {
+        const bool rhythm = step % 160 >= 90;
+        const uint32_t writes = 1 + next(4);
+        for (uint32_t w = 0; w < writes; ++w) {
+            const uint32_t c = next(9);
+            const uint32_t kind = next(100);
+            if (kind < 35) { // a note
+                const uint32_t f = next(512), block = next(8);
+                OPLL_writeReg(core.get(), 0x30 + c, next(256));
+                OPLL_writeReg(core.get(), 0x10 + c, f & 0xFF);
+                OPLL_writeReg(core.get(), 0x20 + c, 0x10 | next(2) << 5 | block << 1 | f >> 8);
+            } else if (kind < 55) { // key off, keeping block and F-number
+                OPLL_writeReg(core.get(), 0x20 + c, core->regs[0x20 + c] & 0x2F);
+            } else if (kind < 65) { // pitch change while sounding
+                OPLL_writeReg(core.get(), 0x10 + c, next(256));
+            } else if (kind < 77) { // user tone
+                OPLL_writeReg(core.get(), next(8), next(256));
+            } else if (kind < 90) { // rhythm register
+                OPLL_writeReg(core.get(), 0x0E, (rhythm ? 0x20 : 0) | next(32));
+            } else if (kind < 94) {
+                OPLL_setMask(core.get(), next(4) == 0 ? next(0x4000) : 0);
+            } else if (kind < 96) {
+                OPLL_reset_patch(core.get(), int(next(3)));
+                OPLL_forceRefresh(core.get());
+            } else { // a drum volume or the user tone's key scaling
+                OPLL_writeReg(core.get(), 0x36 + next(3), next(256));
+            }
+        }
+        const uint32_t n = lengths[next(sizeof lengths / sizeof lengths[0])];
+        if (gc.stereo) {
+            for (uint32_t i = 0; i < n; ++i) {
+                int64_t out[2];
+                OPLL_calc_stereo(core.get(), out);
+                add(out[0]);
+                add(out[1]);
+            }
+        } else if (n < 50) {
+            for (uint32_t i = 0; i < n; ++i)
+                add(OPLL_calc(core.get()));
+        } else {
+            const size_t stride = 1 + next(2);
+            OPLL_calc_buffer(core.get(), buf.data(), n, stride);
+            for (uint32_t i = 0; i < n; ++i)
+                add(buf[i * stride]);
+        }
+    }
+    return hash;
+}
+
+} // namespace
+
+TEST(OpllGolden, BusyStreamRendersExactlyTheRecordedOutput)
+{
+    // Recorded from the reference rendering: any change to the sound shows up here, so speed work
+    // can be checked against it bit for bit.
+    const Golden_case cases[] = {
+        {66150, 0, 0, false, 13044642273416798873u},
+        {49716, 0, 1, false, 6865575802689906273u},
+        {44100, 0, 2, false, 17619863865175531313u},
+        {8000, 0, 0, false, 6384479094160086465u},
+        {22050, 1, 1, false, 8608149365216983801u},
+        {66150, 0, 2, true, 9119108382540860019u},
+        {44100, 1, 0, true, 3245797780181896954u},
+    };
+    for (const Golden_case& gc : cases) {
+        SCOPED_TRACE(testing::Message() << gc.rate << " Hz, quality " << gc.quality << ", set " << gc.patch_set
+                                        << (gc.stereo ? ", stereo" : ", mono"));
+        EXPECT_EQ(render_busy_stream(gc, gc.stereo ? 150 : 600), gc.checksum);
+    }
+}

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 using namespace vgmtest;
@@ -117,15 +118,20 @@ TEST(VgmPcmMixer, VoiceWithLengthAndShift)
     Bytes bank(64);
     for (size_t i = 0; i < bank.size(); i++)
         bank[i] = (uint8_t)(i < 32 ? 200 - i : 10 + i);
-    VgmWriter w;
-    w.data_block(bank).voice_shift(0, 2).voice_length(0, 16).voice_start(0, 0).end();
-    EmuPtr emu = psg_only(w);
-    Vgm_Emu* vgm = as_vgm(emu);
-    vgm->run_commands(10);
-    for (int i = 0; i < 16; i++)
-        EXPECT_EQ(vgm->pcm_read(), 128 + ((bank[i] - 128) >> 2)) << i;
-    EXPECT_FALSE(vgm->pcm_voice_active(0));
-    EXPECT_EQ(vgm->pcm_read(), 128);
+    // A data block stops the voices but keeps their shifts and lengths.
+    VgmWriter after, before;
+    after.data_block(bank).voice_shift(0, 2).voice_length(0, 16).voice_start(0, 0).end();
+    before.voice_shift(0, 2).voice_length(0, 16).data_block(bank).voice_start(0, 0).end();
+    for (VgmWriter* w : {&after, &before}) {
+        SCOPED_TRACE(w == &after ? "set after the data block" : "set before the data block");
+        EmuPtr emu = psg_only(*w);
+        Vgm_Emu* vgm = as_vgm(emu);
+        vgm->run_commands(10);
+        for (int i = 0; i < 16; i++)
+            EXPECT_EQ(vgm->pcm_read(), 128 + ((bank[i] - 128) >> 2)) << i;
+        EXPECT_FALSE(vgm->pcm_voice_active(0));
+        EXPECT_EQ(vgm->pcm_read(), 128);
+    }
 }
 
 TEST(VgmPcmMixer, VoicesAddAndClamp)
@@ -320,6 +326,25 @@ TEST(VgmStreamEnd, WithoutLoopTheDataEnds)
     EXPECT_EQ(vgm->current_dac_level(), 20);
 }
 
+TEST(VgmStreamEnd, LoopPointAtOrBeyondTheEndEndsTheData)
+{
+    VgmWriter w;
+    w.dac(10).wait(100).dac(20).end().dac(30).wait(100);
+    Bytes file = w.file();
+    const uint32_t to_end = (uint32_t)(file.size() - 0x1C);
+    for (uint32_t field : {to_end, to_end + 1, 0x10000u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(field);
+        put_le32(file, 0x1C, field);
+        EmuPtr emu = psg_only(w);
+        ASSERT_EQ(cme_load_data(emu.get(), file.data(), (long)file.size()), nullptr);
+        ASSERT_EQ(cme_start_track(emu.get(), 0), nullptr);
+        Vgm_Emu* vgm = as_vgm(emu);
+        vgm->run_commands(1000);
+        vgm->run_commands(1000);
+        EXPECT_EQ(vgm->current_dac_level(), 20);
+    }
+}
+
 TEST(VgmStreamEnd, LoopWithoutTimeEndsTheTrack)
 {
     struct Case {
@@ -359,6 +384,21 @@ TEST(VgmStreamEnd, UnknownCommandsWarnAndTakeNoTime)
     EXPECT_EQ(vgm->stream_time(), 0);
 }
 
+TEST(VgmStreamEnd, SecondChipCommandsAreSkippedWithoutWarning)
+{
+    // 0x54 to 0x5F write to chips this engine does not have: two operands, quietly skipped.
+    VgmWriter w;
+    for (int cmd = 0x54; cmd <= 0x5F; cmd++)
+        w.raw({(uint8_t)cmd, 0x2A, 0x66});
+    w.dac(42).end();
+    EmuPtr emu = psg_only(w);
+    Vgm_Emu* vgm = as_vgm(emu);
+    vgm->run_commands(10);
+    EXPECT_EQ(cme_warning(emu.get()), nullptr);
+    EXPECT_EQ(vgm->current_dac_level(), 42);
+    EXPECT_EQ(vgm->stream_time(), 0);
+}
+
 TEST(VgmStreamEnd, CommandsCutByTheEndAreNotExecuted)
 {
     // Each stream ends inside a command's operands: nothing of it may be read or executed.
@@ -387,6 +427,33 @@ TEST(VgmTimeBase, FrameOfAThousandPairs)
     EXPECT_EQ(vgm->fm_time_step(), 6146);
     EXPECT_EQ(vgm->to_fm_time(667) - vgm->to_fm_time(0), 1000);
     EXPECT_NEAR(vgm->to_band_time(44100), 3579545, 8); // one second of PSG clocks
+}
+
+// The FM frame seen from inside: how far it runs the stream and what it carries over.
+struct FrameProbe : Vgm_Emu {
+    using Vgm_Emu_Impl::play_frame;
+    int64_t carry() const { return fm_time_carry; }
+};
+
+TEST(VgmTimeBase, FmFrameRunsTheStreamUpToItsLastPair)
+{
+    VgmWriter w;
+    w.ym2612_clock = 7680000;
+    w.dac(1).wait(666).dac(2).wait(1).dac(3).wait(1000).end();
+    Bytes file = w.file();
+    std::unique_ptr<FrameProbe> emu(new FrameProbe);
+    ASSERT_EQ(emu->set_sample_rate(44100), nullptr);
+    ASSERT_EQ(emu->load_mem(file.data(), (long)file.size()), nullptr);
+    emu->ignore_silence(true); // no frames played ahead at the start
+    ASSERT_EQ(emu->start_track(0), nullptr);
+    ASSERT_EQ(emu->fm_time_step(), 6146);
+    ASSERT_EQ(emu->carry(), 0);
+    std::vector<short> buf(2 * 1001 + 2);
+    // 2,000 FM samples: stream time 667 is the first whose FM time reaches 1,000 pairs.
+    EXPECT_EQ(emu->play_frame(emu->to_band_time(667), 2000, buf.data()), 2000);
+    EXPECT_EQ(emu->current_dac_level(), 2);
+    EXPECT_EQ(emu->stream_time(), 0);
+    EXPECT_EQ(emu->carry(), 3382);
 }
 
 TEST(VgmTimeBase, TempoScalesTheStream)

@@ -1,6 +1,7 @@
 #include "emu/Vgm_Emu.h"
 #include "emu/Vgm_File.h"
 #include "emu/cme.h"
+#include "emu/support/SignalAnalysis.h"
 #include "emu/support/VgmTestUtil.h"
 
 #include <gtest/gtest.h>
@@ -255,6 +256,70 @@ TEST(VgmAppend, SurvivesTheFileMovingWhileARunIsUnfinished)
         Mem_File_Reader in(chunk.data(), (long)chunk.size());
         ASSERT_EQ(emu->append(in), nullptr);
         render(emu.get(), 200);
+    }
+}
+
+// Chunks appended while earlier ones have not all played, as when two live syncs come between
+// two rendered frames: nothing written in an earlier chunk is lost (a lost key-off would leave
+// its note sounding), and the new chunk still plays at once.
+TEST(VgmAppend, UnplayedCommandsOfAnEarlierChunkAreNotLost)
+{
+    const double kA4 = 3579545.0 / (32 * 254), kA5 = 3579545.0 / (32 * 127);
+    auto append = [](Music_Emu* emu, const VgmWriter& w) {
+        Bytes chunk = w.commands();
+        Mem_File_Reader in(chunk.data(), (long)chunk.size());
+        ASSERT_EQ(emu->append(in), nullptr);
+    };
+    auto level = [](const std::vector<int16_t>& out, double freq) {
+        return signal_analysis::goertzelAmplitude(channel(out, 0), freq, 44100);
+    };
+    VgmWriter w;
+    w.ym2612_clock = 7680000;
+    w.wait(10).end();
+
+    {
+        SCOPED_TRACE("two chunks before a frame");
+        EmuPtr emu = open_vgm(w.file());
+        render(emu.get(), 4410);
+        VgmWriter first, second;
+        psg_tone(first, 0, 254);
+        psg_tone(second, 1, 127);
+        append(emu.get(), first);
+        append(emu.get(), second);
+        std::vector<int16_t> out = render(emu.get(), 8820);
+        EXPECT_GT(level(out, kA4), 1000.0);
+        EXPECT_GT(level(out, kA5), 1000.0);
+    }
+    {
+        SCOPED_TRACE("a chunk still waiting");
+        EmuPtr emu = open_vgm(w.file());
+        render(emu.get(), 4410);
+        VgmWriter first, second;
+        psg_tone(first, 0, 254);
+        first.raw(Bytes(44100, 0x70)); // a second of one-sample waits
+        psg_silence(first, 0); // its key-off
+        psg_tone(second, 1, 127);
+        append(emu.get(), first);
+        EXPECT_GT(level(render(emu.get(), 4410), kA4), 1000.0);
+        append(emu.get(), second);
+        render(emu.get(), 2205); // what the resampler still holds
+        std::vector<int16_t> out = render(emu.get(), 8820);
+        EXPECT_LT(level(out, kA4), 50.0);
+        EXPECT_GT(level(out, kA5), 1000.0);
+    }
+    {
+        SCOPED_TRACE("a chunk cut inside a command");
+        EmuPtr emu = open_vgm(w.file());
+        render(emu.get(), 4410);
+        VgmWriter first, second;
+        psg_tone(first, 0, 254);
+        first.raw({0x50}); // its operand is missing: the next chunk's bytes are not it
+        psg_tone(second, 1, 127);
+        append(emu.get(), first);
+        append(emu.get(), second);
+        std::vector<int16_t> out = render(emu.get(), 8820);
+        EXPECT_GT(level(out, kA4), 1000.0);
+        EXPECT_GT(level(out, kA5), 1000.0);
     }
 }
 

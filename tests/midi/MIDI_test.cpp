@@ -6,6 +6,7 @@
 #include "midi/MIDITrackEvent.h"
 #include "midi/support/MIDIBytes.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -182,6 +183,22 @@ TEST(MIDIExport, OrdersEventsByTimeWithEndsBeforeBeginnings)
     EXPECT_EQ(body, bytes({0x00, 0x90, 0x3C, 0x7F, 0x60, 0x80, 0x3C, 0x00, 0x00, 0x90, 0x3C, 0x3F, 0x60, 0x80, 0x3C,
                            0x00, 0x00, 0x90, 0x40, 0x01, 0x00, 0x80, 0x40, 0x00})
                         + endOfTrack());
+}
+
+TEST(MIDIExport, AnEmptyNoteAtTheStartOfANoteOfItsKeyKeepsBoth)
+{
+    const Track track = trackOf({{2.0f, 60, 1.0f, 100}, {2.0f, 60, 0.0f, 100}});
+    MIDIFile file;
+    MIDI::fromTrack(track, file, 96);
+    MIDIFile read;
+    ASSERT_TRUE(read.readData(file.encode()));
+    Items items(MIDI::toTrackItems(firstTrack(read), 96));
+    ASSERT_EQ(items.list.size(), 2);
+    QList<float> durations = {items.list[0]->note().duration(), items.list[1]->note().duration()};
+    std::sort(durations.begin(), durations.end());
+    EXPECT_EQ(durations, QList<float>({0.0f, 1.0f}));
+    for (const Track::Item* item : items.list)
+        EXPECT_FLOAT_EQ(item->time(), 2.0f);
 }
 
 TEST(MIDIExport, KeepsTicksOnTheGridOverALongTrack)

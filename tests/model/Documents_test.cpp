@@ -111,6 +111,27 @@ TEST(TrackDocument, SettingsChangesChooseTheirClassFromTheTypeText)
     EXPECT_EQ(present->shiftRate(), NoiseChannelSettings::RATE_2048);
 }
 
+// The single settings-change reader gives the change as a value, as the other item readers do; one whose
+// class cannot be told comes back without settings.
+TEST(TrackDocument, SettingsChangeReaderGivesTheChangeAsAValue)
+{
+    const BsonDoc noise = BsonDoc::fromJson(
+        R"({"time": 2.5, "settings": {"volume": 70, "_type": "NOISE", "type": "WHITE", "shiftRate": "1/1024"}})");
+    bson_iter_t it = noise.iter();
+    const Track::SettingsChange change = BSON::toTrackSettingsChange(it);
+    EXPECT_EQ(change.time(), 2.5f);
+    auto* settings = dynamic_cast<const NoiseChannelSettings*>(change.settings());
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->volume(), 70);
+    EXPECT_EQ(settings->noiseType(), NoiseChannelSettings::WHITE);
+
+    const BsonDoc untyped = BsonDoc::fromJson(R"({"time": 4.0, "settings": {"volume": 60}})");
+    bson_iter_t untypedIt = untyped.iter();
+    const Track::SettingsChange without = BSON::toTrackSettingsChange(untypedIt);
+    EXPECT_EQ(without.time(), 4.0f);
+    EXPECT_EQ(without.settings(), nullptr);
+}
+
 TEST(NoteDocument, MissingOrMistypedKeysKeepTheItemDefaults)
 {
     struct Case {

@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the VGM loader and interpreter: as a whole file, or, to reach the
 // commands faster, as commands behind a valid header whose chips, version and loop point the
-// first bytes choose. Each input loads, plays a few frames, appends, plays on and reads track
-// info.
+// first bytes choose. Each input loads, plays a few frames, appends twice, plays on and reads
+// track info.
 #include "emu/Vgm_Emu.h"
 #include "emu/cme.h"
 
@@ -65,9 +65,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             static short out[4096];
             for (int i = 0; i < 2 && !cme_track_ended(emu); i++)
                 cme_play(emu, 4096, out);
-            // The tail of the input again, as live bytes.
+            // The tail of the input again, as live bytes: twice, the second chunk appended
+            // before the first has played.
             Mem_File_Reader in(data + size / 2, (long)(size - size / 2));
             emu->append(in);
+            Mem_File_Reader again(data + size / 2, (long)(size - size / 2));
+            emu->append(again);
             for (int i = 0; i < 2 && !cme_track_ended(emu); i++)
                 cme_play(emu, 4096, out);
             cme_warning(emu);

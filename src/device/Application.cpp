@@ -1,0 +1,481 @@
+#include "device/Application.h"
+
+#include "device/AudioOutput.h"
+#include "device/ProjectSnapshot.h"
+#include "device/Vellophone.h"
+#include "device/Vellophone_Dual.h"
+#include "device/Vellophone_Emu.h"
+#include "device/Vellophone_Standin.h"
+#include "model/ChannelSettings.h"
+#include "model/Pattern.h"
+#include "model/Timing.h"
+#include "vgm/VGMStream.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QSettings>
+#include <QTextStream>
+#include <QThread>
+
+#include <algorithm>
+
+using namespace Vellophone_Studio;
+
+namespace {
+
+constexpr int kDefaultAudioBufferFrames = 1024;
+constexpr int kDefaultReadBufferSize = 1;
+// MIDI note numbers are 7-bit; the model's velocities run to 100.
+constexpr int kHighestKey = 127;
+constexpr int kHighestVelocity = 100;
+
+// PortAudio with 0 frames per buffer calls back with any count, which the devices' double buffer cannot
+// take; a stored 0 (or a damaged value) reads as the default.
+int audioBufferFrames(const QSettings& settings)
+{
+    bool ok = false;
+    const int frames = settings.value(AudioBufferSizeKey, kDefaultAudioBufferFrames).toInt(&ok);
+    if (!ok || frames <= 0)
+        return kDefaultAudioBufferFrames;
+    return std::min(frames, Vellophone_Emu::kMaxAudioBufferFrames);
+}
+
+int readBufferSize(const QSettings& settings, const QString& key)
+{
+    bool ok = false;
+    const int size = settings.value(key, kDefaultReadBufferSize).toInt(&ok);
+    if (!ok || size <= 0)
+        return kDefaultReadBufferSize;
+    return std::min(size, Vellophone_Emu::kMaxReadBufferSize);
+}
+
+float samplesToBeats(uint32_t samples, int tempo)
+{
+    return float(samples) / float(Timing::kSampleRateHz) / 60.0f * float(tempo);
+}
+
+} // namespace
+
+// What a play worker needs, all taken on the GUI thread when the request is made.
+struct Application::PlayJob {
+    enum Kind { FrontPattern, Song, PatternRange, SongRange };
+
+    Kind kind = FrontPattern;
+    Profile profile = VellophoneApexPreset;
+    std::unique_ptr<Project> project;
+    // A pattern outside the project keeps its own copy; otherwise the snapshot's pattern is used.
+    std::unique_ptr<Pattern> ownPattern;
+    const Pattern* pattern = nullptr;
+    // Samples: where the device starts (or, for a range, counts from).
+    int offset = 0;
+    // Beats: where playback starts in the compiled stream.
+    float currentPosition = 0.0f;
+    float start = -1.0f;
+    float end = -1.0f;
+    uint64_t request = 0;
+};
+
+Application::Application(int& argc, char** argv)
+    : QApplication(argc, argv)
+    , _undoStack(this)
+{
+    setupVellophone();
+}
+
+Application::~Application()
+{
+    {
+        std::lock_guard<std::mutex> lock(_playMutex);
+        dropPendingPlays();
+    }
+    waitForWorkers();
+    for (const QPointer<QThread>& thread : std::as_const(_workerThreads))
+        delete thread.data();
+    _workerThreads.clear();
+
+    if (_audioOutput) {
+        _audioOutput->stop();
+        _audioOutput->destroy();
+        _audioOutput = nullptr;
+    }
+    delete _vellophone;
+    _vellophone = nullptr;
+}
+
+void Application::setupVellophone()
+{
+    // The devices and the output are about to go: no worker may still be on its way to them.
+    {
+        std::lock_guard<std::mutex> lock(_playMutex);
+        dropPendingPlays();
+    }
+    waitForWorkers();
+
+    QSettings settings(Organization, Vellophone_Studio::Application);
+    const int audioFrames = audioBufferFrames(settings);
+    const int quantity = settings.value(NumberOfVellophonesKey, 1).toInt();
+    const QString role1 = settings.value(Vellophone1Key, Emulator).toString();
+    const QString role2 = settings.value(Vellophone2Key, Emulator).toString();
+    // A layout this program does not know gets a device that only keeps time, never none at all.
+    const bool knownLayout = quantity == 1 || quantity == 2;
+    const bool firstEmulated = knownLayout && role1 == Emulator;
+    const bool secondEmulated = quantity == 2 && role2 == Emulator;
+
+    std::unique_lock<std::mutex> lock(_playMutex);
+    if (_audioOutput) {
+        _audioOutput->stop();
+        _audioOutput->destroy();
+        _audioOutput = nullptr;
+    }
+
+    if (firstEmulated || secondEmulated) {
+        _audioOutput = AudioOutput<short>::instance();
+        _audioOutput->init();
+        const QString device =
+            settings.value(OutputDeviceKey, QString::fromStdString(_audioOutput->defaultDevice())).toString();
+        _audioOutput->open(device.toStdString(), audioFrames);
+    }
+
+    Vellophone* first = nullptr;
+    if (firstEmulated) {
+        auto* emulator = new Vellophone_Emu(_project, readBufferSize(settings, ReadBufferSizeKey));
+        _audioOutput->producer(emulator);
+        first = emulator;
+    } else {
+        first = new Vellophone_Standin(_project);
+    }
+
+    Vellophone* second = nullptr;
+    if (quantity == 2) {
+        if (secondEmulated) {
+            // The live-key device takes the shorter interactive buffer only beside a song emulator.
+            const QString key = firstEmulated ? InteractiveReadBufferSizeKey : ReadBufferSizeKey;
+            auto* emulator = new Vellophone_Emu(_project, readBufferSize(settings, key));
+            _audioOutput->producer(emulator);
+            second = emulator;
+        } else {
+            second = new Vellophone_Standin(_project);
+        }
+    }
+
+    delete _vellophone;
+    _vellophone = second ? new Vellophone_Dual(first, second) : first;
+    // The old device took its song and its pause with it.
+    _paused = false;
+
+    if (_audioOutput)
+        _audioOutput->start();
+    lock.unlock();
+
+    connect(_vellophone, &Vellophone::pcmUploadStarted, this, &Application::pcmUploadStarted);
+    connect(_vellophone, &Vellophone::pcmUploadFinished, this, &Application::pcmUploadFinished);
+}
+
+void Application::showWindow()
+{
+    if (_window)
+        _window->show();
+}
+
+bool Application::isPlaying() const
+{
+    return _vellophone->isPlaying();
+}
+
+void Application::uploadPCM(const QByteArray& data)
+{
+    Vellophone* device = _vellophone;
+    if (auto* pair = qobject_cast<Vellophone_Dual*>(device))
+        device = qobject_cast<Vellophone_Standin*>(pair->vellophone1()) ? pair->vellophone1() : pair->vellophone2();
+    if (auto* standin = qobject_cast<Vellophone_Standin*>(device))
+        standin->uploadPCM(data);
+}
+
+bool Application::isRaspberryPi()
+{
+    return isRaspberryPi(QStringLiteral("/proc/cpuinfo"));
+}
+
+bool Application::isRaspberryPi(const QString& cpuinfoPath)
+{
+    QFile file(cpuinfoPath);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        qDebug() << file.errorString();
+        return false;
+    }
+    QTextStream in(&file);
+    QString line;
+    while (in.readLineInto(&line)) {
+        if (line.startsWith(QLatin1String("Model")))
+            return line.contains(QLatin1String("Raspberry Pi"));
+    }
+    return false;
+}
+
+// Play requests.
+
+std::unique_ptr<Application::PlayJob> Application::newPlayJob()
+{
+    auto job = std::make_unique<PlayJob>();
+    job->profile = profileFromSettings();
+    job->project = ProjectSnapshot::take(_project);
+    return job;
+}
+
+void Application::play()
+{
+    _ignoreVLTime = false;
+    if (_paused) {
+        _vellophone->play();
+    } else {
+        auto job = newPlayJob();
+        job->kind = _project.playMode() == Project::SONG ? PlayJob::Song : PlayJob::FrontPattern;
+        job->currentPosition = position();
+        job->offset = Timing::beatsToSamples(job->currentPosition, _project.tempo());
+        startPlayWorker(std::move(job));
+    }
+    _paused = false;
+}
+
+void Application::play(const Pattern& pattern, float start, float end)
+{
+    _ignoreVLTime = false;
+    auto job = newPlayJob();
+    job->kind = PlayJob::PatternRange;
+    const int index = _project.patterns().indexOf(const_cast<Pattern*>(&pattern));
+    if (index >= 0) {
+        job->pattern = job->project->patterns()[index];
+    } else {
+        job->ownPattern.reset(pattern.copy());
+        job->pattern = job->ownPattern.get();
+    }
+    job->start = start;
+    job->end = end;
+    job->currentPosition = start;
+    job->offset = Timing::beatsToSamples(start, _project.tempo());
+    startPlayWorker(std::move(job));
+}
+
+void Application::play(float start, float end)
+{
+    _ignoreVLTime = false;
+    auto job = newPlayJob();
+    job->kind = PlayJob::SongRange;
+    job->start = start;
+    job->end = end;
+    job->currentPosition = start;
+    job->offset = Timing::beatsToSamples(start, _project.tempo());
+    startPlayWorker(std::move(job));
+}
+
+void Application::startPlayWorker(std::unique_ptr<PlayJob> job)
+{
+    {
+        std::lock_guard<std::mutex> lock(_playMutex);
+        dropPendingPlays();
+        job->request = _playRequest;
+    }
+    {
+        std::lock_guard<std::mutex> lock(_workerMutex);
+        ++_runningWorkers;
+    }
+    // The worker owns the job and frees it on its own thread; the thread object holds a plain pointer.
+    PlayJob* handedOver = job.release();
+    QThread* thread = QThread::create([this, handedOver] {
+        std::unique_ptr<PlayJob> owned(handedOver);
+        runPlayJob(*owned);
+        owned.reset();
+        std::lock_guard<std::mutex> lock(_workerMutex);
+        --_runningWorkers;
+        _workersDone.notify_all();
+    });
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    _workerThreads.removeAll(QPointer<QThread>());
+    _workerThreads.append(thread);
+    thread->start(QThread::InheritPriority);
+}
+
+void Application::runPlayJob(PlayJob& job)
+{
+    const bool range = job.kind == PlayJob::PatternRange || job.kind == PlayJob::SongRange;
+    int currentOffset = 0;
+    int loopOffset = 0;
+    QByteArray file;
+    {
+        VGMStream compiler(job.profile);
+        Q_EMIT compileStarted();
+        switch (job.kind) {
+        case PlayJob::FrontPattern:
+            file = compiler.compile(*job.project, *job.project->getFrontPattern(), false, nullptr, -1.0f, -1.0f,
+                                    job.currentPosition, &currentOffset);
+            break;
+        case PlayJob::Song:
+            file = compiler.compile(*job.project, false, &loopOffset, -1.0f, -1.0f, job.currentPosition,
+                                    &currentOffset);
+            break;
+        case PlayJob::PatternRange:
+            file = compiler.compile(*job.project, *job.pattern, false, &loopOffset, job.start, job.end, job.start,
+                                    &currentOffset);
+            break;
+        case PlayJob::SongRange:
+            file = compiler.compile(*job.project, false, &loopOffset, job.start, job.end, job.start, &currentOffset);
+            break;
+        }
+    }
+    job.ownPattern.reset();
+    job.project.reset();
+    Q_EMIT compileFinished();
+
+    std::lock_guard<std::mutex> lock(_playMutex);
+    // A newer request, a stop, a pause or a re-set-up came while this one compiled.
+    if (job.request != _playRequest)
+        return;
+    if (range) {
+        // The output restarts around the hand-over so no half of the old stream sounds at the new place.
+        if (_audioOutput)
+            _audioOutput->stop();
+        _vellophone->setPosition(job.start);
+        _vellophone->play(file, job.profile, job.offset, currentOffset, true);
+        if (_audioOutput)
+            _audioOutput->start();
+    } else {
+        _vellophone->play(file, job.profile, job.offset, currentOffset, false);
+    }
+}
+
+void Application::waitForWorkers()
+{
+    {
+        std::unique_lock<std::mutex> lock(_workerMutex);
+        _workersDone.wait(lock, [this] { return _runningWorkers == 0; });
+    }
+    // Their functions have returned; let the threads themselves end so they can be deleted.
+    for (const QPointer<QThread>& thread : std::as_const(_workerThreads)) {
+        if (thread)
+            thread->wait();
+    }
+}
+
+void Application::pause()
+{
+    {
+        std::lock_guard<std::mutex> lock(_playMutex);
+        dropPendingPlays();
+        _vellophone->pause();
+    }
+    _paused = true;
+}
+
+void Application::stop()
+{
+    {
+        std::lock_guard<std::mutex> lock(_playMutex);
+        dropPendingPlays();
+        _vellophone->stop();
+    }
+    _paused = false;
+    _isRecording = false;
+}
+
+float Application::position() const
+{
+    if (_ignoreVLTime)
+        return 0.0f;
+    if (_vellophone->isPlaying() || !_isRecording)
+        return samplesToBeats(_vellophone->position(), _project.tempo());
+    return float(recordElapsedMs()) / 1000.0f / 60.0f * float(_project.tempo());
+}
+
+void Application::setPosition(float beats)
+{
+    // The window's doUpdate() follows here once the real main window exists.
+    _vellophone->setPosition(beats);
+}
+
+qint64 Application::recordElapsedMs() const
+{
+    return _recordTimer.isValid() ? _recordTimer.elapsed() : 0;
+}
+
+// Live keys and recording.
+
+void Application::keyOn(const Channel& channel, int key, int velocity)
+{
+    keyOn(channel, channel.settings(), key, velocity);
+}
+
+void Application::keyOn(const Channel& channel, const ChannelSettings& settings, int key, int velocity)
+{
+    keyOn(channel, &settings, key, velocity);
+}
+
+void Application::keyOn(const Channel& channel, const ChannelSettings* settings, int key, int velocity)
+{
+    if (key < 0 || key > kHighestKey)
+        return;
+    // MIDI says so, and a silent note would hold its voice until the key came up a second time.
+    if (velocity <= 0) {
+        keyOff(channel, key);
+        return;
+    }
+    velocity = std::min(velocity, kHighestVelocity);
+    if (_isRecording) {
+        _heldKeys.insert(key, std::make_pair(position(), velocity));
+        _heldKeyPressedMs.insert(key, recordElapsedMs());
+    }
+    if (channel.enabled())
+        _vellophone->keyOn(_project, channel.type(), *settings, key, velocity);
+}
+
+void Application::keyOff(const Channel& channel, int key)
+{
+    if (key < 0 || key > kHighestKey)
+        return;
+    if (_isRecording) {
+        const auto held = _heldKeys.constFind(key);
+        if (held != _heldKeys.constEnd()) {
+            const float start = held->first;
+            float duration = position() - start;
+            // The song looped while the key was down, so its position went back: the record clock knows
+            // how long the key was held.
+            if (duration < 0.0f) {
+                const qint64 heldMs = recordElapsedMs() - _heldKeyPressedMs.value(key);
+                duration = float(heldMs) / 1000.0f / 60.0f * float(_project.tempo());
+            }
+            _recording.addItem(start, Note(key, duration, held->second));
+            _heldKeys.remove(key);
+            _heldKeyPressedMs.remove(key);
+        }
+    }
+    if (channel.enabled())
+        _vellophone->keyOff(key);
+}
+
+void Application::pitchChange(int channelIndex, float pitch, int range)
+{
+    Q_UNUSED(channelIndex);
+    if (_isRecording)
+        _recording.addPitchChange(position(), pitch);
+    _vellophone->pitchBend(pitch, range);
+}
+
+void Application::midiSync()
+{
+    _vellophone->sync();
+}
+
+void Application::record()
+{
+    _isRecording = true;
+    _heldKeys.clear();
+    _heldKeyPressedMs.clear();
+    clearRecording();
+    _recordTimer.start();
+}
+
+void Application::clearRecording()
+{
+    _recording.clear();
+    const QList<Track::PitchChange*> pitchChanges = _recording.pitchChanges();
+    _recording.removePitchChanges(pitchChanges);
+}

@@ -1,0 +1,153 @@
+// The application object: owner of the open project, the undo stack, the playback device and the live
+// recording. Playing, pausing, seeking, live keys and recording all pass through it.
+#ifndef APPLICATION_H
+#define APPLICATION_H
+
+#include "device/VellophoneStudio.h"
+#include "model/Channel.h"
+#include "model/Project.h"
+#include "model/Track.h"
+
+#include <QApplication>
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QList>
+#include <QMainWindow>
+#include <QMap>
+#include <QPointer>
+#include <QUndoStack>
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <utility>
+
+class ChannelSettings;
+class Pattern;
+class QThread;
+class Vellophone;
+template <typename T>
+class AudioOutput;
+
+// The program's main window. A plain QMainWindow stands in until the real window class exists; it then
+// replaces this alias with its forward declaration.
+using MainWindow = QMainWindow;
+
+class Application : public QApplication
+{
+    Q_OBJECT
+
+public:
+    // The command line goes to QApplication unchanged.
+    Application(int& argc, char** argv);
+    ~Application() override;
+
+    // (Re)builds the audio output and the playback device from the settings. Waits for running play
+    // workers first, so none is left holding the device it replaces.
+    void setupVellophone();
+
+    void setWindow(MainWindow* window) { _window = window; }
+    MainWindow* window() const { return _window; }
+    void showWindow();
+
+    Project& project() { return _project; }
+    QUndoStack* undoStack() { return &_undoStack; }
+    // Never null.
+    Vellophone* vellophone() const { return _vellophone; }
+
+    bool paused() const { return _paused; }
+    bool isPlaying() const;
+
+    // The emulated devices take their PCM from the compiled stream; only a device for the hardware link
+    // takes blocks here.
+    void uploadPCM(const QByteArray& data);
+
+    // Whether /proc/cpuinfo names a Raspberry Pi on its "Model" line.
+    static bool isRaspberryPi();
+    // The same for a cpuinfo file elsewhere.
+    static bool isRaspberryPi(const QString& cpuinfoPath);
+
+    // Play from the current position (the front pattern or the song, by the play mode), or resume.
+    void play();
+    // Loop a range of a pattern, in beats.
+    void play(const Pattern& pattern, float start, float end);
+    // Loop a range of the song, in beats.
+    void play(float start, float end);
+    void pause();
+    void stop();
+    // Beats: the device's position, the record clock while recording with nothing playing, or 0 while
+    // the media player has the device.
+    float position() const;
+    void setPosition(float beats);
+    void ignoreVLTime(bool ignore) { _ignoreVLTime = ignore; }
+
+    // Blocks until every play worker has ended.
+    void waitForWorkers();
+
+    // Live keys: MIDI key numbers 0 to 127 (others are ignored), velocity up to 100 (more counts as 100,
+    // 0 as a key off). The second keyOn sounds with the given settings instead of the channel's own.
+    void keyOn(const Channel& channel, int key, int velocity);
+    void keyOn(const Channel& channel, const ChannelSettings& settings, int key, int velocity);
+    void keyOff(const Channel& channel, int key);
+    // pitch -1 to 1, range in semitones; the channel index is not used.
+    void pitchChange(int channelIndex, float pitch, int range);
+    // Once after each burst of MIDI input.
+    void midiSync();
+
+    void record();
+    const Track& recording() const { return _recording; }
+    // Takes everything out of the recording without deleting it: an edit command took the objects over.
+    void clearRecording();
+
+Q_SIGNALS:
+    void pcmUploadStarted();
+    void pcmUploadFinished();
+    // Emitted on the play worker's thread.
+    void compileStarted();
+    void compileFinished();
+
+protected:
+    // Milliseconds since record(); tests replace the clock.
+    virtual qint64 recordElapsedMs() const;
+
+private:
+    struct PlayJob;
+
+    // Starts a worker on a snapshot of the project; the job's request number makes older ones stale.
+    void startPlayWorker(std::unique_ptr<PlayJob> job);
+    std::unique_ptr<PlayJob> newPlayJob();
+    // Worker thread.
+    void runPlayJob(PlayJob& job);
+    // Makes every play worker's result stale. Caller holds _playMutex.
+    void dropPendingPlays() { ++_playRequest; }
+    void keyOn(const Channel& channel, const ChannelSettings* settings, int key, int velocity);
+
+    MainWindow* _window = nullptr;
+    QUndoStack _undoStack;
+    AudioOutput<short>* _audioOutput = nullptr;
+    Vellophone* _vellophone = nullptr;
+    Project _project;
+    bool _paused = false;
+    bool _ignoreVLTime = false;
+    bool _isRecording = false;
+    QElapsedTimer _recordTimer;
+    QMap<int, std::pair<float, int>> _heldKeys;
+    Track _recording;
+    // Per held key: the record clock when it went down.
+    QMap<int, qint64> _heldKeyPressedMs;
+
+    // Orders a worker's hand-over to the device against stop, pause, newer requests and re-set-ups, so
+    // that a stale compile never starts the device. Guards _playRequest, and the device and output
+    // pointers as the workers read them.
+    std::mutex _playMutex;
+    uint64_t _playRequest = 0;
+
+    std::mutex _workerMutex;
+    std::condition_variable _workersDone;
+    int _runningWorkers = 0;
+    // GUI thread only.
+    QList<QPointer<QThread>> _workerThreads;
+};
+
+#endif
