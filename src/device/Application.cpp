@@ -471,7 +471,9 @@ void Application::record()
     _isRecording = true;
     _heldKeys.clear();
     _heldKeyPressedMs.clear();
-    clearRecording();
+    // What an edit command took was taken out by clearRecording(); whatever is still here (a take of
+    // pitch changes only, which the window does not take) is the track's own.
+    _recording = Track();
     _recordTimer.start();
 }
 
