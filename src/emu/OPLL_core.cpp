@@ -136,6 +136,9 @@ struct Opll_tables {
     uint8_t rate_key_tab[2][8][2];
     uint16_t sine_full[512];
     uint16_t sine_half[512];
+    // Both waves repeated over [-1024, 1536): a modulator's phase plus its feedback offset
+    // (at most 4 x 255 either way) indexes them without wrapping. [0] full, [1] half.
+    uint16_t wave_spread[2][2560];
     __OPLL_PATCH rom_patches[kSets][38];
 };
 
@@ -202,6 +205,10 @@ void build_tables(Opll_tables& t)
         t.sine_full[256 + i] = static_cast<uint16_t>(t.sine_full[i] + 512);
     for (int i = 0; i < 512; ++i)
         t.sine_half[i] = i < 256 ? t.sine_full[i] : t.sine_full[0];
+    for (int i = 0; i < 2560; ++i) {
+        t.wave_spread[0][i] = t.sine_full[i & 511];
+        t.wave_spread[1][i] = t.sine_half[i & 511];
+    }
     for (int set = 0; set < kSets; ++set) {
         for (int n = 0; n < kDumpsPerSet; ++n) {
             uint8_t dump[16] = {};
@@ -544,6 +551,8 @@ inline uint32_t attenuation(Int sum)
 // One slot through a block: its phase (wave index) and attenuation at every sample.
 struct Slot_block {
     uint32_t phase[kBlock];
+    // A modulator's result replaces its attenuation once spent (two's complement), so that
+    // the feedback loop needs no further array.
     uint32_t att[kBlock];
 };
 
@@ -692,42 +701,42 @@ struct Pair_job {
     int live; // samples before the carrier finishes
     opll_slot* mod;
     opll_slot* car;
-    const Slot_block* m;
+    Slot_block* m;
     const Slot_block* k;
-    int32_t* mod_out; // the modulator's result at each sample
 };
 
 // Modulator outputs of samples [from, to) for G channels side by side. Feedback makes each
 // modulator a long chain of dependent lookups; running several chains at once lets the
 // processor overlap them.
 template <int G>
-void run_modulators(const int16_t* lin, Pair_job* const* jobs, int from, int to)
+void run_modulators(const Opll_tables& t, Pair_job* const* jobs, int from, int to)
 {
+    const int16_t* lin = t.db_to_lin;
     int64_t fb[G], m0[G], m1[G], fb_mul[G];
     const uint16_t* wave[G];
     const uint32_t* phase[G];
-    const uint32_t* att[G];
-    int32_t* out[G];
+    uint32_t* att[G];
     for (int g = 0; g < G; ++g) {
         const opll_slot& s = *jobs[g]->mod;
         fb[g] = s.fb_memory;
         m0[g] = s.out_hist[0];
         m1[g] = s.out_hist[1];
         fb_mul[g] = s.fb_mul;
-        wave[g] = s.wave;
+        wave[g] = t.wave_spread[s.wave == t.sine_half ? 1 : 0] + 1024;
         phase[g] = jobs[g]->m->phase;
         att[g] = jobs[g]->m->att;
-        out[g] = jobs[g]->mod_out;
     }
     for (int i = from; i < to; ++i) {
         for (int g = 0; g < G; ++g) {
             // Self-feedback from the mean of the last two outputs, which is also the result.
             const int64_t fm = (fb[g] * fb_mul[g]) >> 7;
-            const int64_t o = lin[wave[g][(phase[g][i] + uint32_t(fm)) & 511] + att[g][i]];
+            // The attenuation is added to the table address off the feedback chain.
+            const int16_t* lin_att = lin + att[g][i];
+            const int64_t o = lin_att[wave[g][int64_t(phase[g][i]) + fm]];
             fb[g] = (m0[g] + o) >> 1;
             m1[g] = m0[g];
             m0[g] = o;
-            out[g][i] = static_cast<int32_t>(fb[g]);
+            att[g][i] = static_cast<uint32_t>(fb[g]);
         }
     }
     for (int g = 0; g < G; ++g) {
@@ -739,7 +748,7 @@ void run_modulators(const int16_t* lin, Pair_job* const* jobs, int from, int to)
 }
 
 // Modulator outputs of every job, three at a time while they run together.
-void run_all_modulators(const int16_t* lin, Pair_job* jobs, int count)
+void run_all_modulators(const Opll_tables& t, Pair_job* jobs, int count)
 {
     for (int j = 0; j < count;) {
         const int g = std::min(3, count - j);
@@ -748,13 +757,13 @@ void run_all_modulators(const int16_t* lin, Pair_job* jobs, int count)
         for (int x = 1; x < g; ++x)
             common = std::min(common, group[x]->live);
         if (g == 3)
-            run_modulators<3>(lin, group, 0, common);
+            run_modulators<3>(t, group, 0, common);
         else if (g == 2)
-            run_modulators<2>(lin, group, 0, common);
+            run_modulators<2>(t, group, 0, common);
         else
-            run_modulators<1>(lin, group, 0, common);
+            run_modulators<1>(t, group, 0, common);
         for (int x = 0; x < g; ++x)
-            run_modulators<1>(lin, &group[x], common, group[x]->live);
+            run_modulators<1>(t, &group[x], common, group[x]->live);
         j += g;
     }
 }
@@ -768,10 +777,10 @@ void run_carrier(const int16_t* lin, const Pair_job& job, Emit emit)
     const uint16_t* wave = car.wave;
     const uint32_t* phase = job.k->phase;
     const uint32_t* att = job.k->att;
-    const int32_t* mod = job.mod_out;
+    const uint32_t* mod = job.m->att;
     int64_t c0 = car.out_hist[0], c1 = car.out_hist[1];
     for (int i = 0; i < job.live; ++i) {
-        c0 = lin[wave[(phase[i] + uint32_t(mod[i] * 8)) & 511] + att[i]];
+        c0 = lin[wave[(phase[i] + mod[i] * 8) & 511] + att[i]];
         c1 = (c1 + c0) >> 1;
         emit(i, c1);
     }
@@ -806,7 +815,6 @@ enum { kPanBd = 9, kPanHh = 10, kPanSd = 11, kPanTom = 12, kPanCym = 13 };
 struct Block_work {
     Lfo_block lfo;
     Slot_block slots[18];
-    int32_t mod_out[9][kBlock];
     Pair_job jobs[9];
     int job_count;
 };
@@ -830,7 +838,7 @@ void run_pair(OPLL_core* core, const Opll_tables& t, int c, bool drum, int n, Bl
     // A muted channel, and one whose carrier has finished, leaves its modulator's feedback alone.
     if (live == 0 || (core->mask & (drum ? OPLL_MASK_BD : uint64_t(1) << c)))
         return;
-    w.jobs[w.job_count++] = Pair_job{c, drum ? int(kPanBd) : c, live, &mod, &car, &m, &k, w.mod_out[c]};
+    w.jobs[w.job_count++] = Pair_job{c, drum ? int(kPanBd) : c, live, &mod, &car, &m, &k};
 }
 
 // n (at most kBlock) chip samples: LFOs, noise, every slot's phase and envelope, and the audible
@@ -889,8 +897,7 @@ void render_block(OPLL_core* core, int n, Mix& mix)
         for (int c = 7; c < 9; ++c) {
             const int car_live = live[2 * (c - 7) + 1];
             if (!(c == 7 ? rhythm7 : rhythm8) && car_live > 0 && !(mask & (uint64_t(1) << c)))
-                w.jobs[w.job_count++] = Pair_job{c, c, car_live, &s[2 * c], &s[2 * c + 1], &b[2 * c], &b[2 * c + 1],
-                                                 w.mod_out[c]};
+                w.jobs[w.job_count++] = Pair_job{c, c, car_live, &s[2 * c], &s[2 * c + 1], &b[2 * c], &b[2 * c + 1]};
         }
         if (rhythm7 && !(mask & OPLL_MASK_HH)) {
             for (int i = 0; i < live[0]; ++i) {
@@ -915,7 +922,7 @@ void render_block(OPLL_core* core, int n, Mix& mix)
         }
     }
 
-    run_all_modulators(t.db_to_lin, w.jobs, w.job_count);
+    run_all_modulators(t, w.jobs, w.job_count);
     for (int j = 0; j < w.job_count; ++j) {
         const Pair_job& job = w.jobs[j];
         if (job.pan == kPanBd)
