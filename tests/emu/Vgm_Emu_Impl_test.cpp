@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 using namespace vgmtest;
@@ -426,6 +427,57 @@ TEST(VgmTimeBase, FrameOfAThousandPairs)
     EXPECT_EQ(vgm->fm_time_step(), 6146);
     EXPECT_EQ(vgm->to_fm_time(667) - vgm->to_fm_time(0), 1000);
     EXPECT_NEAR(vgm->to_band_time(44100), 3579545, 8); // one second of PSG clocks
+}
+
+// The FM frame seen from inside: how far it runs the stream and what it carries over.
+struct FrameProbe : Vgm_Emu {
+    using Vgm_Emu_Impl::play_frame;
+    int64_t carry() const { return fm_time_carry; }
+};
+
+TEST(VgmTimeBase, FmFrameRunsTheStreamUpToItsLastPair)
+{
+    VgmWriter w;
+    w.ym2612_clock = 7680000;
+    w.dac(1).wait(666).dac(2).wait(1).dac(3).wait(1000).end();
+    Bytes file = w.file();
+    std::unique_ptr<FrameProbe> emu(new FrameProbe);
+    ASSERT_EQ(emu->set_sample_rate(44100), nullptr);
+    ASSERT_EQ(emu->load_mem(file.data(), (long)file.size()), nullptr);
+    emu->ignore_silence(true); // no frames played ahead at the start
+    ASSERT_EQ(emu->start_track(0), nullptr);
+    ASSERT_EQ(emu->fm_time_step(), 6146);
+    ASSERT_EQ(emu->carry(), 0);
+    std::vector<short> buf(2 * 1001 + 2);
+    // 2,000 FM samples: stream time 667 is the first whose FM time reaches 1,000 pairs.
+    EXPECT_EQ(emu->play_frame(emu->to_band_time(667), 2000, buf.data()), 2000);
+    EXPECT_EQ(emu->current_dac_level(), 2);
+    EXPECT_EQ(emu->stream_time(), 0);
+    EXPECT_EQ(emu->carry(), 3382);
+}
+
+TEST(VgmTimeBase, ChipWritesStayInsideTheirFrame)
+{
+    // An FM frame's stream time can end a clock or two past the PSG frame: writes at every
+    // stream sample, at PSG clocks and tempos whose roundings differ, must all land inside it.
+    for (uint32_t psg_clock : {4000000u, 3546893u, 1789772u}) {
+        for (double tempo : {0.7, 1.0, 1.3}) {
+            SCOPED_TRACE(testing::Message() << psg_clock << " Hz at tempo " << tempo);
+            VgmWriter w;
+            w.sn76489_clock = psg_clock;
+            w.ym2612_clock = 7670453;
+            w.dac_gate(true);
+            for (int i = 0; i < 8000; i++) {
+                w.psg(0x90 | (i & 15)).ay(8, i & 15).dac(i & 255);
+                w.raw({0x70});
+            }
+            w.end();
+            EmuPtr emu = open_vgm(w.file());
+            cme_set_tempo(emu.get(), tempo);
+            ASSERT_EQ(cme_start_track(emu.get(), 0), nullptr);
+            EXPECT_GT(rms(render(emu.get(), 4000)), 100.0);
+        }
+    }
 }
 
 TEST(VgmTimeBase, TempoScalesTheStream)
