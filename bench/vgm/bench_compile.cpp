@@ -1,4 +1,5 @@
-// Compile time of a busy 5-minute song for every device profile, and of the same song four times as long.
+// Compile time of a busy 5-minute song for every device profile, of the same song four times as long, and of
+// one whose patterns are four times as long (with as many more instrument changes and bends).
 //
 //   bench_compile [output folder]
 //
@@ -51,7 +52,7 @@ QString writeRom(const QString& path)
     return path;
 }
 
-void buildSong(Project& project, const QString& romPath, int placements)
+void buildSong(Project& project, const QString& romPath, int placements, int patternBeats = kPatternBeats)
 {
     project.setTempo(kTempo);
     project.setPCMFile(romPath);
@@ -76,12 +77,12 @@ void buildSong(Project& project, const QString& romPath, int placements)
         for (int c = 0; c < 16; ++c) {
             Track* track = pattern->getTrack(c);
             const Channel::Type type = types[c];
-            for (int step = 0; step * kNoteBeats < kPatternBeats; ++step) {
+            for (int step = 0; step * kNoteBeats < patternBeats; ++step) {
                 const int key = type == Channel::PCM ? 36 + (step + p) % 8 : 36 + (step * 7 + c * 5 + p * 3) % 48;
                 track->addItem(step * kNoteBeats, Note(key, kNoteBeats * (1 + step % 2), 60 + (step * 13) % 41));
             }
-            // Two instrument changes per track and pattern.
-            for (float at : {8.0f, 24.0f}) {
+            // An instrument change every 16 beats.
+            for (float at = 8.0f; at < float(patternBeats); at += 16.0f) {
                 ChannelSettings* change = project.getChannel(c).settings()->copy();
                 if (auto* fm = dynamic_cast<FMChannelSettings*>(change))
                     fm->algorithm().setAlgorithm((p + int(at)) % 8);
@@ -93,13 +94,13 @@ void buildSong(Project& project, const QString& romPath, int placements)
                 track->addSettingsChange(at + 0.1f, change);
             }
             if (project.getChannel(c).settings()->supportsPitchChanges())
-                for (int bend = 0; bend < 16; ++bend)
+                for (int bend = 0; bend * 2 < patternBeats; ++bend)
                     track->addPitchChange(bend * 2.0f + 0.125f, float(bend % 5 - 2) / 2.0f);
         }
     }
     for (int i = 0; i < placements; ++i)
-        project.playlist().addItem(float(i * kPatternBeats), i % kPatterns);
-    project.playlist().setLoopOffset(float(kPatternBeats));
+        project.playlist().addItem(float(i * patternBeats), i % kPatterns);
+    project.playlist().setLoopOffset(float(patternBeats));
     project.playlist().addLFOChange(16.0f, 3);
     project.playlist().addNoiseFrequencyChange(20.0f, 7);
 }
@@ -161,6 +162,8 @@ int main(int argc, char** argv)
     buildSong(song, romPath, placements);
     Project longSong;
     buildSong(longSong, romPath, placements * 4);
+    Project longPatterns;
+    buildSong(longPatterns, romPath, placements, kPatternBeats * 4);
     const double seconds = song.getLength() / kTempo * 60.0;
     std::printf("song: %.0f s, %d notes on 16 channels; long song: %d notes\n", seconds, countNotes(song),
                 countNotes(longSong));
@@ -180,6 +183,8 @@ int main(int argc, char** argv)
                 out.write(file);
         }
     }
+    const double longPatternsMs = timeCompile(longPatterns, Vellophone_Studio::GenesisPreset, nullptr, 2);
+    std::printf("genesis, patterns 4x as long: %8.2f ms, ratio %.2f\n", longPatternsMs, longPatternsMs / genesisMs);
     // Last line: Genesis milliseconds per song, and seconds of music per millisecond of compile.
     std::printf("compile: %.2f ms, %.2f\n", genesisMs, seconds / genesisMs);
     return 0;

@@ -890,7 +890,8 @@ int VGMStream::encode(const Project& project, const QList<StreamItem*>& items, Q
     const int tempo = project.tempo();
     float prevTime = rangeMode ? loopTime : 0.0f;
     m_samplesBeforeLoop = 0;
-    int total = 0;
+    // A damaged file's tempo of 1 makes a beat 2,646,000 samples: the count can pass the int range.
+    int64_t total = 0;
     bool loopMarked = false;
     int loopOffset = 0;
     bool currentMarked = false;
@@ -923,14 +924,14 @@ int VGMStream::encode(const Project& project, const QList<StreamItem*>& items, Q
             if (sounding) {
                 const uint32_t left = pcmEnd - pcmPos;
                 const uint32_t first = std::min(gap, left);
-                total += int(encodeDelay(first, out, true));
+                total += encodeDelay(first, out, true);
                 pcmPos += first;
                 if (left < gap)
-                    total += int(encodeDelay(gap - left, out, false));
+                    total += encodeDelay(gap - left, out, false);
                 if (pcmPos == pcmEnd)
                     sounding = false;
             } else {
-                total += int(encodeDelay(gap, out, false));
+                total += encodeDelay(gap, out, false);
             }
         }
         if (!loopMarked && t >= loopTime) {
@@ -989,7 +990,8 @@ int VGMStream::encode(const Project& project, const QList<StreamItem*>& items, Q
         *loopOffsetOut = loopOffset;
     if (currentMarked && currentOffsetOut)
         *currentOffsetOut = currentOffset;
-    return total;
+    m_samplesWritten = total;
+    return int(std::min<int64_t>(total, std::numeric_limits<int>::max()));
 }
 
 void VGMStream::encode(const Project& project, QList<StreamItem*>& items, QByteArray& out)
@@ -1091,6 +1093,24 @@ QList<T*> sortedByTime(const QList<T*>& list)
     QList<T*> copy = list;
     std::stable_sort(copy.begin(), copy.end(), [](const T* a, const T* b) { return a->time() < b->time(); });
     return copy;
+}
+
+// A track's settings changes that load something, in song time, ascending (list order at equal times).
+using TimedSettings = std::pair<float, const ChannelSettings*>;
+std::vector<TimedSettings> changesInSongTime(float placement, const Track* track)
+{
+    std::vector<const Track::SettingsChange*> sorted;
+    for (const Track::SettingsChange* change : track->settingsChanges()) {
+        // A time that is not a number cannot be ordered, and is never reached.
+        if (change && change->settings() && !std::isnan(change->time()))
+            sorted.push_back(change);
+    }
+    std::stable_sort(sorted.begin(), sorted.end(), [](const auto* a, const auto* b) { return a->time() < b->time(); });
+    std::vector<TimedSettings> changes;
+    changes.reserve(sorted.size());
+    for (const Track::SettingsChange* change : sorted)
+        changes.emplace_back(placement + change->time(), change->settings());
+    return changes;
 }
 
 } // namespace
@@ -1208,14 +1228,16 @@ void VGMStream::applySettingsChanges(float placement, const Pattern& pattern, co
         const auto found = index.find({track, placement});
         if (found == index.end())
             continue;
-        const QList<StreamNoteItem*>& notes = found->second;
-        for (const Track::SettingsChange* change : sortedByTime(track->settingsChanges())) {
-            if (!change->settings())
-                continue;
-            for (StreamNoteItem* note : notes) {
-                if (placement + change->time() <= note->time())
-                    note->setChannelSettings(change->settings());
-            }
+        // Song time of each change, ascending. A note takes the latest change at or before it; a binary
+        // search per note keeps long tracks with many changes linear-logarithmic.
+        const std::vector<TimedSettings> changes = changesInSongTime(placement, track);
+        if (changes.empty())
+            continue;
+        for (StreamNoteItem* note : found->second) {
+            const auto after = std::upper_bound(changes.begin(), changes.end(), note->time(),
+                                                [](float time, const auto& change) { return time < change.first; });
+            if (after != changes.begin())
+                note->setChannelSettings(std::prev(after)->second);
         }
     }
 }
@@ -1331,20 +1353,35 @@ void VGMStream::applySettingsChanges2(float placement, const Pattern& pattern, c
         if (found == index.end())
             continue;
         const QList<StreamNoteItem*>& notes = found->second;
-        for (const Track::SettingsChange* change : sortedByTime(track->settingsChanges())) {
-            if (!change->settings())
+        const std::vector<TimedSettings> changes = changesInSongTime(placement, track);
+        if (changes.empty())
+            continue;
+
+        // Which changes fall strictly inside each note, by a binary search per note; the pairs come out in
+        // list order of the notes, so the first note per voice gives the velocity.
+        std::vector<std::pair<int, int>> inside; // change, note
+        for (int order = 0; order < int(notes.size()); ++order) {
+            const StreamNoteItem* note = notes[order];
+            if (!note->on() || note->channel() < 0)
                 continue;
-            const float at = placement + change->time();
+            const float end = note->time() + note->note().duration();
+            auto change = std::upper_bound(changes.begin(), changes.end(), note->time(),
+                                           [](float time, const TimedSettings& c) { return time < c.first; });
+            for (; change != changes.end() && change->first < end; ++change)
+                inside.emplace_back(int(change - changes.begin()), order);
+        }
+        std::stable_sort(inside.begin(), inside.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (auto group = inside.begin(); group != inside.end();) {
+            const int changeIndex = group->first;
+            const TimedSettings& change = changes[size_t(changeIndex)];
             // An instrument change inside a sounding note is heard at once on the note's voice.
             std::map<int, int> velocityByChannel;
-            for (const StreamNoteItem* note : notes) {
-                if (note->on() && note->channel() >= 0 && note->time() < at
-                    && at < note->time() + note->note().duration())
-                    velocityByChannel.emplace(note->channel(), note->note().velocity());
-            }
+            for (; group != inside.end() && group->first == changeIndex; ++group)
+                velocityByChannel.emplace(notes[group->second]->channel(), notes[group->second]->note().velocity());
             for (const auto& [channel, velocity] : velocityByChannel) {
-                items.append(new StreamSettingsItem(at, channel, change->settings(), velocity));
-                loads.push_back({notes.first()->type(), channel, at});
+                items.append(new StreamSettingsItem(change.first, channel, change.second, velocity));
+                loads.push_back({notes.first()->type(), channel, change.first});
             }
         }
     }
@@ -1360,6 +1397,9 @@ void VGMStream::sortItems(QList<StreamItem*>& items)
         const bool note = rank == kNoteOnRank || rank == kNoteOffRank;
         keys.push_back({items[i]->time(), rank, note ? channel : 0, i});
     }
+    // The second sort of a compile mostly finds the list in order already.
+    if (std::is_sorted(keys.begin(), keys.end()))
+        return;
     std::sort(keys.begin(), keys.end());
     const QList<StreamItem*> unsorted = items;
     for (int i = 0; i < int(keys.size()); ++i)
@@ -1493,6 +1533,14 @@ QByteArray readRomFile(const QString& path)
     return file.readAll();
 }
 
+// Signed sums of sample values about 0 to unsigned 8-bit bytes about 128, clamped. A loop of its own, so the
+// compiler can run it on whole vectors.
+void toUnsignedBytes(const int* sums, uint32_t count, char* out)
+{
+    for (uint32_t i = 0; i < count; ++i)
+        out[i] = char(std::clamp(sums[i] + 128, 0, 255));
+}
+
 } // namespace
 
 QByteArray VGMStream::encodeStandardPCM(const Project& project, QList<StreamItem*>& items, float, float)
@@ -1545,8 +1593,7 @@ QByteArray VGMStream::encodeStandardPCM(const Project& project, QList<StreamItem
                 if (voice.left == 0 || n < block)
                     voice.active = false;
             }
-            for (uint32_t i = 0; i < block; ++i)
-                out[done + i] = char(clampTo(sums[i] + 128, 0, 255));
+            toUnsignedBytes(sums, block, out + done);
         }
     };
 
@@ -1634,8 +1681,8 @@ QByteArray VGMStream::generateHeader(const Project& project, const QByteArray& b
     return buildHeader(project, body.size(), totalSamples, loopOffset, gd3Length, profile, loopSamples);
 }
 
-QByteArray VGMStream::buildHeader(const Project& project, qsizetype bodySize, int totalSamples, int loopOffset,
-                                  int gd3Length, const Vellophone_Studio::Profile& profile, int loopSamples)
+QByteArray VGMStream::buildHeader(const Project& project, qsizetype bodySize, int64_t totalSamples, int loopOffset,
+                                  int gd3Length, const Vellophone_Studio::Profile& profile, int64_t loopSamples)
 {
     QByteArray header(kHeaderSize, '\0');
     header.replace(0, 4, "Vgm ");
@@ -1644,9 +1691,10 @@ QByteArray VGMStream::buildHeader(const Project& project, qsizetype bodySize, in
     setU32(header, 0x0C, uint32_t(ChipPitch::kPsgClockHz));
     setU32(header, 0x10, project.usesOPL() ? uint32_t(ChipPitch::kYm2413ClockHz) : 0);
     setU32(header, 0x14, gd3Length > 0 ? uint32_t(bodySize + kHeaderSize - 0x14) : 0);
-    setU32(header, 0x18, uint32_t(totalSamples));
+    // -1: an endless live stream.
+    setU32(header, 0x18, totalSamples < 0 ? 0xFFFFFFFFu : uint32_t(std::min<int64_t>(totalSamples, 0xFFFFFFFF)));
     setU32(header, 0x1C, loopOffset > 0 ? uint32_t(loopOffset - 0x1C) : 0);
-    setU32(header, 0x20, loopOffset > 0 ? uint32_t(std::max(loopSamples, 0)) : 0);
+    setU32(header, 0x20, loopOffset > 0 ? uint32_t(std::clamp<int64_t>(loopSamples, 0, 0xFFFFFFFF)) : 0);
     const bool genesis = profile == Vellophone_Studio::GenesisPreset;
     const uint16_t feedback = genesis ? kGenesisPsgFeedback : kSn76489Feedback;
     header[0x28] = char(feedback & 0xFF);
@@ -1659,8 +1707,9 @@ QByteArray VGMStream::buildHeader(const Project& project, qsizetype bodySize, in
     return header;
 }
 
-QByteArray VGMStream::assemble(Project& project, QByteArray commands, int total, bool gd3, bool loops, int loopOffset,
-                               int loopSamples, int currentOffset, int* loopOffsetOut, int* currentOffsetOut)
+QByteArray VGMStream::assemble(Project& project, QByteArray commands, int64_t total, bool gd3, bool loops,
+                               int loopOffset, int64_t loopSamples, int currentOffset, int* loopOffsetOut,
+                               int* currentOffsetOut)
 {
     // Data block, seek and rhythm set-up stand before the commands; the DAC switch goes in at the current
     // offset. The file is built in one piece: the PCM data can be megabytes.
@@ -1745,11 +1794,11 @@ QByteArray VGMStream::compile(Project& project, bool gd3, int* loopOffsetOut, fl
     QByteArray commands;
     // PCM steps take a byte per sample on plain targets; other commands a few bytes per item.
     commands.reserve(m_pcmData.size() + items.size() * 8);
-    const int total = encode(project, items, commands, loopTime, songLoops ? &loopOffset : nullptr, currentOffset,
-                             &current, range);
+    encode(project, items, commands, loopTime, songLoops ? &loopOffset : nullptr, currentOffset, &current, range);
+    const int64_t total = m_samplesWritten;
     qDeleteAll(items);
     // A looping song loops from its loop mark; a range from its first byte.
-    const int loopSamples = songLoops ? total - m_samplesBeforeLoop : total;
+    const int64_t loopSamples = songLoops ? total - m_samplesBeforeLoop : total;
     return assemble(project, commands, total, gd3, songLoops || range, loopOffset, loopSamples, current,
                     loopOffsetOut, currentOffsetOut);
 }
@@ -1776,7 +1825,8 @@ QByteArray VGMStream::compile(Project& project, const Pattern& pattern, bool gd3
 
     int current = 0;
     QByteArray commands;
-    const int total = encode(project, items, commands, origin, nullptr, currentOffset, &current, true);
+    encode(project, items, commands, origin, nullptr, currentOffset, &current, true);
+    const int64_t total = m_samplesWritten;
     qDeleteAll(items);
     return assemble(project, commands, total, gd3, true, 0, total, current, loopOffsetOut, currentOffsetOut);
 }

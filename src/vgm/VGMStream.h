@@ -396,7 +396,7 @@ public:
     void encodeUserToneItem(const StreamUserToneItem* item, QByteArray& out);
 
     // The timed loop: commands and waits for items sorted by time, then 0x66. Returns the samples of all
-    // waits written. loopOffsetOut and currentOffsetOut (may be null) receive the byte offsets in out of
+    // waits written (at most INT_MAX; the file's header takes the exact count). loopOffsetOut and currentOffsetOut (may be null) receive the byte offsets in out of
     // the first item at or after loopTime and currentTime; rangeMode counts time from loopTime.
     int encode(const Project& project, const QList<StreamItem*>& items, QByteArray& out, float loopTime,
                int* loopOffsetOut, float currentTime, int* currentOffsetOut, bool rangeMode);
@@ -498,12 +498,12 @@ private:
     void writeInlineSample(QByteArray& out);
     // The song-wide items in force at time T, put at the front of the list.
     void addSongWideItems(const Project& project, QList<StreamItem*>& items, float time, bool fromPlaylist);
-    static QByteArray buildHeader(const Project& project, qsizetype bodySize, int totalSamples, int loopOffset,
-                                  int gd3Length, const Vellophone_Studio::Profile& profile, int loopSamples);
+    static QByteArray buildHeader(const Project& project, qsizetype bodySize, int64_t totalSamples, int loopOffset,
+                                  int gd3Length, const Vellophone_Studio::Profile& profile, int64_t loopSamples);
     // Puts set-up bytes, data block and header around encoded commands.
     // loopSamples: the samples the loop covers (the waits after the loop point).
-    QByteArray assemble(Project& project, QByteArray commands, int total, bool gd3, bool loops, int loopOffset,
-                        int loopSamples, int currentOffset, int* loopOffsetOut, int* currentOffsetOut);
+    QByteArray assemble(Project& project, QByteArray commands, int64_t total, bool gd3, bool loops, int loopOffset,
+                        int64_t loopSamples, int currentOffset, int* loopOffsetOut, int* currentOffsetOut);
 
     Vellophone_Studio::Profile m_profile;
     std::array<FMChannel, kFMChannels> m_fmChannels;
@@ -529,8 +529,9 @@ private:
     // Played bytes are counted, not removed one wait at a time: that would move the whole buffer per wait.
     mutable QByteArray m_pcmData;
     mutable int m_pcmConsumed = 0;
-    // Samples of the waits before the loop mark in the last timed encode.
-    int m_samplesBeforeLoop = 0;
+    // Samples of the waits before the loop mark, and of all waits, in the last timed encode.
+    int64_t m_samplesBeforeLoop = 0;
+    int64_t m_samplesWritten = 0;
 
     std::unique_ptr<ROM> m_rom;
     QString m_romPath;

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 using namespace vgmtest;
@@ -203,4 +204,45 @@ TEST(Gathering, AVoiceChangedInsideANoteIsReloadedForTheNextNoteOnIt)
     const auto* reload = dynamic_cast<const VGMStream::StreamSettingsItem*>(pipeline.items.list[4]);
     ASSERT_NE(reload, nullptr);
     EXPECT_EQ(reload->channelSettings(), song.project.getChannel(pad).settings());
+}
+
+TEST(Gathering, SeveralChangesOverOverlappingNotes)
+{
+    SongBuilder song;
+    const int fm = song.channel(Channel::FM);
+    song.note(0, fm, 0.0f, 57, 4.0f, 50); // A, voice 0
+    song.note(0, fm, 1.0f, 59, 1.0f, 60); // B, voice 1
+    song.note(0, fm, 2.0f, 60, 2.0f, 70); // C, voice 1 again (B ended there)
+    song.note(0, fm, 4.0f, 62, 2.0f, 80); // D, voice 0 again (A ended there)
+    // Added out of time order; the one at 4 falls exactly on the end of A and C.
+    std::map<const ChannelSettings*, std::string> names{{song.project.getChannel(fm).settings(), "own"}};
+    for (auto [time, name] : {std::pair{3.0f, "x"}, {1.0f, "y"}, {2.0f, "z"}, {4.0f, "w"}}) {
+        auto* patch = new FMChannelSettings();
+        patch->algorithm().setAlgorithm(int(time));
+        song.track(0, fm)->addSettingsChange(time, patch);
+        names[patch] = name;
+    }
+    song.place(0, 0.0f);
+    Pipeline pipeline(song.project);
+    pipeline.run();
+
+    // Each note plays the latest change at or before its start; a change strictly inside sounding notes loads
+    // each of their voices at once, with the velocity of that voice's note; the next note on a voice changed
+    // that way loads its own instrument again.
+    Lines lines;
+    for (const VGMStream::StreamItem* item : pipeline.items.list) {
+        std::string line = QString::number(double(item->time())).toStdString();
+        if (const auto* note = dynamic_cast<const VGMStream::StreamNoteItem*>(item)) {
+            if (note->on())
+                lines.push_back(line + " on v" + std::to_string(note->channel()) + " " + names[note->channelSettings()]);
+        } else if (const auto* settings = dynamic_cast<const VGMStream::StreamSettingsItem*>(item)) {
+            lines.push_back(line + " load v" + std::to_string(settings->channel()) + " "
+                            + names[settings->channelSettings()] + " e" + std::to_string(settings->velocity()));
+        }
+    }
+    EXPECT_EQ(lines, (Lines{"0 load v0 own e100", "0 on v0 own",
+                            "1 load v1 y e100", "1 load v0 y e50", "1 on v1 y",
+                            "2 load v1 z e100", "2 load v0 z e50", "2 on v1 z",
+                            "3 load v0 x e50", "3 load v1 x e70",
+                            "4 load v0 w e100", "4 load v0 w e100", "4 on v0 w"}));
 }

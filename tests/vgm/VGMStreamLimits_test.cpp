@@ -7,6 +7,7 @@
 #include "model/SSGChannelSettings.h"
 #include "model/ToneChannelSettings.h"
 #include "vgm/VGMStream.h"
+#include "vgm/support/SongBuilder.h"
 #include "vgm/support/StreamHelpers.h"
 #include "vgm/support/VgmCommands.h"
 
@@ -91,4 +92,24 @@ TEST(Limits, TempoOfZeroAndTimesOutOfOrderGiveNoRunawayWaits)
     // A tempo below 1 counts as 1 beat per minute: two gaps of 2 beats are 2 minutes each.
     EXPECT_EQ(total, 2 * 2 * 60 * 44100);
     EXPECT_EQ(waitedSamples(out), total);
+}
+
+TEST(Limits, SampleCountsPastTheSignedRangeStayExact)
+{
+    // A file may hold a tempo of 1: a beat is then 2,646,000 samples, and a song of twelve placements 100 beats
+    // apart lasts 2.9 billion samples, more than a signed 32-bit count holds but not the header's field.
+    SongBuilder song;
+    song.project.setTempo(1);
+    const int tone = song.channel(Channel::TONE);
+    song.note(0, tone, 0.0f, 57, 1.0f);
+    for (int i = 0; i < 12; ++i)
+        song.place(0, 100.0f * float(i));
+    song.project.playlist().setLoopOffset(500.0f);
+    VGMStream stream(Vellophone_Studio::MSX2Preset);
+    int loop = 0;
+    const QByteArray file = stream.compile(song.project, false, &loop, -1.0f, -1.0f, 0.0f, nullptr);
+    const long long total = waitedSamples(body(file));
+    EXPECT_EQ(total, 2921184000LL); // 1104 beats
+    EXPECT_EQ(u32(file, 0x18), quint32(total));
+    EXPECT_EQ(u32(file, 0x20), quint32(total - waitedSamples(file.mid(0x80, loop - 0x80))));
 }
