@@ -551,8 +551,6 @@ inline uint32_t attenuation(Int sum)
 // One slot through a block: its phase (wave index) and attenuation at every sample.
 struct Slot_block {
     uint32_t phase[kBlock];
-    // A modulator's result replaces its attenuation once spent (two's complement), so that
-    // the feedback loop needs no further array.
     uint32_t att[kBlock];
 };
 
@@ -578,19 +576,19 @@ inline int samples_before_limit(const opll_slot& s, int m)
     return int((distance + s.env_step - 1) / s.env_step) - 1;
 }
 
-// Attenuations of samples [i, end), in which the envelope changes no state. Pos is wide enough
-// for every position passed.
-template <class Pos, bool attack, bool tremolo>
+// Attenuations of samples [i, end), in which the envelope changes no state. Int is wide enough
+// for every position passed; signed, so that the loop compiles to plain vector compares.
+template <class Int, bool attack, bool tremolo>
 void envelope_run(const Opll_tables& t, opll_slot& s, int i, int end, const int32_t* am, uint32_t* att)
 {
-    using Sum = typename std::make_signed<Pos>::type;
-    Pos pos = static_cast<Pos>(s.env_pos);
-    const Pos step = static_cast<Pos>(s.env_step);
-    const Sum level = static_cast<Sum>(2 * s.level_att);
+    Int pos = static_cast<Int>(s.env_pos);
+    const Int step = static_cast<Int>(s.env_step);
+    const Int level = static_cast<Int>(2 * s.level_att);
     for (int j = i; j < end; ++j) {
         // The level of a sample comes from the position before the step.
-        const Sum e = attack ? Sum(t.attack_curve[pos >> kEnvShift]) : Sum(pos >> kEnvShift);
-        att[j] = attenuation(2 * e + level + (tremolo ? am[j] : 0));
+        const Int e = attack ? Int(t.attack_curve[pos >> kEnvShift]) : pos >> kEnvShift;
+        const Int sum = 2 * e + level + (tremolo ? am[j] : 0);
+        att[j] = static_cast<uint32_t>(sum >= 252 ? Int(kSilent) : sum | 3);
         pos += step;
     }
     s.env_pos += uint64_t(end - i) * s.env_step;
@@ -602,9 +600,9 @@ void envelope_run(const Opll_tables& t, opll_slot& s, int i, int end, const int3
     // Below the limit a position stays under 2^23 (and steps are far smaller) except at
     // extreme clock-to-rate ratios: 32 bits serve, and let the loop run four samples at a time.
     if (s.env_pos + uint64_t(end - i) * s.env_step < (uint64_t(1) << 31))
-        envelope_run<uint32_t, attack, tremolo>(t, s, i, end, am, att);
+        envelope_run<int32_t, attack, tremolo>(t, s, i, end, am, att);
     else
-        envelope_run<uint64_t, attack, tremolo>(t, s, i, end, am, att);
+        envelope_run<int64_t, attack, tremolo>(t, s, i, end, am, att);
 }
 
 // Attenuations of the block's n samples, stepping the envelope through its state changes.
@@ -694,98 +692,106 @@ int run_slot(const OPLL_core* core, const Opll_tables& t, opll_slot& s, int n, c
     return live;
 }
 
+// Output sources of the stereo renderer: 0-8 the channels, then the five rhythm sounds.
+enum { kPanBd = 9, kPanHh = 10, kPanSd = 11, kPanTom = 12, kPanCym = 13 };
+
 // A channel whose pair of slots has run through the block, waiting for its output.
 struct Pair_job {
     int channel;
-    int pan;  // the channel, or kPanBd for the bass drum
-    int live; // samples before the carrier finishes
+    bool drum; // channel 6 as the bass drum
+    int live;  // samples before the carrier finishes
     opll_slot* mod;
     opll_slot* car;
-    Slot_block* m;
+    const Slot_block* m;
     const Slot_block* k;
 };
 
-// Modulator outputs of samples [from, to) for G channels side by side. Feedback makes each
-// modulator a long chain of dependent lookups; running several chains at once lets the
-// processor overlap them.
-template <int G>
-void run_modulators(const Opll_tables& t, Pair_job* const* jobs, int from, int to)
+// Outputs of G channels side by side through samples [from, to), each handed to
+// emit(sample, index in jobs, value). Feedback makes each modulator a long chain of dependent
+// lookups; running several channels at once gives the processor other work while it waits on
+// each chain.
+template <int G, class Emit>
+void run_pairs(const Opll_tables& t, Pair_job* const* jobs, int from, int to, Emit emit)
 {
     const int16_t* lin = t.db_to_lin;
-    int64_t fb[G], m0[G], m1[G], fb_mul[G];
-    const uint16_t* wave[G];
-    const uint32_t* phase[G];
-    uint32_t* att[G];
+    int64_t fb[G], m0[G], m1[G], fb_mul[G], c0[G], c1[G];
+    const uint16_t* mod_wave[G];
+    const uint16_t* car_wave[G];
+    const Slot_block* m[G];
+    const Slot_block* k[G];
     for (int g = 0; g < G; ++g) {
-        const opll_slot& s = *jobs[g]->mod;
-        fb[g] = s.fb_memory;
-        m0[g] = s.out_hist[0];
-        m1[g] = s.out_hist[1];
-        fb_mul[g] = s.fb_mul;
-        wave[g] = t.wave_spread[s.wave == t.sine_half ? 1 : 0] + 1024;
-        phase[g] = jobs[g]->m->phase;
-        att[g] = jobs[g]->m->att;
+        const opll_slot& mod = *jobs[g]->mod;
+        const opll_slot& car = *jobs[g]->car;
+        fb[g] = mod.fb_memory;
+        m0[g] = mod.out_hist[0];
+        m1[g] = mod.out_hist[1];
+        fb_mul[g] = mod.fb_mul;
+        mod_wave[g] = t.wave_spread[mod.wave == t.sine_half ? 1 : 0] + 1024;
+        car_wave[g] = car.wave;
+        c0[g] = car.out_hist[0];
+        c1[g] = car.out_hist[1];
+        m[g] = jobs[g]->m;
+        k[g] = jobs[g]->k;
     }
     for (int i = from; i < to; ++i) {
         for (int g = 0; g < G; ++g) {
-            // Self-feedback from the mean of the last two outputs, which is also the result.
+            // Modulator: self-feedback from the mean of its last two outputs, which is also its
+            // result.
             const int64_t fm = (fb[g] * fb_mul[g]) >> 7;
-            // The attenuation is added to the table address off the feedback chain.
-            const int16_t* lin_att = lin + att[g][i];
-            const int64_t o = lin_att[wave[g][int64_t(phase[g][i]) + fm]];
+            const int64_t o = lin[mod_wave[g][int64_t(m[g]->phase[i]) + fm] + m[g]->att[i]];
             fb[g] = (m0[g] + o) >> 1;
             m1[g] = m0[g];
             m0[g] = o;
-            att[g][i] = static_cast<uint32_t>(fb[g]);
+            // Carrier: its result is the mean of its last two outputs.
+            c0[g] = lin[car_wave[g][(k[g]->phase[i] + uint32_t(fb[g] * 8)) & 511] + k[g]->att[i]];
+            c1[g] = (c1[g] + c0[g]) >> 1;
+            emit(i, g, c1[g]);
         }
     }
     for (int g = 0; g < G; ++g) {
-        opll_slot& s = *jobs[g]->mod;
-        s.fb_memory = fb[g];
-        s.out_hist[0] = m0[g];
-        s.out_hist[1] = m1[g];
+        opll_slot& mod = *jobs[g]->mod;
+        opll_slot& car = *jobs[g]->car;
+        mod.fb_memory = fb[g];
+        mod.out_hist[0] = m0[g];
+        mod.out_hist[1] = m1[g];
+        car.out_hist[0] = c0[g];
+        car.out_hist[1] = c1[g];
     }
 }
 
-// Modulator outputs of every job, three at a time while they run together.
-void run_all_modulators(const Opll_tables& t, Pair_job* jobs, int count)
+// Every job's output, melody channels three at a time while they run together.
+template <class Mix>
+void run_all_pairs(const Opll_tables& t, Pair_job* jobs, int count, Mix& mix)
 {
-    for (int j = 0; j < count;) {
-        const int g = std::min(3, count - j);
-        Pair_job* group[3] = {&jobs[j], &jobs[j + (g > 1 ? 1 : 0)], &jobs[j + (g > 2 ? 2 : 0)]};
-        int common = jobs[j].live;
+    Pair_job* melody[9];
+    int melody_count = 0;
+    for (int j = 0; j < count; ++j) {
+        if (jobs[j].drum) {
+            Pair_job* job = &jobs[j];
+            run_pairs<1>(t, &job, 0, job->live, [&mix](int i, int, int64_t v) { mix.rhythm(i, kPanBd, v); });
+        } else {
+            melody[melody_count++] = &jobs[j];
+        }
+    }
+    for (int j = 0; j < melody_count;) {
+        Pair_job** group = melody + j;
+        const int g = std::min(3, melody_count - j);
+        auto emit = [&mix, group](int i, int x, int64_t v) { mix.melody(i, group[x]->channel, v); };
+        int common = group[0]->live;
         for (int x = 1; x < g; ++x)
             common = std::min(common, group[x]->live);
         if (g == 3)
-            run_modulators<3>(t, group, 0, common);
+            run_pairs<3>(t, group, 0, common, emit);
         else if (g == 2)
-            run_modulators<2>(t, group, 0, common);
+            run_pairs<2>(t, group, 0, common, emit);
         else
-            run_modulators<1>(t, group, 0, common);
+            run_pairs<1>(t, group, 0, common, emit);
+        // Channels whose carriers finish inside the block end one by one.
         for (int x = 0; x < g; ++x)
-            run_modulators<1>(t, &group[x], common, group[x]->live);
+            run_pairs<1>(t, group + x, common, group[x]->live,
+                         [&mix, group, x](int i, int, int64_t v) { mix.melody(i, group[x]->channel, v); });
         j += g;
     }
-}
-
-// The carrier of a job, modulated by its modulator's results; its own result is the mean of its
-// last two outputs.
-template <class Emit>
-void run_carrier(const int16_t* lin, const Pair_job& job, Emit emit)
-{
-    opll_slot& car = *job.car;
-    const uint16_t* wave = car.wave;
-    const uint32_t* phase = job.k->phase;
-    const uint32_t* att = job.k->att;
-    const uint32_t* mod = job.m->att;
-    int64_t c0 = car.out_hist[0], c1 = car.out_hist[1];
-    for (int i = 0; i < job.live; ++i) {
-        c0 = lin[wave[(phase[i] + mod[i] * 8) & 511] + att[i]];
-        c1 = (c1 + c0) >> 1;
-        emit(i, c1);
-    }
-    car.out_hist[0] = c0;
-    car.out_hist[1] = c1;
 }
 
 inline int64_t calc_snare(uint32_t phase_out, uint32_t att, bool noise, const int16_t* lin)
@@ -807,9 +813,6 @@ inline int64_t saturate16(int64_t v)
 {
     return v > 32767 ? 32767 : (v < -32768 ? -32768 : v);
 }
-
-// Output sources of the stereo renderer: 0-8 the channels, then the five rhythm sounds.
-enum { kPanBd = 9, kPanHh = 10, kPanSd = 11, kPanTom = 12, kPanCym = 13 };
 
 // Everything one block needs besides the core.
 struct Block_work {
@@ -838,13 +841,13 @@ void run_pair(OPLL_core* core, const Opll_tables& t, int c, bool drum, int n, Bl
     // A muted channel, and one whose carrier has finished, leaves its modulator's feedback alone.
     if (live == 0 || (core->mask & (drum ? OPLL_MASK_BD : uint64_t(1) << c)))
         return;
-    w.jobs[w.job_count++] = Pair_job{c, drum ? int(kPanBd) : c, live, &mod, &car, &m, &k};
+    w.jobs[w.job_count++] = Pair_job{c, drum, live, &mod, &car, &m, &k};
 }
 
 // n (at most kBlock) chip samples: LFOs, noise, every slot's phase and envelope, and the audible
 // sources handed to `mix` as mix.melody(sample, channel, value) and mix.rhythm(sample, pan source,
 // value). Snare and cymbal arrive negated. Channels are independent within a block, so each slot
-// runs through all n samples in turn, then the modulators, then the carriers; only the LFOs and
+// runs through all n samples in turn, then the channels' outputs; only the LFOs and
 // the noise are shared, and they are worked out first.
 template <class Mix>
 void render_block(OPLL_core* core, int n, Mix& mix)
@@ -897,7 +900,7 @@ void render_block(OPLL_core* core, int n, Mix& mix)
         for (int c = 7; c < 9; ++c) {
             const int car_live = live[2 * (c - 7) + 1];
             if (!(c == 7 ? rhythm7 : rhythm8) && car_live > 0 && !(mask & (uint64_t(1) << c)))
-                w.jobs[w.job_count++] = Pair_job{c, c, car_live, &s[2 * c], &s[2 * c + 1], &b[2 * c], &b[2 * c + 1]};
+                w.jobs[w.job_count++] = Pair_job{c, false, car_live, &s[2 * c], &s[2 * c + 1], &b[2 * c], &b[2 * c + 1]};
         }
         if (rhythm7 && !(mask & OPLL_MASK_HH)) {
             for (int i = 0; i < live[0]; ++i) {
@@ -922,14 +925,7 @@ void render_block(OPLL_core* core, int n, Mix& mix)
         }
     }
 
-    run_all_modulators(t, w.jobs, w.job_count);
-    for (int j = 0; j < w.job_count; ++j) {
-        const Pair_job& job = w.jobs[j];
-        if (job.pan == kPanBd)
-            run_carrier(t.db_to_lin, job, [&mix](int i, int64_t v) { mix.rhythm(i, kPanBd, v); });
-        else
-            run_carrier(t.db_to_lin, job, [&mix, &job](int i, int64_t v) { mix.melody(i, job.channel, v); });
-    }
+    run_all_pairs(t, w.jobs, w.job_count, mix);
 }
 
 // Mono: rhythm sounds count double.
