@@ -1,10 +1,15 @@
 // Key-to-sound latency of a live key: from keyOn + sync on the GUI thread to the audio callback that
-// first hands out the note's samples. An audio thread pulls one 1024-frame buffer every 23.2 ms of wall
-// time, as a sound card does; keys are pressed at random points of the buffer period. Both live paths
-// are measured: the first key after a stop (a new live stream is loaded) and later keys (appended).
-// The bound is one audio buffer plus one render half (read buffer size 1: 2 x 23.2 ms). The host's own
-// output buffering (PortAudio and the sound server) comes on top of these figures.
+// first hands out the note's samples. Both live paths are measured: the first key after a stop (a new
+// live stream is loaded) and later keys (appended to the running stream).
+//
+// 1. A paced hand-pumped output: an audio thread pulls one 1024-frame buffer every 23.2 ms of wall time,
+//    as a sound card does; keys are pressed at random points of the buffer period.
+// 2. When pulseaudio is installed: the real PortAudio output into a private PulseAudio null sink. Its
+//    callbacks are tapped the same way, and PortAudio's reported output latency (the host's buffering
+//    after the callback) is printed; key-to-ear latency is the sum of the two.
+// The bound for the device's part is one audio buffer plus one render half (read buffer size 1: 46.4 ms).
 #include "device/AudioOutput.h"
+#include "device/PortAudioBackend.h"
 #include "device/PumpedAudioBackend.h"
 #include "device/VellophoneStudio.h"
 #include "device/Vellophone_Emu.h"
@@ -12,13 +17,18 @@
 #include "model/Project.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -34,13 +44,38 @@ constexpr int kTrials = 30;
 
 // The newest callback's start time and whether it handed out sound.
 struct CallbackLog {
+    void record(Clock::time_point start, const short* samples, unsigned long frames)
+    {
+        const bool sounding =
+            std::any_of(samples, samples + 2 * frames, [](short s) { return std::abs(int(s)) > 200; });
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            this->start = start;
+            loud = sounding;
+            ++count;
+        }
+        changed.notify_all();
+    }
+    // Waits for a callback after since whose loudness is sounding; returns its start.
+    Clock::time_point waitFor(Clock::time_point since, bool sounding)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return start > since && loud == sounding; });
+        return start;
+    }
+
+    // Lets a stream settle into its rhythm before anything is timed.
+    void waitForCallbacks(long callbacks)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return count >= callbacks; });
+    }
+
     std::mutex mutex;
     std::condition_variable changed;
     Clock::time_point start;
     bool loud = false;
     long count = 0;
-    // How late the callbacks started against their schedule: the host's share of the figures.
-    double latestMs = 0;
 };
 
 class PacedAudioThread
@@ -52,17 +87,8 @@ public:
             auto next = Clock::now();
             while (!_quit.load()) {
                 const Clock::time_point start = Clock::now();
-                const double lateMs = std::chrono::duration<double, std::milli>(start - next).count();
                 const std::vector<short> mixed = backend.pump(kFrames);
-                const bool loud = std::any_of(mixed.begin(), mixed.end(), [](short s) { return std::abs(s) > 200; });
-                {
-                    std::lock_guard<std::mutex> lock(log.mutex);
-                    log.start = start;
-                    log.loud = loud;
-                    ++log.count;
-                    log.latestMs = std::max(log.latestMs, lateMs);
-                }
-                log.changed.notify_all();
+                log.record(start, mixed.data(), mixed.size() / 2);
                 next += period;
                 std::this_thread::sleep_until(next);
             }
@@ -80,13 +106,44 @@ private:
     std::thread _thread;
 };
 
-// Waits for a callback after since whose loudness is loud; returns its start.
-Clock::time_point waitForCallback(CallbackLog& log, Clock::time_point since, bool loud)
+// PortAudio with every callback's output looked at after the mix.
+class TappedPortAudio : public AudioBackend
 {
-    std::unique_lock<std::mutex> lock(log.mutex);
-    log.changed.wait(lock, [&] { return log.start > since && log.loud == loud; });
-    return log.start;
-}
+public:
+    explicit TappedPortAudio(CallbackLog& log)
+        : _log(log)
+    {
+    }
+    int initialize() override { return _real.initialize(); }
+    int terminate() override { return _real.terminate(); }
+    std::vector<std::string> deviceNames() const override { return _real.deviceNames(); }
+    int defaultOutputDevice() const override { return _real.defaultOutputDevice(); }
+    int openStream(int device, int framesPerBuffer, RenderCallback callback, void* context) override
+    {
+        _callback = callback;
+        _context = context;
+        return _real.openStream(device, framesPerBuffer, &TappedPortAudio::tap, this);
+    }
+    int startStream() override { return _real.startStream(); }
+    int stopStream() override { return _real.stopStream(); }
+    int closeStream() override { return _real.closeStream(); }
+    std::string errorText(int error) const override { return _real.errorText(error); }
+    double outputLatencySeconds() const { return _real.outputLatencySeconds(); }
+
+private:
+    static void tap(short* out, unsigned long frames, void* context)
+    {
+        auto* self = static_cast<TappedPortAudio*>(context);
+        const Clock::time_point start = Clock::now();
+        self->_callback(out, frames, self->_context);
+        self->_log.record(start, out, frames);
+    }
+
+    CallbackLog& _log;
+    PortAudioBackend _real;
+    RenderCallback _callback = nullptr;
+    void* _context = nullptr;
+};
 
 void makeSine(Project& project)
 {
@@ -109,9 +166,74 @@ void print(const char* what, std::vector<double> ms)
     double sum = 0;
     for (double v : ms)
         sum += v;
-    std::printf("%-36s min %5.1f ms  mean %5.1f ms  max %5.1f ms  (%zu keys)\n", what, ms.front(),
+    std::printf("  %-30s min %5.1f ms  mean %5.1f ms  max %5.1f ms  (%zu keys)\n", what, ms.front(),
                 sum / double(ms.size()), ms.back(), ms.size());
 }
+
+// Alternates a key after a stop (new stream) with a key on the running stream.
+void measure(Project& project, Vellophone_Emu& device, CallbackLog& log)
+{
+    log.waitForCallbacks(50);
+    std::vector<double> restart;
+    std::vector<double> append;
+    std::mt19937 random(9);
+    std::uniform_int_distribution<int> phase(0, 23000);
+    const ChannelSettings& settings = *project.getChannel(0).settings();
+    for (int trial = 0; trial < kTrials * 2; ++trial) {
+        const bool fresh = trial % 2 == 0;
+        if (fresh)
+            device.stop();
+        std::this_thread::sleep_for(std::chrono::microseconds(phase(random)));
+        const Clock::time_point pressed = Clock::now();
+        device.keyOn(project, Channel::FM, settings, 57, 100);
+        device.sync();
+        const Clock::time_point sounded = log.waitFor(pressed, true);
+        (fresh ? restart : append).push_back(std::chrono::duration<double, std::milli>(sounded - pressed).count());
+        const Clock::time_point released = Clock::now();
+        device.keyOff(57);
+        device.sync();
+        log.waitFor(released, false);
+    }
+    print("first key (new live stream):", restart);
+    print("later keys (appended):", append);
+}
+
+// A private PulseAudio server with a null sink, found through XDG_RUNTIME_DIR; stopped by its pid.
+class PulseServer
+{
+public:
+    bool start()
+    {
+        if (QStandardPaths::findExecutable("pulseaudio").isEmpty())
+            return false;
+        qputenv("XDG_RUNTIME_DIR", _runtime.path().toLocal8Bit());
+        qunsetenv("PULSE_SERVER");
+        QProcess server;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("HOME", _home.path());
+        server.setProcessEnvironment(environment);
+        server.start("pulseaudio", {"--daemonize=yes", "--exit-idle-time=-1", "-n",
+                                    "--load=module-native-protocol-unix auth-anonymous=1",
+                                    "--load=module-null-sink sink_name=capture", "--load=module-always-sink"});
+        if (!server.waitForFinished(30000) || server.exitCode() != 0)
+            return false;
+        QFile pidFile(_runtime.filePath("pulse/pid"));
+        if (!pidFile.open(QIODevice::ReadOnly))
+            return false;
+        _pid = pidFile.readAll().trimmed().toLongLong();
+        return _pid > 0;
+    }
+    ~PulseServer()
+    {
+        if (_pid > 0)
+            ::kill(pid_t(_pid), SIGTERM);
+    }
+
+private:
+    QTemporaryDir _runtime;
+    QTemporaryDir _home;
+    qint64 _pid = 0;
+};
 
 } // namespace
 
@@ -120,49 +242,56 @@ int main(int argc, char** argv)
     QCoreApplication application(argc, argv);
     QTemporaryDir settingsDir;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
-    PumpedAudioBackend::install();
-
     Project project;
     makeSine(project);
+    std::printf("audio buffer %d frames (%.1f ms), read buffer 1: bound %.1f ms\n", kFrames, kFrames / 44.1,
+                2 * kFrames / 44.1);
+
+    {
+        PumpedAudioBackend::install();
+        auto* device = new Vellophone_Emu(project, 1);
+        AudioOutput<short>* output = AudioOutput<short>::instance();
+        output->init();
+        output->open(output->defaultDevice(), kFrames);
+        output->producer(device);
+        output->start();
+        CallbackLog log;
+        {
+            PacedAudioThread audio(*PumpedAudioBackend::current(), log);
+            std::printf("paced hand-pumped output, key to callback:\n");
+            measure(project, *device, log);
+        }
+        output->stop();
+        output->destroy();
+        delete device;
+        PumpedAudioBackend::uninstall();
+    }
+
+    PulseServer server;
+    if (!server.start()) {
+        std::printf("no PulseAudio server could be started: real output not measured\n");
+        return 0;
+    }
+    CallbackLog log;
+    TappedPortAudio* backend = nullptr;
+    AudioOutput<short>::setBackendFactory([&] {
+        auto tapped = std::make_unique<TappedPortAudio>(log);
+        backend = tapped.get();
+        return tapped;
+    });
     auto* device = new Vellophone_Emu(project, 1);
     AudioOutput<short>* output = AudioOutput<short>::instance();
     output->init();
     output->open(output->defaultDevice(), kFrames);
     output->producer(device);
     output->start();
-
-    CallbackLog log;
-    std::vector<double> restart;
-    std::vector<double> append;
-    {
-        PacedAudioThread audio(*PumpedAudioBackend::current(), log);
-        std::mt19937 random(9);
-        std::uniform_int_distribution<int> phase(0, 23000);
-        const ChannelSettings& settings = *project.getChannel(0).settings();
-        for (int trial = 0; trial < kTrials * 2; ++trial) {
-            const bool fresh = trial % 2 == 0;
-            if (fresh)
-                device->stop();
-            std::this_thread::sleep_for(std::chrono::microseconds(phase(random)));
-            const Clock::time_point pressed = Clock::now();
-            device->keyOn(project, Channel::FM, settings, 57, 100);
-            device->sync();
-            const Clock::time_point sounded = waitForCallback(log, pressed, true);
-            const double ms = std::chrono::duration<double, std::milli>(sounded - pressed).count();
-            (fresh ? restart : append).push_back(ms);
-            const Clock::time_point released = Clock::now();
-            device->keyOff(57);
-            device->sync();
-            waitForCallback(log, released, false);
-        }
+    if (output->isStarted()) {
+        std::printf("PortAudio into a PulseAudio null sink, key to callback:\n");
+        measure(project, *device, log);
+        std::printf("  PortAudio's reported output latency after the callback: %.1f ms\n",
+                    backend->outputLatencySeconds() * 1000.0);
+        output->stop();
     }
-    std::printf("audio buffer %d frames (%.1f ms), read buffer 1: bound %.1f ms\n", kFrames, kFrames / 44.1,
-                2 * kFrames / 44.1);
-    print("first key (new live stream):", restart);
-    print("later keys (appended):", append);
-    std::printf("latest callback start against its schedule: %.1f ms\n", log.latestMs);
-
-    output->stop();
     output->destroy();
     delete device;
     return 0;

@@ -74,3 +74,9 @@ std::string PortAudioBackend::errorText(int error) const
     const char* text = Pa_GetErrorText(error);
     return text ? text : "";
 }
+
+double PortAudioBackend::outputLatencySeconds() const
+{
+    const PaStreamInfo* info = _stream ? Pa_GetStreamInfo(_stream) : nullptr;
+    return info ? info->outputLatency : 0.0;
+}

@@ -20,6 +20,9 @@ public:
     int closeStream() override;
     std::string errorText(int error) const override;
 
+    // What PortAudio reports of the open stream's output buffering, in seconds; 0 without a stream.
+    double outputLatencySeconds() const;
+
     // For PortAudio's callback.
     void render(short* out, unsigned long frames) { _callback(out, frames, _context); }
 

@@ -136,6 +136,9 @@ struct Opll_tables {
     uint8_t rate_key_tab[2][8][2];
     uint16_t sine_full[512];
     uint16_t sine_half[512];
+    // Both waves repeated over [-1024, 1536): a modulator's phase plus its feedback offset
+    // (at most 4 x 255 either way) indexes them without wrapping. [0] full, [1] half.
+    uint16_t wave_spread[2][2560];
     __OPLL_PATCH rom_patches[kSets][38];
 };
 
@@ -202,6 +205,10 @@ void build_tables(Opll_tables& t)
         t.sine_full[256 + i] = static_cast<uint16_t>(t.sine_full[i] + 512);
     for (int i = 0; i < 512; ++i)
         t.sine_half[i] = i < 256 ? t.sine_full[i] : t.sine_full[0];
+    for (int i = 0; i < 2560; ++i) {
+        t.wave_spread[0][i] = t.sine_full[i & 511];
+        t.wave_spread[1][i] = t.sine_half[i & 511];
+    }
     for (int set = 0; set < kSets; ++set) {
         for (int n = 0; n < kDumpsPerSet; ++n) {
             uint8_t dump[16] = {};
@@ -544,6 +551,8 @@ inline uint32_t attenuation(Int sum)
 // One slot through a block: its phase (wave index) and attenuation at every sample.
 struct Slot_block {
     uint32_t phase[kBlock];
+    // A modulator's result replaces its attenuation once spent (two's complement), so that
+    // the feedback loop needs no further array.
     uint32_t att[kBlock];
 };
 
@@ -685,33 +694,96 @@ int run_slot(const OPLL_core* core, const Opll_tables& t, opll_slot& s, int n, c
     return live;
 }
 
-// Melody (or bass drum) output of a modulator and carrier pair through its `live` samples, each
-// handed to emit(sample, value).
-template <class Emit>
-void pair_output(const Opll_tables& t, opll_slot& mod, opll_slot& car, const Slot_block& m,
-                 const Slot_block& k, int live, Emit emit)
+// A channel whose pair of slots has run through the block, waiting for its output.
+struct Pair_job {
+    int channel;
+    int pan;  // the channel, or kPanBd for the bass drum
+    int live; // samples before the carrier finishes
+    opll_slot* mod;
+    opll_slot* car;
+    Slot_block* m;
+    const Slot_block* k;
+};
+
+// Modulator outputs of samples [from, to) for G channels side by side. Feedback makes each
+// modulator a long chain of dependent lookups; running several chains at once lets the
+// processor overlap them.
+template <int G>
+void run_modulators(const Opll_tables& t, Pair_job* const* jobs, int from, int to)
 {
     const int16_t* lin = t.db_to_lin;
-    const uint16_t* mod_wave = mod.wave;
-    const uint16_t* car_wave = car.wave;
-    const int64_t fb_mul = mod.fb_mul;
-    int64_t fb = mod.fb_memory, m0 = mod.out_hist[0], m1 = mod.out_hist[1];
+    int64_t fb[G], m0[G], m1[G], fb_mul[G];
+    const uint16_t* wave[G];
+    const uint32_t* phase[G];
+    uint32_t* att[G];
+    for (int g = 0; g < G; ++g) {
+        const opll_slot& s = *jobs[g]->mod;
+        fb[g] = s.fb_memory;
+        m0[g] = s.out_hist[0];
+        m1[g] = s.out_hist[1];
+        fb_mul[g] = s.fb_mul;
+        wave[g] = t.wave_spread[s.wave == t.sine_half ? 1 : 0] + 1024;
+        phase[g] = jobs[g]->m->phase;
+        att[g] = jobs[g]->m->att;
+    }
+    for (int i = from; i < to; ++i) {
+        for (int g = 0; g < G; ++g) {
+            // Self-feedback from the mean of the last two outputs, which is also the result.
+            const int64_t fm = (fb[g] * fb_mul[g]) >> 7;
+            // The attenuation is added to the table address off the feedback chain.
+            const int16_t* lin_att = lin + att[g][i];
+            const int64_t o = lin_att[wave[g][int64_t(phase[g][i]) + fm]];
+            fb[g] = (m0[g] + o) >> 1;
+            m1[g] = m0[g];
+            m0[g] = o;
+            att[g][i] = static_cast<uint32_t>(fb[g]);
+        }
+    }
+    for (int g = 0; g < G; ++g) {
+        opll_slot& s = *jobs[g]->mod;
+        s.fb_memory = fb[g];
+        s.out_hist[0] = m0[g];
+        s.out_hist[1] = m1[g];
+    }
+}
+
+// Modulator outputs of every job, three at a time while they run together.
+void run_all_modulators(const Opll_tables& t, Pair_job* jobs, int count)
+{
+    for (int j = 0; j < count;) {
+        const int g = std::min(3, count - j);
+        Pair_job* group[3] = {&jobs[j], &jobs[j + (g > 1 ? 1 : 0)], &jobs[j + (g > 2 ? 2 : 0)]};
+        int common = jobs[j].live;
+        for (int x = 1; x < g; ++x)
+            common = std::min(common, group[x]->live);
+        if (g == 3)
+            run_modulators<3>(t, group, 0, common);
+        else if (g == 2)
+            run_modulators<2>(t, group, 0, common);
+        else
+            run_modulators<1>(t, group, 0, common);
+        for (int x = 0; x < g; ++x)
+            run_modulators<1>(t, &group[x], common, group[x]->live);
+        j += g;
+    }
+}
+
+// The carrier of a job, modulated by its modulator's results; its own result is the mean of its
+// last two outputs.
+template <class Emit>
+void run_carrier(const int16_t* lin, const Pair_job& job, Emit emit)
+{
+    opll_slot& car = *job.car;
+    const uint16_t* wave = car.wave;
+    const uint32_t* phase = job.k->phase;
+    const uint32_t* att = job.k->att;
+    const uint32_t* mod = job.m->att;
     int64_t c0 = car.out_hist[0], c1 = car.out_hist[1];
-    for (int i = 0; i < live; ++i) {
-        // Modulator with self-feedback from the mean of its last two outputs.
-        const int64_t fm = (fb * fb_mul) >> 7;
-        const int64_t out = lin[mod_wave[(m.phase[i] + uint32_t(fm)) & 511] + m.att[i]];
-        fb = (m0 + out) >> 1;
-        m1 = m0;
-        m0 = out;
-        // The carrier's result is the mean of its last two outputs.
-        c0 = lin[car_wave[(k.phase[i] + uint32_t(fb * 8)) & 511] + k.att[i]];
+    for (int i = 0; i < job.live; ++i) {
+        c0 = lin[wave[(phase[i] + mod[i] * 8) & 511] + att[i]];
         c1 = (c1 + c0) >> 1;
         emit(i, c1);
     }
-    mod.fb_memory = fb;
-    mod.out_hist[0] = m0;
-    mod.out_hist[1] = m1;
     car.out_hist[0] = c0;
     car.out_hist[1] = c1;
 }
@@ -739,45 +811,47 @@ inline int64_t saturate16(int64_t v)
 // Output sources of the stereo renderer: 0-8 the channels, then the five rhythm sounds.
 enum { kPanBd = 9, kPanHh = 10, kPanSd = 11, kPanTom = 12, kPanCym = 13 };
 
-inline void make_silent(opll_slot& s)
-{
-    s.env_out = 255;
-}
+// Everything one block needs besides the core.
+struct Block_work {
+    Lfo_block lfo;
+    Slot_block slots[18];
+    Pair_job jobs[9];
+    int job_count;
+};
 
-// One two-operator channel through n samples: channel c as melody, or channel 6 as the bass
-// drum. The template flags say whether each slot may rest once it has faded out.
-template <bool mod_may_rest, bool car_may_rest, bool drum, class Mix>
-void run_pair(OPLL_core* core, const Opll_tables& t, int c, int n, const Lfo_block& lfo, Mix& mix)
+// Runs both slots of channel c (melody, or channel 6 as the bass drum) through the block and,
+// unless the channel is muted or has nothing left to play, queues it for output. The template
+// flags say whether each slot may rest once it has faded out.
+template <bool mod_may_rest, bool car_may_rest>
+void run_pair(OPLL_core* core, const Opll_tables& t, int c, bool drum, int n, Block_work& w)
 {
     opll_slot& mod = core->slots[2 * c];
     opll_slot& car = core->slots[2 * c + 1];
     if (mod_may_rest && car_may_rest && resting(mod) && resting(car)) {
-        make_silent(mod);
-        make_silent(car);
+        mod.env_out = car.env_out = 255;
         return;
     }
-    Slot_block m, k;
-    run_slot<mod_may_rest>(core, t, mod, n, lfo, m);
-    const int live = run_slot<car_may_rest>(core, t, car, n, lfo, k);
+    Slot_block& m = w.slots[2 * c];
+    Slot_block& k = w.slots[2 * c + 1];
+    run_slot<mod_may_rest>(core, t, mod, n, w.lfo, m);
+    const int live = run_slot<car_may_rest>(core, t, car, n, w.lfo, k);
     // A muted channel, and one whose carrier has finished, leaves its modulator's feedback alone.
-    if (core->mask & (drum ? OPLL_MASK_BD : uint64_t(1) << c))
+    if (live == 0 || (core->mask & (drum ? OPLL_MASK_BD : uint64_t(1) << c)))
         return;
-    if (drum)
-        pair_output(t, mod, car, m, k, live, [&mix](int i, int64_t v) { mix.rhythm(i, kPanBd, v); });
-    else
-        pair_output(t, mod, car, m, k, live, [&mix, c](int i, int64_t v) { mix.melody(i, c, v); });
+    w.jobs[w.job_count++] = Pair_job{c, drum ? int(kPanBd) : c, live, &mod, &car, &m, &k};
 }
 
 // n (at most kBlock) chip samples: LFOs, noise, every slot's phase and envelope, and the audible
 // sources handed to `mix` as mix.melody(sample, channel, value) and mix.rhythm(sample, pan source,
-// value). Snare and cymbal arrive negated. Channels are independent within a block, so each runs
-// through all n samples in turn; only the LFOs and the noise are shared, and they are worked out
-// first.
+// value). Snare and cymbal arrive negated. Channels are independent within a block, so each slot
+// runs through all n samples in turn, then the modulators, then the carriers; only the LFOs and
+// the noise are shared, and they are worked out first.
 template <class Mix>
 void render_block(OPLL_core* core, int n, Mix& mix)
 {
     const Opll_tables& t = *core->tables;
-    Lfo_block lfo;
+    Block_work w;
+    Lfo_block& lfo = w.lfo;
     lfo.runs = 0;
     for (int i = 0; i < n; ++i) {
         core->vib_counter = (core->vib_counter + core->vib_step) & 0xFFFF;
@@ -797,53 +871,64 @@ void render_block(OPLL_core* core, int n, Mix& mix)
     core->am_level = int64_t(lfo.am[n - 1]);
     core->vib_factor = int64_t(lfo.factor[lfo.runs - 1]);
 
-    for (int c = 0; c < 6; ++c)
-        run_pair<true, true, false>(core, t, c, n, lfo, mix);
-    if (core->channel_patch[6] & 16)
-        run_pair<true, true, true>(core, t, 6, n, lfo, mix);
-    else
-        run_pair<true, true, false>(core, t, 6, n, lfo, mix);
-    if (core->channel_patch[7] <= 15 && core->channel_patch[8] <= 15) {
-        run_pair<false, true, false>(core, t, 7, n, lfo, mix);
-        run_pair<true, false, false>(core, t, 8, n, lfo, mix);
-        return;
-    }
-
-    // The hi-hat and the cymbal read each other's phase: all four slots of channels 7 and 8 run
-    // first, then each sound reads what it needs.
+    w.job_count = 0;
+    for (int c = 0; c < 7; ++c)
+        run_pair<true, true>(core, t, c, c == 6 && (core->channel_patch[6] & 16), n, w);
+    const bool rhythm7 = core->channel_patch[7] & 16;
+    const bool rhythm8 = core->channel_patch[8] & 16;
     opll_slot* s = core->slots;
-    Slot_block hh, sd, tom, cym;
-    const int hh_live = run_slot<false>(core, t, s[kSlotHh], n, lfo, hh);
-    const int sd_live = run_slot<true>(core, t, s[kSlotSd], n, lfo, sd);
-    const int tom_live = run_slot<true>(core, t, s[kSlotTom], n, lfo, tom);
-    const int cym_live = run_slot<false>(core, t, s[kSlotCym], n, lfo, cym);
-    const int16_t* lin = t.db_to_lin;
-    const uint64_t mask = core->mask;
-    if (core->channel_patch[7] & 16) {
-        if (!(mask & OPLL_MASK_HH)) {
-            for (int i = 0; i < hh_live; ++i) {
+    Slot_block* b = w.slots;
+    if (!rhythm7 && !rhythm8) {
+        run_pair<false, true>(core, t, 7, false, n, w);
+        run_pair<true, false>(core, t, 8, false, n, w);
+    } else {
+        // The hi-hat and the cymbal read each other's phase: all four slots of channels 7 and 8
+        // run, then each sound reads what it needs.
+        const int live[4] = {
+            run_slot<false>(core, t, s[kSlotHh], n, lfo, b[kSlotHh]),
+            run_slot<true>(core, t, s[kSlotSd], n, lfo, b[kSlotSd]),
+            run_slot<true>(core, t, s[kSlotTom], n, lfo, b[kSlotTom]),
+            run_slot<false>(core, t, s[kSlotCym], n, lfo, b[kSlotCym]),
+        };
+        const int16_t* lin = t.db_to_lin;
+        const uint64_t mask = core->mask;
+        const Slot_block& hh = b[kSlotHh];
+        const Slot_block& cym = b[kSlotCym];
+        for (int c = 7; c < 9; ++c) {
+            const int car_live = live[2 * (c - 7) + 1];
+            if (!(c == 7 ? rhythm7 : rhythm8) && car_live > 0 && !(mask & (uint64_t(1) << c)))
+                w.jobs[w.job_count++] = Pair_job{c, c, car_live, &s[2 * c], &s[2 * c + 1], &b[2 * c], &b[2 * c + 1]};
+        }
+        if (rhythm7 && !(mask & OPLL_MASK_HH)) {
+            for (int i = 0; i < live[0]; ++i) {
                 const bool c = metal_bit(hh.phase[i], cym.phase[i]);
                 mix.rhythm(i, kPanHh, lin[(c ? (lfo.noise[i] ? 576 : 640) : (lfo.noise[i] ? 64 : 128)) + hh.att[i]]);
             }
         }
-        if (!(mask & OPLL_MASK_SD)) {
-            for (int i = 0; i < sd_live; ++i)
+        if (rhythm7 && !(mask & OPLL_MASK_SD)) {
+            const Slot_block& sd = b[kSlotSd];
+            for (int i = 0; i < live[1]; ++i)
                 mix.rhythm(i, kPanSd, -calc_snare(sd.phase[i], sd.att[i], lfo.noise[i], lin));
         }
-    } else if (!(mask & (uint64_t(1) << 7))) {
-        pair_output(t, s[kSlotHh], s[kSlotSd], hh, sd, sd_live, [&mix](int i, int64_t v) { mix.melody(i, 7, v); });
-    }
-    if (core->channel_patch[8] & 16) {
-        if (!(mask & OPLL_MASK_TOM)) {
-            for (int i = 0; i < tom_live; ++i)
-                mix.rhythm(i, kPanTom, lin[s[kSlotTom].wave[tom.phase[i]] + tom.att[i]]);
+        if (rhythm8 && !(mask & OPLL_MASK_TOM)) {
+            const Slot_block& tom = b[kSlotTom];
+            const uint16_t* wave = s[kSlotTom].wave;
+            for (int i = 0; i < live[2]; ++i)
+                mix.rhythm(i, kPanTom, lin[wave[tom.phase[i]] + tom.att[i]]);
         }
-        if (!(mask & OPLL_MASK_CYM)) {
-            for (int i = 0; i < cym_live; ++i)
+        if (rhythm8 && !(mask & OPLL_MASK_CYM)) {
+            for (int i = 0; i < live[3]; ++i)
                 mix.rhythm(i, kPanCym, -lin[(metal_bit(hh.phase[i], cym.phase[i]) ? 528 : 16) + cym.att[i]]);
         }
-    } else if (!(mask & (uint64_t(1) << 8))) {
-        pair_output(t, s[kSlotTom], s[kSlotCym], tom, cym, cym_live, [&mix](int i, int64_t v) { mix.melody(i, 8, v); });
+    }
+
+    run_all_modulators(t, w.jobs, w.job_count);
+    for (int j = 0; j < w.job_count; ++j) {
+        const Pair_job& job = w.jobs[j];
+        if (job.pan == kPanBd)
+            run_carrier(t.db_to_lin, job, [&mix](int i, int64_t v) { mix.rhythm(i, kPanBd, v); });
+        else
+            run_carrier(t.db_to_lin, job, [&mix, &job](int i, int64_t v) { mix.melody(i, job.channel, v); });
     }
 }
 

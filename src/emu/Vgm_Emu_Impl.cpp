@@ -120,7 +120,7 @@ void Vgm_Emu_Impl::write_pcm(int time, int level)
         int delta = level - old;
         // Without an FM chip nothing reads band_buf, and the DAC belongs to the YM2612 anyway.
         if (delta && dac_synth.output())
-            dac_synth.offset(to_band_time(time), delta, &band_buf);
+            dac_synth.offset(chip_time(time), delta, &band_buf);
     } else {
         // Gate closed, or the first level after it opened: taken silently as the reference.
         dac_level = level | dac_gate;
@@ -237,11 +237,11 @@ int Vgm_Emu_Impl::run_commands(int end_time)
 
             switch (cmd) {
             case 0x4F:
-                psg.write_ggstereo(to_band_time(t), p[1]);
+                psg.write_ggstereo(chip_time(t), p[1]);
                 p += 2;
                 break;
             case 0x50:
-                psg.write_data(to_band_time(t), p[1]);
+                psg.write_data(chip_time(t), p[1]);
                 p += 2;
                 break;
             case 0x51:
@@ -359,7 +359,7 @@ int Vgm_Emu_Impl::run_commands(int end_time)
                 break;
             }
             case 0xA0:
-                ay.write(to_band_time(t), p[1], p[2]);
+                ay.write(chip_time(t), p[1], p[2]);
                 p += 3;
                 break;
             default:
@@ -437,7 +437,9 @@ int Vgm_Emu_Impl::play_frame(int band_end_time, int sample_count, sample_t* buf)
         ym2413.begin_frame(buf);
     }
 
+    band_limit = band_end_time;
     run_commands(t);
+    band_limit = INT_MAX;
 
     ym2612.run_until(pairs);
     ym2413.run_until(pairs);

@@ -12,6 +12,7 @@
 #include "emu/Ym2413_Emu.h"
 #include "emu/Ym2612_Emu.h"
 
+#include <climits>
 #include <cstdint>
 
 // An FM chip and where it stands in the current frame.
@@ -139,7 +140,15 @@ protected:
 private:
     void update_voice_end(int i);
     void tick(int t) { write_pcm(t, pcm_read()); }
+    // PSG clock time of a chip write at stream time t. An FM frame's stream time can end a
+    // clock or two after the PSG frame it is played with; writes there land at that frame's end.
+    int chip_time(int t) const
+    {
+        int time = to_band_time(t);
+        return time < band_limit ? time : band_limit;
+    }
 
+    int band_limit = INT_MAX; // end of the PSG frame that an FM frame is played with
     uint32_t frame_count = 0; // run_commands calls, to tell loop passes apart
     uint32_t loop_jump_frame = 0;
     int loop_jump_time = -1; // stream time of the last jump to the loop point; -1: none yet

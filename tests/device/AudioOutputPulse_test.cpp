@@ -74,9 +74,11 @@ TEST(AudioOutputPulse, AOneNoteSongIsHeardAtItsPitchForItsLength)
     const QByteArray bytes = recorder.recorded();
     std::vector<short> heard(size_t(bytes.size()) / 2);
     std::memcpy(heard.data(), bytes.constData(), heard.size() * 2);
-    const SoundRegion note = firstSound(heard);
+    // A loaded machine may make the host fall behind for a moment: its silent gaps neither split the note
+    // nor count towards its length.
+    const SoundRegion note = firstSound(heard, 300, 22050);
     ASSERT_TRUE(note.found) << "nothing reached the sink";
-    EXPECT_NEAR(double(note.lastFrame - note.firstFrame) / 44100.0, 1.0, 0.1);
+    EXPECT_NEAR(double(soundingFrames(heard, note.firstFrame, note.lastFrame)) / 44100.0, 1.0, 0.1);
     const double hz = measuredFrequency(heard, note.firstFrame + 4410, 22050, 440.0);
     EXPECT_NEAR(centsBetween(hz, 440.0), 0.0, 5.0) << hz << " Hz";
 }

@@ -456,6 +456,30 @@ TEST(VgmTimeBase, FmFrameRunsTheStreamUpToItsLastPair)
     EXPECT_EQ(emu->carry(), 3382);
 }
 
+TEST(VgmTimeBase, ChipWritesStayInsideTheirFrame)
+{
+    // An FM frame's stream time can end a clock or two past the PSG frame: writes at every
+    // stream sample, at PSG clocks and tempos whose roundings differ, must all land inside it.
+    for (uint32_t psg_clock : {4000000u, 3546893u, 1789772u}) {
+        for (double tempo : {0.7, 1.0, 1.3}) {
+            SCOPED_TRACE(testing::Message() << psg_clock << " Hz at tempo " << tempo);
+            VgmWriter w;
+            w.sn76489_clock = psg_clock;
+            w.ym2612_clock = 7670453;
+            w.dac_gate(true);
+            for (int i = 0; i < 8000; i++) {
+                w.psg(0x90 | (i & 15)).ay(8, i & 15).dac(i & 255);
+                w.raw({0x70});
+            }
+            w.end();
+            EmuPtr emu = open_vgm(w.file());
+            cme_set_tempo(emu.get(), tempo);
+            ASSERT_EQ(cme_start_track(emu.get(), 0), nullptr);
+            EXPECT_GT(rms(render(emu.get(), 4000)), 100.0);
+        }
+    }
+}
+
 TEST(VgmTimeBase, TempoScalesTheStream)
 {
     VgmWriter w;

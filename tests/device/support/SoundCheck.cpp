@@ -67,6 +67,24 @@ SoundRegion firstSound(const std::vector<short>& stereo, int threshold, size_t g
     return region;
 }
 
+size_t soundingFrames(const std::vector<short>& stereo, size_t first, size_t last, int threshold, size_t gapFrames)
+{
+    size_t sounding = 0;
+    size_t quiet = 0;
+    for (size_t i = first; i <= last && 2 * i < stereo.size(); ++i) {
+        if (std::abs(int(stereo[2 * i])) > threshold) {
+            // A short dip is a wave crossing zero, part of the sound.
+            if (quiet <= gapFrames)
+                sounding += quiet;
+            quiet = 0;
+            ++sounding;
+        } else {
+            ++quiet;
+        }
+    }
+    return sounding;
+}
+
 namespace {
 
 double correlation(const std::vector<short>& stereo, size_t first, size_t count, size_t lag)

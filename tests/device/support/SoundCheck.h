@@ -27,6 +27,11 @@ struct SoundRegion {
 // The first stretch of the left channel louder than threshold.
 SoundRegion firstSound(const std::vector<short>& stereo, int threshold = 300, size_t gapFrames = 2205);
 
+// Frames of the left channel from first to last that lie in sound: quiet stretches longer than
+// gapFrames inside (a host that fell behind inserts them) are not counted.
+size_t soundingFrames(const std::vector<short>& stereo, size_t first, size_t last, int threshold = 300,
+                      size_t gapFrames = 220);
+
 // The fundamental of the left channel over frames [first, first + count), searched within 3% of
 // expectedHz (measured over ten periods, so a fraction of a cent shows).
 double measuredFrequency(const std::vector<short>& stereo, size_t first, size_t count, double expectedHz);

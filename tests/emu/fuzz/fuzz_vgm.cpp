@@ -24,7 +24,8 @@ std::vector<uint8_t> make_file(const uint8_t* data, size_t size, uint8_t mode)
     std::vector<uint8_t> file(0x80, 0);
     std::memcpy(file.data(), "Vgm ", 4);
     put_le32(file, 0x08, (mode & 2) ? 0x150 : 0x101);
-    put_le32(file, 0x0C, 3579545);
+    // PSG clocks other than the NTSC one round the frame lengths differently.
+    put_le32(file, 0x0C, 3579545 + 4099 * (uint32_t)(size % 256));
     if (mode & 4)
         put_le32(file, 0x2C, 7680000);
     if (mode & 8)
