@@ -7,8 +7,7 @@
 #include <new>
 #include <type_traits>
 
-// The per-sample slot code must inline into the block loops, so that a channel's slots can live
-// in registers for a whole block.
+// Envelope bookkeeping inlines into the block code; the rare state changes stay out of its way.
 #if defined(__GNUC__)
 #define OPLL_HOT __attribute__((always_inline))
 #define OPLL_COLD __attribute__((noinline, cold))
