@@ -358,11 +358,13 @@ void Application::waitForWorkers()
 
 void Application::pause()
 {
-    {
-        std::lock_guard<std::mutex> lock(_playMutex);
-        dropPendingPlays();
-        _vellophone->pause();
-    }
+    std::lock_guard<std::mutex> lock(_playMutex);
+    dropPendingPlays();
+    // A pause before the compile ended cancels the start: nothing sounded, so the next play compiles
+    // again rather than resuming whatever the engine held from before.
+    if (!_vellophone->isPlaying())
+        return;
+    _vellophone->pause();
     _paused = true;
 }
 
@@ -469,7 +471,9 @@ void Application::record()
     _isRecording = true;
     _heldKeys.clear();
     _heldKeyPressedMs.clear();
-    clearRecording();
+    // What an edit command took was taken out by clearRecording(); whatever is still here (a take of
+    // pitch changes only, which the window does not take) is the track's own.
+    _recording = Track();
     _recordTimer.start();
 }
 
