@@ -7,8 +7,7 @@
 #include <new>
 #include <type_traits>
 
-// The per-sample slot code must inline into the block loops, so that a channel's slots can live
-// in registers for a whole block.
+// Envelope bookkeeping inlines into the block code; the rare state changes stay out of its way.
 #if defined(__GNUC__)
 #define OPLL_HOT __attribute__((always_inline))
 #define OPLL_COLD __attribute__((noinline, cold))
@@ -702,8 +701,7 @@ struct Pair_job {
     int live;  // samples before the carrier finishes
     opll_slot* mod;
     opll_slot* car;
-    const Slot_block* m;
-    const Slot_block* k;
+    const Slot_block* blocks; // the modulator's, then the carrier's
 };
 
 // Outputs of G channels side by side through samples [from, to), each handed to
@@ -714,11 +712,10 @@ template <int G, class Emit>
 void run_pairs(const Opll_tables& t, Pair_job* const* jobs, int from, int to, Emit emit)
 {
     const int16_t* lin = t.db_to_lin;
-    int64_t fb[G], m0[G], m1[G], fb_mul[G], c0[G], c1[G];
+    int64_t fb[G], m0[G], m1[G], fb_mul[G], c1[G];
     const uint16_t* mod_wave[G];
     const uint16_t* car_wave[G];
-    const Slot_block* m[G];
-    const Slot_block* k[G];
+    const Slot_block* b[G];
     for (int g = 0; g < G; ++g) {
         const opll_slot& mod = *jobs[g]->mod;
         const opll_slot& car = *jobs[g]->car;
@@ -728,23 +725,21 @@ void run_pairs(const Opll_tables& t, Pair_job* const* jobs, int from, int to, Em
         fb_mul[g] = mod.fb_mul;
         mod_wave[g] = t.wave_spread[mod.wave == t.sine_half ? 1 : 0] + 1024;
         car_wave[g] = car.wave;
-        c0[g] = car.out_hist[0];
         c1[g] = car.out_hist[1];
-        m[g] = jobs[g]->m;
-        k[g] = jobs[g]->k;
+        b[g] = jobs[g]->blocks;
     }
     for (int i = from; i < to; ++i) {
         for (int g = 0; g < G; ++g) {
             // Modulator: self-feedback from the mean of its last two outputs, which is also its
             // result.
             const int64_t fm = (fb[g] * fb_mul[g]) >> 7;
-            const int64_t o = lin[mod_wave[g][int64_t(m[g]->phase[i]) + fm] + m[g]->att[i]];
+            const int64_t o = lin[mod_wave[g][int64_t(b[g][0].phase[i]) + fm] + b[g][0].att[i]];
             fb[g] = (m0[g] + o) >> 1;
             m1[g] = m0[g];
             m0[g] = o;
             // Carrier: its result is the mean of its last two outputs.
-            c0[g] = lin[car_wave[g][(k[g]->phase[i] + uint32_t(fb[g] * 8)) & 511] + k[g]->att[i]];
-            c1[g] = (c1[g] + c0[g]) >> 1;
+            const int64_t c0 = lin[car_wave[g][(b[g][1].phase[i] + uint32_t(fb[g] * 8)) & 511] + b[g][1].att[i]];
+            c1[g] = (c1[g] + c0) >> 1;
             emit(i, g, c1[g]);
         }
     }
@@ -754,8 +749,12 @@ void run_pairs(const Opll_tables& t, Pair_job* const* jobs, int from, int to, Em
         mod.fb_memory = fb[g];
         mod.out_hist[0] = m0[g];
         mod.out_hist[1] = m1[g];
-        car.out_hist[0] = c0[g];
         car.out_hist[1] = c1[g];
+        // The carrier's last output, worked out again rather than carried through the loop.
+        if (to > from) {
+            const int last = to - 1;
+            car.out_hist[0] = lin[car_wave[g][(b[g][1].phase[last] + uint32_t(fb[g] * 8)) & 511] + b[g][1].att[last]];
+        }
     }
 }
 
@@ -841,7 +840,7 @@ void run_pair(OPLL_core* core, const Opll_tables& t, int c, bool drum, int n, Bl
     // A muted channel, and one whose carrier has finished, leaves its modulator's feedback alone.
     if (live == 0 || (core->mask & (drum ? OPLL_MASK_BD : uint64_t(1) << c)))
         return;
-    w.jobs[w.job_count++] = Pair_job{c, drum, live, &mod, &car, &m, &k};
+    w.jobs[w.job_count++] = Pair_job{c, drum, live, &mod, &car, &m};
 }
 
 // n (at most kBlock) chip samples: LFOs, noise, every slot's phase and envelope, and the audible
@@ -900,7 +899,7 @@ void render_block(OPLL_core* core, int n, Mix& mix)
         for (int c = 7; c < 9; ++c) {
             const int car_live = live[2 * (c - 7) + 1];
             if (!(c == 7 ? rhythm7 : rhythm8) && car_live > 0 && !(mask & (uint64_t(1) << c)))
-                w.jobs[w.job_count++] = Pair_job{c, false, car_live, &s[2 * c], &s[2 * c + 1], &b[2 * c], &b[2 * c + 1]};
+                w.jobs[w.job_count++] = Pair_job{c, false, car_live, &s[2 * c], &s[2 * c + 1], &b[2 * c]};
         }
         if (rhythm7 && !(mask & OPLL_MASK_HH)) {
             for (int i = 0; i < live[0]; ++i) {
