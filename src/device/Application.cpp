@@ -225,7 +225,9 @@ std::unique_ptr<Application::PlayJob> Application::newPlayJob()
 void Application::play()
 {
     _ignoreVLTime = false;
-    if (_paused) {
+    // The media player may have played and stopped the device since the pause: then there is nothing
+    // of the song left to resume.
+    if (_paused && _vellophone->isPaused()) {
         _vellophone->play();
     } else {
         auto job = newPlayJob();
@@ -358,11 +360,13 @@ void Application::waitForWorkers()
 
 void Application::pause()
 {
-    {
-        std::lock_guard<std::mutex> lock(_playMutex);
-        dropPendingPlays();
-        _vellophone->pause();
-    }
+    std::lock_guard<std::mutex> lock(_playMutex);
+    dropPendingPlays();
+    // A pause before the compile ended cancels the start: nothing sounded, so the next play compiles
+    // again rather than resuming whatever the engine held from before.
+    if (!_vellophone->isPlaying())
+        return;
+    _vellophone->pause();
     _paused = true;
 }
 
@@ -469,7 +473,9 @@ void Application::record()
     _isRecording = true;
     _heldKeys.clear();
     _heldKeyPressedMs.clear();
-    clearRecording();
+    // What an edit command took was taken out by clearRecording(); whatever is still here (a take of
+    // pitch changes only, which the window does not take) is the track's own.
+    _recording = Track();
     _recordTimer.start();
 }
 

@@ -7,8 +7,7 @@
 #include <new>
 #include <type_traits>
 
-// The per-sample slot code must inline into the block loops, so that a channel's slots can live
-// in registers for a whole block.
+// Envelope bookkeeping inlines into the block code; the rare state changes stay out of its way.
 #if defined(__GNUC__)
 #define OPLL_HOT __attribute__((always_inline))
 #define OPLL_COLD __attribute__((noinline, cold))
@@ -136,6 +135,9 @@ struct Opll_tables {
     uint8_t rate_key_tab[2][8][2];
     uint16_t sine_full[512];
     uint16_t sine_half[512];
+    // Both waves repeated over [-1024, 1536): a modulator's phase plus its feedback offset
+    // (at most 4 x 255 either way) indexes them without wrapping. [0] full, [1] half.
+    uint16_t wave_spread[2][2560];
     __OPLL_PATCH rom_patches[kSets][38];
 };
 
@@ -202,6 +204,10 @@ void build_tables(Opll_tables& t)
         t.sine_full[256 + i] = static_cast<uint16_t>(t.sine_full[i] + 512);
     for (int i = 0; i < 512; ++i)
         t.sine_half[i] = i < 256 ? t.sine_full[i] : t.sine_full[0];
+    for (int i = 0; i < 2560; ++i) {
+        t.wave_spread[0][i] = t.sine_full[i & 511];
+        t.wave_spread[1][i] = t.sine_half[i & 511];
+    }
     for (int set = 0; set < kSets; ++set) {
         for (int n = 0; n < kDumpsPerSet; ++n) {
             uint8_t dump[16] = {};
@@ -569,19 +575,19 @@ inline int samples_before_limit(const opll_slot& s, int m)
     return int((distance + s.env_step - 1) / s.env_step) - 1;
 }
 
-// Attenuations of samples [i, end), in which the envelope changes no state. Pos is wide enough
-// for every position passed.
-template <class Pos, bool attack, bool tremolo>
+// Attenuations of samples [i, end), in which the envelope changes no state. Int is wide enough
+// for every position passed; signed, so that the loop compiles to plain vector compares.
+template <class Int, bool attack, bool tremolo>
 void envelope_run(const Opll_tables& t, opll_slot& s, int i, int end, const int32_t* am, uint32_t* att)
 {
-    using Sum = typename std::make_signed<Pos>::type;
-    Pos pos = static_cast<Pos>(s.env_pos);
-    const Pos step = static_cast<Pos>(s.env_step);
-    const Sum level = static_cast<Sum>(2 * s.level_att);
+    Int pos = static_cast<Int>(s.env_pos);
+    const Int step = static_cast<Int>(s.env_step);
+    const Int level = static_cast<Int>(2 * s.level_att);
     for (int j = i; j < end; ++j) {
         // The level of a sample comes from the position before the step.
-        const Sum e = attack ? Sum(t.attack_curve[pos >> kEnvShift]) : Sum(pos >> kEnvShift);
-        att[j] = attenuation(2 * e + level + (tremolo ? am[j] : 0));
+        const Int e = attack ? Int(t.attack_curve[pos >> kEnvShift]) : pos >> kEnvShift;
+        const Int sum = 2 * e + level + (tremolo ? am[j] : 0);
+        att[j] = static_cast<uint32_t>(sum >= 252 ? Int(kSilent) : sum | 3);
         pos += step;
     }
     s.env_pos += uint64_t(end - i) * s.env_step;
@@ -593,9 +599,9 @@ void envelope_run(const Opll_tables& t, opll_slot& s, int i, int end, const int3
     // Below the limit a position stays under 2^23 (and steps are far smaller) except at
     // extreme clock-to-rate ratios: 32 bits serve, and let the loop run four samples at a time.
     if (s.env_pos + uint64_t(end - i) * s.env_step < (uint64_t(1) << 31))
-        envelope_run<uint32_t, attack, tremolo>(t, s, i, end, am, att);
+        envelope_run<int32_t, attack, tremolo>(t, s, i, end, am, att);
     else
-        envelope_run<uint64_t, attack, tremolo>(t, s, i, end, am, att);
+        envelope_run<int64_t, attack, tremolo>(t, s, i, end, am, att);
 }
 
 // Attenuations of the block's n samples, stepping the envelope through its state changes.
@@ -685,35 +691,106 @@ int run_slot(const OPLL_core* core, const Opll_tables& t, opll_slot& s, int n, c
     return live;
 }
 
-// Melody (or bass drum) output of a modulator and carrier pair through its `live` samples, each
-// handed to emit(sample, value).
-template <class Emit>
-void pair_output(const Opll_tables& t, opll_slot& mod, opll_slot& car, const Slot_block& m,
-                 const Slot_block& k, int live, Emit emit)
+// Output sources of the stereo renderer: 0-8 the channels, then the five rhythm sounds.
+enum { kPanBd = 9, kPanHh = 10, kPanSd = 11, kPanTom = 12, kPanCym = 13 };
+
+// A channel whose pair of slots has run through the block, waiting for its output.
+struct Pair_job {
+    int channel;
+    bool drum; // channel 6 as the bass drum
+    int live;  // samples before the carrier finishes
+    opll_slot* mod;
+    opll_slot* car;
+    const Slot_block* blocks; // the modulator's, then the carrier's
+};
+
+// Outputs of G channels side by side through samples [from, to), each handed to
+// emit(sample, index in jobs, value). Feedback makes each modulator a long chain of dependent
+// lookups; running several channels at once gives the processor other work while it waits on
+// each chain.
+template <int G, class Emit>
+void run_pairs(const Opll_tables& t, Pair_job* const* jobs, int from, int to, Emit emit)
 {
     const int16_t* lin = t.db_to_lin;
-    const uint16_t* mod_wave = mod.wave;
-    const uint16_t* car_wave = car.wave;
-    const int64_t fb_mul = mod.fb_mul;
-    int64_t fb = mod.fb_memory, m0 = mod.out_hist[0], m1 = mod.out_hist[1];
-    int64_t c0 = car.out_hist[0], c1 = car.out_hist[1];
-    for (int i = 0; i < live; ++i) {
-        // Modulator with self-feedback from the mean of its last two outputs.
-        const int64_t fm = (fb * fb_mul) >> 7;
-        const int64_t out = lin[mod_wave[(m.phase[i] + uint32_t(fm)) & 511] + m.att[i]];
-        fb = (m0 + out) >> 1;
-        m1 = m0;
-        m0 = out;
-        // The carrier's result is the mean of its last two outputs.
-        c0 = lin[car_wave[(k.phase[i] + uint32_t(fb * 8)) & 511] + k.att[i]];
-        c1 = (c1 + c0) >> 1;
-        emit(i, c1);
+    int64_t fb[G], m0[G], m1[G], fb_mul[G], c1[G];
+    const uint16_t* mod_wave[G];
+    const uint16_t* car_wave[G];
+    const Slot_block* b[G];
+    for (int g = 0; g < G; ++g) {
+        const opll_slot& mod = *jobs[g]->mod;
+        const opll_slot& car = *jobs[g]->car;
+        fb[g] = mod.fb_memory;
+        m0[g] = mod.out_hist[0];
+        m1[g] = mod.out_hist[1];
+        fb_mul[g] = mod.fb_mul;
+        mod_wave[g] = t.wave_spread[mod.wave == t.sine_half ? 1 : 0] + 1024;
+        car_wave[g] = car.wave;
+        c1[g] = car.out_hist[1];
+        b[g] = jobs[g]->blocks;
     }
-    mod.fb_memory = fb;
-    mod.out_hist[0] = m0;
-    mod.out_hist[1] = m1;
-    car.out_hist[0] = c0;
-    car.out_hist[1] = c1;
+    for (int i = from; i < to; ++i) {
+        for (int g = 0; g < G; ++g) {
+            // Modulator: self-feedback from the mean of its last two outputs, which is also its
+            // result.
+            const int64_t fm = (fb[g] * fb_mul[g]) >> 7;
+            const int64_t o = lin[mod_wave[g][int64_t(b[g][0].phase[i]) + fm] + b[g][0].att[i]];
+            fb[g] = (m0[g] + o) >> 1;
+            m1[g] = m0[g];
+            m0[g] = o;
+            // Carrier: its result is the mean of its last two outputs.
+            const int64_t c0 = lin[car_wave[g][(b[g][1].phase[i] + uint32_t(fb[g] * 8)) & 511] + b[g][1].att[i]];
+            c1[g] = (c1[g] + c0) >> 1;
+            emit(i, g, c1[g]);
+        }
+    }
+    for (int g = 0; g < G; ++g) {
+        opll_slot& mod = *jobs[g]->mod;
+        opll_slot& car = *jobs[g]->car;
+        mod.fb_memory = fb[g];
+        mod.out_hist[0] = m0[g];
+        mod.out_hist[1] = m1[g];
+        car.out_hist[1] = c1[g];
+        // The carrier's last output, worked out again rather than carried through the loop.
+        if (to > from) {
+            const int last = to - 1;
+            car.out_hist[0] = lin[car_wave[g][(b[g][1].phase[last] + uint32_t(fb[g] * 8)) & 511] + b[g][1].att[last]];
+        }
+    }
+}
+
+// Every job's output, melody channels three at a time while they run together.
+template <class Mix>
+void run_all_pairs(const Opll_tables& t, Pair_job* jobs, int count, Mix& mix)
+{
+    Pair_job* melody[9];
+    int melody_count = 0;
+    for (int j = 0; j < count; ++j) {
+        if (jobs[j].drum) {
+            Pair_job* job = &jobs[j];
+            run_pairs<1>(t, &job, 0, job->live, [&mix](int i, int, int64_t v) { mix.rhythm(i, kPanBd, v); });
+        } else {
+            melody[melody_count++] = &jobs[j];
+        }
+    }
+    for (int j = 0; j < melody_count;) {
+        Pair_job** group = melody + j;
+        const int g = std::min(3, melody_count - j);
+        auto emit = [&mix, group](int i, int x, int64_t v) { mix.melody(i, group[x]->channel, v); };
+        int common = group[0]->live;
+        for (int x = 1; x < g; ++x)
+            common = std::min(common, group[x]->live);
+        if (g == 3)
+            run_pairs<3>(t, group, 0, common, emit);
+        else if (g == 2)
+            run_pairs<2>(t, group, 0, common, emit);
+        else
+            run_pairs<1>(t, group, 0, common, emit);
+        // Channels whose carriers finish inside the block end one by one.
+        for (int x = 0; x < g; ++x)
+            run_pairs<1>(t, group + x, common, group[x]->live,
+                         [&mix, group, x](int i, int, int64_t v) { mix.melody(i, group[x]->channel, v); });
+        j += g;
+    }
 }
 
 inline int64_t calc_snare(uint32_t phase_out, uint32_t att, bool noise, const int16_t* lin)
@@ -736,48 +813,47 @@ inline int64_t saturate16(int64_t v)
     return v > 32767 ? 32767 : (v < -32768 ? -32768 : v);
 }
 
-// Output sources of the stereo renderer: 0-8 the channels, then the five rhythm sounds.
-enum { kPanBd = 9, kPanHh = 10, kPanSd = 11, kPanTom = 12, kPanCym = 13 };
+// Everything one block needs besides the core.
+struct Block_work {
+    Lfo_block lfo;
+    Slot_block slots[18];
+    Pair_job jobs[9];
+    int job_count;
+};
 
-inline void make_silent(opll_slot& s)
-{
-    s.env_out = 255;
-}
-
-// One two-operator channel through n samples: channel c as melody, or channel 6 as the bass
-// drum. The template flags say whether each slot may rest once it has faded out.
-template <bool mod_may_rest, bool car_may_rest, bool drum, class Mix>
-void run_pair(OPLL_core* core, const Opll_tables& t, int c, int n, const Lfo_block& lfo, Mix& mix)
+// Runs both slots of channel c (melody, or channel 6 as the bass drum) through the block and,
+// unless the channel is muted or has nothing left to play, queues it for output. The template
+// flags say whether each slot may rest once it has faded out.
+template <bool mod_may_rest, bool car_may_rest>
+void run_pair(OPLL_core* core, const Opll_tables& t, int c, bool drum, int n, Block_work& w)
 {
     opll_slot& mod = core->slots[2 * c];
     opll_slot& car = core->slots[2 * c + 1];
     if (mod_may_rest && car_may_rest && resting(mod) && resting(car)) {
-        make_silent(mod);
-        make_silent(car);
+        mod.env_out = car.env_out = 255;
         return;
     }
-    Slot_block m, k;
-    run_slot<mod_may_rest>(core, t, mod, n, lfo, m);
-    const int live = run_slot<car_may_rest>(core, t, car, n, lfo, k);
+    Slot_block& m = w.slots[2 * c];
+    Slot_block& k = w.slots[2 * c + 1];
+    run_slot<mod_may_rest>(core, t, mod, n, w.lfo, m);
+    const int live = run_slot<car_may_rest>(core, t, car, n, w.lfo, k);
     // A muted channel, and one whose carrier has finished, leaves its modulator's feedback alone.
-    if (core->mask & (drum ? OPLL_MASK_BD : uint64_t(1) << c))
+    if (live == 0 || (core->mask & (drum ? OPLL_MASK_BD : uint64_t(1) << c)))
         return;
-    if (drum)
-        pair_output(t, mod, car, m, k, live, [&mix](int i, int64_t v) { mix.rhythm(i, kPanBd, v); });
-    else
-        pair_output(t, mod, car, m, k, live, [&mix, c](int i, int64_t v) { mix.melody(i, c, v); });
+    w.jobs[w.job_count++] = Pair_job{c, drum, live, &mod, &car, &m};
 }
 
 // n (at most kBlock) chip samples: LFOs, noise, every slot's phase and envelope, and the audible
 // sources handed to `mix` as mix.melody(sample, channel, value) and mix.rhythm(sample, pan source,
-// value). Snare and cymbal arrive negated. Channels are independent within a block, so each runs
-// through all n samples in turn; only the LFOs and the noise are shared, and they are worked out
-// first.
+// value). Snare and cymbal arrive negated. Channels are independent within a block, so each slot
+// runs through all n samples in turn, then the channels' outputs; only the LFOs and
+// the noise are shared, and they are worked out first.
 template <class Mix>
 void render_block(OPLL_core* core, int n, Mix& mix)
 {
     const Opll_tables& t = *core->tables;
-    Lfo_block lfo;
+    Block_work w;
+    Lfo_block& lfo = w.lfo;
     lfo.runs = 0;
     for (int i = 0; i < n; ++i) {
         core->vib_counter = (core->vib_counter + core->vib_step) & 0xFFFF;
@@ -797,54 +873,58 @@ void render_block(OPLL_core* core, int n, Mix& mix)
     core->am_level = int64_t(lfo.am[n - 1]);
     core->vib_factor = int64_t(lfo.factor[lfo.runs - 1]);
 
-    for (int c = 0; c < 6; ++c)
-        run_pair<true, true, false>(core, t, c, n, lfo, mix);
-    if (core->channel_patch[6] & 16)
-        run_pair<true, true, true>(core, t, 6, n, lfo, mix);
-    else
-        run_pair<true, true, false>(core, t, 6, n, lfo, mix);
-    if (core->channel_patch[7] <= 15 && core->channel_patch[8] <= 15) {
-        run_pair<false, true, false>(core, t, 7, n, lfo, mix);
-        run_pair<true, false, false>(core, t, 8, n, lfo, mix);
-        return;
-    }
-
-    // The hi-hat and the cymbal read each other's phase: all four slots of channels 7 and 8 run
-    // first, then each sound reads what it needs.
+    w.job_count = 0;
+    for (int c = 0; c < 7; ++c)
+        run_pair<true, true>(core, t, c, c == 6 && (core->channel_patch[6] & 16), n, w);
+    const bool rhythm7 = core->channel_patch[7] & 16;
+    const bool rhythm8 = core->channel_patch[8] & 16;
     opll_slot* s = core->slots;
-    Slot_block hh, sd, tom, cym;
-    const int hh_live = run_slot<false>(core, t, s[kSlotHh], n, lfo, hh);
-    const int sd_live = run_slot<true>(core, t, s[kSlotSd], n, lfo, sd);
-    const int tom_live = run_slot<true>(core, t, s[kSlotTom], n, lfo, tom);
-    const int cym_live = run_slot<false>(core, t, s[kSlotCym], n, lfo, cym);
-    const int16_t* lin = t.db_to_lin;
-    const uint64_t mask = core->mask;
-    if (core->channel_patch[7] & 16) {
-        if (!(mask & OPLL_MASK_HH)) {
-            for (int i = 0; i < hh_live; ++i) {
+    Slot_block* b = w.slots;
+    if (!rhythm7 && !rhythm8) {
+        run_pair<false, true>(core, t, 7, false, n, w);
+        run_pair<true, false>(core, t, 8, false, n, w);
+    } else {
+        // The hi-hat and the cymbal read each other's phase: all four slots of channels 7 and 8
+        // run, then each sound reads what it needs.
+        const int live[4] = {
+            run_slot<false>(core, t, s[kSlotHh], n, lfo, b[kSlotHh]),
+            run_slot<true>(core, t, s[kSlotSd], n, lfo, b[kSlotSd]),
+            run_slot<true>(core, t, s[kSlotTom], n, lfo, b[kSlotTom]),
+            run_slot<false>(core, t, s[kSlotCym], n, lfo, b[kSlotCym]),
+        };
+        const int16_t* lin = t.db_to_lin;
+        const uint64_t mask = core->mask;
+        const Slot_block& hh = b[kSlotHh];
+        const Slot_block& cym = b[kSlotCym];
+        for (int c = 7; c < 9; ++c) {
+            const int car_live = live[2 * (c - 7) + 1];
+            if (!(c == 7 ? rhythm7 : rhythm8) && car_live > 0 && !(mask & (uint64_t(1) << c)))
+                w.jobs[w.job_count++] = Pair_job{c, false, car_live, &s[2 * c], &s[2 * c + 1], &b[2 * c]};
+        }
+        if (rhythm7 && !(mask & OPLL_MASK_HH)) {
+            for (int i = 0; i < live[0]; ++i) {
                 const bool c = metal_bit(hh.phase[i], cym.phase[i]);
                 mix.rhythm(i, kPanHh, lin[(c ? (lfo.noise[i] ? 576 : 640) : (lfo.noise[i] ? 64 : 128)) + hh.att[i]]);
             }
         }
-        if (!(mask & OPLL_MASK_SD)) {
-            for (int i = 0; i < sd_live; ++i)
+        if (rhythm7 && !(mask & OPLL_MASK_SD)) {
+            const Slot_block& sd = b[kSlotSd];
+            for (int i = 0; i < live[1]; ++i)
                 mix.rhythm(i, kPanSd, -calc_snare(sd.phase[i], sd.att[i], lfo.noise[i], lin));
         }
-    } else if (!(mask & (uint64_t(1) << 7))) {
-        pair_output(t, s[kSlotHh], s[kSlotSd], hh, sd, sd_live, [&mix](int i, int64_t v) { mix.melody(i, 7, v); });
-    }
-    if (core->channel_patch[8] & 16) {
-        if (!(mask & OPLL_MASK_TOM)) {
-            for (int i = 0; i < tom_live; ++i)
-                mix.rhythm(i, kPanTom, lin[s[kSlotTom].wave[tom.phase[i]] + tom.att[i]]);
+        if (rhythm8 && !(mask & OPLL_MASK_TOM)) {
+            const Slot_block& tom = b[kSlotTom];
+            const uint16_t* wave = s[kSlotTom].wave;
+            for (int i = 0; i < live[2]; ++i)
+                mix.rhythm(i, kPanTom, lin[wave[tom.phase[i]] + tom.att[i]]);
         }
-        if (!(mask & OPLL_MASK_CYM)) {
-            for (int i = 0; i < cym_live; ++i)
+        if (rhythm8 && !(mask & OPLL_MASK_CYM)) {
+            for (int i = 0; i < live[3]; ++i)
                 mix.rhythm(i, kPanCym, -lin[(metal_bit(hh.phase[i], cym.phase[i]) ? 528 : 16) + cym.att[i]]);
         }
-    } else if (!(mask & (uint64_t(1) << 8))) {
-        pair_output(t, s[kSlotTom], s[kSlotCym], tom, cym, cym_live, [&mix](int i, int64_t v) { mix.melody(i, 8, v); });
     }
+
+    run_all_pairs(t, w.jobs, w.job_count, mix);
 }
 
 // Mono: rhythm sounds count double.

@@ -1458,9 +1458,9 @@ void VGMStream::addSettingsAtCurrentOffset(QList<StreamItem*>& items, float curr
     for (int type = 0; type < kTypes; ++type) {
         for (int channel = 0; channel < channels[type]; ++channel) {
             if (const StreamNoteItem* note = sounding[type][channel]) {
-                // The tone channel's level is the note's own business; the others take the note's velocity.
-                const int velocity = type == Channel::TONE ? 100 : note->note().velocity();
-                reloads.append(new StreamSettingsItem(t, channel, note->channelSettings(), velocity,
+                // The note's own velocity, on the tone channel too: its reload writes the attenuation, which
+                // the player hears, since it plays the stream from its start up to here.
+                reloads.append(new StreamSettingsItem(t, channel, note->channelSettings(), note->note().velocity(),
                                                       StreamSettingsItem::Reload));
             } else if (const StreamSettingsItem* settings = loaded[type][channel]) {
                 reloads.append(new StreamSettingsItem(t, channel, settings->channelSettings(), 100,

@@ -64,11 +64,11 @@ TEST(CurrentOffset, ReloadsEachVoiceWithWhatIsInForceThere)
         EXPECT_EQ(reloadsIn(items.list), (std::vector<Reload>{{4.0f, 3, &fm, 80, Kind::Reload}}));
     }
     {
-        SCOPED_TRACE("a sounding tone note: velocity 100");
+        SCOPED_TRACE("a sounding tone note: its velocity too");
         Items items;
         items.note(2.0f, Channel::TONE, 1, Note(60, 4.0f, 60), &tone);
         stream.addSettingsAtCurrentOffset(items.list, 4.0f);
-        EXPECT_EQ(reloadsIn(items.list), (std::vector<Reload>{{4.0f, 1, &tone, 100, Kind::Reload}}));
+        EXPECT_EQ(reloadsIn(items.list), (std::vector<Reload>{{4.0f, 1, &tone, 60, Kind::Reload}}));
     }
     {
         SCOPED_TRACE("a note that ended at T: the voice's last instrument, silently");
@@ -177,4 +177,30 @@ TEST(CurrentOffset, SilentVoicesStaySilentAndSoundingOnesGetTheirLevel)
     const auto mixer = std::find(fromCurrent.begin(), fromCurrent.end(), "AY 07 08");
     ASSERT_NE(mixer, fromCurrent.end());
     EXPECT_EQ(*(mixer + 1), "AY 08 00");
+}
+
+TEST(CurrentOffset, ASoundingToneNoteKeepsItsOwnLoudness)
+{
+    // The stream is played from its start and skipped to the play position, so the reload there is heard: a
+    // soft note must not jump to the channel's full level half-way.
+    SongBuilder song;
+    const int tone = song.channel(Channel::TONE);
+    song.note(0, tone, 0.0f, 57, 4.0f, 60);
+    song.place(0, 0.0f);
+    VGMStream stream(Vellophone_Studio::MSX2Preset);
+    int current = 0;
+    const QByteArray file = stream.compile(song.project, false, nullptr, -1.0f, -1.0f, 2.0f, &current);
+    const Commands all = decode(body(file));
+    const Commands fromCurrent = decode(body(file).mid(current - 0x80));
+    // Volume 100, velocity 60: attenuation 6 at the note-on, and again where playback starts (then the
+    // note-off's 15).
+    auto toneLevels = [](const Commands& commands) {
+        Commands levels;
+        for (const std::string& c : commands)
+            if (c.rfind("SN 9", 0) == 0)
+                levels.push_back(c);
+        return levels;
+    };
+    EXPECT_EQ(toneLevels(all), (Commands{"SN 96", "SN 96", "SN 9F"}));
+    EXPECT_EQ(toneLevels(fromCurrent), (Commands{"SN 96", "SN 9F"}));
 }

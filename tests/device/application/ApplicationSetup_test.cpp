@@ -195,6 +195,9 @@ TEST_F(AppTest, EverySetupLeavesOneOutputAndNoOldDevices)
 TEST_F(AppTest, SetupAfterAPauseLeavesNothingToResume)
 {
     TestApplication& application = makeApp();
+    fillSixteenBeatSong(application.project());
+    application.play();
+    application.waitForWorkers();
     application.pause();
     ASSERT_TRUE(application.paused());
     application.setupVellophone();

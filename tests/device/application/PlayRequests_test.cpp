@@ -212,6 +212,49 @@ TEST_F(PlayTest, AStaleCompileIsDropped)
     }
 }
 
+// A pause that cancels a compile has nothing to resume: the engine still holds the song stopped
+// earlier, which a resume would play on from where it was left, with the position counting from 0.
+TEST_F(PlayTest, PlayAfterAPauseThatCancelledTheCompileCompilesAgain)
+{
+    app->play();
+    settle();
+    pump(44100);
+    app->stop();
+    app->setPosition(8.0f);
+
+    CompileGate gate(*app);
+    app->play();
+    gate.waitForWorker();
+    app->pause();
+    gate.open();
+    settle();
+    EXPECT_FALSE(app->paused());
+    EXPECT_FALSE(app->isPlaying());
+
+    app->play();
+    settle();
+    EXPECT_EQ(compilesStarted, 3);
+    ASSERT_TRUE(app->isPlaying());
+    EXPECT_FLOAT_EQ(app->position(), 8.0f);
+}
+
+// The media player shares the device: it may play an entry and stop it while the song is paused. What
+// the engine then holds is the entry, so play starts the song again rather than resuming.
+TEST_F(PlayTest, PlayResumesOnlyADeviceThatIsStillPaused)
+{
+    app->play();
+    settle();
+    pump(44100);
+    app->pause();
+    app->vellophone()->stop();
+
+    app->play();
+    settle();
+    EXPECT_EQ(compilesStarted, 2);
+    EXPECT_TRUE(app->isPlaying());
+    EXPECT_FALSE(app->paused());
+}
+
 TEST_F(PlayTest, TheNewestOfSeveralRequestsWins)
 {
     // The device for the hardware link announces every stream it is given.

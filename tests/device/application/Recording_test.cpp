@@ -229,3 +229,16 @@ TEST_F(RecordingTest, ANewRecordingStartsEmptyAtZero)
     app->keyOff(*channel, 61);
     EXPECT_TRUE(app->recording().items().isEmpty());
 }
+
+// The window takes a recording only when it holds notes; pitch changes alone stay with the application,
+// which still owns them when the next take begins (LeakSanitizer reports them otherwise).
+TEST_F(RecordingTest, ATakeNobodyTookIsFreedByTheNextRecord)
+{
+    app->record();
+    app->pitchChange(0, 0.5f, 2);
+    app->stop();
+    ASSERT_TRUE(app->recording().empty());
+    ASSERT_EQ(app->recording().pitchChanges().size(), 1);
+    app->record();
+    EXPECT_TRUE(app->recording().pitchChanges().isEmpty());
+}
