@@ -136,7 +136,7 @@ void Vellophone_Emu::setBufferSizes()
     _currentHalf = 0;
     _readOffset = 0;
     _releasePending = false;
-    _lastHalf.store(-1, std::memory_order_relaxed);
+    _lastHalf = -1;
     _writeHalf = 0;
     _halfState[0].store(0, std::memory_order_release);
     _halfState[1].store(0, std::memory_order_release);
@@ -181,7 +181,7 @@ void Vellophone_Emu::restartRendering()
     // first, so the new sound is heard from the next callback on instead of after the callback has
     // given back both stale halves.
     if (!active() && !_inNext.load(std::memory_order_seq_cst)) {
-        const int inUse = _lastHalf.load(std::memory_order_relaxed);
+        const int inUse = _lastHalf;
         const int reclaimed = inUse < 0 ? 0 : 1 - inUse;
         _halfState[reclaimed].store(0, std::memory_order_release);
         if (inUse < 0)
@@ -232,7 +232,7 @@ const short* Vellophone_Emu::next(int count)
     _inNext.store(true, std::memory_order_seq_cst);
     const short* samples = active() ? take(count) : nullptr;
     if (!samples)
-        _lastHalf.store(-1, std::memory_order_relaxed);
+        _lastHalf = -1;
     _inNext.store(false, std::memory_order_seq_cst);
     return samples;
 }
@@ -277,7 +277,7 @@ const short* Vellophone_Emu::take(int count)
     }
 
     const short* samples = _buffers[half].get() + _readOffset;
-    _lastHalf.store(half, std::memory_order_relaxed);
+    _lastHalf = half;
     _readOffset += count;
     if (!_stopped.load(std::memory_order_acquire)) {
         const int64_t played = _played.fetch_add(count / 2, std::memory_order_acq_rel) + count / 2;
