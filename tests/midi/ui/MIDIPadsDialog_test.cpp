@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -30,9 +31,12 @@ class MIDIPadsDialogTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // The test registration points HOME (and with it the settings store) into the build tree.
-        ASSERT_TRUE(programSettings().fileName().contains("/test-home/")) << "tests must not reach the real settings store";
-        programSettings().remove(MIDIPadsKey);
+        // A store of this test's own: the registration's home in the build tree is shared by the tests that
+        // ctest runs side by side, and they write the same key.
+        ASSERT_TRUE(settingsDir.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+        ASSERT_TRUE(programSettings().fileName().startsWith(settingsDir.path())) << "tests must not reach the real settings store";
+        ASSERT_FALSE(programSettings().contains(MIDIPadsKey));
 
         backend = new FakeMIDIBackend;
         backend->addDevice("Pads", true);
@@ -71,6 +75,7 @@ protected:
     QString labelText() const { return dialog.findChild<QLabel*>("label")->text(); }
     QVariant stored() const { return programSettings().value(MIDIPadsKey); }
 
+    QTemporaryDir settingsDir;
     FakeMIDIBackend* backend = nullptr;
     MIDIPadsDialog dialog;
 };
