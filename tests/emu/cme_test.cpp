@@ -9,6 +9,10 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
+
+#include <stdlib.h>
+#include <unistd.h>
 
 using namespace vgmtest;
 
@@ -16,9 +20,34 @@ namespace {
 
 const char kWrongType[] = "Wrong file type for this emulator";
 
+// A folder of this process's own for the fixed file names below: the temporary folder is shared by
+// every test that ctest runs side by side. Removed at exit once the tests have removed their files.
+class ProcessFolder {
+public:
+    ProcessFolder()
+    {
+        std::string pattern = testing::TempDir() + "cmeXXXXXX";
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back(0);
+        if (mkdtemp(name.data()))
+            path_ = std::string(name.data()) + "/";
+    }
+    ~ProcessFolder()
+    {
+        if (!path_.empty())
+            rmdir(path_.c_str());
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
 std::string temp_path(const char* name)
 {
-    return testing::TempDir() + name;
+    static const ProcessFolder folder;
+    EXPECT_FALSE(folder.path().empty()) << "no folder of the test's own";
+    return folder.path() + name;
 }
 
 void write_file(const std::string& path, const Bytes& data)
