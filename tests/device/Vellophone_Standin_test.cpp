@@ -27,19 +27,26 @@ QByteArray header(uint32_t totalSamples, uint32_t loopSamples)
     return vgm;
 }
 
-// Positions run on a real clock: they are read right after the clock was set and frozen by pause(), so
-// only the few microseconds between the two calls may add up.
-constexpr uint32_t kClockSlack = 4410;
+// Whole samples of wall time that a timer has seen, rounded up: a bound for a clock that ran no longer.
+uint32_t samplesElapsed(const QElapsedTimer& wall) { return uint32_t(wall.nsecsElapsed() / 22675) + 1; }
 
 class StandinTest : public ::testing::Test
 {
 protected:
     void SetUp() override { project.setTempo(120); }
-    uint32_t frozenAt(float beats)
+    // Positions run on a real clock, which runs on between the seek and the pause that freezes it: the
+    // frozen position lies at expected plus at most the wall time of the two calls, however slow the
+    // machine.
+    void expectFrozenAt(float beats, uint32_t expected)
     {
+        QElapsedTimer wall;
+        wall.start();
         device.setPosition(beats);
         device.pause();
-        return device.position();
+        const uint32_t ran = samplesElapsed(wall);
+        const uint32_t position = device.position();
+        EXPECT_GE(position, expected);
+        EXPECT_LE(position, expected + ran);
     }
 
     // Before the device: its upload timer needs the event loop's thread.
@@ -63,9 +70,7 @@ TEST_F(StandinTest, PlayingAStreamFoldsPositionsIntoItsLoop)
     for (const FoldCase& c : cases) {
         SCOPED_TRACE(c.beats);
         device.play();
-        const uint32_t position = frozenAt(c.beats);
-        EXPECT_GE(position, c.samples);
-        EXPECT_LT(position, c.samples + kClockSlack);
+        expectFrozenAt(c.beats, c.samples);
     }
     EXPECT_TRUE(device.isPaused());
     EXPECT_FALSE(device.isPlaying());
@@ -73,13 +78,14 @@ TEST_F(StandinTest, PlayingAStreamFoldsPositionsIntoItsLoop)
 
 TEST_F(StandinTest, TheClockRunsWhilePlayingAndHoldsWhilePaused)
 {
-    device.play(header(441000 * 6, 0), VellophoneApexPreset, 0, 0, false);
+    // Started first, so the device's clock can have run no longer than this one.
     QElapsedTimer wall;
     wall.start();
+    device.play(header(441000 * 6, 0), VellophoneApexPreset, 0, 0, false);
     ASSERT_TRUE(waitFor([&] { return device.position() >= 4410; }));
     device.pause();
     const uint32_t paused = device.position();
-    EXPECT_LE(paused, uint32_t(wall.nsecsElapsed() / 22675) + 1);
+    EXPECT_LE(paused, samplesElapsed(wall));
     EXPECT_EQ(device.position(), paused);
     device.play();
     ASSERT_TRUE(waitFor([&] { return device.position() > paused; }));
@@ -96,11 +102,9 @@ TEST_F(StandinTest, AfterStopASeekFoldsIntoTheSongOrPatternLoop)
     device.stop();
 
     project.setPlayMode(Project::SONG);
-    EXPECT_LT(frozenAt(10), 88200u + 44100u + kClockSlack); // beat 10 is beat 6 of the loop 4..8
-    EXPECT_GE(frozenAt(10), 88200u + 44100u);
+    expectFrozenAt(10, 88200u + 44100u); // beat 10 is beat 6 of the loop 4..8
     project.setPlayMode(Project::PATTERN);
-    EXPECT_GE(frozenAt(10), 44100u); // beat 10 of a 4-beat pattern is its beat 2
-    EXPECT_LT(frozenAt(10), 44100u + kClockSlack);
+    expectFrozenAt(10, 44100u); // beat 10 of a 4-beat pattern is its beat 2
 }
 
 TEST_F(StandinTest, StopEndsPlayAndSaysSo)
@@ -119,7 +123,7 @@ TEST_F(StandinTest, AStreamTooShortForAHeaderIsTakenAsEmpty)
 {
     device.play(QByteArray("Vgm"), VellophoneApexPreset, 0, 0, false);
     EXPECT_TRUE(device.isPlaying());
-    EXPECT_LT(frozenAt(0), kClockSlack);
+    expectFrozenAt(0, 0);
 }
 
 TEST_F(StandinTest, UploadsAreAnnouncedAndFinishAfterTheUploadTime)
