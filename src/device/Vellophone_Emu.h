@@ -131,7 +131,8 @@ private:
     bool _releasePending = false;
     int _releaseHalf = 0;
     // The half of the last pointer handed out, which the mixer may read until the next call; -1 none.
-    int _lastHalf = -1;
+    // Atomic: a callback that finds the producer switched off clears it while a restart reads it.
+    std::atomic<int> _lastHalf{-1};
     // Owned by the player thread, under the emulator mutex.
     int _writeHalf = 0;
     // The callback is inside next().

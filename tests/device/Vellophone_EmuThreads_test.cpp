@@ -132,3 +132,29 @@ TEST_F(EmuThreadsTest, ADeviceIsDeletedWhileItsRenderThreadIsBusy)
     device = new Vellophone_Emu(project, 2);
     EXPECT_EQ(device->framesPerHalf(), 512);
 }
+
+// The output reads the active flag before it calls next(), so a play request that switches the producer
+// off in between meets a callback inside next() that finds it off. (Run under ThreadSanitizer, a
+// shared half index written there would be reported.)
+TEST_F(EmuThreadsTest, ACallbackThatFindsTheProducerOffRacesNoRestart)
+{
+    Vellophone_Emu loose(project, 1);
+    std::atomic<bool> quit{false};
+    std::atomic<long> calls{0};
+    std::thread callback([&] {
+        while (!quit.load()) {
+            loose.next(2 * 256);
+            ++calls;
+        }
+    });
+    for (int round = 0; round < 20; ++round) {
+        loose.play(song, VellophoneApexPreset, 0, 0, false);
+        loose.pause();
+    }
+    const long before = calls.load();
+    ASSERT_TRUE(waitFor([&] { return calls.load() > before + 10; }));
+    quit = true;
+    callback.join();
+    loose.stop();
+    EXPECT_FALSE(loose.isPlaying());
+}
