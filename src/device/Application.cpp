@@ -225,7 +225,9 @@ std::unique_ptr<Application::PlayJob> Application::newPlayJob()
 void Application::play()
 {
     _ignoreVLTime = false;
-    if (_paused) {
+    // The media player may have played and stopped the device since the pause: then there is nothing
+    // of the song left to resume.
+    if (_paused && _vellophone->isPaused()) {
         _vellophone->play();
     } else {
         auto job = newPlayJob();

@@ -238,6 +238,23 @@ TEST_F(PlayTest, PlayAfterAPauseThatCancelledTheCompileCompilesAgain)
     EXPECT_FLOAT_EQ(app->position(), 8.0f);
 }
 
+// The media player shares the device: it may play an entry and stop it while the song is paused. What
+// the engine then holds is the entry, so play starts the song again rather than resuming.
+TEST_F(PlayTest, PlayResumesOnlyADeviceThatIsStillPaused)
+{
+    app->play();
+    settle();
+    pump(44100);
+    app->pause();
+    app->vellophone()->stop();
+
+    app->play();
+    settle();
+    EXPECT_EQ(compilesStarted, 2);
+    EXPECT_TRUE(app->isPlaying());
+    EXPECT_FALSE(app->paused());
+}
+
 TEST_F(PlayTest, TheNewestOfSeveralRequestsWins)
 {
     // The device for the hardware link announces every stream it is given.
