@@ -84,6 +84,9 @@ TEST_F(EmuThreadsTest, RapidPlayStopSeekAndKeysWhileTheCallbackRuns)
         std::thread worker([&] {
             device->setPosition(float(round % 3));
             device->play(song, VellophoneApexPreset, 44100 * (round % 3) / 2, 0, round % 2 == 1);
+            // Play pressed again while playing: the restart finds the callback still pulling.
+            if (round % 2 == 0)
+                device->play(song, VellophoneApexPreset, 0, 0, false);
         });
         for (int i = 0; i < 50; ++i)
             device->position();

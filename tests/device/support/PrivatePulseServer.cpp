@@ -50,7 +50,11 @@ MonitorRecorder::~MonitorRecorder() { stop(); }
 
 bool MonitorRecorder::start()
 {
-    _parec.start("parec", {"-d", "capture.monitor", "--format=s16le", "--rate=44100", "--channels=2"});
+    // A low latency asked for on the monitor holds the null sink to short blocks. Without it the sink
+    // renders up to 2 s at once whenever no stream asks for less, as while the ALSA plugin reconnects
+    // after an underrun on a loaded machine, and the note is cut in two by seconds of silence.
+    _parec.start("parec", {"-d", "capture.monitor", "--format=s16le", "--rate=44100", "--channels=2",
+                           "--latency-msec=20"});
     return _parec.waitForStarted(10000);
 }
 
