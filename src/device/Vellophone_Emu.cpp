@@ -357,6 +357,8 @@ void Vellophone_Emu::play(const QByteArray& vgm, const Vellophone_Studio::Profil
     {
         QMutexLocker lock(&_emulatorMutex);
         _engine->setPCMDiscrete(profile.discretePCM());
+        // A song ends where its data ends, whatever live drums played before it.
+        _engine->setFillPastEndWithPCM(false);
         if (const char* error = _engine->load(vgm)) {
             printError(error);
             return;
@@ -649,29 +651,17 @@ void Vellophone_Emu::sync()
     QByteArray back;
     if (pcm) {
         switch (_profile.pcmStrategy()) {
-        case Vellophone_Studio::PCMStrategy::Inline: {
-            queue.append(new VGMStream::StreamEndItem(kPCMNoteBeats));
-            const QByteArray mix = _live->compiler.encodeStandardPCM(project, queue, -1, -1);
-            // The inline form carries every other byte of the 44,100 Hz mix.
-            const int count = int(mix.size() / 2);
-            back.append("\x97\xFE", 2);
-            appendLittleEndian32(back, uint32_t(count));
-            for (int i = 0; i < count; ++i)
-                back.append(mix[2 * i]);
-            break;
-        }
+        case Vellophone_Studio::PCMStrategy::Inline:
         case Vellophone_Studio::PCMStrategy::Sequential: {
+            // The mix goes to the bank and voice 0 starts on it; playing past the end of the data plays
+            // it on. A tick run or byte block would hold back every key pressed while the drum sounds:
+            // the engine finishes a run before it reads newer bytes.
             queue.append(new VGMStream::StreamEndItem(kPCMNoteBeats));
             const QByteArray mix = _live->compiler.encodeStandardPCM(project, queue, -1, -1);
             if (!mix.isEmpty()) {
                 front = dataBlock(mix);
-                back.append("\xE0\x00\x00\x00\x00", 5);
-                if (_profile.isVellophone()) {
-                    back.append(char(0x96));
-                    appendLittleEndian32(back, uint32_t(mix.size()));
-                } else {
-                    back.append(QByteArray(mix.size(), char(0x81)));
-                }
+                // Length 0: to the end of the bank, which a mix longer than 16 bits could not name.
+                back.append("\xD0\x00\x00\xE0\x00\x00\x00\x00", 8);
             }
             break;
         }
@@ -698,7 +688,9 @@ void Vellophone_Emu::sync()
     // A song may have left the engine in another profile's PCM mode; live keys sound as this device's.
     if (starting)
         _engine->setPCMDiscrete(_profile.discretePCM());
-    _engine->setFillPastEndWithPCM(pcm);
+    // Once a live drum has started it plays on through the keys that follow; a new stream starts clean.
+    if (pcm || starting)
+        _engine->setFillPastEndWithPCM(pcm);
     if (const char* error = starting ? _engine->load(commands) : _engine->append(commands)) {
         printError(error);
         return;

@@ -291,50 +291,45 @@ QString writeROM(const QTemporaryDir& dir, int length)
 
 } // namespace
 
-TEST_F(EmuLiveTest, SequentialPCMOnAPlainTargetPlaysTheMixByteByByte)
+// Where the device mixes live PCM itself, the mix goes to the bank and voice 0 plays it, to the bank's
+// end, with no tick run or byte block that would hold back the keys that follow.
+TEST_F(EmuLiveTest, MixedLivePCMStartsAVoiceOnTheMixInsteadOfATimedRun)
 {
+    struct Case {
+        const char* name;
+        Profile profile;
+    };
+    const Case cases[] = {{"Lumen", VellophoneLumenPreset},
+                          {"Lumen Direct", VellophoneLumenDirectPreset},
+                          {"Genesis", GenesisPreset}};
     QTemporaryDir dir;
-    project.setPCMFile(writeROM(dir, 1000));
-    makeDevice(Channel::PCM, GenesisPreset);
-    static_cast<PCMChannelSettings*>(project.getChannel(0).settings())->setSample(60, 0);
-    keyOn(60);
-    device->sync();
-    ASSERT_EQ(loads().size(), 1u);
-    const QByteArray body = loads()[0].mid(0x80);
-    ASSERT_EQ(body.left(3), QByteArray("\x67\x66\x00", 3));
-    const int length = int(u32At(body, 3));
-    EXPECT_EQ(length, 1000);
-    EXPECT_EQ(body.mid(7 + length, 3), QByteArray("\x52\x2B\x80", 3));
-    const QByteArray tail = QByteArray("\xE0\x00\x00\x00\x00", 5) + QByteArray(length, char(0x81));
-    EXPECT_TRUE(body.endsWith(tail));
-    EXPECT_TRUE(calls.fillPastEnd.load());
-}
-
-TEST_F(EmuLiveTest, SequentialPCMOnAVellophoneUsesTheShorthand)
-{
-    QTemporaryDir dir;
-    project.setPCMFile(writeROM(dir, 1000));
-    makeDevice(Channel::PCM, VellophoneLumenPreset);
-    static_cast<PCMChannelSettings*>(project.getChannel(0).settings())->setSample(60, 0);
-    keyOn(60);
-    device->sync();
-    ASSERT_EQ(loads().size(), 1u);
-    EXPECT_TRUE(loads()[0].endsWith(QByteArray("\xE0\x00\x00\x00\x00\x96\xE8\x03\x00\x00", 10)));
-}
-
-TEST_F(EmuLiveTest, InlinePCMCarriesEveryOtherByteOfTheMix)
-{
-    QTemporaryDir dir;
-    project.setPCMFile(writeROM(dir, 1001));
-    makeDevice(Channel::PCM, VellophoneLumenDirectPreset);
-    static_cast<PCMChannelSettings*>(project.getChannel(0).settings())->setSample(60, 0);
-    keyOn(60);
-    device->sync();
-    ASSERT_EQ(loads().size(), 1u);
-    const QByteArray stream = loads()[0];
-    const int at = stream.indexOf(QByteArray("\x97\xFE\xF4\x01\x00\x00", 6));
-    ASSERT_GE(at, 0);
-    EXPECT_EQ(stream.size() - (at + 6), 500);
+    const QString rom = writeROM(dir, 1001);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        delete device;
+        device = nullptr;
+        project = Project();
+        {
+            std::lock_guard<std::mutex> lock(calls.mutex);
+            calls.loads.clear();
+            calls.appends.clear();
+        }
+        project.setPCMFile(rom);
+        makeDevice(Channel::PCM, c.profile);
+        static_cast<PCMChannelSettings*>(project.getChannel(0).settings())->setSample(60, 0);
+        keyOn(60);
+        device->sync();
+        ASSERT_EQ(loads().size(), 1u);
+        const QByteArray body = loads()[0].mid(0x80);
+        ASSERT_EQ(body.left(3), QByteArray("\x67\x66\x00", 3));
+        ASSERT_EQ(int(u32At(body, 3)), 1001) << "the whole mix, every byte of it";
+        QByteArray sample;
+        for (int i = 0; i < 1001; ++i)
+            sample.append(char(0x80 + (i % 64)));
+        EXPECT_EQ(body.mid(7, 1001), sample) << "at full level the mix is the sample";
+        EXPECT_EQ(body.mid(7 + 1001), QByteArray("\x52\x2B\x80\xD0\x00\x00\xE0\x00\x00\x00\x00", 11));
+        EXPECT_TRUE(calls.fillPastEnd.load());
+    }
 }
 
 TEST_F(EmuLiveTest, RandomPCMSendsTheWholeROMOnceWhenTheStreamStarts)
@@ -355,6 +350,40 @@ TEST_F(EmuLiveTest, RandomPCMSendsTheWholeROMOnceWhenTheStreamStarts)
     device->sync();
     ASSERT_EQ(appends().size(), 1u);
     EXPECT_FALSE(appends()[0].startsWith(QByteArray("\x67\x66", 2)));
+}
+
+// Playing past the end of the data keeps a live drum going: a later key without PCM must not stop it,
+// while a new live stream without PCM, and any song, end where their data ends.
+TEST_F(EmuLiveTest, PlayingOnPastTheEndLastsFromTheFirstLiveDrumToTheNextStream)
+{
+    QTemporaryDir dir;
+    project.setPCMFile(writeROM(dir, 300));
+    makeDevice(Channel::PCM, VellophoneLumenPreset);
+    project.addChannel();
+    project.getChannel(1).setType(Channel::TONE);
+    static_cast<PCMChannelSettings*>(project.getChannel(0).settings())->setSample(60, 0);
+
+    device->keyOn(project, Channel::TONE, *project.getChannel(1).settings(), 70, 100);
+    device->sync();
+    EXPECT_FALSE(calls.fillPastEnd.load());
+    keyOn(60);
+    device->sync();
+    EXPECT_TRUE(calls.fillPastEnd.load());
+    device->keyOff(70);
+    device->keyOn(project, Channel::TONE, *project.getChannel(1).settings(), 72, 100);
+    device->sync();
+    EXPECT_TRUE(calls.fillPastEnd.load()) << "the drum plays on through a tone key";
+
+    device->stop();
+    device->keyOn(project, Channel::TONE, *project.getChannel(1).settings(), 74, 100);
+    device->sync();
+    EXPECT_FALSE(calls.fillPastEnd.load()) << "a new stream without PCM";
+
+    keyOn(60);
+    device->sync();
+    ASSERT_TRUE(calls.fillPastEnd.load());
+    device->play(QByteArray("song"), VellophoneLumenPreset, 0, 0, false);
+    EXPECT_FALSE(calls.fillPastEnd.load()) << "a song";
 }
 
 TEST_F(EmuLiveTest, EachKeyBeforeTheFirstSyncQueuesTheSongWideStateInFront)

@@ -3,14 +3,18 @@
 #include "device/PumpedAudioBackend.h"
 #include "device/VellophoneStudio.h"
 #include "device/Vellophone_Emu.h"
+#include "model/PCMChannelSettings.h"
 #include "model/Project.h"
 #include "vgm/VGMStream.h"
 #include "device/support/DeviceTestSupport.h"
 #include "device/support/SoundCheck.h"
 
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 
 using namespace Vellophone_Studio;
@@ -121,3 +125,127 @@ TEST_F(EmuSoundTest, ALiveKeySoundsUntilItIsReleased)
     const std::vector<short> after = pumpSeconds(0.2);
     EXPECT_FALSE(firstSound(after).found) << "silent after the release";
 }
+
+namespace {
+
+// Amplitude of the left channel's component at hz over frames [first, first + count), Hann-windowed so
+// that a loud partial a few hundred hertz away does not leak in.
+double levelAt(const std::vector<short>& stereo, size_t first, size_t count, double hz)
+{
+    const double pi = 3.14159265358979323846;
+    double re = 0;
+    double im = 0;
+    for (size_t i = 0; i < count && 2 * (first + i) < stereo.size(); ++i) {
+        const double window = 0.5 - 0.5 * std::cos(2 * pi * double(i) / double(count));
+        const double phase = 2 * pi * hz * double(i) / 44100.0;
+        const double s = stereo[2 * (first + i)] * window;
+        re += s * std::cos(phase);
+        im += s * std::sin(phase);
+    }
+    return 4 * std::sqrt(re * re + im * im) / double(count);
+}
+
+// A drum whose sound is a loud 1378.125 Hz sawtooth (period 32 samples), as long as a sample can be.
+constexpr double kDrumHz = 44100.0 / 32;
+constexpr double kToneHz = 440.0;
+
+QString writeDrumROM(const QTemporaryDir& dir)
+{
+    QByteArray rom("\x01\x00\x08\x00\x00\x00s\0", 8); // one sample at offset 8, named "s"
+    for (int i = 0; i < 65535; ++i)
+        rom.append(char(0x40 + (i % 32) * 4));
+    const QString path = dir.filePath("drum.rom");
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(rom);
+    return path;
+}
+
+class EmuLivePCMSoundTest : public ::testing::TestWithParam<const char*>
+{
+protected:
+    void SetUp() override
+    {
+        ensureCoreApplication();
+        AudioOutput<short>::forgetReportedErrors();
+        PumpedAudioBackend::install();
+    }
+    void TearDown() override
+    {
+        if (output)
+            output->destroy();
+        delete device;
+        PumpedAudioBackend::uninstall();
+    }
+
+    IsolatedSettings settings;
+    QTemporaryDir dir;
+    Project project;
+    Vellophone_Emu* device = nullptr;
+    AudioOutput<short>* output = nullptr;
+};
+
+const Profile& profileNamed(const std::string& name)
+{
+    if (name == "Lumen")
+        return VellophoneLumenPreset;
+    if (name == "LumenDirect")
+        return VellophoneLumenDirectPreset;
+    if (name == "Apex")
+        return VellophoneApexPreset;
+    return GenesisPreset;
+}
+
+} // namespace
+
+// A drum played live must not hold back the keys pressed while it sounds, nor be cut by them.
+TEST_P(EmuLivePCMSoundTest, AToneKeyDuringADrumSoundsAtOnceAndTheDrumPlaysOn)
+{
+    const Profile& profile = profileNamed(GetParam());
+    settings.set(IsVellophoneKey, profile.isVellophone());
+    settings.set(DiscretePCMKey, profile.discretePCM());
+    settings.set(UsePCMSRAMKey, profile.usePCMSRAM());
+    settings.set(PCMStrategyKey, pcmStrategyToString(profile.pcmStrategy()));
+    project.setTempo(120);
+    project.setPCMFile(writeDrumROM(dir));
+    project.addChannel();
+    project.getChannel(0).setType(Channel::PCM);
+    static_cast<PCMChannelSettings*>(project.getChannel(0).settings())->setSample(60, 0);
+    makeSineFMChannel(project, 1);
+
+    device = new Vellophone_Emu(project, 1);
+    output = AudioOutput<short>::instance();
+    output->init();
+    output->open(output->defaultDevice(), kFrames);
+    output->producer(device);
+    output->start();
+    PumpedAudioBackend* backend = PumpedAudioBackend::current();
+    ASSERT_NE(backend, nullptr);
+
+    device->keyOn(project, Channel::PCM, *project.getChannel(0).settings(), 60, 100);
+    device->sync();
+    const std::vector<short> before = pumpBuffers(*backend, {device}, int(0.1 * 44100 / kFrames) + 1);
+    const SoundRegion drum = firstSound(before);
+    ASSERT_TRUE(drum.found) << "the drum sounds";
+
+    device->keyOn(project, Channel::FM, *project.getChannel(1).settings(), 57, 100);
+    device->sync();
+    const std::vector<short> after = pumpBuffers(*backend, {device}, int(0.5 * 44100 / kFrames) + 1);
+
+    constexpr size_t kBlock = 256;
+    const size_t bound = size_t(backend->framesPerBuffer() + device->framesPerHalf());
+    size_t toneAt = after.size();
+    for (size_t first = 0; first + kBlock <= after.size() / 2; first += kBlock / 4) {
+        if (levelAt(after, first, kBlock, kToneHz) > 1000) {
+            toneAt = first;
+            break;
+        }
+    }
+    EXPECT_LE(toneAt, bound) << "the tone key waited " << toneAt << " frames";
+    // The drum (1.49 s) still sounds well after the tone came in, and the tone does not drown in it.
+    const size_t later = bound + 4410;
+    EXPECT_GT(levelAt(after, later, 4096, kDrumHz), 1000) << "the drum was cut";
+    EXPECT_GT(levelAt(after, later, 4096, kToneHz), 1000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, EmuLivePCMSoundTest, ::testing::Values("Lumen", "LumenDirect", "Apex", "Genesis"));
