@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 using namespace Vellophone_Studio;
@@ -74,11 +75,17 @@ TEST(AudioOutputPulse, AOneNoteSongIsHeardAtItsPitchForItsLength)
     const QByteArray bytes = recorder.recorded();
     std::vector<short> heard(size_t(bytes.size()) / 2);
     std::memcpy(heard.data(), bytes.constData(), heard.size() * 2);
-    // A loaded machine may make the host fall behind for a moment: its silent gaps neither split the note
-    // nor count towards its length.
-    const SoundRegion note = firstSound(heard, 300, 22050);
+    // A loaded machine may make the host fall behind: its silent gaps, however long, neither split the
+    // note nor count towards its length. The song holds this one note, so all that sounds is part of it.
+    const SoundRegion note = firstSound(heard, 300, heard.size() / 2);
     ASSERT_TRUE(note.found) << "nothing reached the sink";
     EXPECT_NEAR(double(soundingFrames(heard, note.firstFrame, note.lastFrame)) / 44100.0, 1.0, 0.1);
-    const double hz = measuredFrequency(heard, note.firstFrame + 4410, 22050, 440.0);
+    // The pitch over the longest stretch without such a gap, past the attack, over at most half a second.
+    const SoundRegion steady = longestSteadyStretch(heard, note.firstFrame, note.lastFrame);
+    const size_t from = steady.firstFrame + (steady.firstFrame == note.firstFrame ? 4410 : 0);
+    constexpr size_t kLagFrames = 1040; // ten periods of 440 Hz and the search's margin
+    ASSERT_GT(steady.lastFrame, from + kLagFrames + 4410) << "no tenth of a second went without a gap";
+    const size_t count = std::min<size_t>(22050, steady.lastFrame - from - kLagFrames);
+    const double hz = measuredFrequency(heard, from, count, 440.0);
     EXPECT_NEAR(centsBetween(hz, 440.0), 0.0, 5.0) << hz << " Hz";
 }

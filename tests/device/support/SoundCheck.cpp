@@ -85,6 +85,30 @@ size_t soundingFrames(const std::vector<short>& stereo, size_t first, size_t las
     return sounding;
 }
 
+SoundRegion longestSteadyStretch(const std::vector<short>& stereo, size_t first, size_t last, int threshold,
+                                 size_t gapFrames)
+{
+    SoundRegion best;
+    SoundRegion current;
+    size_t quiet = 0;
+    for (size_t i = first; i <= last && 2 * i < stereo.size(); ++i) {
+        if (std::abs(int(stereo[2 * i])) <= threshold) {
+            if (++quiet > gapFrames)
+                current.found = false;
+            continue;
+        }
+        quiet = 0;
+        if (!current.found) {
+            current.found = true;
+            current.firstFrame = i;
+        }
+        current.lastFrame = i;
+        if (!best.found || current.lastFrame - current.firstFrame > best.lastFrame - best.firstFrame)
+            best = current;
+    }
+    return best;
+}
+
 namespace {
 
 double correlation(const std::vector<short>& stereo, size_t first, size_t count, size_t lag)

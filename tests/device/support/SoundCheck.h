@@ -32,6 +32,11 @@ SoundRegion firstSound(const std::vector<short>& stereo, int threshold = 300, si
 size_t soundingFrames(const std::vector<short>& stereo, size_t first, size_t last, int threshold = 300,
                       size_t gapFrames = 220);
 
+// The longest stretch of the left channel within [first, last] whose quiet dips are no longer than
+// gapFrames: where a host that fell behind left no gap.
+SoundRegion longestSteadyStretch(const std::vector<short>& stereo, size_t first, size_t last, int threshold = 300,
+                                 size_t gapFrames = 220);
+
 // The fundamental of the left channel over frames [first, first + count), searched within 3% of
 // expectedHz (measured over ten periods, so a fraction of a cent shows).
 double measuredFrequency(const std::vector<short>& stereo, size_t first, size_t count, double expectedHz);
