@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "emu/support/ApuRender.h"
 #include "emu/support/SignalAnalysis.h"
 
 namespace {
@@ -44,19 +45,7 @@ struct AyFixture : testing::Test {
         reg(channel * 2 + 1, tp >> 8);
     }
 
-    std::vector<int16_t> render(long samples)
-    {
-        std::vector<int16_t> out;
-        while ((long)out.size() < samples) {
-            apu.end_frame(kFrameClocks);
-            buf.end_frame(kFrameClocks);
-            size_t at = out.size();
-            out.resize(at + buf.samples_avail());
-            buf.read_samples(out.data() + at, buf.samples_avail());
-        }
-        out.resize(samples);
-        return out;
-    }
+    std::vector<int16_t> render(long samples) { return renderApu(apu, buf, kFrameClocks, samples); }
 
     std::vector<double> steadySecond()
     {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "emu/support/ApuRender.h"
 #include "emu/support/SignalAnalysis.h"
 
 namespace {
@@ -41,19 +42,7 @@ struct SmsFixture : testing::Test {
     }
     void attenuate(int channel, int att) { write(0x90 | channel << 5 | att); }
 
-    std::vector<int16_t> render(long samples)
-    {
-        std::vector<int16_t> out;
-        while ((long)out.size() < samples) {
-            apu.end_frame(kFrameClocks);
-            buf.end_frame(kFrameClocks);
-            size_t at = out.size();
-            out.resize(at + buf.samples_avail());
-            buf.read_samples(out.data() + at, buf.samples_avail());
-        }
-        out.resize(samples);
-        return out;
-    }
+    std::vector<int16_t> render(long samples) { return renderApu(apu, buf, kFrameClocks, samples); }
 
     // One second of steady output, after the onset.
     std::vector<double> steadySecond()
