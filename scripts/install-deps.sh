@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-svg-dev libqt6svg6-dev
+  qt6-base-dev qt6-svg-dev
   libbson-dev portaudio19-dev libportmidi-dev zlib1g-dev
   libgtest-dev libgmock-dev
   xvfb xauth
