@@ -228,7 +228,7 @@ long Effects_Buffer::read_samples(sample_t* out, long count)
             mix_stereo(out, n);
             used = 3;
         } else {
-            mix_mono(out, n);
+            mix_mono(bufs[0], out, n);
             used = 1;
         }
 
@@ -245,20 +245,6 @@ long Effects_Buffer::read_samples(sample_t* out, long count)
         }
     }
     return pairs * 2;
-}
-
-void Effects_Buffer::mix_mono(sample_t* out, long pairs)
-{
-    Band_Reader c;
-    int bass = c.begin(bufs[0]);
-    for (long n = 0; n < pairs; ++n) {
-        short s = clamp16(c.read());
-        c.next(bass);
-        out[0] = s;
-        out[1] = s;
-        out += 2;
-    }
-    c.end(bufs[0]);
 }
 
 void Effects_Buffer::mix_stereo(sample_t* out, long pairs)

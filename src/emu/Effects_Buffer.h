@@ -57,7 +57,6 @@ public:
     long echo_gain() const { return echo_gain_; }
 
 private:
-    void mix_mono(sample_t* out, long pairs);
     void mix_stereo(sample_t* out, long pairs);
     void mix_effects(sample_t* out, long pairs, bool sides);
 

@@ -105,7 +105,7 @@ long Stereo_Buffer::read_samples(sample_t* out, long count)
 
     int used = modified_mask | last_modified_mask;
     if (used <= 1) {
-        mix_mono(out, pairs);
+        mix_mono(bufs[0], out, pairs);
         bufs[0].remove_samples(pairs);
         bufs[1].remove_silence(pairs);
         bufs[2].remove_silence(pairs);
@@ -128,10 +128,10 @@ long Stereo_Buffer::read_samples(sample_t* out, long count)
     return pairs * 2;
 }
 
-void Stereo_Buffer::mix_mono(sample_t* out, long pairs)
+void Multi_Buffer::mix_mono(Band_Buffer& buffer, sample_t* out, long pairs)
 {
     Band_Reader center;
-    int bass = center.begin(bufs[0]);
+    int bass = center.begin(buffer);
     for (long n = 0; n < pairs; ++n) {
         short s = clamp16(center.read());
         center.next(bass);
@@ -139,7 +139,7 @@ void Stereo_Buffer::mix_mono(sample_t* out, long pairs)
         out[1] = s;
         out += 2;
     }
-    center.end(bufs[0]);
+    center.end(buffer);
 }
 
 void Stereo_Buffer::mix_stereo(sample_t* out, long pairs)

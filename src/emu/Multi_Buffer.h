@@ -51,6 +51,10 @@ public:
     int length() const { return length_; }
     int output_channels() const { return output_channels_; }
 
+protected:
+    // Reads pairs samples of one buffer into both sides of out, saturating to 16 bits.
+    static void mix_mono(Band_Buffer& center, sample_t* out, long pairs);
+
 private:
     int channels_changed_count_ = 1;
     long sample_rate_ = 0;
@@ -107,7 +111,6 @@ public:
     long samples_avail() const override { return bufs[0].samples_avail() * 2; }
 
 private:
-    void mix_mono(sample_t* out, long pairs);
     void mix_stereo(sample_t* out, long pairs);
     void mix_stereo_no_center(sample_t* out, long pairs);
 
