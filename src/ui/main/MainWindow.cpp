@@ -6,6 +6,7 @@
 #include "device/Vellophone.h"
 #include "midi/MIDIInput.h"
 #include "model/BSON.h"
+#include "model/ChannelSettings.h"
 #include "resources/VelloResources.h"
 #include "ui/browser/FilesystemTreeView.h"
 #include "ui/main/MdiArea.h"
@@ -20,6 +21,9 @@
 #include <QLayout>
 #include <QSplitter>
 #include <QStandardPaths>
+
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -357,10 +361,34 @@ void MainWindow::showPadsDialog()
 
 // Refresh and the operations the edit commands use.
 
+Project& MainWindow::project()
+{
+    return _app->project();
+}
+
+Vellophone* MainWindow::vellophone()
+{
+    return _app->vellophone();
+}
+
 void MainWindow::doUpdate()
 {
     const float position = _app->position();
     ui->topWidget->doUpdate(position);
+    const Project& song = _app->project();
+    for (auto it = channelSubWindows.cbegin(); it != channelSubWindows.cend(); ++it) {
+        if (it.key() < 0 || it.key() >= song.channelCount())
+            continue;
+        for (MdiSubWindow* window : it.value())
+            window->setWindowTitle(
+                QStringLiteral("%1: %2").arg(song.getChannel(it.key()).name(), editorKind(window->widget())));
+    }
+}
+
+QString MainWindow::editorKind(const QWidget* editor)
+{
+    Q_UNUSED(editor);
+    return tr("Window");
 }
 
 void MainWindow::channelSettingsUpdated()
@@ -370,6 +398,110 @@ void MainWindow::channelSettingsUpdated()
 int MainWindow::channels() const
 {
     return _app->project().channelCount();
+}
+
+void MainWindow::addChannelWindow(int index, MdiSubWindow* window)
+{
+    channelSubWindows[index].append(window);
+    connect(window, &MdiSubWindow::closed, this, [this, window] { windowClosed(window); });
+}
+
+void MainWindow::closeChannelWindows(int index)
+{
+    // Each close takes the window out of the list: walk a copy.
+    const QList<MdiSubWindow*> windows = channelSubWindows.value(index);
+    for (MdiSubWindow* window : windows)
+        window->close();
+}
+
+void MainWindow::moveChannelUp(int index)
+{
+    if (index <= 0 || index >= channels())
+        return;
+    _app->project().moveChannelUp(index);
+    std::swap(channelSubWindows[index], channelSubWindows[index - 1]);
+}
+
+void MainWindow::moveChannelDown(int index)
+{
+    if (index < 0 || index >= channels() - 1)
+        return;
+    _app->project().moveChannelDown(index);
+    std::swap(channelSubWindows[index], channelSubWindows[index + 1]);
+}
+
+Channel MainWindow::deleteChannel(int index, ChannelTracks* tracks)
+{
+    Channel removed = deleteChannelInProject(_app->project(), index, tracks);
+    closeChannelWindows(index);
+    channelSubWindows.remove(index);
+    // The windows of the later channels move down with their channels.
+    const QList<int> keys = channelSubWindows.keys();
+    for (int key : keys) {
+        if (key > index)
+            channelSubWindows.insert(key - 1, channelSubWindows.take(key));
+    }
+    return removed;
+}
+
+void MainWindow::addChannel(int index, const Channel& channel, const ChannelTracks& tracks)
+{
+    _app->project().addChannel(index, channel, tracks);
+    QList<int> keys = channelSubWindows.keys();
+    std::sort(keys.begin(), keys.end(), std::greater<int>());
+    for (int key : keys) {
+        if (key >= index)
+            channelSubWindows.insert(key + 1, channelSubWindows.take(key));
+    }
+}
+
+void MainWindow::addChannel()
+{
+    _app->project().addChannel();
+}
+
+int MainWindow::getChannelVolume(int index)
+{
+    return _app->project().getChannel(index).settings()->volume();
+}
+
+void MainWindow::setChannelVolume(int index, int volume)
+{
+    _app->project().getChannel(index).settings()->setVolume(volume);
+}
+
+void MainWindow::setChannelType(int index, Channel::Type type, const std::shared_ptr<ChannelSettings>& settings,
+                                TrackSettingsChanges* removed)
+{
+    // Editors of the old type cannot show the new settings.
+    closeChannelWindows(index);
+    setChannelTypeInProject(_app->project(), index, type, settings, removed);
+    doUpdate();
+}
+
+void MainWindow::movePatternUp(int index)
+{
+    _app->project().movePatternUp(index);
+    doUpdate();
+}
+
+void MainWindow::movePatternDown(int index)
+{
+    _app->project().movePatternDown(index);
+    doUpdate();
+}
+
+Pattern* MainWindow::deletePattern(int index, QList<Playlist::Item*>& items)
+{
+    Pattern* pattern = deletePatternInProject(_app->project(), index, items);
+    doUpdate();
+    return pattern;
+}
+
+void MainWindow::insertPattern(int index, Pattern* pattern, const QList<Playlist::Item*>& items)
+{
+    insertPatternInProject(_app->project(), index, pattern, items);
+    doUpdate();
 }
 
 QMdiSubWindow* MainWindow::ensuredActiveSubWindow()

@@ -4,6 +4,7 @@
 #ifndef MAINWINDOW_H
 #define MAINWINDOW_H
 
+#include "commands/CommandHost.h"
 #include "midi/MIDIPoller.h"
 #include "model/Project.h"
 #include "ui/browser/FilesystemModel.h"
@@ -44,7 +45,7 @@ namespace Ui {
 class MainWindow;
 }
 
-class MainWindow : public QMainWindow
+class MainWindow : public QMainWindow, public CommandHost
 {
     Q_OBJECT
 
@@ -57,19 +58,36 @@ public:
     MdiArea* area() const { return mdiArea; }
     FilesystemTreeView* fileBrowser() const { return filesystemTreeView; }
 
-    // Refresh of everything shown from the project (commands call it after every change).
-    virtual void doUpdate();
-    // Refresh of the open instrument editors and piano rolls after a settings edit.
-    virtual void channelSettingsUpdated();
+    // What the edit commands change the project through: each operation also moves or closes the
+    // windows of the channels and patterns it touches, and refreshes what is on screen.
+    Project& project() override;
+    Vellophone* vellophone() override;
+    void doUpdate() override;
+    void channelSettingsUpdated() override;
+    void moveChannelUp(int index) override;
+    void moveChannelDown(int index) override;
+    Channel deleteChannel(int index, ChannelTracks* tracks) override;
+    void addChannel(int index, const Channel& channel, const ChannelTracks& tracks) override;
+    void addChannel() override;
+    int getChannelVolume(int index) override;
+    void setChannelVolume(int index, int volume) override;
+    void setChannelType(int index, Channel::Type type, const std::shared_ptr<ChannelSettings>& settings,
+                        TrackSettingsChanges* removed) override;
+    int channels() const override;
+    void movePatternUp(int index) override;
+    void movePatternDown(int index) override;
+    Pattern* deletePattern(int index, QList<Playlist::Item*>& items) override;
+    void insertPattern(int index, Pattern* pattern, const QList<Playlist::Item*>& items) override;
+    void setStatusMessage(const QString& text) override;
 
-    int channels() const;
     // The editor area's active sub-window; the channel rack's when none is active.
     QMdiSubWindow* ensuredActiveSubWindow();
-    void setStatusMessage(const QString& text);
     // As a click on the mode's button: the change becomes an undoable command.
     void setPlayMode(Project::PlayMode mode);
 
-    // Sub-windows of a channel's editors and piano rolls are listed here under the channel's index.
+    // Sub-windows of a channel's editors and piano rolls are listed here under the channel's index; an
+    // editor window lists itself and connects its closed() to windowClosed.
+    void addChannelWindow(int index, MdiSubWindow* window);
     void windowClosed(MdiSubWindow* window);
     const QMap<int, QList<MdiSubWindow*>>& channelWindows() const { return channelSubWindows; }
 
@@ -169,6 +187,10 @@ private:
     void settingsDone();
     // Menu entries of the tools that this build does not have yet.
     void disableMissingTools();
+    // Closes every editor window of the channel (they cannot outlive what they show).
+    void closeChannelWindows(int index);
+    // The title of a channel editor's sub-window names the channel and the kind of editor.
+    static QString editorKind(const QWidget* editor);
 
     Ui::MainWindow* ui;
     FilesystemTreeView* filesystemTreeView;
