@@ -177,7 +177,9 @@ void AddTrackItemsCommand::redo()
                 anchor = std::min(anchor, item->time());
             }
         }
-        if (anchor != _time) {
+        // Once: the items keep their times while out of the track, and an absolute paste at a time other
+        // than 0 would otherwise move on at every redo.
+        if (!_placed && anchor != _time) {
             for (Track::Item* item : std::as_const(_items)) {
                 item->setTime(item->time() - anchor + _time);
             }
@@ -188,6 +190,7 @@ void AddTrackItemsCommand::redo()
         _track->addItems(_items);
         _track->addPitchChanges(_pitchChanges);
     }
+    _placed = true;
     _done = true;
     _window->doUpdate();
 }

@@ -92,6 +92,7 @@ private:
     QList<Track::Item*> _items;
     QList<Track::PitchChange*> _pitchChanges;
     bool _relative;
+    bool _placed = false;
     bool _done = false;
 };
 

@@ -88,6 +88,7 @@ DeletePatternCommand::~DeletePatternCommand()
 
 void DeletePatternCommand::redo()
 {
+    _frontPattern = _window->project().frontPattern();
     _pattern = _window->deletePattern(_index, _items);
 }
 
@@ -97,6 +98,12 @@ void DeletePatternCommand::undo()
         _window->insertPattern(_index, _pattern, _items);
         _pattern = nullptr;
         _items.clear();
+        // The insertion keeps the front on the pattern that took the deleted one's place; a deleted front
+        // pattern is in front again.
+        if (_window->project().frontPattern() != _frontPattern) {
+            _window->project().setFrontPattern(_frontPattern);
+            _window->doUpdate();
+        }
     }
 }
 

@@ -66,6 +66,7 @@ private:
     int _index;
     Pattern* _pattern = nullptr;
     QList<Playlist::Item*> _items;
+    int _frontPattern = 0;
 };
 
 // Inserts a pattern (a new empty one, or a copy of another) and keeps it while undone.

@@ -92,6 +92,17 @@ TEST_F(PatternCommandsTest, DeleteUndoPutsBackTheSamePatternWithItsItems)
     EXPECT_EQ(project.patterns().size(), 2);
 }
 
+TEST_F(PatternCommandsTest, UndoingTheDeletionOfTheFrontPatternPutsItInFrontAgain)
+{
+    for (int front : {0, 1, 2}) {
+        SCOPED_TRACE(front);
+        project.setFrontPattern(front);
+        stack.push(new DeletePatternCommand(&host, 1));
+        stack.undo();
+        EXPECT_EQ(project.frontPattern(), front);
+    }
+}
+
 TEST_F(PatternCommandsTest, RenameBeforeADeletionUndoesOnTheRestoredPattern)
 {
     stack.push(new SetPatternNameCommand(&host, *patterns[1], "Verse"));
