@@ -93,7 +93,7 @@ private:
     QList<Track::PitchChange*> _pitchChanges;
     bool _relative;
     bool _placed = false;
-    bool _done = false;
+    bool _inTrack = false;
 };
 
 class RemoveTrackItemsCommand : public QUndoCommand
