@@ -1,6 +1,6 @@
 #pragma once
 
-#include "device/VellophoneStudio.h"
+#include "settings/VellophoneStudio.h"
 #include "model/Channel.h"
 #include "model/FMChannelSettings.h"
 #include "model/MelodyChannelSettings.h"
