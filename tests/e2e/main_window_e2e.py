@@ -162,14 +162,18 @@ class Screen:
         while context.pending():
             context.iteration(False)
 
-    def listen_for_names(self, names):
-        """Collects, in order, the names in `names` that labels take from now on."""
+    def listen_for_label_names(self):
+        """The names of the labels whose name changes from now on, one entry per change. The bridge
+        announces a change without the new text, so each entry is the name read when the event is
+        handled: quick successive changes show the latest name more than once."""
         heard = []
 
         def on_event(event):
-            text = event.any_data if isinstance(event.any_data, str) else None
-            if text in names and (not heard or heard[-1] != text):
-                heard.append(text)
+            try:
+                if event.source is not None and event.source.getRoleName() == "label":
+                    heard.append(event.source.name)
+            except Exception:
+                pass
 
         self.pyatspi.Registry.registerEventListener(on_event, "object:property-change:accessible-name")
         # The program learns of the new listener through the registry before it sends such events.
@@ -187,8 +191,9 @@ class Screen:
                 return child
         return None
 
-    def find(self, role, name=None, description=None, root=None):
-        """The first showing accessible of the role (and name) in the program, or None."""
+    def find(self, role, name=None, description=None, root=None, showing=True):
+        """The first accessible of the role (and name) in the program, or None; only a showing one
+        unless `showing` is False (entries of closed menus are in the tree but not showing)."""
         self.pump()
         start = root or self.application()
         if start is None:
@@ -199,8 +204,7 @@ class Screen:
             try:
                 if node.getRoleName() == role and (name is None or node.name == name) and (
                         description is None or node.description == description):
-                    states = node.getState()
-                    if states.contains(self.pyatspi.STATE_SHOWING):
+                    if not showing or node.getState().contains(self.pyatspi.STATE_SHOWING):
                         return node
                 # The file tree's rows are many and never what is looked for.
                 if node.getRoleName() in ("tree table", "table", "tree"):
@@ -399,21 +403,28 @@ def scenario_playing(args, session, screen):
         wait_until("the project to open", lambda: screen.find("label", "Opened one-note.vlp."), timeout=30)
         check(True, 'the status reads "Opened one-note.vlp."')
 
-        # Statuses as a screen reader is told of them.
-        seen = screen.listen_for_names({"Compiling song...", "Ready."})
+        # Status changes as a screen reader is told of them.
+        seen = screen.listen_for_label_names()
         screen.click(play)
         wait_until("Play to turn into Pause", lambda: screen.find("push button", "Pause"), timeout=30)
-        first = wait_until("the display to advance", lambda: position.description not in ("", "01:01") and
-                           position.description)
-        time.sleep(0.4)
+        wait_until("the display to advance", lambda: position.description not in ("", "01:01"))
         screen.screenshot(os.path.join(args.out, "mid-play.png"))
-        later = position.description
-        check(later != first and later > first, "the display advances (%s, then %s)" % (first, later))
+        # Read the display until the song ends: it moves forward through the bar.
+        readings = []
+        while screen.find("push button", "Pause") is not None:
+            text = position.description
+            if text and text != "01:01" and (not readings or readings[-1] != text):
+                readings.append(text)
+            time.sleep(0.02)
+        log("display readings: %s" % readings)
+        check(len(readings) >= 3 and readings == sorted(readings), "the display advances while the song plays")
         wait_until("the song's end to turn Pause back into Play",
                    lambda: screen.find("push button", "Play"), timeout=30)
         check(True, "the song's end turned Pause back into Play")
-        log("statuses announced: %s" % seen)
-        check(seen[:2] == ["Compiling song...", "Ready."], 'the status read "Compiling song..." then "Ready."')
+        log("status changes announced: %s" % seen)
+        # "Compiling song..." and then "Ready.": two changes, the last one read as "Ready.".
+        check(len(seen) >= 2 and seen[-1] == "Ready.",
+              'the status changed twice while compiling ("Compiling song...", then "Ready.")')
 
         # Play again and stop halfway: the display goes back to the start.
         screen.click(screen.find("push button", "Play"))
@@ -440,16 +451,27 @@ def scenario_playing(args, session, screen):
 
         # A style sheet turns the editor area to tabs; the style editor then shows as a tab.
         screen.xdotool("windowfocus", "--sync", wid)
-        styles = wait_until("the Styles entry", lambda: screen.find("menu item", "Styles"))
+        styles = wait_until("the Styles entry", lambda: screen.find("menu item", "Styles", showing=False))
         styles.queryAction().doAction(0)
         editor = wait_until("the style editor", lambda: screen.find("text", "Style sheet"), timeout=30)
         screen.click(editor)
         screen.xdotool("type", "--delay", "2", 'MdiArea { qproperty-viewMode: "tabs"; }')
         screen.click(wait_until("the Apply button", lambda: screen.find("push button", "Apply")))
         wait_until("the style editor to close with the change", lambda: screen.find("text", "Style sheet") is None)
-        styles = wait_until("the Styles entry", lambda: screen.find("menu item", "Styles"))
+        styles = wait_until("the Styles entry", lambda: screen.find("menu item", "Styles", showing=False))
         styles.queryAction().doAction(0)
-        wait_until("the style editor as a tab", lambda: screen.find("page tab", "Edit Styles"), timeout=30)
+        # In tabs the editor fills the whole editor area (in windows it keeps its own size).
+        area = screen.find("layered pane", "Editors")
+
+        def fills_area():
+            frame = screen.find("frame", "Edit Styles")
+            if frame is None or area is None:
+                return False
+            inner = frame.queryComponent().getExtents(screen.pyatspi.DESKTOP_COORDS)
+            outer = area.queryComponent().getExtents(screen.pyatspi.DESKTOP_COORDS)
+            return abs(inner.width - outer.width) <= 8 and inner.height >= outer.height - 60
+
+        wait_until("the style editor as a tab", fills_area, timeout=30)
         check(True, "a tabs style sheet shows the editors as tabs")
         time.sleep(0.3)
         screen.screenshot(os.path.join(args.out, "tabs.png"))

@@ -2,6 +2,7 @@
 
 #include "ui_MainWindow.h"
 
+#include "commands/ProjectCommands.h"
 #include "device/Application.h"
 #include "device/Vellophone.h"
 #include "midi/MIDIInput.h"
@@ -255,20 +256,17 @@ void MainWindow::patternChanged(int num)
 
 void MainWindow::tempoChanged(int tempo)
 {
-    _app->project().setTempo(tempo);
-    doUpdate();
+    _app->undoStack()->push(new SetProjectTempoCommand(this, _app->project().tempo(), tempo));
 }
 
 void MainWindow::beatsPerBarChanged(int beatsPerBar)
 {
-    _app->project().setBeatsPerBar(beatsPerBar);
-    doUpdate();
+    _app->undoStack()->push(new SetProjectBeatsPerBarCommand(this, _app->project().beatsPerBar(), beatsPerBar));
 }
 
 void MainWindow::playModeChanged(Project::PlayMode playMode)
 {
-    _app->project().setPlayMode(playMode);
-    doUpdate();
+    _app->undoStack()->push(new SetProjectModeCommand(this, _app->project().playMode(), playMode));
 }
 
 void MainWindow::setPlayMode(Project::PlayMode mode)

@@ -3,7 +3,7 @@
 #include "ui_TopWidget.h"
 
 #include "device/Application.h"
-#include "device/VellophoneStudio.h"
+#include "settings/VellophoneStudio.h"
 #include "midi/MIDIInput.h"
 #include "ui/transport/RecordIconEngine.h"
 

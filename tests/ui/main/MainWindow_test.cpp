@@ -16,6 +16,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QTest>
 
@@ -307,4 +308,42 @@ TEST_F(MainWindowTest, QuittingStopsPlaybackThreadsAndClosesTheMIDIInput)
     app.reset();
     // A new input starts from scratch: the old one was closed and deleted with the window.
     EXPECT_EQ(output(), nullptr);
+}
+
+TEST_F(MainWindowTest, TempoTimeSignatureAndModeAreOneUndoableStepEach)
+{
+    shownWindow();
+    transportChild<QSpinBox>("tempoSpinBox")->setValue(150);
+    ASSERT_EQ(undoStack().count(), 1);
+    EXPECT_EQ(undoStack().text(0), QStringLiteral("set tempo"));
+    EXPECT_EQ(project().tempo(), 150);
+    transportChild<QSpinBox>("beatsPerBarSpinBox")->setValue(3);
+    EXPECT_EQ(project().beatsPerBar(), 3);
+    QTest::mouseClick(window().topWidget()->findChild<QRadioButton*>(QStringLiteral("songRadioButton")), Qt::LeftButton);
+    EXPECT_EQ(project().playMode(), Project::SONG);
+    EXPECT_EQ(undoStack().count(), 3);
+    EXPECT_EQ(window().windowTitle(), QStringLiteral("Vellophone Studio [untitled*]"));
+
+    undoStack().undo();
+    EXPECT_EQ(project().playMode(), Project::PATTERN);
+    EXPECT_TRUE(window().topWidget()->findChild<QRadioButton*>(QStringLiteral("patRadioButton"))->isChecked());
+    undoStack().undo();
+    undoStack().undo();
+    EXPECT_EQ(project().tempo(), 120);
+    // The bar shows the value put back, and showing it pushed nothing.
+    EXPECT_EQ(transportChild<QSpinBox>("tempoSpinBox")->value(), 120);
+    EXPECT_EQ(undoStack().count(), 3);
+    undoStack().redo();
+    EXPECT_EQ(project().tempo(), 150);
+    EXPECT_EQ(transportChild<QSpinBox>("tempoSpinBox")->value(), 150);
+}
+
+TEST_F(MainWindowTest, SetPlayModeFromAnotherWindowIsUndoable)
+{
+    shownWindow();
+    window().setPlayMode(Project::SONG);
+    EXPECT_EQ(project().playMode(), Project::SONG);
+    ASSERT_EQ(undoStack().count(), 1);
+    undoStack().undo();
+    EXPECT_EQ(project().playMode(), Project::PATTERN);
 }

@@ -3,7 +3,7 @@
 #include "device/PumpedAudioBackend.h"
 #include "device/Vellophone_Dual.h"
 #include "device/Vellophone_Emu.h"
-#include "device/VellophoneStudio.h"
+#include "settings/VellophoneStudio.h"
 #include "midi/FakeMIDIBackend.h"
 #include "midi/MIDIInput.h"
 

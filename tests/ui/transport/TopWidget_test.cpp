@@ -3,7 +3,7 @@
 #include "WindowTest.h"
 
 #include "device/Vellophone.h"
-#include "device/VellophoneStudio.h"
+#include "settings/VellophoneStudio.h"
 #include "midi/FakeMIDIBackend.h"
 #include "midi/MIDIInput.h"
 #include "model/Pattern.h"
