@@ -295,7 +295,7 @@ void MainWindow::seekClicked(float percent)
 void MainWindow::frame()
 {
     const float position = _app->position();
-    ui->topWidget->doUpdate(position);
+    ui->topWidget->doUpdate(position, false);
 }
 
 void MainWindow::compileStarted()
@@ -579,13 +579,25 @@ void MainWindow::splitterMoved(int pos, int index)
 void MainWindow::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
-    if (!shown) {
-        _app->setupVellophone();
-        showChannelsWindow();
-        showPlaylistWindow();
-        loadPSGTemplate();
-        shown = true;
+    if (!shown && !firstShowPending) {
+        // Setting the device up again takes the audio library a good part of a second: the window is
+        // painted first, so the program is seen to start at once.
+        firstShowPending = true;
+        QTimer::singleShot(0, this, &MainWindow::firstShow);
     }
+    placeMainWindows();
+}
+
+void MainWindow::firstShow()
+{
+    firstShowPending = false;
+    if (shown)
+        return;
+    _app->setupVellophone();
+    showChannelsWindow();
+    showPlaylistWindow();
+    loadPSGTemplate();
+    shown = true;
     placeMainWindows();
 }
 

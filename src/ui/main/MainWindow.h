@@ -54,6 +54,8 @@ public:
     ~MainWindow() override;
 
     Application* app() const { return _app; }
+    // True once the first show's start-up work is done.
+    bool isStarted() const { return shown; }
     TopWidget* topWidget() const;
     MdiArea* area() const { return mdiArea; }
     FilesystemTreeView* fileBrowser() const { return filesystemTreeView; }
@@ -184,6 +186,8 @@ private:
     MdiSubWindow* openTool(QWidget* widget, MdiSubWindow** slot, SizeRule rule, const QString& title = QString());
     // The channel rack at the top left and the playlist in the right half, in sub-window view only.
     void placeMainWindows();
+    // The start-up work of the first show: the device set up again, the main windows, the PSG template.
+    void firstShow();
     void settingsDone();
     // Menu entries of the tools that this build does not have yet.
     void disableMissingTools();
@@ -248,6 +252,7 @@ private:
     QTimer frameTimer;
     QTimer countoffTimer;
     bool shown = false;
+    bool firstShowPending = false;
 };
 
 #endif

@@ -15,13 +15,21 @@ SeekWidget::SeekWidget(QWidget* parent)
 void SeekWidget::setApplication(Application* application)
 {
     app = application;
+    measure();
 }
 
-void SeekWidget::doUpdate(float beats)
+void SeekWidget::doUpdate(float beats, bool full)
 {
     position = beats;
+    if (full)
+        measure();
     setValue(valueFor(position));
     update();
+}
+
+void SeekWidget::measure()
+{
+    length = app ? playLength(app->project()) : 0.0f;
 }
 
 float SeekWidget::playLength(const Project& project)
@@ -37,9 +45,6 @@ float SeekWidget::playLength(const Project& project)
 
 int SeekWidget::valueFor(float beats) const
 {
-    if (!app)
-        return 0;
-    const float length = playLength(app->project());
     if (!(length > 0.0f))
         return 0;
     const float fraction = beats / length;
@@ -50,8 +55,7 @@ int SeekWidget::valueFor(float beats) const
 
 void SeekWidget::paintEvent(QPaintEvent* event)
 {
-    // The project may have changed since the last update (a new tempo or pattern): measure afresh. The
-    // value only moves when it differs, so painting schedules no further paint.
+    // The value only moves when it differs, so painting schedules no further paint.
     const int value = valueFor(position);
     if (value != this->value())
         setValue(value);

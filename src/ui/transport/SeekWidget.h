@@ -16,8 +16,9 @@ public:
     explicit SeekWidget(QWidget* parent = nullptr);
 
     void setApplication(Application* app);
-    // Beats.
-    void doUpdate(float position);
+    // Beats. With full, the length of what plays is measured again from the project (a song's length
+    // walks every note, too much for every frame); otherwise the last length is used.
+    void doUpdate(float position, bool full = true);
 
     // Beats of what plays: the song rounded up to whole bars, or the front pattern (one bar when there is
     // no pattern). 0 when there is nothing to measure.
@@ -34,9 +35,11 @@ protected:
 private:
     // The handle's place for the position within what plays.
     int valueFor(float position) const;
+    void measure();
 
     Application* app = nullptr;
     float position = 0.0f;
+    float length = 0.0f;
 };
 
 #endif

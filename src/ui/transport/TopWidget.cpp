@@ -90,11 +90,11 @@ void TopWidget::updateFromProject(const Project& project)
     }
 }
 
-void TopWidget::doUpdate(float position)
+void TopWidget::doUpdate(float position, bool full)
 {
     if (app)
         updateFromProject(app->project());
-    ui->seekWidget->doUpdate(position);
+    ui->seekWidget->doUpdate(position, full);
     ui->positionDisplay->doUpdate(position);
 }
 

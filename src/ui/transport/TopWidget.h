@@ -29,8 +29,8 @@ public:
     void setApplication(Application* app);
     // Shows the project's front pattern, tempo, time signature and mode without emitting anything.
     void updateFromProject(const Project& project);
-    // Beats.
-    void doUpdate(float position);
+    // Beats. full: the project may have changed (every refresh but the frame's).
+    void doUpdate(float position, bool full = true);
     void setStatusMessage(const QString& text);
     QString statusMessage() const;
     // Checks the mode's button and emits playModeChanged, as a click would.

@@ -96,6 +96,8 @@ CountingMainWindow& WindowTest::shownWindow()
     CountingMainWindow& shown = window();
     shown.show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&shown));
+    // The start-up work follows the first paint.
+    EXPECT_TRUE(waitFor([&] { return shown.isStarted(); }));
     return shown;
 }
 
