@@ -68,6 +68,11 @@ class Session:
         os.chmod(self.runtime, 0o700)
         self.env.update(HOME=self.home, XDG_CONFIG_HOME=os.path.join(self.home, ".config"),
                         XDG_RUNTIME_DIR=self.runtime, TMPDIR=os.path.join(root, "tmp"))
+        # A sanitizer build still reports every memory error; only the leak check is off for the real
+        # program, since the sound and accessibility plugins that the libraries load and unload at run
+        # time leave allocations it cannot attribute. The widget tests check leaks of our own code.
+        asan = self.env.get("ASAN_OPTIONS", "")
+        self.env["ASAN_OPTIONS"] = (asan + ":" if asan else "") + "detect_leaks=0"
 
     def start(self, args, **kwargs):
         process = subprocess.Popen(args, env=kwargs.pop("env", self.env), **kwargs)
