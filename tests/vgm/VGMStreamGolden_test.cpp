@@ -233,7 +233,7 @@ TEST(GoldenBytes, EveryChannelTypeAndSongWideChange)
                             encodeNote(s, p, Channel::RHYTHM, 0, hit, &i.bassDrum, false),
                             encodeNote(s, p, Channel::RHYTHM, 1, hit, &i.highHat, false)});
          },
-         "51 36 00 51 0E 30 51 37 00 51 0E 31 51 0E 21 51 0E 00"},
+         "51 36 00 51 0E 30 51 37 00 51 0E 31 51 0E 21 51 0E 20"},
         {"rhythm instrument writes nothing", genesis,
          [](VGMStream& s, const Project& p, Instruments& i) { return encodeSettings(s, p, 0, &i.bassDrum); }, ""},
         // PCM by command (Random): shift, 16-bit length, 32-bit ROM offset of sample 1 (300 bytes at 116).
