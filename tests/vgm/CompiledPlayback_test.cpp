@@ -8,6 +8,7 @@
 #include "model/RhythmChannelSettings.h"
 #include "model/SSGChannelSettings.h"
 #include "vgm/VGMStream.h"
+#include "vgm/support/Render.h"
 #include "vgm/support/RomFile.h"
 #include "vgm/support/SongBuilder.h"
 
@@ -54,32 +55,6 @@ Played play(const QByteArray& file, const Profile& profile)
         played.peak = std::max(played.peak, std::abs(int(sample)));
     cme_delete(emu);
     return played;
-}
-
-// The whole file rendered, both outputs summed per frame.
-std::vector<int> render(const QByteArray& file, int frames)
-{
-    std::vector<int> mono;
-    cme_emu_t* emu = nullptr;
-    const vorple_err_t opened = cme_open_data(file.constData(), long(file.size()), &emu, 44100);
-    EXPECT_EQ(opened, nullptr) << opened;
-    if (!emu)
-        return mono;
-    EXPECT_EQ(cme_start_track(emu, 0), nullptr);
-    std::vector<short> samples(2 * size_t(frames));
-    EXPECT_EQ(cme_play(emu, int(samples.size()), samples.data()), nullptr);
-    cme_delete(emu);
-    for (int i = 0; i < frames; ++i)
-        mono.push_back(samples[2 * size_t(i)] + samples[2 * size_t(i) + 1]);
-    return mono;
-}
-
-double rms(const std::vector<int>& samples, int from, int count)
-{
-    double sum = 0.0;
-    for (int i = from; i < from + count && i < int(samples.size()); ++i)
-        sum += double(samples[size_t(i)]) * samples[size_t(i)];
-    return std::sqrt(sum / count);
 }
 
 } // namespace

@@ -170,5 +170,5 @@ TEST(PitchBend, NoteOnWithABendInForceWritesTheBentFrequencyInstead)
     VGMStream::StreamPitchItem fmPitch(0.0f, Channel::FM, nullptr, 1.0f, 2, 0);
     QByteArray fmOut;
     stream.encodeNoteItem(project, &fmNote, true, fmOut, &fmPitch);
-    EXPECT_EQ(decode(fmOut), (Commands{"OPN0 A5 2A", "OPN0 A1 D2", "OPN0 4D 00", "OPN0 28 F1"}));
+    EXPECT_EQ(decode(fmOut), (Commands{"OPN0 A5 2A", "OPN0 A1 D2", "OPN0 49 10", "OPN0 4D 10", "OPN0 28 F1"}));
 }
