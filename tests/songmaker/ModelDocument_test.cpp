@@ -190,7 +190,7 @@ TEST(ModelDocument, HostileDocumentsAreRefusedAndChangeNothing)
     const QByteArray good = encodeModel(trained);
 
     // The good document with one list replaced by what fill writes.
-    auto withList = [&](const char* replaced, const std::function<void(bson_t*)>& fill) {
+    auto withList = [&](const char* replaced, const auto& fill) {
         return documentBytes([&](bson_t* document) {
             bson_t stored;
             bson_init_static(&stored, reinterpret_cast<const uint8_t*>(good.constData()), size_t(good.size()));
@@ -220,12 +220,13 @@ TEST(ModelDocument, HostileDocumentsAreRefusedAndChangeNothing)
     at::Tensor withNaN = trained.W1[0].clone();
     withNaN[0][0][0] = NAN;
     QByteArray deep = documentBytes([](bson_t* document) {
-        std::vector<bson_t> levels(64);
+        constexpr size_t kLevels = 64;
+        bson_t levels[kLevels];
         bson_append_array_begin(document, "W1", -1, &levels[0]);
-        for (size_t i = 1; i < levels.size(); ++i) {
+        for (size_t i = 1; i < kLevels; ++i) {
             bson_append_array_begin(&levels[i - 1], "0", -1, &levels[i]);
         }
-        for (size_t i = levels.size() - 1; i > 0; --i) {
+        for (size_t i = kLevels - 1; i > 0; --i) {
             bson_append_array_end(&levels[i - 1], &levels[i]);
         }
         bson_append_array_end(document, &levels[0]);
