@@ -1,6 +1,6 @@
 #pragma once
 
-#include "device/VellophoneStudio.h"
+#include "settings/VellophoneStudio.h"
 #include "vgm/AY8910Encoder.h"
 #include "vgm/StreamItem.h"
 #include "vgm/VoicePools.h"

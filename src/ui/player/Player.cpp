@@ -2,7 +2,7 @@
 
 #include "device/Application.h"
 #include "device/Vellophone.h"
-#include "device/VellophoneStudio.h"
+#include "settings/VellophoneStudio.h"
 #include "model/Timing.h"
 #include "ui/player/MediaFiles.h"
 #include "ui_Player.h"

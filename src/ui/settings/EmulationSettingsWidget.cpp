@@ -1,6 +1,6 @@
 #include "ui/settings/EmulationSettingsWidget.h"
 
-#include "device/VellophoneStudio.h"
+#include "settings/VellophoneStudio.h"
 #include "ui_EmulationSettingsWidget.h"
 
 #include <QSettings>

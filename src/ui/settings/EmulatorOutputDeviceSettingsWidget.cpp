@@ -1,7 +1,7 @@
 #include "ui/settings/EmulatorOutputDeviceSettingsWidget.h"
 
 #include "device/AudioOutput.h"
-#include "device/VellophoneStudio.h"
+#include "settings/VellophoneStudio.h"
 #include "ui_EmulatorOutputDeviceSettingsWidget.h"
 
 #include <QSettings>

@@ -2,7 +2,7 @@
 #ifndef PROFILE_SETTINGS_WIDGET_H
 #define PROFILE_SETTINGS_WIDGET_H
 
-#include "device/VellophoneStudio.h"
+#include "settings/VellophoneStudio.h"
 
 #include <QString>
 #include <QWidget>

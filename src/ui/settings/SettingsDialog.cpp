@@ -1,6 +1,6 @@
 #include "ui/settings/SettingsDialog.h"
 
-#include "device/VellophoneStudio.h"
+#include "settings/VellophoneStudio.h"
 #include "ui_SettingsDialog.h"
 
 #include <QSettings>

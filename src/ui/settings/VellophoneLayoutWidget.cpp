@@ -1,6 +1,6 @@
 #include "ui/settings/VellophoneLayoutWidget.h"
 
-#include "device/VellophoneStudio.h"
+#include "settings/VellophoneStudio.h"
 #include "ui_VellophoneLayoutWidget.h"
 
 #include <QSettings>

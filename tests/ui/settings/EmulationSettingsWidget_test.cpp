@@ -1,6 +1,6 @@
 #include "support/SettingsTestSupport.h"
 
-#include "device/VellophoneStudio.h"
+#include "settings/VellophoneStudio.h"
 #include "ui/settings/EmulationSettingsWidget.h"
 
 #include <QLabel>

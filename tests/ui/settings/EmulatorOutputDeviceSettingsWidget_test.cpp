@@ -1,7 +1,7 @@
 #include "support/SettingsTestSupport.h"
 
 #include "device/AudioOutput.h"
-#include "device/VellophoneStudio.h"
+#include "settings/VellophoneStudio.h"
 #include "ui/settings/EmulatorOutputDeviceSettingsWidget.h"
 
 #include <QComboBox>

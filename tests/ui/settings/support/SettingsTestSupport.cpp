@@ -1,7 +1,7 @@
 #include "SettingsTestSupport.h"
 
 #include "device/AudioOutput.h"
-#include "device/VellophoneStudio.h"
+#include "settings/VellophoneStudio.h"
 
 #include <QApplication>
 

@@ -1,11 +1,15 @@
 // Learns the note numbers of a controller's drum pads, hit one after the other.
-#ifndef VELLO_MIDI_MIDIPADSDIALOG_H
-#define VELLO_MIDI_MIDIPADSDIALOG_H
+#ifndef VELLO_UI_MIDI_MIDIPADSDIALOG_H
+#define VELLO_UI_MIDI_MIDIPADSDIALOG_H
 
 #include <QDialog>
 #include <QString>
 
-class Ui_MIDIPadsDialog;
+#include <memory>
+
+namespace Ui {
+class MIDIPadsDialog;
+}
 
 class MIDIPadsDialog : public QDialog {
     Q_OBJECT
@@ -25,7 +29,7 @@ public Q_SLOTS:
 private:
     void askForNextPad();
 
-    Ui_MIDIPadsDialog* ui;
+    std::unique_ptr<Ui::MIDIPadsDialog> ui;
     int nextPad = 1;
     QString padSetting;
     bool recording = false;

@@ -1,7 +1,7 @@
-#include "device/VellophoneStudio.h"
+#include "settings/VellophoneStudio.h"
 #include "midi/FakeMIDIBackend.h"
 #include "midi/MIDIInput.h"
-#include "midi/MIDIPadsDialog.h"
+#include "ui/midi/MIDIPadsDialog.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "device/VellophoneStudio.h"
+#include "settings/VellophoneStudio.h"
 
 #include <QSettings>
 #include <QTemporaryDir>

@@ -1,17 +1,14 @@
-#include "midi/MIDIPadsDialog.h"
+#include "ui/midi/MIDIPadsDialog.h"
 
-#include "midi/Ui_MIDIPadsDialog.h"
+#include "ui_MIDIPadsDialog.h"
 
-MIDIPadsDialog::MIDIPadsDialog(QWidget* parent) : QDialog(parent), ui(new Ui_MIDIPadsDialog)
+MIDIPadsDialog::MIDIPadsDialog(QWidget* parent) : QDialog(parent), ui(new Ui::MIDIPadsDialog)
 {
     ui->setupUi(this);
     connect(ui->recordButton, &QPushButton::clicked, this, &MIDIPadsDialog::recordTriggered);
 }
 
-MIDIPadsDialog::~MIDIPadsDialog()
-{
-    delete ui;
-}
+MIDIPadsDialog::~MIDIPadsDialog() = default;
 
 void MIDIPadsDialog::recordTriggered()
 {
