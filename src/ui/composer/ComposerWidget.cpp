@@ -36,6 +36,7 @@ ComposerWidget::ComposerWidget(QWidget* parent, Application* application)
     : QMainWindow(parent)
     , ui(std::make_unique<Ui::ComposerWidget>())
     , _application(application)
+    , _host(parent)
     , _songRenderer(std::make_unique<SongRenderer::SongRenderer>())
 {
     VelloResources::init();
@@ -244,9 +245,9 @@ void ComposerWidget::showAcknowledgements()
 
 void ComposerWidget::showDialog(QWidget* dialog, bool resizable)
 {
-    QObject* window = _application ? _application->window() : nullptr;
-    // The main window's showWindow slot; looked up by name, so this window needs nothing of the main
-    // window's library.
+    // The main window that opened this one has a showWindow slot. It is called by name: the main window's
+    // library builds on this one, not the other way round.
+    QWidget* window = _host.data();
     if (window && window->metaObject()->indexOfMethod("showWindow(QWidget*,bool)") >= 0
         && QMetaObject::invokeMethod(window, "showWindow", Qt::DirectConnection, Q_ARG(QWidget*, dialog),
                                      Q_ARG(bool, resizable))) {
