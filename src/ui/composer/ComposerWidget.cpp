@@ -278,6 +278,12 @@ void ComposerWidget::requestRender()
     QTimer::singleShot(0, this, [this] {
         if (!_application)
             return;
+        // The renderer drops requests while it draws; the last size asked for is drawn once it is done,
+        // so that the picture does not stay at the size of the first of a series of resizes.
+        if (_songRenderer->busy()) {
+            _renderAgain = true;
+            return;
+        }
         _songRenderer->render(&_application->project(), ui->composerDisplayWidget->width(),
                               ui->composerDisplayWidget->height(), 1.0f, 0.0f, 0.0f);
     });
@@ -293,4 +299,8 @@ void ComposerWidget::songRendered(QImage result)
     }
     _displayImage = picture;
     ui->composerDisplayWidget->show(&_displayImage);
+    if (_renderAgain) {
+        _renderAgain = false;
+        requestRender();
+    }
 }

@@ -88,6 +88,8 @@ private:
     QPointer<QWidget> _host;
     std::unique_ptr<SongRenderer::SongRenderer> _songRenderer;
     QPixmap _displayImage;
+    // A request came while the renderer was busy.
+    bool _renderAgain = false;
     // Created on first request with this window as parent; the main window may take them into
     // sub-windows of its own, so they are deleted by hand (unless something deleted them first).
     QPointer<ComposerInstrumentsDialog> _instrumentsDialog;
