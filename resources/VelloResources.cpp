@@ -6,6 +6,8 @@
 static void registerVelloResources()
 {
     Q_INIT_RESOURCE(vello);
+    Q_INIT_RESOURCE(icons);
+    Q_INIT_RESOURCE(rozevu);
 }
 
 namespace VelloResources {
