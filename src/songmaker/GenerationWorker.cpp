@@ -1,5 +1,7 @@
 #include "songmaker/GenerationWorker.h"
 
+#include "songmaker/Datasets.h"
+
 #include <ATen/ATen.h>
 
 #include <algorithm>
@@ -109,7 +111,7 @@ void ChordGenerationWorker::doGenerateChords(const GeneratingArgs& args)
 void ChordGenerationWorker::run()
 {
     guarded([this] {
-        checked(problem(args_.model, args_.bars, 3, 16), [this] {
+        checked(problem(args_.model, args_.bars, 3, kContextRows * kChordFeatures), [this] {
             const std::vector<at::Tensor> chords = generate_chords(*args_.model, args_.bars);
             Q_EMIT finished(chords);
         });
@@ -128,7 +130,7 @@ std::vector<at::Tensor> ChordGenerationWorker::generate_chords(const Model& mode
 {
     const int target = bars * kTicksPerBar;
     std::vector<at::Tensor> chords;
-    at::Tensor window = at::zeros({4, 4}, at::kFloat);
+    at::Tensor window = at::zeros({kContextRows, kChordFeatures}, at::kFloat);
     int total = 0;
     for (;;) {
         total = 0;
@@ -172,7 +174,7 @@ void PhraseGenerationWorker::doGeneratePhrases(const GeneratingArgs& args)
 void PhraseGenerationWorker::run()
 {
     guarded([this] {
-        checked(problem(args_.model, args_.bars, 4, 20), [this] {
+        checked(problem(args_.model, args_.bars, 4, kContextRows * kPhraseFeatures), [this] {
             const at::Tensor phrases = generate_phrases(*args_.model, args_.bars);
             Q_EMIT finished(phrases);
         });
@@ -183,7 +185,7 @@ at::Tensor PhraseGenerationWorker::generate_phrases(const Model& model, int bars
 {
     const int target = bars * kTicksPerBar;
     std::vector<at::Tensor> rows;
-    at::Tensor window = at::zeros({4, 5}, at::kFloat);
+    at::Tensor window = at::zeros({kContextRows, kPhraseFeatures}, at::kFloat);
     int total = 0;
     while (total < target) {
         at::Tensor phrase = at::zeros({5}, at::kFloat);
@@ -227,7 +229,7 @@ void TimeGenerationWorker::doGenerateTimes(const GeneratingArgs& args)
 void TimeGenerationWorker::run()
 {
     guarded([this] {
-        checked(problem(args_.model, args_.bars, 1, 4), [this] {
+        checked(problem(args_.model, args_.bars, 1, kContextRows * kDurationFeatures), [this] {
             const at::Tensor times = generate_times(*args_.model, args_.bars);
             Q_EMIT finished(times);
         });
@@ -238,7 +240,7 @@ at::Tensor TimeGenerationWorker::generate_times(const Model& model, int bars)
 {
     const int target = bars * kTicksPerBar;
     std::vector<int> durations;
-    at::Tensor window = at::zeros({4, 1}, at::kInt);
+    at::Tensor window = at::zeros({kContextRows, kDurationFeatures}, at::kInt);
     int total = 0;
     while (total < target) {
         const std::vector<at::Tensor> out = forward(model, window.unsqueeze(0));
