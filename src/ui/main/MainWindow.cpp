@@ -9,10 +9,15 @@
 #include "model/BSON.h"
 #include "model/ChannelSettings.h"
 #include "resources/VelloResources.h"
+#include "settings/VellophoneStudio.h"
 #include "ui/browser/FilesystemTreeView.h"
 #include "ui/main/MdiArea.h"
 #include "ui/main/MdiSubWindow.h"
 #include "ui/main/StyleDialog.h"
+#include "ui/player/Player.h"
+#include "ui/settings/ProjectInfoDialog.h"
+#include "ui/settings/ProjectInfoScreenDialog.h"
+#include "ui/settings/SettingsDialog.h"
 #include "ui/transport/SeekWidget.h"
 #include "ui/transport/TopWidget.h"
 
@@ -20,6 +25,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLayout>
+#include <QSettings>
 #include <QSplitter>
 #include <QStandardPaths>
 
@@ -216,9 +222,9 @@ void MainWindow::disableMissingTools()
     // Each entry leaves this list when its tool joins the program.
     const QList<QAction*> missing = {
         ui->actionSave,        ui->actionSaveAs,     ui->actionPublish,      ui->actionRender,
-        ui->actionInfo,        ui->actionFMGlobals,  ui->actionSSGGlobals,   ui->actionMelodyGlobals,
-        ui->actionPCMGlobals,  ui->actionSettings,   ui->actionChannels,     ui->actionPlaylist,
-        ui->actionComposer,    ui->actionOPN,        ui->actionOPL,          ui->actionMediaPlayer,
+        ui->actionFMGlobals,   ui->actionSSGGlobals, ui->actionMelodyGlobals,
+        ui->actionPCMGlobals,  ui->actionChannels,   ui->actionPlaylist,
+        ui->actionComposer,    ui->actionOPN,        ui->actionOPL,
         ui->actionROMBuilder,  ui->actionSongmaker,
     };
     for (QAction* action : missing)
@@ -381,6 +387,8 @@ void MainWindow::doUpdate()
             window->setWindowTitle(
                 QStringLiteral("%1: %2").arg(song.getChannel(it.key()).name(), editorKind(window->widget())));
     }
+    if (projectInfoDialog)
+        projectInfoDialog->doUpdate();
 }
 
 QString MainWindow::editorKind(const QWidget* editor)
@@ -664,15 +672,45 @@ MdiSubWindow* MainWindow::openTool(QWidget* widget, MdiSubWindow** slot, SizeRul
 
 void MainWindow::projectInfoTriggered()
 {
+    if (activateTool(projectInfoSubWindow))
+        return;
+    projectInfoDialog = new ProjectInfoDialog(this, _app);
+    MdiSubWindow* window = openTool(projectInfoDialog, &projectInfoSubWindow, SizeRule::MinimumSize);
+    connect(projectInfoDialog, &QDialog::finished, window, &QWidget::close);
+    // The dialog goes with its sub-window: no refresh may reach it afterwards.
+    connect(window, &MdiSubWindow::closed, this, [this, window] {
+        if (projectInfoSubWindow == nullptr || projectInfoSubWindow == window)
+            projectInfoDialog = nullptr;
+    });
 }
 
 void MainWindow::settingsTriggered()
 {
+    if (activateTool(settingsSubWindow))
+        return;
+    settingsDialog = new SettingsDialog(this);
+    // The sub-window follows the dialog's size as the emulator pages come and go.
+    MdiSubWindow* window = openTool(settingsDialog, &settingsSubWindow, SizeRule::FixedSize);
+    connect(settingsDialog, &QDialog::finished, window, &QWidget::close);
+    connect(window, &MdiSubWindow::closed, this, [this, window] {
+        if (settingsSubWindow == nullptr || settingsSubWindow == window)
+            settingsDialog = nullptr;
+    });
+    connect(settingsDialog, &SettingsDialog::done, this, &MainWindow::settingsDone);
 }
 
 void MainWindow::settingsDone()
 {
     _app->setupVellophone();
+    // The upload button serves a directly connected Apex only.
+    const QSettings settings(Vellophone_Studio::Organization, Vellophone_Studio::Application);
+    const int quantity = settings.value(Vellophone_Studio::NumberOfVellophonesKey, 1).toInt();
+    const QString first = settings.value(Vellophone_Studio::Vellophone1Key, Vellophone_Studio::Emulator).toString();
+    const QString second = settings.value(Vellophone_Studio::Vellophone2Key, Vellophone_Studio::Emulator).toString();
+    const QString device = settings.value(Vellophone_Studio::DeviceKey, Vellophone_Studio::VellophoneApex).toString();
+    const bool direct = first == Vellophone_Studio::VellophoneDirect
+        || (quantity == 2 && second == Vellophone_Studio::VellophoneDirect);
+    ui->topWidget->showUploadButton(device == Vellophone_Studio::VellophoneApexDirect && direct);
 }
 
 void MainWindow::stylesTriggered()
@@ -694,6 +732,28 @@ void MainWindow::oplImportTriggered()
 
 void MainWindow::playerTriggered()
 {
+    if (activateTool(playerSubWindow))
+        return;
+    player = new Player(this, _app);
+    MdiSubWindow* window = openTool(player, &playerSubWindow, SizeRule::MinimumSize);
+    connect(window, &MdiSubWindow::closed, this, [this, window] {
+        if (playerSubWindow == nullptr || playerSubWindow == window)
+            player = nullptr;
+    });
+}
+
+void MainWindow::showProjectInfoScreen()
+{
+    if (!_app->project().showInfoOnOpen())
+        return;
+    auto* screen = new ProjectInfoScreenDialog(this, _app->project().info());
+    MdiSubWindow* window = openTool(screen, &projectInfoScreenSubWindow, SizeRule::None);
+    window->resize(window->minimumSizeHint());
+    if (mdiArea->viewMode() == QMdiArea::SubWindowView)
+        window->setFixedSize(window->size());
+    // Centred in the editor area.
+    const QRect area = mdiArea->viewport()->rect();
+    window->move(area.center() - window->rect().center());
 }
 
 void MainWindow::romBuilderTriggered()
@@ -809,6 +869,7 @@ void MainWindow::openTriggered()
     updateWindowTitle();
     postLoad();
     setStatusMessage(tr("Opened %1.").arg(QFileInfo(path).fileName()));
+    showProjectInfoScreen();
 }
 
 void MainWindow::saveTriggered()

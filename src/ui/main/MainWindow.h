@@ -182,6 +182,8 @@ private:
 
     // Activates the tool's sub-window when it is open; false when it is closed.
     bool activateTool(MdiSubWindow* subWindow);
+    // The title card of a project just opened, when the project asks for it.
+    void showProjectInfoScreen();
     // Shows a new tool widget in a delete-on-close sub-window whose closing sets *slot back to null.
     MdiSubWindow* openTool(QWidget* widget, MdiSubWindow** slot, SizeRule rule, const QString& title = QString());
     // The channel rack at the top left and the playlist in the right half, in sub-window view only.

@@ -71,7 +71,8 @@ Player::Player(QWidget* parent, Application* application)
     connect(ui->stopButton, &QToolButton::clicked, this, &Player::stop);
     connect(ui->nextButton, &QToolButton::clicked, this, &Player::next);
     connect(table, &QTableView::doubleClicked, this, &Player::itemDoubleClicked);
-    connect(application->vellophone(), &Vellophone::stopped, this, &Player::vellophoneStopped);
+    // Through the application, which follows its device across every re-setup of the settings.
+    connect(application, &Application::stopped, this, &Player::vellophoneStopped);
     timer.setInterval(kFrameMs);
     connect(&timer, &QTimer::timeout, this, &Player::frame);
 }

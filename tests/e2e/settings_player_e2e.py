@@ -1,0 +1,256 @@
+#!/usr/bin/env python3
+"""End to end of the settings dialog and the media player: the real program under Xvfb, sounding through
+real PortAudio into a private PulseAudio null sink whose monitor is recorded, driven by real input events
+(xdotool) and read as a screen reader reads it (AT-SPI). Screenshots go to the output folder.
+
+Scenario: open Settings, choose "SEGA Genesis" as the device and "pulse" as the output device, OK: the
+settings are stored and the devices are set up again on "pulse", where the next play of a one-note
+project is heard. Then open the Media Player, bring a folder of two rendered songs into it, play the
+first and then the second with Next: the sink hears both notes, each at its own pitch, and the player
+shows the end of each. Screenshots: the settings dialog, the player.
+"""
+
+import argparse
+import math
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from main_window_e2e import (RATE, Failure, Recorder, Screen, Session, check, log, measured_frequency,  # noqa: E402
+                             quit_program, start_program, wait_until, window_title)
+
+MAX_CENTS = 10.0
+SONG_KEYS = (57, 64)
+
+
+def key_hz(key):
+    return 440.0 * 2.0 ** ((key - 57) / 12.0)
+
+
+def stored_settings(session):
+    """The program's settings file as key -> text (groups joined with "/")."""
+    path = os.path.join(session.home, ".config", "Quillmark", "Vellophone Studio.conf")
+    values = {}
+    group = ""
+    if not os.path.exists(path):
+        return values
+    with open(path, encoding="utf-8") as handle:
+        for line in handle:
+            line = line.strip()
+            if line.startswith("[") and line.endswith("]"):
+                group = "" if line == "[General]" else line[1:-1] + "/"
+            elif "=" in line:
+                key, value = line.split("=", 1)
+                values[group + key.replace("\\", "/")] = value
+    return values
+
+
+def sound_stretches(samples, threshold=300, gap=4410):
+    """Every stretch of the left channel louder than threshold, split at `gap` quiet frames."""
+    stretches = []
+    first = last = None
+    quiet = 0
+    for frame in range(len(samples) // 2):
+        if abs(samples[2 * frame]) > threshold:
+            if first is None:
+                first = frame
+            last = frame
+            quiet = 0
+        elif first is not None:
+            quiet += 1
+            if quiet >= gap:
+                stretches.append((first, last))
+                first = None
+                quiet = 0
+    if first is not None:
+        stretches.append((first, last))
+    return stretches
+
+
+def pitch_of(samples, stretch):
+    first, last = stretch
+    middle = first + (last - first) // 4
+    count = min((last - first) // 2, RATE // 2)
+    return measured_frequency(samples, middle, count)
+
+
+def choose(screen, combo, typed):
+    """Picks an entry of a combo box as a user does: open it, type the entry's start, Return."""
+    screen.click(combo)
+    time.sleep(0.3)
+    screen.xdotool("type", "--delay", "20", typed)
+    screen.xdotool("key", "Return")
+    time.sleep(0.2)
+
+
+def act(accessible):
+    """Runs an entry's action. One that opens a modal dialog answers only when the dialog closes."""
+    from gi.repository import GLib
+    try:
+        accessible.queryAction().doAction(0)
+    except GLib.GError:
+        pass
+
+
+def drop_folder(screen, session, args, folder, target):
+    """Drags the folder from another program's window onto target, with the mouse."""
+    source = session.start([args.drag_source, folder], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    def shown():
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Drag source$"], env=session.env,
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        return found.stdout.decode().split()
+
+    wid = wait_until("the drag source", shown, timeout=30)[0]
+    screen.xdotool("mousemove", "--sync", "1750", "1090")
+    screen.xdotool("mousedown", "1")
+    extents = target.queryComponent().getExtents(screen.pyatspi.DESKTOP_COORDS)
+    x, y = extents.x + extents.width // 2, extents.y + extents.height // 2
+    # Through a few points on the way, as a hand moves: each one is a drag-move event.
+    for step in range(1, 11):
+        screen.xdotool("mousemove", "--sync", str(1750 + (x - 1750) * step // 10), str(1090 + (y - 1090) * step // 10))
+        time.sleep(0.05)
+    time.sleep(0.3)
+    screen.xdotool("mouseup", "1")
+    time.sleep(0.5)
+    source.terminate()
+    source.wait(10)
+    log("dragged %s from window %s" % (folder, wid))
+
+
+def within(screen, frame_name):
+    return wait_until("the %s window" % frame_name, lambda: screen.find("frame", frame_name), timeout=30)
+
+
+def play_project(args, session, screen, wid):
+    project = os.path.join(session.home, "one-note.vlp")
+    subprocess.run([args.make_project, project], check=True)
+    screen.xdotool("windowfocus", "--sync", wid)
+    screen.xdotool("key", "--clearmodifiers", "ctrl+o")
+    wait_until("the open dialog", lambda: screen.find("dialog", "Open file"), timeout=30)
+    time.sleep(0.3)
+    screen.xdotool("type", "--delay", "5", project)
+    screen.xdotool("key", "Return")
+    wait_until("the project to open", lambda: screen.find("label", "Opened one-note.vlp."), timeout=30)
+    recorder = Recorder(session, os.path.join(args.out, "project-monitor.raw"))
+    transport = screen.find("push button", "Play")
+    screen.click(transport)
+    wait_until("Play to turn into Pause", lambda: screen.find("push button", "Pause"), timeout=30)
+    wait_until("the song's end", lambda: screen.find("push button", "Pause") is None, timeout=30)
+    time.sleep(0.5)
+    samples = recorder.stop()
+    stretches = sound_stretches(samples)
+    check(len(stretches) >= 1, "the sink heard the project played after the settings' re-setup")
+    hz = pitch_of(samples, stretches[0])
+    cents = 1200.0 * math.log2(hz / 440.0) if hz > 0 else float("inf")
+    log("heard %.2f Hz" % hz)
+    check(abs(cents) <= MAX_CENTS, "the project's note is A at 440 Hz on the Genesis profile")
+
+
+def scenario(args, session, screen):
+    session.start_pulse()
+    songs = os.path.join(session.home, "rendered")
+    subprocess.run([args.make_songs, songs] + [str(key) for key in SONG_KEYS], check=True)
+
+    stderr_path = os.path.join(args.out, "stderr.txt")
+    process, wid, _ = start_program(session, args.program, stderr_path)
+    wait_until("the first show", lambda: window_title(session, wid) == "Vellophone Studio [untitled]")
+
+    # Settings: the Genesis and the "pulse" output.
+    log("== settings")
+    entry = wait_until("the Settings entry", lambda: screen.find("menu item", "Settings", showing=False))
+    entry.queryAction().doAction(0)
+    # A combo box is named by the entry it shows: each is found in its group.
+    profile = wait_until("the profile page", lambda: screen.find("panel", "VGM Device Profile"), timeout=30)
+    outputs = wait_until("the output page", lambda: screen.find("panel", "Emulator Output Device"))
+    device = screen.find("combo box", root=profile)
+    choose(screen, device, "SEGA")
+    wait_until("SEGA Genesis to be chosen", lambda: screen.find("combo box", "SEGA Genesis", root=profile))
+    check(True, 'the device box shows "SEGA Genesis"')
+    choose(screen, screen.find("combo box", root=outputs), "pulse")
+    wait_until("pulse to be chosen", lambda: screen.find("combo box", "pulse", root=outputs))
+    check(True, 'the output device box shows "pulse"')
+    time.sleep(0.3)
+    screen.screenshot(os.path.join(args.out, "settings.png"))
+    screen.click(wait_until("the OK button", lambda: screen.find("push button", "OK")))
+    wait_until("the settings to close", lambda: screen.find("panel", "VGM Device Profile") is None, timeout=30)
+    stored = wait_until("the stored settings", lambda: stored_settings(session).get("device") and stored_settings(session))
+    log("stored: %s" % stored)
+    check(stored.get("device") == "genesis", 'OK stored the device "genesis"')
+    check(stored.get("pcmStrategy") == "sequential", 'OK stored the strategy "sequential"')
+    check(stored.get("outputDevice") == "pulse", 'OK stored the output device "pulse"')
+    play_project(args, session, screen, wid)
+
+    # The media player: a folder of rendered songs, two played.
+    log("== media player")
+    screen.xdotool("windowfocus", "--sync", wid)
+    entry = wait_until("the Media Player entry", lambda: screen.find("menu item", "Media Player", showing=False))
+    entry.queryAction().doAction(0)
+    player = within(screen, "Media Player")
+    table = wait_until("the playlist", lambda: screen.find("table", "Playlist", root=player))
+    drop_folder(screen, session, args, songs, table)
+    def titles():
+        return {table.getChildAtIndex(i).name for i in range(table.childCount)}
+
+    wait_until("the dropped songs in the playlist", lambda: {"Key 57", "Key 64"} <= titles(), timeout=30)
+    check(True, "the dropped folder's songs joined the playlist")
+
+    recorder = Recorder(session, os.path.join(args.out, "player-monitor.raw"))
+    play = wait_until("the player's Play", lambda: screen.find("push button", "Play", root=player))
+    screen.click(play)
+    wait_until("the player to play", lambda: screen.find("push button", "Pause", root=player), timeout=30)
+    screen.screenshot(os.path.join(args.out, "player.png"))
+    wait_until("the first song's end", lambda: screen.find("push button", "Play", root=player), timeout=30)
+    screen.click(screen.find("push button", "Next", root=player))
+    wait_until("the second song", lambda: screen.find("push button", "Pause", root=player), timeout=30)
+    wait_until("the second song's end", lambda: screen.find("push button", "Play", root=player), timeout=30)
+    time.sleep(0.5)
+    samples = recorder.stop()
+    stretches = sound_stretches(samples)
+    log("sound heard at frames %s" % stretches)
+    check(len(stretches) >= 2, "the sink heard two songs from the player")
+    for stretch, key in zip(stretches, SONG_KEYS):
+        hz = pitch_of(samples, stretch)
+        cents = 1200.0 * math.log2(hz / key_hz(key)) if hz > 0 else float("inf")
+        log("heard %.2f Hz for key %d" % (hz, key))
+        check(abs(cents) <= MAX_CENTS, "the player's song of key %d sounds at its pitch" % key)
+
+    quit_program(screen, process, wid, stderr_path)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--make-project", required=True)
+    parser.add_argument("--make-songs", required=True)
+    parser.add_argument("--drag-source", required=True)
+    parser.add_argument("--out", required=True)
+    args = parser.parse_args()
+    for name in ("program", "make_project", "make_songs", "drag_source", "out"):
+        setattr(args, name, os.path.abspath(getattr(args, name)))
+    for tool in ("Xvfb", "dbus-daemon", "pulseaudio", "parec", "pactl", "xdotool", "import"):
+        if shutil.which(tool) is None:
+            log("missing tool: %s (scripts/install-deps.sh installs it)" % tool)
+            return 1
+    os.makedirs(args.out, exist_ok=True)
+    root = tempfile.mkdtemp(prefix="vello-e2e-settings-")
+    session = Session(root)
+    try:
+        session.start_display()
+        session.start_bus()
+        scenario(args, session, Screen(session, os.path.basename(args.program)))
+    except Failure as failure:
+        log("FAILED: %s" % failure)
+        return 1
+    finally:
+        session.stop()
+        shutil.rmtree(root, ignore_errors=True)
+    log("all end-to-end checks passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
