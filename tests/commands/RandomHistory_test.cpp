@@ -18,6 +18,8 @@
 #include "model/BSON.h"
 #include "model/Pattern.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTextStream>
 #include <QUndoStack>
 
@@ -159,9 +161,11 @@ Playlist::Item* findPlaylistItem(Playlist& playlist, float time, int pattern)
 class Walk
 {
 public:
-    Walk(Rng& rng, Project& project)
+    // midiPath: a MIDI file of two note tracks at 150 quarter notes per minute.
+    Walk(Rng& rng, Project& project, const QString& midiPath)
         : _rng(rng)
         , _project(project)
+        , _midiPath(midiPath)
     {
     }
 
@@ -170,7 +174,7 @@ public:
     {
         const int channels = _project.channelCount();
         const int patterns = int(_project.patterns().size());
-        const int kind = _rng.pick(52);
+        const int kind = _rng.pick(53);
         if (channels == 0) {
             return [](CommandHost& h) { return new AddChannelCommand(&h); };
         }
@@ -613,6 +617,10 @@ public:
                 return new UpdateGroupCommand(&h, edits);
             };
         }
+        case 48: {
+            const QString path = _midiPath;
+            return [=](CommandHost& h) { return new LoadMultiTrackMIDICommand(&h, path); };
+        }
         default:
             return {};
         }
@@ -716,7 +724,17 @@ private:
 
     Rng& _rng;
     Project& _project;
+    QString _midiPath;
 };
+
+QByteArray twoTrackMidiFile()
+{
+    // Format 1, 96 ticks per quarter; a tempo track (400,000 µs per quarter) and two one-note tracks.
+    return QByteArray::fromHex("4d546864" "00000006" "0001" "0003" "0060"
+                               "4d54726b" "0000000b" "00ff5103061a80" "00ff2f00"
+                               "4d54726b" "0000000c" "00903c64" "60803c00" "00ff2f00"
+                               "4d54726b" "0000000c" "00914064" "60814000" "00ff2f00");
+}
 
 TEST(RandomHistory, EndsEqualToAReplayOfTheCommandsInEffect)
 {
@@ -728,7 +746,20 @@ TEST(RandomHistory, EndsEqualToAReplayOfTheCommandsInEffect)
     CountingHost host;
     setUpProject(host);
     QUndoStack stack;
-    Walk walk(rng, host.project());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile midi(dir.filePath("two.mid"));
+    ASSERT_TRUE(midi.open(QIODevice::WriteOnly));
+    midi.write(twoTrackMidiFile());
+    midi.close();
+    {
+        CountingHost scratch;
+        LoadMultiTrackMIDICommand load(&scratch, midi.fileName());
+        load.redo();
+        ASSERT_EQ(scratch.project().channelCount(), 2);
+        ASSERT_EQ(scratch.project().tempo(), 150);
+    }
+    Walk walk(rng, host.project(), midi.fileName());
 
     // One entry per undo step of the stack: the makers of the commands merged into it, in push order.
     QList<QList<Maker>> history;

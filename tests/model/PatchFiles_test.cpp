@@ -102,6 +102,8 @@ TEST_F(PatchFile, AFileOfAnotherKindReadsOnlyTheKeysItShares)
     // The user tone's operators are read as FM operators: only "envelope" with "ar" and "rr" match.
     FMChannelSettings expected;
     expected.operators()[0].envelopeSettings().setAr(9);
+    expected.operators()[0].envelopeSettings().setRr(15);
+    expected.operators()[1].envelopeSettings().setAr(0);
     expected.operators()[1].envelopeSettings().setRr(4);
     file_test::expectSameSettings(&expected, fm.get());
 }
