@@ -51,7 +51,7 @@ int readBufferSize(const QSettings& settings, const QString& key)
 
 float samplesToBeats(uint32_t samples, int tempo)
 {
-    return float(samples) / float(Timing::kSampleRateHz) / 60.0f * float(tempo);
+    return Timing::samplesToBeats(samples, tempo);
 }
 
 } // namespace
