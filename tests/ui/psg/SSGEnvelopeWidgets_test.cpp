@@ -16,20 +16,23 @@
 
 namespace {
 
-int g_argc = 1;
-char g_name[] = "ssg_widgets_test";
-char* g_argv[] = {g_name, nullptr};
-
-class SSGWidgetsTest : public ::testing::Test
+// The widgets need a QApplication for the whole run, deleted at the end so nothing it holds leaks.
+class WidgetApplicationEnvironment : public ::testing::Environment
 {
-protected:
-    static void SetUpTestSuite()
-    {
-        if (!QApplication::instance()) {
-            new QApplication(g_argc, g_argv);
-        }
-    }
+public:
+    void SetUp() override { app = new QApplication(argc, argv); }
+    void TearDown() override { delete app; }
+
+private:
+    int argc = 1;
+    char name[12] = "ssg_widgets";
+    char* argv[2] = {name, nullptr};
+    QApplication* app = nullptr;
 };
+
+const auto* environment = ::testing::AddGlobalTestEnvironment(new WidgetApplicationEnvironment);
+
+using SSGWidgetsTest = ::testing::Test;
 
 SSGEnvelopeSettings shape(bool cont, bool att, bool alt, bool hold)
 {
@@ -84,7 +87,8 @@ TEST_F(SSGWidgetsTest, DisplayDrawsHeldLevelToTheRightEdge)
     // The band runs from 10 to 38: the fall starts at the top of it and the held level lies along its bottom.
     EXPECT_EQ(image.pixelColor(150, 38).rgb(), envelope.rgb());
     EXPECT_EQ(image.pixelColor(150, 24).rgb(), display.backgroundColor().rgb());
-    EXPECT_EQ(image.pixelColor(0, 0).rgb(), display.borderColor().rgb());
+    EXPECT_EQ(image.pixelColor(0, 24).rgb(), display.borderColor().rgb());
+    EXPECT_EQ(image.pixelColor(100, 47).rgb(), display.borderColor().rgb());
 }
 
 TEST_F(SSGWidgetsTest, ContactSheetOfTheSixteenShapes)
