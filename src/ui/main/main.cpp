@@ -1,4 +1,5 @@
 #include "device/Application.h"
+#include "ui/main/MainWindow.h"
 
 int main(int argc, char** argv)
 {
@@ -7,8 +8,7 @@ int main(int argc, char** argv)
         // Builds the playback device from the settings.
         Application application(argc, argv);
         {
-            MainWindow window;
-            window.setWindowTitle(QStringLiteral("Vellophone Studio"));
+            MainWindow window(nullptr, &application);
             QApplication::setStyle(QStringLiteral("fusion"));
             application.setWindow(&window);
             application.showWindow();
