@@ -11,6 +11,7 @@
 #include "resources/VelloResources.h"
 #include "settings/VellophoneStudio.h"
 #include "ui/browser/FilesystemTreeView.h"
+#include "ui/composer/ComposerWidget.h"
 #include "ui/main/MdiArea.h"
 #include "ui/main/MdiSubWindow.h"
 #include "ui/main/StyleDialog.h"
@@ -197,7 +198,7 @@ MainWindow::~MainWindow()
     MdiSubWindow** toolWindows[] = {&channelsSubWindow,   &playlistSubWindow,    &settingsSubWindow,
                                     &projectInfoSubWindow, &styleSubWindow,       &opnImportSubWindow,
                                     &oplImportSubWindow,  &playerSubWindow,      &fmGlobalsSubWindow,
-                                    &ssgGlobalsSubWindow, &melodyGlobalsSubWindow};
+                                    &ssgGlobalsSubWindow, &melodyGlobalsSubWindow, &composerSubWindow};
     for (MdiSubWindow** slot : toolWindows) {
         if (!*slot)
             continue;
@@ -224,8 +225,8 @@ void MainWindow::disableMissingTools()
         ui->actionSave,        ui->actionSaveAs,     ui->actionPublish,      ui->actionRender,
         ui->actionFMGlobals,   ui->actionSSGGlobals, ui->actionMelodyGlobals,
         ui->actionPCMGlobals,  ui->actionChannels,   ui->actionPlaylist,
-        ui->actionComposer,    ui->actionOPN,        ui->actionOPL,
-        ui->actionROMBuilder,  ui->actionSongmaker,
+        ui->actionOPN,         ui->actionOPL,        ui->actionROMBuilder,
+        ui->actionSongmaker,
     };
     for (QAction* action : missing)
         action->setEnabled(false);
@@ -790,6 +791,12 @@ void MainWindow::showPlaylistWindow()
 
 void MainWindow::showComposerWindow()
 {
+    if (activateTool(composerSubWindow))
+        return;
+    composerWidget = new ComposerWidget(this, _app);
+    MdiSubWindow* subWindow = openTool(composerWidget, &composerSubWindow, SizeRule::None);
+    // The sub-window deletes the composer with itself.
+    connect(subWindow, &MdiSubWindow::closed, this, [this] { composerWidget = nullptr; });
 }
 
 // Project files.
