@@ -3,10 +3,9 @@
 #include "device/VellophoneStudio.h"
 #include "model/ChannelSettings.h"
 #include "model/Project.h"
+#include "model/ROM.h"
 #include "vgm/VGMStream.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QSettings>
 
 #include <algorithm>
@@ -444,7 +443,7 @@ const unsigned char kRhythmSetup[] = {0x51, 0x16, 0x20, 0x51, 0x17, 0x50, 0x51, 
                                       0x51, 0x26, 0x05, 0x51, 0x27, 0x05, 0x51, 0x28, 0x01};
 // A live PCM note sounds for 4 beats; the mix is cut there.
 constexpr float kPCMNoteBeats = 4.0f;
-// More than any sample RAM the targets carry; a larger ROM is cut here rather than read whole.
+// More than any sample RAM the targets carry; a larger ROM is cut here.
 constexpr qint64 kMaxLivePCMBytes = 16 * 1024 * 1024;
 
 void appendLittleEndian32(QByteArray& out, uint32_t value)
@@ -461,19 +460,6 @@ QByteArray dataBlock(const QByteArray& bytes)
     block.append(bytes);
     block.append("\x52\x2B\x80", 3);
     return block;
-}
-
-QByteArray readPCMFile(const QString& path)
-{
-    if (path.isEmpty())
-        return {};
-    const QFileInfo info(path);
-    if (!info.isFile())
-        return {};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.read(kMaxLivePCMBytes);
 }
 
 } // namespace
@@ -667,7 +653,8 @@ void Vellophone_Emu::sync()
         }
         default:
             if (starting) {
-                const QByteArray rom = readPCMFile(project.pcmFile());
+                // Only a real sample ROM, and no more of it than a live bank holds.
+                const QByteArray rom = ROM::load(project).bytes.left(kMaxLivePCMBytes);
                 if (!rom.isEmpty())
                     front = dataBlock(rom);
             }

@@ -2,6 +2,7 @@
 
 #include "model/LoadCheck.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -85,10 +86,30 @@ std::map<std::string, FMChannelSettings> OPM::parseOPM(const QString& path)
     if (!info.exists() || !info.isFile()) {
         return patches;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (info.size() > kMaxTextBytes) {
         return patches;
     }
+    QFile input(path);
+    if (!input.open(QIODevice::ReadOnly)) {
+        return patches;
+    }
+    // Read at once and bounded, even if the file grows after the check.
+    const QByteArray text = input.read(kMaxTextBytes + 1);
+    if (text.size() > kMaxTextBytes) {
+        return patches;
+    }
+    return parseOPMText(text);
+}
+
+std::map<std::string, FMChannelSettings> OPM::parseOPMText(const QByteArray& text)
+{
+    std::map<std::string, FMChannelSettings> patches;
+    if (text.size() > kMaxTextBytes) {
+        return patches;
+    }
+    QBuffer file;
+    file.setData(text);
+    file.open(QIODevice::ReadOnly);
     // A missing line at the end of the file reads as an empty one.
     auto nextLine = [&file]() { return file.atEnd() ? QString() : QString::fromUtf8(file.readLine()).trimmed(); };
     // Editors on some systems begin a UTF-8 file with a byte order mark; it is not part of the first line.

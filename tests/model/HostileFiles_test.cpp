@@ -2,6 +2,7 @@
 // documented error, and never crashes, hangs or trips the sanitizers.
 
 #include "model/BSON.h"
+#include "model/LoadCheck.h"
 #include "model/FMChannelSettings.h"
 #include "model/OPLSettings.h"
 #include "model/OPM.h"
@@ -171,8 +172,8 @@ TEST_F(HostileFile, ManyDroppedElementsAreCheckedInOnePass)
     }
     bson_append_array_end(&track, &items);
     bson_append_document_end(&tracks, &track);
-    // Tracks of channels the project does not have.
-    for (int i = 1; i <= kCount; ++i) {
+    // Tracks of channels the project does not have, as many as a pattern may hold.
+    for (int i = 1; i < LoadCheck::kMaxChannels; ++i) {
         bson_append_document_begin(&tracks, index(i), -1, &empty);
         bson_append_document_end(&tracks, &empty);
     }
