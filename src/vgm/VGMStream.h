@@ -1,15 +1,11 @@
 #pragma once
 
 #include "device/VellophoneStudio.h"
-#include "model/Channel.h"
-#include "model/FMChannelSettings.h"
-#include "model/MelodyChannelSettings.h"
-#include "model/NoiseChannelSettings.h"
-#include "model/Note.h"
-#include "model/OPLSettings.h"
-#include "model/RhythmChannelSettings.h"
-#include "model/SSGChannelSettings.h"
-#include "model/SSGEnvelopeSettings.h"
+#include "vgm/AY8910Encoder.h"
+#include "vgm/StreamItem.h"
+#include "vgm/VoicePools.h"
+#include "vgm/YM2413Encoder.h"
+#include "vgm/YM2612Encoder.h"
 
 #include <QByteArray>
 #include <QList>
@@ -38,310 +34,45 @@ class Track;
 class VGMStream
 {
 public:
-    // A hardware voice. Busy for the half-open interval [start, start + duration) when a note with a
-    // duration took it; held until release() when a note without one (a live note) took it.
-    class PhysicalChannel
-    {
-    public:
-        virtual ~PhysicalChannel() = default;
+    using PhysicalChannel = vgm::PhysicalChannel;
+    using ToneChannel = vgm::ToneChannel;
+    using PCMChannel = vgm::PCMChannel;
+    using NoiseChannel = vgm::NoiseChannel;
+    using FMChannel = vgm::FMChannel;
+    using SSGChannel = vgm::SSGChannel;
+    using MelodyChannel = vgm::MelodyChannel;
+    using RhythmChannel = vgm::RhythmChannel;
 
-        // Takes the channel for [time, time + duration) when it is free then. firstUse tells (on every
-        // call, also a refused one) whether the channel had never been taken since the last reset, so
-        // nothing of its instrument has reached the chip yet.
-        bool acquire(float time, float duration, bool& firstUse);
-        void release();
-        virtual void reset();
-
-        float start() const { return m_start; }
-        float duration() const { return m_duration; }
-        bool held() const { return m_held; }
-        bool used() const { return m_used; }
-
-    private:
-        float m_start = 0.0f;
-        float m_duration = 0.0f;
-        bool m_held = false;
-        bool m_used = false;
-    };
-
-    // A voice that remembers the instrument last loaded into it, so an equal one needs no register writes.
-    template <class Settings>
-    class InstrumentChannel : public PhysicalChannel
-    {
-    public:
-        Settings& settings() { return m_settings; }
-        const Settings& settings() const { return m_settings; }
-        void reset() override
-        {
-            PhysicalChannel::reset();
-            m_settings = Settings();
-        }
-
-    private:
-        Settings m_settings;
-    };
-
-    class ToneChannel : public PhysicalChannel
-    {
-    };
-    class PCMChannel : public PhysicalChannel
-    {
-    };
-    using NoiseChannel = InstrumentChannel<NoiseChannelSettings>;
-    using FMChannel = InstrumentChannel<FMChannelSettings>;
-    using SSGChannel = InstrumentChannel<SSGChannelSettings>;
-    using MelodyChannel = InstrumentChannel<MelodyChannelSettings>;
-    using RhythmChannel = InstrumentChannel<RhythmChannelSettings>;
-
-    // Something that happens at a time (beats from the start of the compiled range or song). Items are
-    // told apart by their dynamic type.
-    class StreamItem
-    {
-    public:
-        // The concrete class, so the encode loop can tell items apart without a run-time type search per
-        // item (songs have hundreds of thousands).
-        enum class Type { Other, Note, Settings, Pitch, End, LFO, NoiseFrequency, EnvelopeFrequency, EnvelopeShape,
-                          UserTone };
-
-        explicit StreamItem(float time)
-            : m_time(time)
-        {
-        }
-        virtual ~StreamItem() = default;
-        float time() const { return m_time; }
-        void setTime(float time) { m_time = time; }
-        Type itemType() const { return m_type; }
-
-    protected:
-        StreamItem(float time, Type type)
-            : m_time(time)
-            , m_type(type)
-        {
-        }
-        StreamItem(const StreamItem&) = default;
-        StreamItem& operator=(const StreamItem&) = default;
-
-    private:
-        float m_time;
-        Type m_type = Type::Other;
-    };
+    using StreamItem = vgm::StreamItem;
+    using StreamNoteItem = vgm::StreamNoteItem;
+    using StreamSettingsItem = vgm::StreamSettingsItem;
+    using StreamPitchItem = vgm::StreamPitchItem;
+    using StreamEndItem = vgm::StreamEndItem;
+    using StreamLFOItem = vgm::StreamLFOItem;
+    using StreamNoiseFrequencyItem = vgm::StreamNoiseFrequencyItem;
+    using StreamEnvelopeFrequencyItem = vgm::StreamEnvelopeFrequencyItem;
+    using StreamEnvelopeShapeItem = vgm::StreamEnvelopeShapeItem;
+    using StreamUserToneItem = vgm::StreamUserToneItem;
 
     // The item as its concrete class, or null when it is another kind.
     template <class Item>
     static const Item* itemAs(const StreamItem* item)
     {
-        return item && item->itemType() == Item::kType ? static_cast<const Item*>(item) : nullptr;
+        return vgm::itemAs<Item>(item);
     }
     template <class Item>
     static Item* itemAs(StreamItem* item)
     {
-        return item && item->itemType() == Item::kType ? static_cast<Item*>(item) : nullptr;
+        return vgm::itemAs<Item>(item);
     }
 
-    // A note-on, or (with on false) its note-off twin.
-    class StreamNoteItem : public StreamItem
-    {
-    public:
-        static constexpr Type kType = Type::Note;
-        StreamNoteItem(float time, Channel::Type type, const Track* track, const Note& note,
-                       const ChannelSettings* channelSettings);
-        StreamNoteItem(const StreamNoteItem&) = default;
-        StreamNoteItem& operator=(const StreamNoteItem&) = default;
-
-        Channel::Type type() const { return m_type; }
-        // Null for live notes.
-        const Track* track() const { return m_track; }
-        // Physical channel in the pool of the type; -1 when no voice was free.
-        int channel() const { return m_channel; }
-        void setChannel(int channel) { m_channel = channel; }
-        const Note& note() const { return m_note; }
-        // Borrowed; must outlive the item.
-        const ChannelSettings* channelSettings() const { return m_channelSettings; }
-        void setChannelSettings(const ChannelSettings* channelSettings) { m_channelSettings = channelSettings; }
-        bool on() const { return m_on; }
-        void setOn(bool on) { m_on = on; }
-        // Beats at which the note's pattern instance starts, so that a pattern placed twice keeps its
-        // instances apart.
-        float placement() const { return m_placement; }
-        void setPlacement(float placement) { m_placement = placement; }
-
-    private:
-        Channel::Type m_type;
-        const Track* m_track;
-        int m_channel = -1;
-        Note m_note;
-        const ChannelSettings* m_channelSettings;
-        bool m_on = true;
-        float m_placement = 0.0f;
-    };
-
-    // Loads an instrument into a physical channel; velocity (percent) enters the level formulas.
-    class StreamSettingsItem : public StreamItem
-    {
-    public:
-        static constexpr Type kType = Type::Settings;
-        // Why the item is there. A reload puts back, at the point playback starts, what an earlier part of
-        // the stream loaded; a silent reload does so for a voice with no note sounding, and leaves it
-        // silent.
-        enum Kind { Load, Reload, SilentReload };
-
-        StreamSettingsItem(float time, int channel, const ChannelSettings* channelSettings, int velocity,
-                           Kind kind = Load)
-            : StreamItem(time, kType)
-            , m_channel(channel)
-            , m_channelSettings(channelSettings)
-            , m_velocity(velocity)
-            , m_kind(kind)
-        {
-        }
-        int channel() const { return m_channel; }
-        const ChannelSettings* channelSettings() const { return m_channelSettings; }
-        int velocity() const { return m_velocity; }
-        Kind kind() const { return m_kind; }
-
-    private:
-        int m_channel;
-        const ChannelSettings* m_channelSettings;
-        int m_velocity;
-        Kind m_kind;
-    };
-
-    // A pitch bend of a track's voice: pitch -1..1 of pitchRange semitones.
-    class StreamPitchItem : public StreamItem
-    {
-    public:
-        static constexpr Type kType = Type::Pitch;
-        StreamPitchItem(float time, Channel::Type type, const Track* track, float pitch, int pitchRange,
-                        int octaveOffset)
-            : StreamItem(time, kType)
-            , m_type(type)
-            , m_track(track)
-            , m_pitch(pitch)
-            , m_pitchRange(pitchRange)
-            , m_octaveOffset(octaveOffset)
-        {
-        }
-        StreamPitchItem(const StreamPitchItem&) = default;
-        StreamPitchItem& operator=(const StreamPitchItem&) = default;
-
-        Channel::Type type() const { return m_type; }
-        const Track* track() const { return m_track; }
-        int channel() const { return m_channel; }
-        void setChannel(int channel) { m_channel = channel; }
-        float pitch() const { return m_pitch; }
-        int pitchRange() const { return m_pitchRange; }
-        int octaveOffset() const { return m_octaveOffset; }
-        // Beats at which the item's pattern instance starts.
-        float placement() const { return m_placement; }
-        void setPlacement(float placement) { m_placement = placement; }
-
-    private:
-        Channel::Type m_type;
-        const Track* m_track;
-        int m_channel = -1;
-        float m_pitch;
-        int m_pitchRange;
-        int m_octaveOffset;
-        float m_placement = 0.0f;
-    };
-
-    // Marks the end of the song or range: its time produces the last wait.
-    class StreamEndItem : public StreamItem
-    {
-    public:
-        static constexpr Type kType = Type::End;
-        explicit StreamEndItem(float time)
-            : StreamItem(time, kType)
-        {
-        }
-    };
-
-    // YM2612 LFO: 0 off, 1..8 on at frequency 0..7.
-    class StreamLFOItem : public StreamItem
-    {
-    public:
-        static constexpr Type kType = Type::LFO;
-        StreamLFOItem(float time, int mode)
-            : StreamItem(time, kType)
-            , m_mode(mode)
-        {
-        }
-        int mode() const { return m_mode; }
-
-    private:
-        int m_mode;
-    };
-
-    // AY noise period.
-    class StreamNoiseFrequencyItem : public StreamItem
-    {
-    public:
-        static constexpr Type kType = Type::NoiseFrequency;
-        StreamNoiseFrequencyItem(float time, int freq)
-            : StreamItem(time, kType)
-            , m_freq(freq)
-        {
-        }
-        int freq() const { return m_freq; }
-
-    private:
-        int m_freq;
-    };
-
-    // AY envelope period (16 bits).
-    class StreamEnvelopeFrequencyItem : public StreamItem
-    {
-    public:
-        static constexpr Type kType = Type::EnvelopeFrequency;
-        StreamEnvelopeFrequencyItem(float time, int freq)
-            : StreamItem(time, kType)
-            , m_freq(freq)
-        {
-        }
-        int freq() const { return m_freq; }
-
-    private:
-        int m_freq;
-    };
-
-    class StreamEnvelopeShapeItem : public StreamItem
-    {
-    public:
-        static constexpr Type kType = Type::EnvelopeShape;
-        StreamEnvelopeShapeItem(float time, const SSGEnvelopeSettings& settings)
-            : StreamItem(time, kType)
-            , m_settings(settings)
-        {
-        }
-        const SSGEnvelopeSettings& settings() const { return m_settings; }
-
-    private:
-        SSGEnvelopeSettings m_settings;
-    };
-
-    // The YM2413 user tone (instrument 0).
-    class StreamUserToneItem : public StreamItem
-    {
-    public:
-        static constexpr Type kType = Type::UserTone;
-        StreamUserToneItem(float time, const OPLSettings& settings)
-            : StreamItem(time, kType)
-            , m_settings(settings)
-        {
-        }
-        const OPLSettings& settings() const { return m_settings; }
-
-    private:
-        OPLSettings m_settings;
-    };
-
-    static constexpr int kFMChannels = 6;
-    static constexpr int kToneChannels = 3;
-    static constexpr int kNoiseChannels = 1;
-    static constexpr int kSSGChannels = 3;
-    static constexpr int kMelodyChannels = 9;
-    static constexpr int kRhythmChannels = 5;
-    static constexpr int kPCMChannels = 4;
+    static constexpr int kFMChannels = vgm::VoicePools::kFMChannels;
+    static constexpr int kToneChannels = vgm::VoicePools::kToneChannels;
+    static constexpr int kNoiseChannels = vgm::VoicePools::kNoiseChannels;
+    static constexpr int kSSGChannels = vgm::VoicePools::kSSGChannels;
+    static constexpr int kMelodyChannels = vgm::VoicePools::kMelodyChannels;
+    static constexpr int kRhythmChannels = vgm::VoicePools::kRhythmChannels;
+    static constexpr int kPCMChannels = vgm::VoicePools::kPCMChannels;
 
     static constexpr int kSampleRate = 44100;
 
@@ -351,9 +82,9 @@ public:
     static const std::array<int, 12>& ym2612_frequencies;
     static const std::array<int, 12>& ym2413_frequencies;
     // Carrier operators (0-based, operator 1 first) of each YM2612 algorithm.
-    static const std::array<std::vector<int>, 8> slotsByAlg;
+    static const std::array<std::vector<int>, 8>& slotsByAlg;
     // Register offset of each operator (1 to 4) within a channel's block: operators 2 and 3 are crossed.
-    static constexpr std::array<int, 4> kOperatorSlot = {0, 8, 4, 12};
+    static constexpr std::array<int, 4> kOperatorSlot = YM2612Encoder::kOperatorSlot;
 
     explicit VGMStream(Vellophone_Studio::Profile profile);
     ~VGMStream();
@@ -456,15 +187,6 @@ public:
         return m_pcmData;
     }
 
-    // The pools, for callers that inspect voices (and for tests).
-    const std::array<FMChannel, kFMChannels>& fmChannels() const { return m_fmChannels; }
-    const std::array<ToneChannel, kToneChannels>& toneChannels() const { return m_toneChannels; }
-    const std::array<NoiseChannel, kNoiseChannels>& noiseChannels() const { return m_noiseChannels; }
-    const std::array<SSGChannel, kSSGChannels>& ssgChannels() const { return m_ssgChannels; }
-    const std::array<MelodyChannel, kMelodyChannels>& melodyChannels() const { return m_melodyChannels; }
-    const std::array<RhythmChannel, kRhythmChannels>& rhythmChannels() const { return m_rhythmChannels; }
-    const std::array<PCMChannel, kPCMChannels>& pcmChannels() const { return m_pcmChannels; }
-
     // Samples from beats at a tempo, truncated in single precision as every gap of the stream is.
     static uint32_t beatsToSamples(float beats, int tempo);
 
@@ -483,43 +205,20 @@ private:
                                QList<StreamItem*>& items, std::vector<MidNoteLoad>& loads);
     void reloadAfterMidNoteChanges(QList<StreamItem*>& items, const std::vector<MidNoteLoad>& loads);
 
-    template <class Pool, class Settings>
-    int acquireWithInstrument(Pool& pool, float time, float duration, const Settings* settings,
-                              QList<StreamItem*>& items);
     // The ROM of the project's PCM file, read once per path until the next reset.
     const ROM& rom(const Project& project);
-    // Offset and size of the sample the settings bind to key, when the ROM holds it.
-    bool pcmSample(const ROM& rom, const PCMChannelSettings* settings, int key, uint32_t& offset, uint16_t& size);
-    void writeToneLatch(QByteArray& out, int channel, int period);
-    void writeSsgPeriod(QByteArray& out, int channel, int period);
-    void writeFMFrequency(QByteArray& out, int channel, int block, int fnumber);
-    void writeMelodyFrequency(QByteArray& out, int channel, int block, int fnumber);
     // One PCM-playing sample written as a DAC level and a wait of 1 (the Inline form of plain targets).
     void writeInlineSample(QByteArray& out);
     // The song-wide items in force at time T, put at the front of the list.
     void addSongWideItems(const Project& project, QList<StreamItem*>& items, float time, bool fromPlaylist);
-    static QByteArray buildHeader(const Project& project, qsizetype bodySize, int64_t totalSamples, int loopOffset,
-                                  int gd3Length, const Vellophone_Studio::Profile& profile, int64_t loopSamples);
-    // Puts set-up bytes, data block and header around encoded commands.
-    // loopSamples: the samples the loop covers (the waits after the loop point).
-    QByteArray assemble(Project& project, QByteArray commands, int64_t total, bool gd3, bool loops, int loopOffset,
-                        int64_t loopSamples, int currentOffset, int* loopOffsetOut, int* currentOffsetOut);
+    // The bytes of the project's ROM file for the data bank (none when there is no readable file).
+    static QByteArray readRomFile(const QString& path);
 
     Vellophone_Studio::Profile m_profile;
-    std::array<FMChannel, kFMChannels> m_fmChannels;
-    std::array<ToneChannel, kToneChannels> m_toneChannels;
-    std::array<NoiseChannel, kNoiseChannels> m_noiseChannels;
-    std::array<SSGChannel, kSSGChannels> m_ssgChannels;
-    std::array<MelodyChannel, kMelodyChannels> m_melodyChannels;
-    std::array<RhythmChannel, kRhythmChannels> m_rhythmChannels;
-    std::array<PCMChannel, kPCMChannels> m_pcmChannels;
-
-    // Shadows of registers the encoders change field by field.
-    uint8_t m_ssgMixer = 0;                // AY register 7
-    std::array<uint8_t, 3> m_ssgLevels{};  // AY registers 8..10
-    std::array<uint8_t, 9> m_oplInstrumentVolume{}; // YM2413 0x30..0x38
-    uint8_t m_oplRhythm = 0;               // keyed drum bits of YM2413 0x0E
-    std::array<uint8_t, 9> m_oplBlock{};   // YM2413 0x20..0x28 as last written, so key-off keeps the pitch
+    vgm::VoicePools m_voices;
+    // One register encoder per chip; those with register shadows start from 0 at every reset.
+    AY8910Encoder m_ay8910;
+    YM2413Encoder m_ym2413;
 
     // Drops the bytes the waits have played from the front of pcmData.
     void compactPcm() const;

@@ -101,7 +101,9 @@ TEST(Voices, PrefersTheVoiceHoldingTheInstrumentElseLoadsTheFirstFree)
     EXPECT_EQ(a.takeSettingsItems(), Loads{});
     EXPECT_EQ(a.assign(Channel::FM, 2.0f, 1.0f, &instrumentC), 0);
     EXPECT_EQ(a.takeSettingsItems(), (Loads{{2.0f, 0}}));
-    EXPECT_TRUE(a.stream.fmChannels()[0].settings() == instrumentC);
+    // Voice 0 now holds C: a later C note takes it without a load.
+    EXPECT_EQ(a.assign(Channel::FM, 4.0f, 1.0f, &instrumentC), 0);
+    EXPECT_EQ(a.takeSettingsItems(), Loads{});
 
     // Volume is not part of the sound: a louder copy of B still reuses voice 1 (free again at 3).
     FMChannelSettings louderB = instrumentB;
@@ -140,7 +142,6 @@ TEST(Voices, LiveNotesHoldTheirVoiceUntilReleased)
     Allocator a;
     const NoiseChannelSettings noise;
     EXPECT_EQ(a.assign(Channel::NOISE, 0.0f, 0.0f, &noise), 0);
-    EXPECT_TRUE(a.stream.noiseChannels()[0].held());
     // Held for good: even a much later note finds no voice.
     EXPECT_EQ(a.assign(Channel::NOISE, 100.0f, 1.0f, &noise), -1);
 
@@ -148,11 +149,9 @@ TEST(Voices, LiveNotesHoldTheirVoiceUntilReleased)
     a.stream.releaseChannel(Channel::NOISE, 1);
     a.stream.releaseChannel(Channel::FM, 0);
     a.stream.releaseChannel(Channel::Type(42), 0);
-    EXPECT_TRUE(a.stream.noiseChannels()[0].held());
+    EXPECT_EQ(a.assign(Channel::NOISE, 200.0f, 1.0f, &noise), -1);
 
     a.stream.releaseChannel(Channel::NOISE, 0);
-    EXPECT_FALSE(a.stream.noiseChannels()[0].held());
-    EXPECT_TRUE(a.stream.noiseChannels()[0].used());
     a.takeSettingsItems();
     EXPECT_EQ(a.assign(Channel::NOISE, 0.0f, 0.0f, &noise), 0);
     EXPECT_EQ(a.takeSettingsItems(), Loads{}); // the instrument is still loaded
@@ -166,9 +165,7 @@ TEST(Voices, ResetForgetsWhatWasLoaded)
     EXPECT_EQ(a.takeSettingsItems(), (Loads{{0.0f, 0}}));
 
     a.stream.reset();
-    EXPECT_FALSE(a.stream.fmChannels()[0].held());
-    EXPECT_FALSE(a.stream.fmChannels()[0].used());
-    // The voice's remembered instrument equals the defaults again, yet nothing is on the chip.
+    // Free again (the held note is forgotten), and the voice's remembered instrument equals the defaults again, yet nothing is on the chip.
     EXPECT_EQ(a.assign(Channel::FM, 0.0f, 1.0f, &defaults), 0);
     EXPECT_EQ(a.takeSettingsItems(), (Loads{{0.0f, 0}}));
 }
@@ -194,5 +191,8 @@ TEST(Voices, SettingsOfTheWrongClassGetNoVoice)
     EXPECT_EQ(a.assign(Channel::FM, 0.0f, 1.0f, &tone), -1);
     EXPECT_EQ(a.assign(Channel::FM, 0.0f, 1.0f, nullptr), -1);
     EXPECT_EQ(a.takeSettingsItems(), Loads{});
-    EXPECT_FALSE(a.stream.fmChannels()[0].used());
+    // Nothing was taken: the first real note loads its instrument into voice 0.
+    const FMChannelSettings defaults;
+    EXPECT_EQ(a.assign(Channel::FM, 0.0f, 1.0f, &defaults), 0);
+    EXPECT_EQ(a.takeSettingsItems(), (Loads{{0.0f, 0}}));
 }

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "vgm/StreamItem.h"
+
+#include <QByteArray>
+#include <QList>
+
+#include <cstdint>
+
+class PCMChannelSettings;
+class ROM;
+
+// The compiler's own PCM mixer: every PCM note of a sorted item list mixed into one unsigned 8-bit stream
+// at the output rate, for the targets that play PCM through the waits rather than a mixer of their own.
+class PCMMix
+{
+public:
+    // One byte per sample while a PCM note sounds (up to its sample's end or its own, whichever is first),
+    // nothing for the silent stretches between PCM notes. file: the ROM file's bytes, rom: its samples.
+    static QByteArray mix(const QByteArray& file, const ROM& rom, int tempo, const QList<vgm::StreamItem*>& items);
+
+    // Offset and size of the sample the settings bind to key, when the ROM holds it.
+    static bool sample(const ROM& rom, const PCMChannelSettings* settings, int key, uint32_t& offset,
+                       uint16_t& size);
+};

@@ -1,0 +1,117 @@
+#include "vgm/VGMFile.h"
+
+#include "model/Project.h"
+#include "vgm/ChipPitch.h"
+#include "vgm/GD3.h"
+#include "vgm/PCMEncoder.h"
+#include "vgm/VGMWriter.h"
+#include "vgm/YM2413Encoder.h"
+#include "vgm/YM2612Encoder.h"
+
+#include <algorithm>
+
+using Vellophone_Studio::PCMStrategy;
+
+namespace {
+
+constexpr uint32_t kVersion150 = 0x150;
+// Players that follow the public format only hear the AY from version 1.51 on.
+constexpr uint32_t kVersion151 = 0x151;
+constexpr uint16_t kSn76489Feedback = 0x0003;
+constexpr uint8_t kSn76489ShiftWidth = 15;
+// The Mega Drive's own PSG.
+constexpr uint16_t kGenesisPsgFeedback = 0x0009;
+constexpr uint8_t kGenesisPsgShiftWidth = 16;
+
+void setU32(QByteArray& header, int offset, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        header[offset + i] = char((value >> (8 * i)) & 0xFF);
+}
+
+} // namespace
+
+QByteArray VGMFile::header(const Project& project, qsizetype bodySize, int64_t totalSamples, int loopOffset, int gd3Length,
+                           const Vellophone_Studio::Profile& profile, int64_t loopSamples)
+{
+    QByteArray header(kHeaderSize, '\0');
+    header.replace(0, 4, "Vgm ");
+    setU32(header, 0x04, uint32_t(bodySize + gd3Length + kHeaderSize - 4));
+    setU32(header, 0x08, project.usesSSG() ? kVersion151 : kVersion150);
+    setU32(header, 0x0C, uint32_t(ChipPitch::kPsgClockHz));
+    setU32(header, 0x10, project.usesOPL() ? uint32_t(ChipPitch::kYm2413ClockHz) : 0);
+    setU32(header, 0x14, gd3Length > 0 ? uint32_t(bodySize + kHeaderSize - 0x14) : 0);
+    // -1: an endless live stream.
+    setU32(header, 0x18, totalSamples < 0 ? 0xFFFFFFFFu : uint32_t(std::min<int64_t>(totalSamples, 0xFFFFFFFF)));
+    setU32(header, 0x1C, loopOffset > 0 ? uint32_t(loopOffset - 0x1C) : 0);
+    setU32(header, 0x20, loopOffset > 0 ? uint32_t(std::clamp<int64_t>(loopSamples, 0, 0xFFFFFFFF)) : 0);
+    const bool genesis = profile == Vellophone_Studio::GenesisPreset;
+    const uint16_t feedback = genesis ? kGenesisPsgFeedback : kSn76489Feedback;
+    header[0x28] = char(feedback & 0xFF);
+    header[0x29] = char(feedback >> 8);
+    header[0x2A] = char(genesis ? kGenesisPsgShiftWidth : kSn76489ShiftWidth);
+    // One file drives one FM chip: a project with YM2413 voices has no YM2612.
+    setU32(header, 0x2C, project.usesOPL() ? 0 : uint32_t(ChipPitch::kYm2612ClockHz));
+    setU32(header, 0x34, kHeaderSize - 0x34);
+    setU32(header, 0x74, uint32_t(ChipPitch::kAyClockHz));
+    return header;
+}
+
+int VGMFile::dataBlockType(const Vellophone_Studio::Profile& profile)
+{
+    if (!profile.isVellophone())
+        return 0;
+    return (profile.discretePCM() ? 0 : 2) + (profile.usePCMSRAM() ? 0 : 1);
+}
+
+QByteArray VGMFile::assemble(const Project& project, const Vellophone_Studio::Profile& profile, const Layout& layout,
+                             int* loopOffsetOut, int* currentOffsetOut)
+{
+    // Data block, seek and rhythm set-up stand before the commands; the DAC switch goes in at the current
+    // offset. The file is built in one piece: the PCM data can be megabytes.
+    const QByteArray& commands = layout.commands;
+    const QByteArray& data = layout.pcmData;
+    const bool pcm = project.hasPCM();
+    const PCMStrategy strategy = profile.pcmStrategy();
+    const bool dacOn = pcm && !profile.discretePCM();
+    const bool block = pcm && strategy != PCMStrategy::Inline;
+    const bool seek = pcm && strategy == PCMStrategy::Sequential;
+    const qsizetype prefixSize = (block ? VGMWriter::kDataBlockHeaderSize + data.size() : 0)
+        + (seek ? PCMEncoder::kSeekSize : 0) + (project.usesRhythm() ? YM2413Encoder::kRhythmSetupSize : 0);
+    const qsizetype bodySize = prefixSize + commands.size() + (dacOn ? YM2612Encoder::kDacOnSize : 0);
+    int loopOffset = layout.loopOffset;
+    int currentOffset = layout.currentOffset;
+    if (dacOn && loopOffset > currentOffset)
+        loopOffset += YM2612Encoder::kDacOnSize;
+    loopOffset += int(prefixSize) + kHeaderSize;
+    currentOffset += int(prefixSize) + kHeaderSize;
+    const QByteArray tag = layout.gd3 ? GD3::generateGd3(project) : QByteArray();
+    // A stream that lasts no time must not loop: a player would spin on it.
+    const bool looping = layout.loops && layout.totalSamples > 0;
+
+    QByteArray file;
+    file.reserve(kHeaderSize + bodySize + tag.size());
+    file.append(header(project, bodySize, layout.totalSamples, looping ? loopOffset : 0, int(tag.size()), profile,
+                       looping ? layout.loopSamples : 0));
+    if (block)
+        VGMWriter::dataBlock(file, dataBlockType(profile), data);
+    if (seek)
+        PCMEncoder::writeSeek(file, 0);
+    if (project.usesRhythm())
+        YM2413Encoder::writeRhythmSetup(file);
+    const qsizetype split = currentOffset - kHeaderSize - prefixSize;
+    if (dacOn) {
+        // The YM2612 DAC replaces FM channel 6 from the point playback starts.
+        file.append(commands.constData(), split);
+        YM2612Encoder::writeDacOn(file);
+        file.append(commands.constData() + split, commands.size() - split);
+    } else {
+        file.append(commands);
+    }
+    file.append(tag);
+    if (loopOffsetOut)
+        *loopOffsetOut = loopOffset;
+    if (currentOffsetOut)
+        *currentOffsetOut = currentOffset;
+    return file;
+}
