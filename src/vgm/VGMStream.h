@@ -1,6 +1,7 @@
 #pragma once
 
 #include "device/VellophoneStudio.h"
+#include "model/ROM.h"
 #include "vgm/AY8910Encoder.h"
 #include "vgm/StreamItem.h"
 #include "vgm/VoicePools.h"
@@ -23,7 +24,6 @@ class ChannelSettings;
 class PCMChannelSettings;
 class Pattern;
 class Project;
-class ROM;
 class Track;
 
 // The compiler: turns a whole song, one pattern or notes played live into the command bytes of a VGM
@@ -145,6 +145,9 @@ public:
                        int* currentOffsetOut);
     QByteArray compile(Project& project, const Pattern& pattern, bool gd3, int* loopOffsetOut, float start,
                        float end, float currentOffset, int* currentOffsetOut);
+    // What the last compile did with the project's PCM ROM, for the status line: "PCM ROM drums.rom
+    // included." or why no PCM data went in. Empty when the project plays no PCM or names no ROM.
+    const QString& pcmStatus() const { return m_pcmStatus; }
 
     // The 128-byte header for body (every byte between header and GD3 tag). totalSamples -1 means an
     // endless live stream; loopOffset is from the start of the file, 0 for none; gd3Length 0 for no tag.
@@ -205,14 +208,14 @@ private:
                                QList<StreamItem*>& items, std::vector<MidNoteLoad>& loads);
     void reloadAfterMidNoteChanges(QList<StreamItem*>& items, const std::vector<MidNoteLoad>& loads);
 
-    // The ROM of the project's PCM file, read once per path until the next reset.
-    const ROM& rom(const Project& project);
+    // The project's PCM ROM file, read once per path until the next reset; a file that is not a sample
+    // ROM gives no samples and no bytes.
+    const ROM::File& romFile(const Project& project);
+    const ROM& rom(const Project& project) { return romFile(project).rom; }
     // One PCM-playing sample written as a DAC level and a wait of 1 (the Inline form of plain targets).
     void writeInlineSample(QByteArray& out);
     // The song-wide items in force at time T, put at the front of the list.
     void addSongWideItems(const Project& project, QList<StreamItem*>& items, float time, bool fromPlaylist);
-    // The bytes of the project's ROM file for the data bank (none when there is no readable file).
-    static QByteArray readRomFile(const QString& path);
 
     Vellophone_Studio::Profile m_profile;
     vgm::VoicePools m_voices;
@@ -232,6 +235,6 @@ private:
     int64_t m_samplesBeforeLoop = 0;
     int64_t m_samplesWritten = 0;
 
-    std::unique_ptr<ROM> m_rom;
-    QString m_romPath;
+    std::unique_ptr<ROM::File> m_romFile;
+    QString m_pcmStatus;
 };
