@@ -209,9 +209,9 @@ bool isOfKind(const bson_iter_t& begin, OPLSettings*)
 }
 
 template <typename Settings>
-Settings* decodeSettingsFile(const QString& path)
+Settings* decodeSettingsDocument(bson_t* framed)
 {
-    const Document document(readDocumentFile(path, BSON::kMaxSettingsBytes));
+    const Document document(framed);
     bson_iter_t cursor = document.begin();
     if (!isOfKind(cursor, static_cast<Settings*>(nullptr))) {
         throw BSON::DECODE_ERROR;
@@ -807,26 +807,67 @@ QByteArray BSON::encodeSettings(const Settings* settings)
     return bytes;
 }
 
-FMChannelSettings* BSON::decodeOPNPatch(const QString& path)
+namespace {
+
+bson_t* settingsDocumentFile(const QString& path)
 {
-    FMChannelSettings* patch = decodeSettingsFile<FMChannelSettings>(path);
+    return readDocumentFile(path, BSON::kMaxSettingsBytes);
+}
+
+bson_t* settingsDocumentData(const QByteArray& data)
+{
+    return data.size() > BSON::kMaxSettingsBytes ? nullptr : BSONFrame::fromData(data);
+}
+
+FMChannelSettings* checkedPatch(FMChannelSettings* patch)
+{
     // The channel levels as well as the patch: a patch file brings both into a channel.
     LoadCheck::settings(static_cast<ChannelSettings&>(*patch));
     return patch;
 }
 
-OPLSettings* BSON::decodeOPLPatch(const QString& path)
+OPLSettings* checkedTone(OPLSettings* tone)
 {
-    OPLSettings* tone = decodeSettingsFile<OPLSettings>(path);
     LoadCheck::userTone(*tone);
     return tone;
 }
 
-PCMChannelSettings* BSON::decodePCMLayout(const QString& path)
+PCMChannelSettings* checkedLayout(PCMChannelSettings* layout)
 {
-    PCMChannelSettings* layout = decodeSettingsFile<PCMChannelSettings>(path);
     LoadCheck::settings(*layout);
     return layout;
+}
+
+} // namespace
+
+FMChannelSettings* BSON::decodeOPNPatch(const QString& path)
+{
+    return checkedPatch(decodeSettingsDocument<FMChannelSettings>(settingsDocumentFile(path)));
+}
+
+OPLSettings* BSON::decodeOPLPatch(const QString& path)
+{
+    return checkedTone(decodeSettingsDocument<OPLSettings>(settingsDocumentFile(path)));
+}
+
+PCMChannelSettings* BSON::decodePCMLayout(const QString& path)
+{
+    return checkedLayout(decodeSettingsDocument<PCMChannelSettings>(settingsDocumentFile(path)));
+}
+
+FMChannelSettings* BSON::decodeOPNPatchData(const QByteArray& data)
+{
+    return checkedPatch(decodeSettingsDocument<FMChannelSettings>(settingsDocumentData(data)));
+}
+
+OPLSettings* BSON::decodeOPLPatchData(const QByteArray& data)
+{
+    return checkedTone(decodeSettingsDocument<OPLSettings>(settingsDocumentData(data)));
+}
+
+PCMChannelSettings* BSON::decodePCMLayoutData(const QByteArray& data)
+{
+    return checkedLayout(decodeSettingsDocument<PCMChannelSettings>(settingsDocumentData(data)));
 }
 
 // --- clipboard documents ---------------------------------------------------------------------------------

@@ -89,6 +89,10 @@ public:
     static FMChannelSettings* decodeOPNPatch(const QString& path);
     static OPLSettings* decodeOPLPatch(const QString& path);
     static PCMChannelSettings* decodePCMLayout(const QString& path);
+    // The same from a document in memory (a dropped file's bytes).
+    static FMChannelSettings* decodeOPNPatchData(const QByteArray& data);
+    static OPLSettings* decodeOPLPatchData(const QByteArray& data);
+    static PCMChannelSettings* decodePCMLayoutData(const QByteArray& data);
 
     // Clipboard data ("application/bson"): exactly one document, nothing after it, holding the array
     // "playlistItems" (playlist editor) or "trackItems" (piano roll). The readers treat the data as

@@ -234,6 +234,18 @@ ROM::File ROM::load(const QString& path)
         return file;
     }
     // Header and bytes come from the one read, so they always describe the same file.
+    return loadData(path, bytes);
+}
+
+ROM::File ROM::loadData(const QString& path, const QByteArray& bytes)
+{
+    File file;
+    file.path = path;
+    file.rom.m_path = path;
+    if (bytes.size() > kMaxFileBytes) {
+        file.problem = Problem::TooLarge;
+        return file;
+    }
     ROM rom(path, bytes);
     if (!rom.isSampleROM()) {
         file.problem = Problem::NotSampleROM;
@@ -241,7 +253,7 @@ ROM::File ROM::load(const QString& path)
     }
     file.problem = Problem::None;
     file.rom = std::move(rom);
-    file.bytes = std::move(bytes);
+    file.bytes = bytes;
     return file;
 }
 

@@ -55,6 +55,8 @@ public:
     static File load(const QString& path);
     // The project's ROM, its stored name resolved against the project's folder.
     static File load(const Project& project);
+    // The checks of load on a file's bytes already in memory (path only names it).
+    static File loadData(const QString& path, const QByteArray& bytes);
 
     ROM(const ROM&) = default;
     ROM(ROM&&) = default;
