@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <memory>
 
@@ -240,6 +241,48 @@ TEST(MIDIFileReading, AFileThatCannotBeOpenedHasNoChunks)
     MIDIFile read(present);
     EXPECT_EQ(read.chunks().size(), 3);
     EXPECT_FALSE(present.isOpen());
+}
+
+// Files a user may be handed: what is no regular file is not opened (a pipe would wait for a writer), and a
+// file above the ceiling is refused whole rather than read in part.
+TEST(MIDIFileReading, WhatIsNoFileOrTooLargeIsRefused)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("pipe.mid");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // A valid file padded with an unknown chunk to one byte past the ceiling.
+    const QByteArray song = fixture();
+    const qint64 padding = MIDIFile::kMaxFileBytes + 1 - song.size() - 8;
+    QByteArray large = song + "XXXX";
+    large.append(char(padding >> 24)).append(char(padding >> 16)).append(char(padding >> 8)).append(char(padding));
+    large.append(QByteArray(padding, '\0'));
+    const QString largePath = dir.filePath("large.mid");
+    {
+        QFile out(largePath);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(large);
+        out.write(QByteArray());
+    }
+    for (const QString& path : {fifo, dir.path(), QString("/dev/zero"), largePath}) {
+        SCOPED_TRACE(path.toStdString());
+        QFile device(path);
+        MIDIFile file;
+        EXPECT_FALSE(file.readFile(device));
+        EXPECT_TRUE(file.chunks().isEmpty());
+    }
+    // At the ceiling the same file reads.
+    large.chop(1);
+    large[song.size() + 7] = char(large[song.size() + 7] - 1);
+    MIDIFile atCeiling;
+    EXPECT_TRUE(atCeiling.readData(large));
+    EXPECT_EQ(atCeiling.chunks().size(), 3);
+    EXPECT_FALSE(MIDIFile().readData(large + '\0'));
+
+    // A stream is read in pieces and refused once it passes the ceiling.
+    QBuffer stream;
+    stream.setData(large + "more");
+    MIDIFile streamed;
+    EXPECT_FALSE(streamed.readFile(stream));
 }
 
 TEST(MIDIFileReading, EveryTruncationKeepsTheEventsBeforeTheCut)

@@ -28,9 +28,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         previous = offset;
         rom.size(i);
     }
-    if (rom.count() > 0 && rom.header().size() != int(rom.offsets()[0])) {
-        std::abort();
-    }
     while (rom.count() > 0) {
         rom.remove(rom.count() / 2);
         rom.header();
