@@ -6,6 +6,7 @@
 static void registerVelloResources()
 {
     Q_INIT_RESOURCE(vello);
+    Q_INIT_RESOURCE(icons);
 }
 
 namespace VelloResources {

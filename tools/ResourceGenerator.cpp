@@ -90,15 +90,32 @@ const char* typeText(Kind kind)
     return "TONE";
 }
 
-void appendFMOperator(bson_t* op)
+// The model's default FM patch: algorithm 4, operators 2 and 4 the carriers, every attack at full rate.
+struct FMOperator {
+    int mul, ar, t1l, d1r, t2l, d2r, rr;
+};
+constexpr FMOperator kDefaultFMOperators[4] = {
+    {1, 31, 40, 10, 4, 3, 7},
+    {1, 31, 16, 6, 3, 2, 7},
+    {2, 31, 48, 12, 5, 3, 7},
+    {1, 31, 16, 6, 3, 2, 7},
+};
+constexpr int kDefaultFMAlgorithm = 4;
+// Piano in the standard patch set.
+constexpr int kDefaultMelodyPatch = 3;
+
+void appendFMOperator(bson_t* op, int index)
 {
-    appendDocument(op, "envelope", [](bson_t* envelope) {
-        for (const char* key : {"ar", "t1l", "d1r", "t2l", "d2r"}) {
-            bson_append_int32(envelope, key, -1, 0);
-        }
-        bson_append_int32(envelope, "rr", -1, 15);
+    const FMOperator& values = kDefaultFMOperators[index];
+    appendDocument(op, "envelope", [&](bson_t* envelope) {
+        bson_append_int32(envelope, "ar", -1, values.ar);
+        bson_append_int32(envelope, "t1l", -1, values.t1l);
+        bson_append_int32(envelope, "d1r", -1, values.d1r);
+        bson_append_int32(envelope, "t2l", -1, values.t2l);
+        bson_append_int32(envelope, "d2r", -1, values.d2r);
+        bson_append_int32(envelope, "rr", -1, values.rr);
     });
-    bson_append_int32(op, "mul", -1, 1);
+    bson_append_int32(op, "mul", -1, values.mul);
     bson_append_int32(op, "dt", -1, 0);
     bson_append_int32(op, "rs", -1, 0);
     bson_append_bool(op, "am", -1, false);
@@ -136,9 +153,9 @@ void appendEarlierSettings(bson_t* settings, const TemplateChannel& channel)
         appendText(settings, "shiftRate", "1/512");
         break;
     case Kind::FM:
-        appendDocumentArray(settings, "operators", 4, [](bson_t* op, int) { appendFMOperator(op); });
+        appendDocumentArray(settings, "operators", 4, [](bson_t* op, int i) { appendFMOperator(op, i); });
         appendDocument(settings, "algorithm", [](bson_t* algorithm) {
-            bson_append_int32(algorithm, "algorithm", -1, 0);
+            bson_append_int32(algorithm, "algorithm", -1, kDefaultFMAlgorithm);
             bson_append_int32(algorithm, "feedback", -1, 0);
         });
         appendDocument(settings, "lfo", [](bson_t* lfo) {
@@ -153,7 +170,7 @@ void appendEarlierSettings(bson_t* settings, const TemplateChannel& channel)
         bson_append_bool(settings, "tone", -1, channel.kind == Kind::SSGTone);
         break;
     case Kind::Melody:
-        bson_append_int32(settings, "patch", -1, 0);
+        bson_append_int32(settings, "patch", -1, kDefaultMelodyPatch);
         break;
     case Kind::Rhythm:
         appendText(settings, "instrument", channel.instrument);

@@ -2,7 +2,7 @@
 // in real time as PortAudio would. An idle render thread sleeps: its figure should be close to zero.
 #include "device/AudioOutput.h"
 #include "device/PumpedAudioBackend.h"
-#include "device/VellophoneStudio.h"
+#include "settings/VellophoneStudio.h"
 #include "device/Vellophone_Emu.h"
 #include "model/FMChannelSettings.h"
 #include "model/Project.h"

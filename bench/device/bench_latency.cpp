@@ -11,7 +11,7 @@
 #include "device/AudioOutput.h"
 #include "device/PortAudioBackend.h"
 #include "device/PumpedAudioBackend.h"
-#include "device/VellophoneStudio.h"
+#include "settings/VellophoneStudio.h"
 #include "device/Vellophone_Emu.h"
 #include "model/FMChannelSettings.h"
 #include "model/Project.h"

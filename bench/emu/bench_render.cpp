@@ -7,7 +7,7 @@
 //   bench_render <file.vgm>...   renders each file to a WAV file beside it
 #include "emu/cme.h"
 
-#include "device/VellophoneStudio.h"
+#include "settings/VellophoneStudio.h"
 #include "model/Channel.h"
 #include "model/FMChannelSettings.h"
 #include "model/MelodyChannelSettings.h"

@@ -159,8 +159,8 @@ AddTrackItemsCommand::AddTrackItemsCommand(CommandHost* window, Track& track, fl
 
 AddTrackItemsCommand::~AddTrackItemsCommand()
 {
-    // Out of the track (never pushed, or undone) the items are the command's alone.
-    if (!_done) {
+    // Out of the track (never pushed, undone, or an empty paste) the objects are the command's alone.
+    if (!_inTrack) {
         qDeleteAll(_items);
         qDeleteAll(_pitchChanges);
     }
@@ -168,7 +168,7 @@ AddTrackItemsCommand::~AddTrackItemsCommand()
 
 void AddTrackItemsCommand::redo()
 {
-    // An empty relative paste has no anchor and adds nothing.
+    // An empty relative paste has no anchor and adds nothing, not even its pitch changes.
     if (!_relative || !_items.isEmpty()) {
         float anchor = 0.0f;
         if (_relative) {
@@ -177,7 +177,9 @@ void AddTrackItemsCommand::redo()
                 anchor = std::min(anchor, item->time());
             }
         }
-        if (anchor != _time) {
+        // Once: the items keep their times while out of the track, and an absolute paste at a time other
+        // than 0 would otherwise move on at every redo.
+        if (!_placed && anchor != _time) {
             for (Track::Item* item : std::as_const(_items)) {
                 item->setTime(item->time() - anchor + _time);
             }
@@ -185,20 +187,21 @@ void AddTrackItemsCommand::redo()
                 change->setTime(change->time() - anchor + _time);
             }
         }
+        _placed = true;
         _track->addItems(_items);
         _track->addPitchChanges(_pitchChanges);
+        _inTrack = true;
     }
-    _done = true;
     _window->doUpdate();
 }
 
 void AddTrackItemsCommand::undo()
 {
-    if (!_relative || !_items.isEmpty()) {
+    if (_inTrack) {
         _track->removeItems(_items);
         _track->removePitchChanges(_pitchChanges);
+        _inTrack = false;
     }
-    _done = false;
     _window->doUpdate();
 }
 

@@ -92,7 +92,8 @@ private:
     QList<Track::Item*> _items;
     QList<Track::PitchChange*> _pitchChanges;
     bool _relative;
-    bool _done = false;
+    bool _placed = false;
+    bool _inTrack = false;
 };
 
 class RemoveTrackItemsCommand : public QUndoCommand

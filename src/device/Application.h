@@ -3,7 +3,7 @@
 #ifndef APPLICATION_H
 #define APPLICATION_H
 
-#include "device/VellophoneStudio.h"
+#include "settings/VellophoneStudio.h"
 #include "model/Channel.h"
 #include "model/Project.h"
 #include "model/Track.h"

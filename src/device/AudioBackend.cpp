@@ -1,3 +1,5 @@
 #include "device/AudioBackend.h"
 
 AudioBackend::~AudioBackend() = default;
+
+bool AudioBackend::canPlay(int) const { return true; }

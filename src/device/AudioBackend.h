@@ -23,6 +23,8 @@ public:
     virtual std::vector<std::string> deviceNames() const = 0;
     // -1 when there is no default output device.
     virtual int defaultOutputDevice() const = 0;
+    // Whether the device at this index has output channels (a microphone has none). Every device by default.
+    virtual bool canPlay(int device) const;
     // An output-only 16-bit stereo stream at 44,100 Hz calling back with exactly framesPerBuffer frames.
     virtual int openStream(int device, int framesPerBuffer, RenderCallback callback, void* context) = 0;
     virtual int startStream() = 0;

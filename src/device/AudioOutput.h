@@ -80,6 +80,19 @@ public:
         return names;
     }
 
+    // The names of devices() that can play, in the same order and with the same suffixes, so that a name
+    // chosen from this list opens the same device.
+    std::vector<std::string> outputDevices() const
+    {
+        const std::vector<std::string> names = devices();
+        std::vector<std::string> outputs;
+        for (size_t i = 0; i < names.size(); ++i) {
+            if (_backend->canPlay(int(i)))
+                outputs.push_back(names[i]);
+        }
+        return outputs;
+    }
+
     int defaultDeviceIndex() const { return _backend->defaultOutputDevice(); }
 
     // Empty when there is no default device (or the output is not initialised).

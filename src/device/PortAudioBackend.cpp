@@ -39,6 +39,14 @@ int PortAudioBackend::defaultOutputDevice() const
     return index == paNoDevice ? -1 : index;
 }
 
+bool PortAudioBackend::canPlay(int device) const
+{
+    if (device < 0 || device >= Pa_GetDeviceCount())
+        return false;
+    const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
+    return info && info->maxOutputChannels > 0;
+}
+
 int PortAudioBackend::openStream(int device, int framesPerBuffer, RenderCallback callback, void* context)
 {
     _callback = callback;

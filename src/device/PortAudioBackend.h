@@ -14,6 +14,7 @@ public:
     int terminate() override;
     std::vector<std::string> deviceNames() const override;
     int defaultOutputDevice() const override;
+    bool canPlay(int device) const override;
     int openStream(int device, int framesPerBuffer, RenderCallback callback, void* context) override;
     int startStream() override;
     int stopStream() override;

@@ -2,7 +2,7 @@
 #ifndef VELLOPHONE_H
 #define VELLOPHONE_H
 
-#include "device/VellophoneStudio.h"
+#include "settings/VellophoneStudio.h"
 #include "model/Channel.h"
 
 #include <QByteArray>

@@ -1,6 +1,6 @@
 #include "device/Vellophone_Emu.h"
 
-#include "device/VellophoneStudio.h"
+#include "settings/VellophoneStudio.h"
 #include "model/ChannelSettings.h"
 #include "model/Project.h"
 #include "model/ROM.h"

@@ -2,6 +2,32 @@
 
 #include "model/BSONCursor.h"
 
+FMChannelSettings::FMChannelSettings()
+{
+    struct Operator {
+        int mul, ar, t1l, d1r, t2l, d2r, rr;
+    };
+    // Operators 1 to 4; 2 and 4 are the carriers of algorithm 4.
+    constexpr Operator kOperators[kOperatorCount] = {
+        {1, 31, 40, 10, 4, 3, 7},
+        {1, 31, 16, 6, 3, 2, 7},
+        {2, 31, 48, 12, 5, 3, 7},
+        {1, 31, 16, 6, 3, 2, 7},
+    };
+    for (int i = 0; i < kOperatorCount; ++i) {
+        const Operator& op = kOperators[i];
+        m_operators[i].setMul(op.mul);
+        OPNEnvelopeSettings& envelope = m_operators[i].envelopeSettings();
+        envelope.setAr(op.ar);
+        envelope.setT1l(op.t1l);
+        envelope.setD1r(op.d1r);
+        envelope.setT2l(op.t2l);
+        envelope.setD2r(op.d2r);
+        envelope.setRr(op.rr);
+    }
+    m_algorithm.setAlgorithm(4);
+}
+
 bool FMChannelSettings::operator==(const FMChannelSettings& other) const
 {
     if (m_algorithm != other.m_algorithm || m_lfo != other.m_lfo) {

@@ -14,7 +14,9 @@ public:
     static constexpr int kOperatorCount = 4;
     using Operators = std::array<OPNOperatorSettings, kOperatorCount>;
 
-    FMChannelSettings() = default;
+    // A plain electric-piano patch (algorithm 4: two modulator-carrier pairs, carriers with full attack at a
+    // moderate level), so that a new channel sounds before an instrument is chosen.
+    FMChannelSettings();
     FMChannelSettings(const FMChannelSettings&) = default;
     FMChannelSettings& operator=(const FMChannelSettings&) = default;
     ~FMChannelSettings() override = default;

@@ -27,5 +27,6 @@ public:
     void fromBSON(bson_iter_t& iter) override;
 
 private:
-    int m_patch = 0;
+    // A built-in instrument (piano in the standard set): the user tone is silent until it is edited.
+    int m_patch = 3;
 };

@@ -38,6 +38,7 @@ public:
 
 private:
     bool m_noise = false;
-    bool m_tone = false;
+    // Tone on, so that a new channel sounds.
+    bool m_tone = true;
     bool m_envelope = false;
 };

@@ -35,7 +35,36 @@ constexpr std::array<int, 12> ym2612Table()
     return table;
 }
 
+// The YM2413's F-numbers are 9 bits: in the upper half (256..511) a step is at most 1/512 of the pitch,
+// 3.4 cents. C to F sharp reach it one block below their octave, G to B in it.
+constexpr int ym2413BlockOffset(int semitone)
+{
+    return semitone < 7 ? -1 : 0;
+}
+
+// F = f 2^19 / (clock / 72) of octave 0's pitches in the semitone's block (or in block 0), rounded to the
+// nearest step.
+constexpr std::array<int, 12> ym2413Table(bool inBlock0)
+{
+    std::array<int, 12> table{};
+    for (int semitone = 0; semitone < 12; ++semitone) {
+        double hz = kA4Hz;
+        for (int k = semitone; k < kA4Key; ++k)
+            hz /= semitoneRatio();
+        double fnumber = hz * double(1 << 19) * 72.0 / ChipPitch::kYm2413ClockHz;
+        for (int block = ym2413BlockOffset(semitone); block < 0 && !inBlock0; ++block)
+            fnumber *= 2.0;
+        table[semitone] = int(fnumber + 0.5);
+    }
+    return table;
+}
+
 constexpr std::array<int, 12> kYm2612Table = ym2612Table();
+constexpr std::array<int, 12> kYm2413Table = ym2413Table(false);
+// Octave 0's C to F sharp have no block below 0: there they take the coarser steps of block 0.
+constexpr std::array<int, 12> kYm2413Block0Table = ym2413Table(true);
+static_assert(kYm2413Table[0] >= 256 && kYm2413Table[6] <= 511 && kYm2413Table[7] >= 256 && kYm2413Table[11] <= 511,
+              "YM2413 F-numbers must lie in the upper half of their range");
 // The pitch of A at the header's clock: 440 Hz needs 1081.3 in block 4's F-number scale.
 static_assert(kYm2612Table[9] == 1081, "YM2612 A must be equal-tempered for the header clock");
 
@@ -46,7 +75,19 @@ const std::array<float, 12> ChipPitch::frequencies = {16.35f, 17.32f, 18.35f, 19
 
 const std::array<int, 12> ChipPitch::ym2612_frequencies = kYm2612Table;
 
-const std::array<int, 12> ChipPitch::ym2413_frequencies = {172, 181, 192, 204, 216, 229, 242, 257, 272, 288, 305, 323};
+const std::array<int, 12> ChipPitch::ym2413_frequencies = kYm2413Table;
+
+int ChipPitch::ym2413Block(int semitone, int octave)
+{
+    return octave + ym2413BlockOffset(semitone);
+}
+
+ChipPitch::BlockFnumber ChipPitch::ym2413Note(int semitone, int octave)
+{
+    if (octave == 0)
+        return {0, kYm2413Block0Table[semitone]};
+    return fit(ym2413Block(semitone, octave), ym2413_frequencies[semitone], kMaxYm2413Fnumber);
+}
 
 double ChipPitch::equalTempered(int key)
 {

@@ -30,8 +30,11 @@ public:
     // YM2612 F-numbers of the twelve semitones in block 0, equal-tempered for kYm2612ClockHz. Computed at
     // compile time, so no static initialiser elsewhere can see it unfilled.
     static const std::array<int, 12> ym2612_frequencies;
-    // YM2413 F-numbers in block 0; the table as the instrument has always used it.
+    // YM2413 F-numbers, equal-tempered for kYm2413ClockHz, each in the upper half of the 9-bit range for the
+    // finest steps; the block they belong to in an octave is ym2413Block.
     static const std::array<int, 12> ym2413_frequencies;
+    // The block of a semitone's ym2413_frequencies entry in an octave (before fit: it may be -1).
+    static int ym2413Block(int semitone, int octave);
 
     struct Split {
         int octave;
@@ -58,6 +61,9 @@ public:
     // sounds the same pitch: F halves per block up and doubles per block down. Pitches above the chip's
     // highest get its highest (block 7, maxFnumber); below block 0 the F-number is halved into block 0.
     static BlockFnumber fit(int block, int64_t fnumber, int maxFnumber);
+
+    // The block and F-number a YM2413 note is written with.
+    static BlockFnumber ym2413Note(int semitone, int octave);
 
     // Frequencies implied by register values, by the chips' own formulas.
     static double toneFrequency(int period);

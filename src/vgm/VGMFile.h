@@ -1,6 +1,6 @@
 #pragma once
 
-#include "device/VellophoneStudio.h"
+#include "settings/VellophoneStudio.h"
 
 #include <QByteArray>
 

@@ -194,8 +194,7 @@ void VGMStream::encodeNoteItem(const Project& project, const StreamNoteItem* ite
         // The instrument nibble stays as the settings item loaded it.
         m_ym2413.writeVolume(out, ch, YM2413Encoder::attenuation(v, e));
         if (writeFrequency) {
-            const auto fit = ChipPitch::fit(pitchOf.octave, ym2413_frequencies[pitchOf.semitone],
-                                            ChipPitch::kMaxYm2413Fnumber);
+            const auto fit = ChipPitch::ym2413Note(pitchOf.semitone, pitchOf.octave);
             m_ym2413.writeFrequency(out, ch, fit.block, fit.fnumber);
         }
         break;
@@ -399,7 +398,6 @@ void VGMStream::encodePitchItem(const StreamPitchItem* pitch, const Note& note, 
     const float amount = std::min(std::fabs(p), 1.0f);
     const ChipPitch::Split from = ChipPitch::split(key, pitch->octaveOffset());
     const ChipPitch::Split to = ChipPitch::split(p >= 0.0f ? key + range : key - range, pitch->octaveOffset());
-    const int step = to.octave - from.octave;
 
     switch (type) {
     case Channel::TONE:
@@ -423,12 +421,15 @@ void VGMStream::encodePitchItem(const StreamPitchItem* pitch, const Note& note, 
         const bool fm = type == Channel::FM;
         const auto& table = fm ? ym2612_frequencies : ym2413_frequencies;
         const int maxFnumber = fm ? ChipPitch::kMaxYm2612Fnumber : ChipPitch::kMaxYm2413Fnumber;
+        const int fromBlock = fm ? from.octave : ChipPitch::ym2413Block(from.semitone, from.octave);
+        const int toBlock = fm ? to.octave : ChipPitch::ym2413Block(to.semitone, to.octave);
+        const int step = toBlock - fromBlock;
         const int shift = std::min(std::abs(step), 30);
         const int64_t own = table[from.semitone];
         const int64_t start = step >= 0 ? (own >> shift) : (own << shift);
         const float bent = float(table[to.semitone] - start) * amount + float(start);
         // A start too large for the target block's field is written in a higher block (fit halves it).
-        const auto fit = ChipPitch::fit(to.octave, int64_t(bent), maxFnumber);
+        const auto fit = ChipPitch::fit(toBlock, int64_t(bent), maxFnumber);
         if (fm) {
             if (ch < kFMChannels)
                 YM2612Encoder::writeFrequency(out, ch, fit.block, fit.fnumber);

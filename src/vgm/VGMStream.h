@@ -1,7 +1,7 @@
 #pragma once
 
-#include "device/VellophoneStudio.h"
 #include "model/ROM.h"
+#include "settings/VellophoneStudio.h"
 #include "vgm/AY8910Encoder.h"
 #include "vgm/StreamItem.h"
 #include "vgm/VoicePools.h"

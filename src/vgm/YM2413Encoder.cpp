@@ -67,8 +67,8 @@ void YM2413Encoder::writeDrum(QByteArray& out, int drum, bool on, int attenuatio
     const uint8_t bit = uint8_t(1 << (4 - drum));
     if (!on) {
         m_rhythm &= uint8_t(~bit);
-        // Rhythm mode ends with the last drum.
-        VGMWriter::command(out, VGMWriter::kYm2413, kRhythmRegister, m_rhythm ? (m_rhythm | kRhythmMode) : 0);
+        // Rhythm mode stays on, so the drum rings out its release: switching it off cuts every drum at once.
+        VGMWriter::command(out, VGMWriter::kYm2413, kRhythmRegister, m_rhythm | kRhythmMode);
         return;
     }
     m_rhythm |= bit;

@@ -153,10 +153,13 @@ TEST_F(NoteCommandsTest, RelativePasteMovesTheEarliestToTheTimeAndRedoMovesNothi
 
 TEST_F(NoteCommandsTest, EmptyRelativePasteDoesNothing)
 {
-    stack.push(new AddTrackItemsCommand(&host, track, 10.0f, {}, true));
+    // Its pitch changes stay with the command and go with it (AddressSanitizer).
+    stack.push(new AddTrackItemsCommand(&host, track, 10.0f, {}, {new Track::PitchChange(1.0f, 0.5f)}, true));
     stack.undo();
     stack.redo();
     EXPECT_TRUE(track.items().isEmpty());
+    EXPECT_TRUE(track.pitchChanges().isEmpty());
+    stack.clear();
 }
 
 TEST_F(NoteCommandsTest, PasteNeverMergesWithAnEdit)

@@ -1,7 +1,7 @@
 // A machine without any audio output: PortAudio finds no device, the program says so once and runs on
 // silently.
 #include "device/AudioOutput.h"
-#include "device/VellophoneStudio.h"
+#include "settings/VellophoneStudio.h"
 #include "device/Vellophone_Emu.h"
 #include "model/Project.h"
 #include "device/support/DeviceTestSupport.h"

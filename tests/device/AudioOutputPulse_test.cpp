@@ -1,7 +1,7 @@
 // End to end: the emulated device through the real PortAudio output into a PulseAudio null sink,
 // recorded from the sink's monitor.
 #include "device/AudioOutput.h"
-#include "device/VellophoneStudio.h"
+#include "settings/VellophoneStudio.h"
 #include "device/Vellophone_Emu.h"
 #include "model/Project.h"
 #include "device/support/DeviceTestSupport.h"

@@ -1,6 +1,6 @@
 #include "device/AudioOutput.h"
 #include "device/PumpedAudioBackend.h"
-#include "device/VellophoneStudio.h"
+#include "settings/VellophoneStudio.h"
 #include "device/Vellophone_Emu.h"
 #include "model/PCMChannelSettings.h"
 #include "model/Project.h"

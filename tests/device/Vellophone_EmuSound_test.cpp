@@ -1,7 +1,7 @@
 // The emulated device with the real engine, drained through the hand-pumped output.
 #include "device/AudioOutput.h"
 #include "device/PumpedAudioBackend.h"
-#include "device/VellophoneStudio.h"
+#include "settings/VellophoneStudio.h"
 #include "device/Vellophone_Emu.h"
 #include "model/PCMChannelSettings.h"
 #include "model/Project.h"

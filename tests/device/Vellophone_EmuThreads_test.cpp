@@ -2,7 +2,7 @@
 // GUI thread and play workers use the device. Mostly of use under ThreadSanitizer.
 #include "device/AudioOutput.h"
 #include "device/PumpedAudioBackend.h"
-#include "device/VellophoneStudio.h"
+#include "settings/VellophoneStudio.h"
 #include "device/Vellophone_Emu.h"
 #include "model/Project.h"
 #include "device/support/DeviceTestSupport.h"

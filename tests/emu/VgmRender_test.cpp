@@ -3,7 +3,7 @@
 #include "emu/support/SignalAnalysis.h"
 #include "emu/support/VgmTestUtil.h"
 
-#include "device/VellophoneStudio.h"
+#include "settings/VellophoneStudio.h"
 #include "model/Channel.h"
 #include "model/FMChannelSettings.h"
 #include "model/MelodyChannelSettings.h"

@@ -1,6 +1,8 @@
 #include "model/BSON.h"
 #include "model/FMChannelSettings.h"
+#include "model/MelodyChannelSettings.h"
 #include "model/NoiseChannelSettings.h"
+#include "model/SSGChannelSettings.h"
 
 #include "model/support/BsonFixture.h"
 #include "model/support/ProjectCompare.h"
@@ -99,7 +101,8 @@ TEST(TrackDocument, SettingsChangesChooseTheirClassFromTheTypeText)
     EXPECT_EQ(fm->volume(), 80);
     EXPECT_EQ(fm->operators()[0].mul(), 3);
     EXPECT_EQ(fm->operators()[1].mul(), 4);
-    EXPECT_EQ(fm->operators()[2].mul(), 1);
+    // An operator the document leaves out keeps the default patch's.
+    EXPECT_EQ(fm->operators()[2].mul(), FMChannelSettings().operators()[2].mul());
     EXPECT_EQ(fm->algorithm().algorithm(), 6);
     auto* noise = dynamic_cast<const NoiseChannelSettings*>(old.settingsChanges()[1]->settings());
     ASSERT_NE(noise, nullptr);
@@ -219,4 +222,32 @@ TEST(PlaylistDocument, NumbersAcceptInt64WherePatternsDoNot)
     EXPECT_FALSE(playlist.envelopeShapeChanges()[0]->shape().cont());
     EXPECT_EQ(playlist.userToneChanges()[0]->userTone().fb(), 6);
     EXPECT_EQ(playlist.loopOffset(), -1.0f);
+}
+
+// New channels sound at once, but what a file stores is what it plays: the silent settings that the
+// earlier defaults wrote come back as they were, not as today's defaults.
+TEST(ChannelSettingsDocument, StoredSettingsLoadAsTheyAre)
+{
+    const std::string op =
+        R"({"envelope": {"ar": 0, "t1l": 0, "d1r": 0, "t2l": 0, "d2r": 0, "rr": 15}, "mul": 1, "dt": 0, "rs": 0, "am": false})";
+    FMChannelSettings fm;
+    BsonDoc::fromJson((R"({"volume": 100, "_type": "FM", "operators": [)" + op + "," + op + "," + op + "," + op
+                       + R"(], "algorithm": {"algorithm": 0, "feedback": 0}})")
+                          .c_str())
+        .readInto(fm);
+    for (const OPNOperatorSettings& stored : fm.operators()) {
+        EXPECT_EQ(stored.envelopeSettings().ar(), 0);
+        EXPECT_EQ(stored.envelopeSettings().t1l(), 0);
+        EXPECT_EQ(stored.envelopeSettings().rr(), 15);
+        EXPECT_EQ(stored.mul(), 1);
+    }
+    EXPECT_EQ(fm.algorithm().algorithm(), 0);
+
+    SSGChannelSettings ssg;
+    BsonDoc::fromJson(R"({"volume": 100, "_type": "SSG", "envelope": false, "noise": true, "tone": false})").readInto(ssg);
+    EXPECT_FALSE(ssg.tone());
+
+    MelodyChannelSettings melody;
+    BsonDoc::fromJson(R"({"volume": 100, "_type": "MELODY", "patch": 0})").readInto(melody);
+    EXPECT_EQ(melody.patch(), 0);
 }

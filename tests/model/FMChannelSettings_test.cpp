@@ -8,14 +8,19 @@
 
 namespace {
 
-const char* const kDefaultOperator =
-    R"({"envelope": {"ar": 0, "t1l": 0, "d1r": 0, "t2l": 0, "d2r": 0, "rr": 15}, "mul": 1, "dt": 0, "rs": 0, "am": false})";
+// The default patch: algorithm 4, whose carriers are operators 2 and 4; every attack at full rate.
+const char* const kDefaultOperators[4] = {
+    R"({"envelope": {"ar": 31, "t1l": 40, "d1r": 10, "t2l": 4, "d2r": 3, "rr": 7}, "mul": 1, "dt": 0, "rs": 0, "am": false})",
+    R"({"envelope": {"ar": 31, "t1l": 16, "d1r": 6, "t2l": 3, "d2r": 2, "rr": 7}, "mul": 1, "dt": 0, "rs": 0, "am": false})",
+    R"({"envelope": {"ar": 31, "t1l": 48, "d1r": 12, "t2l": 5, "d2r": 3, "rr": 7}, "mul": 2, "dt": 0, "rs": 0, "am": false})",
+    R"({"envelope": {"ar": 31, "t1l": 16, "d1r": 6, "t2l": 3, "d2r": 2, "rr": 7}, "mul": 1, "dt": 0, "rs": 0, "am": false})",
+};
 
 std::string defaultPatchJson()
 {
-    std::string op = kDefaultOperator;
-    return R"({"volume": 100, "type": "FM", "pitchRange": 2, "octaveOffset": 0, "operators": [)" + op + "," + op + ","
-        + op + "," + op + R"(], "algorithm": {"algorithm": 0, "feedback": 0}, "lfo": {"ams": 0, "fms": 0}})";
+    return R"({"volume": 100, "type": "FM", "pitchRange": 2, "octaveOffset": 0, "operators": [)"
+        + std::string(kDefaultOperators[0]) + "," + kDefaultOperators[1] + "," + kDefaultOperators[2] + ","
+        + kDefaultOperators[3] + R"(], "algorithm": {"algorithm": 4, "feedback": 0}, "lfo": {"ams": 0, "fms": 0}})";
 }
 
 }
@@ -36,27 +41,37 @@ TEST(FMChannelSettings, DefaultPatchDocumentByteForByte)
     EXPECT_EQ(read.volume(), 100);
     EXPECT_EQ(read.pitchRange(), 2);
     EXPECT_EQ(read.octaveOffset(), 0);
-    EXPECT_EQ(read.operators()[2].mul(), 1);
+    EXPECT_EQ(read.operators()[2].mul(), 2);
 }
 
-TEST(FMChannelSettings, DefaultPatch)
+TEST(FMChannelSettings, DefaultPatchSoundsAtOnce)
 {
     const FMChannelSettings patch;
     EXPECT_EQ(patch.type(), "FM");
     EXPECT_TRUE(patch.supportsPitchChanges());
+    // Algorithm 4: operators 2 and 4 are heard, each modulated by the one before it.
+    EXPECT_EQ(patch.algorithm().algorithm(), 4);
+    EXPECT_EQ(patch.algorithm().feedback(), 0);
     for (const OPNOperatorSettings& op : patch.operators()) {
-        EXPECT_EQ(op.mul(), 1);
         EXPECT_EQ(op.dt(), 0);
         EXPECT_EQ(op.rs(), 0);
         EXPECT_FALSE(op.am());
-        EXPECT_EQ(op.envelopeSettings().rr(), 15);
-        EXPECT_EQ(op.envelopeSettings().ar(), 0);
-        EXPECT_EQ(op.envelopeSettings().t1l(), 0);
+        EXPECT_EQ(op.envelopeSettings().ar(), 31);
+        EXPECT_EQ(op.envelopeSettings().rr(), 7);
     }
-    EXPECT_EQ(patch.algorithm().algorithm(), 0);
-    EXPECT_EQ(patch.algorithm().feedback(), 0);
+    for (int carrier : {1, 3}) {
+        SCOPED_TRACE(carrier);
+        const OPNEnvelopeSettings& envelope = patch.operators()[size_t(carrier)].envelopeSettings();
+        // A moderate level that holds while the key is down.
+        EXPECT_EQ(envelope.t1l(), 16);
+        EXPECT_EQ(envelope.t2l(), 3);
+    }
     EXPECT_EQ(patch.lfo().ams(), 0);
     EXPECT_EQ(patch.lfo().fms(), 0);
+    // The components keep their own defaults: an envelope alone is all 0 but its release.
+    EXPECT_EQ(OPNEnvelopeSettings().ar(), 0);
+    EXPECT_EQ(OPNEnvelopeSettings().rr(), 15);
+    EXPECT_EQ(OPNOperatorSettings().mul(), 1);
 }
 
 TEST(FMChannelSettings, EqualityComparesEveryPartOfTheSound)
@@ -151,8 +166,8 @@ TEST(FMChannelSettings, OperatorArraysOfOtherLengths)
     BsonDoc::fromJson(R"({"operators": [{"mul": 5}, {"mul": 6}]})").readInto(two);
     EXPECT_EQ(two.operators()[0].mul(), 5);
     EXPECT_EQ(two.operators()[1].mul(), 6);
-    EXPECT_EQ(two.operators()[2].mul(), 1);
-    EXPECT_EQ(two.operators()[3].mul(), 1);
+    EXPECT_EQ(two.operators()[2].mul(), FMChannelSettings().operators()[2].mul());
+    EXPECT_EQ(two.operators()[3].mul(), FMChannelSettings().operators()[3].mul());
 
     FMChannelSettings five;
     BsonDoc::fromJson(R"({"operators": [{"mul": 2}, {"mul": 3}, {"mul": 4}, {"mul": 5}, {"mul": 6}], "lfo": {"ams": 3}})")

@@ -44,7 +44,8 @@ TEST(OPLL, TypeTexts)
 TEST(MelodyChannelSettings, DocumentAndReading)
 {
     MelodyChannelSettings melody;
-    EXPECT_EQ(melody.patch(), 0);
+    // A built-in instrument (piano in the standard set): the user tone is silent until it is edited.
+    EXPECT_EQ(melody.patch(), 3);
     EXPECT_TRUE(melody.supportsPitchChanges());
     melody.setPatch(9);
     const BsonDoc doc(melody.toBSON());

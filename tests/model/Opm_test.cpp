@@ -158,8 +158,9 @@ TEST_F(OpmText, LinesAreTakenByPosition)
     EXPECT_EQ(odd.operators()[0].envelopeSettings().ar(), 0) << "not a number";
     EXPECT_EQ(odd.operators()[0].envelopeSettings().d1r(), 9);
     EXPECT_EQ(odd.operators()[1].envelopeSettings().ar(), 5);
-    EXPECT_EQ(odd.operators()[1].envelopeSettings().d1r(), 0);
-    EXPECT_EQ(odd.operators()[1].envelopeSettings().rr(), 15) << "a short line keeps the defaults";
+    EXPECT_EQ(odd.operators()[1].envelopeSettings().d1r(), defaults.operators()[1].envelopeSettings().d1r());
+    EXPECT_EQ(odd.operators()[1].envelopeSettings().rr(), defaults.operators()[1].envelopeSettings().rr())
+        << "a short line keeps the defaults";
     EXPECT_TRUE(odd.operators()[2] == defaults.operators()[2]);
     EXPECT_TRUE(odd.operators()[3] == defaults.operators()[3]);
 }

@@ -9,13 +9,14 @@ TEST(SSGChannelSettings, DefaultDocumentWritesTheFlagsInDocumentOrder)
 {
     SSGChannelSettings ssg;
     EXPECT_FALSE(ssg.noise());
-    EXPECT_FALSE(ssg.tone());
+    // Tone on, so that a new channel sounds.
+    EXPECT_TRUE(ssg.tone());
     EXPECT_FALSE(ssg.envelope());
     EXPECT_TRUE(ssg.supportsPitchChanges());
     const BsonDoc doc(ssg.toBSON());
     EXPECT_EQ(doc.bytes(),
         BsonDoc::fromJson(
-            R"({"volume": 100, "type": "SSG", "pitchRange": 2, "octaveOffset": 0, "envelope": false, "noise": false, "tone": false})")
+            R"({"volume": 100, "type": "SSG", "pitchRange": 2, "octaveOffset": 0, "envelope": false, "noise": false, "tone": true})")
             .bytes())
         << doc.json();
 }
@@ -28,9 +29,10 @@ TEST(SSGChannelSettings, ReadingDocuments)
     };
     const Case cases[] = {
         {R"({"volume": 100, "_type": "SSG", "envelope": false, "noise": true, "tone": false})", false, true, false},
-        // A flag stored as an int32 is not read.
-        {R"({"envelope": true, "noise": true, "tone": 1})", true, true, false},
-        {R"({"tone": true, "envelope": true})", true, false, false},
+        // A flag stored as an int32 is not read: the default (tone on) stays.
+        {R"({"envelope": true, "noise": true, "tone": 1})", true, true, true},
+        // Keys are read in document order: a "tone" before "envelope" is passed over.
+        {R"({"tone": false, "envelope": true})", true, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json);

@@ -17,7 +17,7 @@ void changeSound(ToneChannelSettings&) {}
 void changeSound(NoiseChannelSettings& s) { s.setShiftRate(NoiseChannelSettings::RATE_2048); }
 void changeSound(FMChannelSettings& s) { s.operators()[3].envelopeSettings().setD2r(9); }
 void changeSound(SSGChannelSettings& s) { s.setEnvelope(true); }
-void changeSound(MelodyChannelSettings& s) { s.setPatch(3); }
+void changeSound(MelodyChannelSettings& s) { s.setPatch(9); }
 void changeSound(RhythmChannelSettings& s) { s.setInstrument(RhythmChannelSettings::TopCymbal); }
 void changeSound(PCMChannelSettings& s) { s.setSample(36, 1); }
 

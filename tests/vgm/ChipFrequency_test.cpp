@@ -115,9 +115,8 @@ TEST(ChipFrequency, EveryKeyFrom24To108IsInTuneWhereTheChipCanPlayIt)
          [](double ref) { return bestPeriodCents(ref, 4095, ChipPitch::ssgFrequency); }, 3.0},
         {"YM2612", Channel::FM, &fm, fmHz,
          [](double ref) { return bestFnumberCents(ref, 2047, ChipPitch::ym2612Frequency); }, 3.0},
-        // The YM2413 table as the instrument has always had it runs flat; its C sharp (181) by 16.1 cents.
         {"YM2413", Channel::MELODY, &melody, melodyHz,
-         [](double ref) { return bestFnumberCents(ref, 511, ChipPitch::ym2413Frequency); }, 16.2},
+         [](double ref) { return bestFnumberCents(ref, 511, ChipPitch::ym2413Frequency); }, 4.0},
     };
     for (const Chip& chip : chips) {
         SCOPED_TRACE(chip.name);
@@ -142,6 +141,36 @@ TEST(ChipFrequency, EveryKeyFrom24To108IsInTuneWhereTheChipCanPlayIt)
         std::printf("%s: worst %.2f cents where reachable; out of reach (key:cents) %s\n", chip.name, worstInRange,
                     qPrintable(outOfReach.join(' ')));
     }
+}
+
+TEST(ChipFrequency, Ym2413KeysZeroTo127AreWithinFourCentsAtEveryBlock)
+{
+    // Decoded back from the note-on's register bytes. Where no F-number of any block is within 4 cents (the
+    // lowest keys of block 0, where a step is coarse, and keys above block 7's top) the chip's nearest.
+    Project project;
+    const MelodyChannelSettings melody;
+    double worst[8] = {};
+    QStringList unreachable;
+    for (int key = 0; key <= 127; ++key) {
+        SCOPED_TRACE(key);
+        VGMStream stream(Vellophone_Studio::MSX2Preset);
+        const QByteArray out = encodeNote(stream, project, Channel::MELODY, 0, Note(key, 1.0f, 100), &melody);
+        const int block = (at(out, 8) >> 1) & 7;
+        const double reference = ChipPitch::equalTempered(key);
+        const double error = cents(melodyHz(out), reference);
+        const double best = bestFnumberCents(reference, 511, ChipPitch::ym2413Frequency);
+        if (best <= 4.0) {
+            EXPECT_LE(std::fabs(error), 4.0);
+            worst[block] = std::max(worst[block], std::fabs(error));
+        } else {
+            EXPECT_LE(std::fabs(error), best + 0.01);
+            unreachable << QStringLiteral("%1:%2").arg(key).arg(error, 0, 'f', 1);
+        }
+    }
+    std::printf("YM2413 worst cents by block:");
+    for (int block = 0; block < 8; ++block)
+        std::printf(" %d:%.2f", block, worst[block]);
+    std::printf("; beyond the chip (key:cents) %s\n", qPrintable(unreachable.join(' ')));
 }
 
 TEST(ChipFrequency, OctaveOffsetsBeyondTheBlockRangeStayInTune)

@@ -5,14 +5,18 @@
 #include "model/FMChannelSettings.h"
 #include "model/MelodyChannelSettings.h"
 #include "model/PCMChannelSettings.h"
+#include "model/RhythmChannelSettings.h"
 #include "model/SSGChannelSettings.h"
 #include "vgm/VGMStream.h"
+#include "vgm/support/Render.h"
 #include "vgm/support/RomFile.h"
 #include "vgm/support/SongBuilder.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -54,6 +58,36 @@ Played play(const QByteArray& file, const Profile& profile)
 }
 
 } // namespace
+
+TEST(CompiledPlayback, DrumsRingOutTheirReleaseAfterTheKeyOff)
+{
+    // A top cymbal of one beat (key-off at 0.5 s, 22,050 frames) and nothing after it in a two-second bar.
+    SongBuilder song;
+    const int channel = song.channel(Channel::RHYTHM);
+    song.settings<RhythmChannelSettings>(channel).setInstrument(RhythmChannelSettings::TopCymbal);
+    song.note(0, channel, 0.0f, 60, 1.0f);
+    song.place(0, 0.0f);
+    VGMStream stream(Vellophone_Studio::MSX2Preset);
+    const std::vector<int> out = render(stream.compile(song.project, false, nullptr, -1.0f, -1.0f, 0.0f, nullptr),
+                                        44100);
+    ASSERT_EQ(out.size(), 44100u);
+    const int keyOff = 22050;
+    const int ms = 441 / 10;
+    const double held = rms(out, keyOff - 50 * ms, 50 * ms);
+    // RMS of 10 ms windows from the key-off on.
+    std::vector<double> release;
+    std::printf("cymbal RMS: held %.0f; after key-off by 10 ms:", held);
+    for (int window = 0; window < 10; ++window) {
+        release.push_back(rms(out, keyOff + window * 10 * ms, 10 * ms));
+        std::printf(" %.0f", release.back());
+    }
+    std::printf("\n");
+    ASSERT_GT(held, 100.0);
+    // Still sounding 20 to 30 ms after the key-off, and fading from there rather than cut.
+    EXPECT_GT(release[2], held * 0.25);
+    EXPECT_GT(release[3], 0.0);
+    EXPECT_LT(release[4], release[2]);
+}
 
 TEST(CompiledPlayback, EveryChannelTypeSoundsOnEveryProfile)
 {

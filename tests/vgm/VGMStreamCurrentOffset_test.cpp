@@ -167,12 +167,12 @@ TEST(CurrentOffset, SilentVoicesStaySilentAndSoundingOnesGetTheirLevel)
     const Commands expected = {
         "OPN0 22 00", "AY 06 00", "AY 0B 00", "AY 0C 00", "AY 0D 00",
         "SN E4", "SN FF", // noise: white, silent
-        "OPN0 30 01", "OPN0 40 00", "OPN0 50 00", "OPN0 60 00", "OPN0 70 00", "OPN0 80 0F", // FM operator 1
+        "OPN0 30 01", "OPN0 40 28", "OPN0 50 1F", "OPN0 60 0A", "OPN0 70 03", "OPN0 80 47", // FM operator 1
     };
     ASSERT_GE(fromCurrent.size(), expected.size());
     EXPECT_EQ(Commands(fromCurrent.begin(), fromCurrent.begin() + expected.size()), expected);
-    // The FM note still sounds: its carrier gets the note's own level (velocity 50: total level 63).
-    EXPECT_NE(std::find(fromCurrent.begin(), fromCurrent.end(), "OPN0 4C 3F"), fromCurrent.end());
+    // The FM note still sounds: its carriers get the note's own level (level 16 at velocity 50: 71).
+    EXPECT_NE(std::find(fromCurrent.begin(), fromCurrent.end(), "OPN0 4C 47"), fromCurrent.end());
     // The SSG voice: tone enabled, but neither level nor envelope bit.
     const auto mixer = std::find(fromCurrent.begin(), fromCurrent.end(), "AY 07 08");
     ASSERT_NE(mixer, fromCurrent.end());

@@ -217,8 +217,9 @@ TEST(Gathering, SeveralChangesOverOverlappingNotes)
     // Added out of time order; the one at 4 falls exactly on the end of A and C.
     std::map<const ChannelSettings*, std::string> names{{song.project.getChannel(fm).settings(), "own"}};
     for (auto [time, name] : {std::pair{3.0f, "x"}, {1.0f, "y"}, {2.0f, "z"}, {4.0f, "w"}}) {
+        // Four patches unlike each other and unlike the channel's own.
         auto* patch = new FMChannelSettings();
-        patch->algorithm().setAlgorithm(int(time));
+        patch->algorithm().setFeedback(int(time));
         song.track(0, fm)->addSettingsChange(time, patch);
         names[patch] = name;
     }

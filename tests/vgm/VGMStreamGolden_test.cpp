@@ -202,20 +202,20 @@ TEST(GoldenBytes, EveryChannelTypeAndSongWideChange)
              return encodeSettings(s, p, 1, &i.ssg);
          },
          "A0 07 10 A0 09 00"},
-        // YM2413: instrument 5 loaded, then key 48: F 172 = 0xAC, block 4, key on.
+        // YM2413: instrument 5 loaded, then key 48: F 345 = 0x159 in block 3, key on.
         {"melody instrument then note-on, channel 2, key 48", genesis,
          [](VGMStream& s, const Project& p, Instruments& i) {
              i.melody.setPatch(5);
              return concat({encodeSettings(s, p, 2, &i.melody),
                             encodeNote(s, p, Channel::MELODY, 2, Note(48, 1.0f, 100), &i.melody)});
          },
-         "51 32 50 51 32 50 51 12 AC 51 22 18"},
+         "51 32 50 51 32 50 51 12 59 51 22 17"},
         {"melody note-off keeps block and F-number", genesis,
          [](VGMStream& s, const Project& p, Instruments& i) {
              return concat({encodeNote(s, p, Channel::MELODY, 2, Note(48, 1.0f, 100), &i.melody),
                             encodeNote(s, p, Channel::MELODY, 2, Note(48, 1.0f, 100), &i.melody, false)});
          },
-         "51 32 00 51 12 AC 51 22 18 51 22 08"},
+         "51 32 00 51 12 59 51 22 17 51 22 07"},
         {"melody instrument 3 keeps the volume nibble", genesis,
          [](VGMStream& s, const Project& p, Instruments& i) {
              i.melody.setPatch(3);
@@ -223,7 +223,7 @@ TEST(GoldenBytes, EveryChannelTypeAndSongWideChange)
              return concat({encodeNote(s, p, Channel::MELODY, 0, Note(48, 1.0f, 65), &i.melody),
                             encodeSettings(s, p, 0, &i.melody)});
          },
-         "51 30 05 51 10 AC 51 20 18 51 30 35"},
+         "51 30 05 51 10 59 51 20 17 51 30 35"},
         {"rhythm: bass drum, hi-hat, then both off", genesis,
          [](VGMStream& s, const Project& p, Instruments& i) {
              i.highHat.setInstrument(RhythmChannelSettings::HighHat);
@@ -233,7 +233,7 @@ TEST(GoldenBytes, EveryChannelTypeAndSongWideChange)
                             encodeNote(s, p, Channel::RHYTHM, 0, hit, &i.bassDrum, false),
                             encodeNote(s, p, Channel::RHYTHM, 1, hit, &i.highHat, false)});
          },
-         "51 36 00 51 0E 30 51 37 00 51 0E 31 51 0E 21 51 0E 00"},
+         "51 36 00 51 0E 30 51 37 00 51 0E 31 51 0E 21 51 0E 20"},
         {"rhythm instrument writes nothing", genesis,
          [](VGMStream& s, const Project& p, Instruments& i) { return encodeSettings(s, p, 0, &i.bassDrum); }, ""},
         // PCM by command (Random): shift, 16-bit length, 32-bit ROM offset of sample 1 (300 bytes at 116).

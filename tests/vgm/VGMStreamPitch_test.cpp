@@ -52,7 +52,7 @@ struct BendCase {
 TEST(PitchBend, FrequencyRegistersWithinAndAcrossBlocks)
 {
     // Equal-tempered YM2612 block F-numbers: C 643, C# 681, D 722, A 1081, A# 1146, B 1214.
-    // YM2413: C 172, D 192, A 288, A# 305, B 323.
+    // YM2413: C 345, D 387, F# 488 a block below their octave; G# 274, A 290, A# 307, B 326 in it.
     const BendCase cases[] = {
         {"FM within the block, full up", Channel::FM, 60, 2, 1.0f, fm(5, 722)},
         {"FM within the block, half up (linear in F)", Channel::FM, 60, 2, 0.5f, fm(5, 682)},
@@ -72,13 +72,15 @@ TEST(PitchBend, FrequencyRegistersWithinAndAcrossBlocks)
         {"FM range 12 down starts at its own pitch", Channel::FM, 57, 12, -0.0001f, fm(4, 1080)},
         {"FM range 12 down, halfway", Channel::FM, 57, 12, -0.5f, fm(3, 1621)},
         {"FM range 24: two octaves up", Channel::FM, 57, 24, 1.0f, fm(6, 1081)},
-        {"melody within the block", Channel::MELODY, 48, 2, 1.0f, melody(4, 192)},
-        {"melody A# up 2 reaches C of the next block", Channel::MELODY, 46, 2, 1.0f, melody(4, 172)},
-        {"melody A# up 2 starts at its own pitch", Channel::MELODY, 46, 2, 0.0f, melody(4, 305 >> 1)},
-        {"melody range 1: C down reaches B", Channel::MELODY, 48, 1, -1.0f, melody(3, 323)},
-        {"melody range 12 up", Channel::MELODY, 57, 12, 1.0f, melody(5, 288)},
-        {"melody range 12 down", Channel::MELODY, 57, 12, -1.0f, melody(3, 288)},
-        {"melody range 12 down starts at its own pitch", Channel::MELODY, 57, 12, -0.0001f, melody(4, 287)},
+        {"melody within the block", Channel::MELODY, 48, 2, 1.0f, melody(3, 387)},
+        {"melody A# up 2 reaches C, which sits in the same block", Channel::MELODY, 46, 2, 1.0f, melody(3, 345)},
+        {"melody A# up 2 starts at its own pitch", Channel::MELODY, 46, 2, 0.0f, melody(3, 307)},
+        {"melody F# up 2 reaches G# of the next block", Channel::MELODY, 54, 2, 1.0f, melody(4, 274)},
+        {"melody F# up 2 starts at its own pitch", Channel::MELODY, 54, 2, 0.0f, melody(4, 488 >> 1)},
+        {"melody range 1: C down reaches B", Channel::MELODY, 48, 1, -1.0f, melody(3, 326)},
+        {"melody range 12 up", Channel::MELODY, 57, 12, 1.0f, melody(5, 290)},
+        {"melody range 12 down", Channel::MELODY, 57, 12, -1.0f, melody(3, 290)},
+        {"melody range 12 down starts at its own pitch", Channel::MELODY, 57, 12, -0.0001f, melody(4, 289)},
         // PSG: linear in hertz; N = clock / (32 f), rounded. A 440 Hz: 254; B 493.92 Hz: 226; G 392 Hz: 285.
         {"tone no bend: the note's own period", Channel::TONE, 57, 2, 0.0f, "50 8E 50 0F"},
         {"tone full up", Channel::TONE, 57, 2, 1.0f, "50 82 50 0E"},
@@ -141,7 +143,7 @@ TEST(PitchBend, ChannelAddressing)
     EXPECT_EQ(hex(bend(Channel::FM, 60, 2, 1.0f, 5)), "53 A6 2A 53 A2 D2");
     EXPECT_EQ(hex(bend(Channel::TONE, 57, 2, 0.0f, 2)), "50 CE 50 0F");
     EXPECT_EQ(hex(bend(Channel::SSG, 57, 2, 0.0f, 2)), "A0 04 FE A0 05 00");
-    EXPECT_EQ(hex(bend(Channel::MELODY, 48, 2, 0.0f, 8)), "51 18 AC 51 28 18");
+    EXPECT_EQ(hex(bend(Channel::MELODY, 48, 2, 0.0f, 8)), "51 18 59 51 28 17");
     // The octave offset of the pitch item moves the bend as it moves the note.
     EXPECT_EQ(hex(bend(Channel::FM, 60, 2, 0.0f, 0, -1)), fm(4, 643));
 }
@@ -159,7 +161,7 @@ TEST(PitchBend, NoteOnWithABendInForceWritesTheBentFrequencyInstead)
     QByteArray out;
     stream.encodeNoteItem(project, &note, true, out, &pitch);
     // The bend keys the voice on; the note adds only its volume.
-    EXPECT_EQ(decode(out), (Commands{"OPLL 13 C0", "OPLL 23 18", "OPLL 33 00"}));
+    EXPECT_EQ(decode(out), (Commands{"OPLL 13 83", "OPLL 23 17", "OPLL 33 00"}));
     EXPECT_EQ(pitch.channel(), 7);
 
     FMChannelSettings fmPatch;
@@ -168,5 +170,5 @@ TEST(PitchBend, NoteOnWithABendInForceWritesTheBentFrequencyInstead)
     VGMStream::StreamPitchItem fmPitch(0.0f, Channel::FM, nullptr, 1.0f, 2, 0);
     QByteArray fmOut;
     stream.encodeNoteItem(project, &fmNote, true, fmOut, &fmPitch);
-    EXPECT_EQ(decode(fmOut), (Commands{"OPN0 A5 2A", "OPN0 A1 D2", "OPN0 4D 00", "OPN0 28 F1"}));
+    EXPECT_EQ(decode(fmOut), (Commands{"OPN0 A5 2A", "OPN0 A1 D2", "OPN0 49 10", "OPN0 4D 10", "OPN0 28 F1"}));
 }

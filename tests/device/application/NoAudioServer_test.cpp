@@ -1,7 +1,7 @@
 #include "device/Application.h"
 #include "device/AudioOutput.h"
 #include "device/Vellophone_Emu.h"
-#include "device/VellophoneStudio.h"
+#include "settings/VellophoneStudio.h"
 
 #include <QFile>
 #include <QSettings>

@@ -1,7 +1,7 @@
 #include "device/support/DeviceTestSupport.h"
 
 #include "device/PumpedAudioBackend.h"
-#include "device/VellophoneStudio.h"
+#include "settings/VellophoneStudio.h"
 #include "device/Vellophone_Emu.h"
 
 #include <QCoreApplication>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "device/Application.h"
-#include "device/VellophoneStudio.h"
+#include "settings/VellophoneStudio.h"
 
 #include <QSettings>
 #include <gtest/gtest.h>

@@ -1,0 +1,142 @@
+#pragma once
+
+// Composite commands that load a whole instrument or a MIDI file into the project as one undo step. Each
+// owns its child commands: the first redo makes and redoes them, undo undoes them backwards, later redos
+// redo the same ones.
+
+#include "model/FMChannelSettings.h"
+#include "model/PCMChannelSettings.h"
+#include "model/Track.h"
+
+#include <QList>
+#include <QString>
+#include <QUndoCommand>
+
+class AddChannelCommand;
+class AddTrackItemsCommand;
+class Channel;
+class CommandHost;
+class SetChannelNameCommand;
+class SetChannelTypeCommand;
+class SetFMChannelSettingsCommand;
+class SetPCMChannelSettingsCommand;
+
+// Makes a channel an FM channel with the patch, and renames it unless name is empty.
+class SetFMChannelCommand : public QUndoCommand
+{
+public:
+    SetFMChannelCommand(CommandHost* window, Channel& channel, const FMChannelSettings& settings,
+                        const QString& name);
+    ~SetFMChannelCommand() override;
+    void undo() override;
+    void redo() override;
+
+private:
+    CommandHost* _window;
+    int _index;
+    FMChannelSettings _settings;
+    SetChannelTypeCommand* _typeCommand = nullptr;
+    SetFMChannelSettingsCommand* _settingsCommand = nullptr;
+    SetChannelNameCommand* _nameCommand = nullptr;
+    QString _name;
+};
+
+class SetPCMChannelCommand : public QUndoCommand
+{
+public:
+    SetPCMChannelCommand(CommandHost* window, Channel& channel, PCMChannelSettings settings, const QString& name);
+    ~SetPCMChannelCommand() override;
+    void undo() override;
+    void redo() override;
+
+private:
+    CommandHost* _window;
+    int _index;
+    PCMChannelSettings _settings;
+    SetChannelTypeCommand* _typeCommand = nullptr;
+    SetPCMChannelSettingsCommand* _settingsCommand = nullptr;
+    SetChannelNameCommand* _nameCommand = nullptr;
+    QString _name;
+};
+
+class AddFMChannelCommand : public QUndoCommand
+{
+public:
+    AddFMChannelCommand(CommandHost* window, const FMChannelSettings& settings, const QString& name);
+    ~AddFMChannelCommand() override;
+    void undo() override;
+    void redo() override;
+
+private:
+    CommandHost* _window;
+    FMChannelSettings _settings;
+    QString _name;
+    AddChannelCommand* _addCommand = nullptr;
+    SetFMChannelCommand* _setCommand = nullptr;
+};
+
+class AddPCMChannelCommand : public QUndoCommand
+{
+public:
+    AddPCMChannelCommand(CommandHost* window, const PCMChannelSettings& settings, const QString& name);
+    ~AddPCMChannelCommand() override;
+    void undo() override;
+    void redo() override;
+
+private:
+    CommandHost* _window;
+    PCMChannelSettings _settings;
+    QString _name;
+    AddChannelCommand* _addCommand = nullptr;
+    SetPCMChannelCommand* _setCommand = nullptr;
+};
+
+// A new last channel whose track in the front pattern holds the items (handed over) for the piano roll.
+class AddTrackCommand : public QUndoCommand
+{
+public:
+    AddTrackCommand(CommandHost* window, const QList<Track::Item*>& items, const QString& name);
+    AddTrackCommand(CommandHost* window, const QList<Track::Item*>& items,
+                    const QList<Track::PitchChange*>& pitchChanges, const QString& name);
+    ~AddTrackCommand() override;
+    void undo() override;
+    void redo() override;
+
+private:
+    CommandHost* _window;
+    QList<Track::Item*> _items;
+    QList<Track::PitchChange*> _pitchChanges;
+    QString _name;
+    AddChannelCommand* _addCommand = nullptr;
+    SetChannelNameCommand* _nameCommand = nullptr;
+    AddTrackItemsCommand* _itemsCommand = nullptr;
+    Track* _track = nullptr;
+};
+
+// One channel per MIDI track of a format 1 file, per MIDI channel of other files; the file's tempo (when
+// it is a usable one) in the same step. The file is read once, by the first redo.
+class LoadMultiTrackMIDICommand : public QUndoCommand
+{
+public:
+    // A tempo outside this range is a broken or unusual file's, and the project's stays.
+    static constexpr int kMinTempo = 60;
+    static constexpr int kMaxTempo = 320;
+
+    LoadMultiTrackMIDICommand(CommandHost* window, const QString& path);
+    ~LoadMultiTrackMIDICommand() override;
+    void undo() override;
+    void redo() override;
+
+    // The channels the file gave; 0 before the first redo.
+    int trackCount() const { return int(_children.size()); }
+
+private:
+    void load();
+
+    CommandHost* _window;
+    QString _path;
+    QList<AddTrackCommand*> _children;
+    bool _loaded = false;
+    int _oldTempo = 0;
+    int _newTempo = 0;
+};
