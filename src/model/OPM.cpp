@@ -2,7 +2,6 @@
 
 #include "model/LoadCheck.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -107,18 +106,28 @@ std::map<std::string, FMChannelSettings> OPM::parseOPMText(const QByteArray& tex
     if (text.size() > kMaxTextBytes) {
         return patches;
     }
-    QBuffer file;
-    file.setData(text);
-    file.open(QIODevice::ReadOnly);
+    // Lines are cut from the text in place: a device's readLine allocates a large buffer per line.
+    qsizetype position = 0;
+    auto atEnd = [&] { return position >= text.size(); };
     // A missing line at the end of the file reads as an empty one.
-    auto nextLine = [&file]() { return file.atEnd() ? QString() : QString::fromUtf8(file.readLine()).trimmed(); };
+    auto nextLine = [&]() {
+        if (atEnd()) {
+            return QString();
+        }
+        qsizetype end = text.indexOf('\n', position);
+        if (end < 0) {
+            end = text.size();
+        }
+        const QString line = QString::fromUtf8(text.constData() + position, end - position).trimmed();
+        position = end + 1;
+        return line;
+    };
     // Editors on some systems begin a UTF-8 file with a byte order mark; it is not part of the first line.
-    const QByteArray byteOrderMark("\xEF\xBB\xBF");
-    if (file.peek(3) == byteOrderMark) {
-        file.read(3);
+    if (text.startsWith("\xEF\xBB\xBF")) {
+        position = 3;
     }
 
-    while (!file.atEnd()) {
+    while (!atEnd()) {
         const QString header = nextLine();
         if (header.isEmpty() || header.startsWith("//")) {
             continue;
