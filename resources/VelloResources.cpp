@@ -7,6 +7,7 @@ static void registerVelloResources()
 {
     Q_INIT_RESOURCE(vello);
     Q_INIT_RESOURCE(icons);
+    Q_INIT_RESOURCE(rozevu);
 }
 
 namespace VelloResources {

@@ -10,6 +10,8 @@ packages=(
   libgtest-dev libgmock-dev
   xvfb xauth
   pulseaudio pulseaudio-utils libasound2-plugins
+  # The end-to-end test drives the real program as a screen reader does and grabs the screen.
+  dbus-x11 at-spi2-core python3-pyatspi xdotool imagemagick
 )
 if [ "${VELLOPHONE_WITH_TORCH:-1}" = 1 ]; then
   packages+=(libtorch-dev)

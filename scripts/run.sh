@@ -6,7 +6,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELLO_TESTS=OFF >/dev/null
 cmake --build "$build" --parallel
-app="$build/src/device/vellophone-studio"
+app="$build/src/ui/main/vellophone-studio"
 if [ ! -x "$app" ]; then
   echo "Built the libraries; the program itself is not part of this build yet."
   exit 0

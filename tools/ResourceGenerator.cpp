@@ -1,6 +1,7 @@
 #include "tools/ResourceGenerator.h"
 
 #include "tools/DrumSynth.h"
+#include "tools/SongSets.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -498,6 +499,10 @@ std::vector<ResourceGenerator::Resource> ResourceGenerator::resources()
     for (const char* bank : {"dx100_1_1.opm", "dx100_3_2.opm"}) {
         all.push_back({QString("factory/") + bank, opmBank(bank)});
     }
+    for (SongSets::File& file : SongSets::all()) {
+        all.push_back({"rozevu/" + file.path, std::move(file.bytes)});
+    }
+    all.push_back({"rozevu.qrc", SongSets::resourceFile()});
     return all;
 }
 

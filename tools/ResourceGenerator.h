@@ -6,7 +6,8 @@
 
 #include <vector>
 
-// Makes every file under resources/ that the program embeds from data (templates, drum kit, FM banks).
+// Makes every file under resources/ that the program embeds from data (templates, drum kit, FM banks, the
+// songmaker's MIDI sets with their resource file rozevu.qrc).
 // The output depends on nothing but this code: the same bytes on every run.
 class ResourceGenerator
 {

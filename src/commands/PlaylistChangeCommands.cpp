@@ -143,7 +143,7 @@ void EditPlaylistChangeCommand<Change>::undo()
 
 namespace {
 
-QString tr(const char* text)
+QString commandText(const char* text)
 {
     return QCoreApplication::translate("Commands", text);
 }
@@ -152,47 +152,47 @@ QString tr(const char* text)
 
 AddPlaylistLFOChangeCommand::AddPlaylistLFOChangeCommand(CommandHost* window, Playlist& playlist, float time,
                                                          int mode)
-    : AddPlaylistChangeCommand(window, playlist, time, tr("add LFO change"),
+    : AddPlaylistChangeCommand(window, playlist, time, commandText("add LFO change"),
                                [mode](Playlist& p, float t) { return p.addLFOChange(t, mode); })
 {
 }
 
 RemovePlaylistLFOChangeCommand::RemovePlaylistLFOChangeCommand(CommandHost* window, Playlist& playlist,
                                                                Playlist::LFOChange* change)
-    : RemovePlaylistChangeCommand(window, playlist, change, tr("remove LFO change"))
+    : RemovePlaylistChangeCommand(window, playlist, change, commandText("remove LFO change"))
 {
 }
 
 EditPlaylistLFOChangeCommand::EditPlaylistLFOChangeCommand(CommandHost* window, Playlist::LFOChange* change,
                                                            int mode)
-    : EditPlaylistChangeCommand(window, change, mode, tr("edit LFO change"))
+    : EditPlaylistChangeCommand(window, change, mode, commandText("edit LFO change"))
 {
 }
 
 AddPlaylistNoiseFrequencyChangeCommand::AddPlaylistNoiseFrequencyChangeCommand(CommandHost* window,
                                                                                Playlist& playlist, float time,
                                                                                int frequency)
-    : AddPlaylistChangeCommand(window, playlist, time, tr("add noise frequency change"),
+    : AddPlaylistChangeCommand(window, playlist, time, commandText("add noise frequency change"),
                                [frequency](Playlist& p, float t) { return p.addNoiseFrequencyChange(t, frequency); })
 {
 }
 
 RemovePlaylistNoiseFrequencyChangeCommand::RemovePlaylistNoiseFrequencyChangeCommand(
     CommandHost* window, Playlist& playlist, Playlist::NoiseFrequencyChange* change)
-    : RemovePlaylistChangeCommand(window, playlist, change, tr("remove noise frequency change"))
+    : RemovePlaylistChangeCommand(window, playlist, change, commandText("remove noise frequency change"))
 {
 }
 
 EditPlaylistNoiseFrequencyChangeCommand::EditPlaylistNoiseFrequencyChangeCommand(
     CommandHost* window, Playlist::NoiseFrequencyChange* change, int frequency)
-    : EditPlaylistChangeCommand(window, change, frequency, tr("edit noise frequency change"))
+    : EditPlaylistChangeCommand(window, change, frequency, commandText("edit noise frequency change"))
 {
 }
 
 AddPlaylistEnvelopeFrequencyChangeCommand::AddPlaylistEnvelopeFrequencyChangeCommand(CommandHost* window,
                                                                                      Playlist& playlist,
                                                                                      float time, int frequency)
-    : AddPlaylistChangeCommand(window, playlist, time, tr("add envelope frequency change"),
+    : AddPlaylistChangeCommand(window, playlist, time, commandText("add envelope frequency change"),
                                [frequency](Playlist& p, float t) {
                                    return p.addEnvelopeFrequencyChange(t, frequency);
                                })
@@ -201,39 +201,39 @@ AddPlaylistEnvelopeFrequencyChangeCommand::AddPlaylistEnvelopeFrequencyChangeCom
 
 RemovePlaylistEnvelopeFrequencyChangeCommand::RemovePlaylistEnvelopeFrequencyChangeCommand(
     CommandHost* window, Playlist& playlist, Playlist::EnvelopeFrequencyChange* change)
-    : RemovePlaylistChangeCommand(window, playlist, change, tr("remove envelope frequency change"))
+    : RemovePlaylistChangeCommand(window, playlist, change, commandText("remove envelope frequency change"))
 {
 }
 
 EditPlaylistEnvelopeFrequencyChangeCommand::EditPlaylistEnvelopeFrequencyChangeCommand(
     CommandHost* window, Playlist::EnvelopeFrequencyChange* change, int frequency)
-    : EditPlaylistChangeCommand(window, change, frequency, tr("edit envelope frequency change"))
+    : EditPlaylistChangeCommand(window, change, frequency, commandText("edit envelope frequency change"))
 {
 }
 
 AddPlaylistEnvelopeShapeChangeCommand::AddPlaylistEnvelopeShapeChangeCommand(CommandHost* window,
                                                                              Playlist& playlist, float time)
-    : AddPlaylistChangeCommand(window, playlist, time, tr("add envelope shape change"),
+    : AddPlaylistChangeCommand(window, playlist, time, commandText("add envelope shape change"),
                                [](Playlist& p, float t) { return p.addEnvelopeShapeChange(t, SSGEnvelopeSettings()); })
 {
 }
 
 RemovePlaylistEnvelopeShapeChangeCommand::RemovePlaylistEnvelopeShapeChangeCommand(
     CommandHost* window, Playlist& playlist, Playlist::EnvelopeShapeChange* change)
-    : RemovePlaylistChangeCommand(window, playlist, change, tr("remove envelope shape change"))
+    : RemovePlaylistChangeCommand(window, playlist, change, commandText("remove envelope shape change"))
 {
 }
 
 AddPlaylistUserToneChangeCommand::AddPlaylistUserToneChangeCommand(CommandHost* window, Playlist& playlist,
                                                                    float time)
-    : AddPlaylistChangeCommand(window, playlist, time, tr("add user tone change"),
+    : AddPlaylistChangeCommand(window, playlist, time, commandText("add user tone change"),
                                [](Playlist& p, float t) { return p.addUserToneChange(t, OPLSettings()); })
 {
 }
 
 RemovePlaylistUserToneChangeCommand::RemovePlaylistUserToneChangeCommand(CommandHost* window, Playlist& playlist,
                                                                          Playlist::UserToneChange* change)
-    : RemovePlaylistChangeCommand(window, playlist, change, tr("remove user tone change"))
+    : RemovePlaylistChangeCommand(window, playlist, change, commandText("remove user tone change"))
 {
 }
 

@@ -16,6 +16,7 @@
 #include <QSettings>
 #include <QTextStream>
 #include <QThread>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -51,7 +52,7 @@ int readBufferSize(const QSettings& settings, const QString& key)
 
 float samplesToBeats(uint32_t samples, int tempo)
 {
-    return float(samples) / float(Timing::kSampleRateHz) / 60.0f * float(tempo);
+    return Timing::samplesToBeats(samples, tempo);
 }
 
 } // namespace
@@ -169,12 +170,13 @@ void Application::setupVellophone()
 
     connect(_vellophone, &Vellophone::pcmUploadStarted, this, &Application::pcmUploadStarted);
     connect(_vellophone, &Vellophone::pcmUploadFinished, this, &Application::pcmUploadFinished);
+    connect(_vellophone, &Vellophone::stopped, this, &Application::stopped);
 }
 
 void Application::showWindow()
 {
-    if (_window)
-        _window->show();
+    if (_windowWidget)
+        _windowWidget->show();
 }
 
 bool Application::isPlaying() const
@@ -392,8 +394,8 @@ float Application::position() const
 
 void Application::setPosition(float beats)
 {
-    // The window's doUpdate() follows here once the real main window exists.
     _vellophone->setPosition(beats);
+    Q_EMIT positionSet();
 }
 
 qint64 Application::recordElapsedMs() const

@@ -12,12 +12,12 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QList>
-#include <QMainWindow>
 #include <QMap>
 #include <QPointer>
 #include <QUndoStack>
 
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -30,9 +30,10 @@ class Vellophone;
 template <typename T>
 class AudioOutput;
 
-// The program's main window. A plain QMainWindow stands in until the real window class exists; it then
-// replaces this alias with its forward declaration.
-using MainWindow = QMainWindow;
+// The program's main window lives in a higher layer: this one knows it only by name and reaches it
+// through signals (positionSet, stopped) that the window connects to.
+class MainWindow;
+class QWidget;
 
 class Application : public QApplication
 {
@@ -47,7 +48,18 @@ public:
     // workers first, so none is left holding the device it replaces.
     void setupVellophone();
 
-    void setWindow(MainWindow* window) { _window = window; }
+    // Called where MainWindow is a complete type, so that the window is also known as a widget to show.
+    template <typename Window>
+    void setWindow(Window* window)
+    {
+        _window = window;
+        _windowWidget = window;
+    }
+    void setWindow(std::nullptr_t)
+    {
+        _window = nullptr;
+        _windowWidget = nullptr;
+    }
     MainWindow* window() const { return _window; }
     void showWindow();
 
@@ -106,6 +118,11 @@ Q_SIGNALS:
     // Emitted on the play worker's thread.
     void compileStarted();
     void compileFinished();
+    // The position was set from outside playback (a seek): the window refreshes everything it shows.
+    void positionSet();
+    // The current device's playback ended (by stop() or at the end of a song). Re-connected at every
+    // re-set-up, so listeners never hold on to a device that was replaced.
+    void stopped();
 
 protected:
     // Milliseconds since record(); tests replace the clock.
@@ -124,6 +141,7 @@ private:
     void keyOn(const Channel& channel, const ChannelSettings* settings, int key, int velocity);
 
     MainWindow* _window = nullptr;
+    QWidget* _windowWidget = nullptr;
     QUndoStack _undoStack;
     AudioOutput<short>* _audioOutput = nullptr;
     Vellophone* _vellophone = nullptr;

@@ -3,6 +3,8 @@
 #ifndef AUDIO_BACKEND_H
 #define AUDIO_BACKEND_H
 
+#include "model/Timing.h"
+
 #include <string>
 #include <vector>
 
@@ -13,7 +15,7 @@ public:
     using RenderCallback = void (*)(short* out, unsigned long frames, void* context);
 
     static constexpr int kChannels = 2;
-    static constexpr double kSampleRateHz = 44100.0;
+    static constexpr double kSampleRateHz = Timing::kSampleRateHz;
 
     virtual ~AudioBackend();
 

@@ -3,6 +3,8 @@
 #ifndef EMU_ENGINE_H
 #define EMU_ENGINE_H
 
+#include "model/Timing.h"
+
 #include <QByteArray>
 
 #include <memory>
@@ -17,7 +19,7 @@ public:
         long loopMs = 0;
     };
 
-    static constexpr int kSampleRateHz = 44100;
+    static constexpr int kSampleRateHz = Timing::kSampleRateHz;
 
     // The VGM player at 44,100 Hz, ignoring silence (a quiet passage never ends the track).
     static std::unique_ptr<EmuEngine> createVgm();

@@ -4,7 +4,12 @@
 #include "model/ChannelSettings.h"
 #include "model/Project.h"
 #include "model/ROM.h"
+#include "model/Timing.h"
+#include "vgm/PCMEncoder.h"
 #include "vgm/VGMStream.h"
+#include "vgm/VGMWriter.h"
+#include "vgm/YM2413Encoder.h"
+#include "vgm/YM2612Encoder.h"
 
 #include <QSettings>
 
@@ -342,10 +347,8 @@ uint32_t Vellophone_Emu::position()
 
 void Vellophone_Emu::setPosition(float beats)
 {
-    const int tempo = _project->tempo() > 0 ? _project->tempo() : 1;
-    // Single precision, as the compiler converts beats.
-    const float samples = beats / float(tempo) * 60.0f * 44100.0f;
-    _base.store(samples > 0 ? int64_t(samples) : 0, std::memory_order_release);
+    // As the compiler converts beats.
+    _base.store(std::max<int64_t>(Timing::beatsToSamples64(beats, _project->tempo()), 0), std::memory_order_release);
     _played.store(0, std::memory_order_release);
 }
 
@@ -438,27 +441,17 @@ bool Vellophone_Emu::isPaused() const { return _paused.load(std::memory_order_ac
 
 namespace {
 
-// YM2413 rhythm mode set-up: the drum F-numbers and blocks, then rhythm mode on.
-const unsigned char kRhythmSetup[] = {0x51, 0x16, 0x20, 0x51, 0x17, 0x50, 0x51, 0x18, 0xC0,
-                                      0x51, 0x26, 0x05, 0x51, 0x27, 0x05, 0x51, 0x28, 0x01};
 // A live PCM note sounds for 4 beats; the mix is cut there.
 constexpr float kPCMNoteBeats = 4.0f;
 // More than any sample RAM the targets carry; a larger ROM is cut here.
 constexpr qint64 kMaxLivePCMBytes = 16 * 1024 * 1024;
 
-void appendLittleEndian32(QByteArray& out, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        out.append(char((value >> (8 * i)) & 0xFF));
-}
-
-// 67 66 00 n <bytes>: a YM2612 PCM data block, then 52 2B 80 (DAC on).
+// The PCM in the data bank (as YM2612 data), then the DAC switched on.
 QByteArray dataBlock(const QByteArray& bytes)
 {
-    QByteArray block("\x67\x66\x00", 3);
-    appendLittleEndian32(block, uint32_t(bytes.size()));
-    block.append(bytes);
-    block.append("\x52\x2B\x80", 3);
+    QByteArray block;
+    VGMWriter::dataBlock(block, 0, bytes);
+    YM2612Encoder::writeDacOn(block);
     return block;
 }
 
@@ -647,7 +640,7 @@ void Vellophone_Emu::sync()
             if (!mix.isEmpty()) {
                 front = dataBlock(mix);
                 // Length 0: to the end of the bank, which a mix longer than 16 bits could not name.
-                back.append("\xD0\x00\x00\xE0\x00\x00\x00\x00", 8);
+                PCMEncoder::writeStart(back, 0, 0, 0);
             }
             break;
         }
@@ -662,7 +655,7 @@ void Vellophone_Emu::sync()
         }
     }
     if (starting && project.usesRhythm())
-        front.append(reinterpret_cast<const char*>(kRhythmSetup), int(sizeof kRhythmSetup));
+        YM2413Encoder::writeRhythmSetup(front);
     commands = front + commands + back;
     _live->disposeQueue();
 

@@ -2,6 +2,7 @@
 
 #include "model/Pattern.h"
 #include "model/Project.h"
+#include "model/Timing.h"
 
 #include <QTimer>
 
@@ -9,8 +10,7 @@
 
 namespace {
 
-constexpr double kNanosecondsPerSample = 1e9 / 44100.0;
-constexpr int kSampleRate = 44100;
+constexpr double kNanosecondsPerSample = 1e9 / Timing::kSampleRateHz;
 // VGM header fields: total samples and loop samples, little-endian 32-bit.
 constexpr int kTotalSamplesOffset = 0x18;
 constexpr int kLoopSamplesOffset = 0x20;
@@ -50,8 +50,7 @@ double Vellophone_Standin::nanosecondsPerBeat() const
 
 int64_t Vellophone_Standin::beatsToSamples(float beats) const
 {
-    const int tempo = _project->tempo() > 0 ? _project->tempo() : 1;
-    return int64_t(double(beats) / tempo * 60.0 * kSampleRate);
+    return Timing::beatsToSamples64(beats, _project->tempo());
 }
 
 void Vellophone_Standin::announceUpload()
@@ -110,7 +109,7 @@ void Vellophone_Standin::play(const QByteArray& vgm, const Vellophone_Studio::Pr
     const int tempo = _project->tempo() > 0 ? _project->tempo() : 1;
     QMutexLocker lock(&_mutex);
     _loopStart = int(std::min<uint32_t>(total - loop, uint32_t(INT32_MAX)));
-    _length = float(total) / kSampleRate / 60.0f * float(tempo);
+    _length = Timing::samplesToBeats(total, tempo);
     _playing = true;
     _paused = false;
     _timer.restart();

@@ -14,6 +14,12 @@
 
 class FMChannelSettings;
 class OPLSettings;
+namespace at {
+class Tensor;
+}
+namespace DidadUdude {
+struct Model;
+}
 class PCMChannelSettings;
 class Settings;
 
@@ -112,4 +118,13 @@ public:
     // a patch or layout is a few kilobytes at most.
     static constexpr qint64 kMaxProjectBytes = qint64(256) << 20;
     static constexpr qint64 kMaxSettingsBytes = qint64(1) << 20;
+
+    // The songmaker's tensor and model documents (model/TensorDocument.cpp, in vello_model_tensors, which
+    // links libtorch; include model/NetworkModel.h to use them). A tensor reads back as 32-bit floats. The
+    // readers throw DECODE_ERROR for what cannot be a tensor: ragged arrays, nesting deeper than four
+    // levels, more than 4096 elements in one dimension.
+    static void fromTensor(bson_t* document, const at::Tensor& tensor);
+    static at::Tensor toTensor(bson_iter_t& element);
+    static void fromModel(bson_t* document, const DidadUdude::Model& model);
+    static DidadUdude::Model toModel(bson_iter_t& cursor);
 };

@@ -2,8 +2,9 @@
 
 #include "model/PCMChannelSettings.h"
 #include "model/ROM.h"
+#include "model/Timing.h"
 #include "vgm/PCMEncoder.h"
-#include "vgm/VGMStream.h"
+#include "vgm/VGMFile.h"
 
 #include <algorithm>
 #include <array>
@@ -39,7 +40,8 @@ bool PCMMix::sample(const ROM& rom, const PCMChannelSettings* settings, int key,
     return true;
 }
 
-QByteArray PCMMix::mix(const QByteArray& file, const ROM& samples, int tempo, const QList<StreamItem*>& items)
+QByteArray PCMMix::mix(const QByteArray& file, const ROM& samples, int tempo, const QList<StreamItem*>& items,
+                       float origin)
 {
 
     struct Voice {
@@ -52,14 +54,17 @@ QByteArray PCMMix::mix(const QByteArray& file, const ROM& samples, int tempo, co
     const char* bytes = file.constData();
     const qint64 fileSize = file.size();
     QByteArray mix;
-    float previous = 0.0f;
+    int64_t previous = 0;
     uint32_t pos = 0;
     uint32_t end = 0;
     bool playing = false;
 
     // The stream can hold no more PCM than it has samples.
-    if (!items.isEmpty())
-        mix.reserve(qsizetype(std::min<uint32_t>(VGMStream::beatsToSamples(items.last()->time(), tempo), 1u << 28)));
+    if (!items.isEmpty()) {
+        const int64_t last = Timing::beatsToSamples64(items.last()->time() - origin, tempo);
+        mix.reserve(qsizetype(std::clamp<int64_t>(last, 0, 1 << 28)));
+        VGMFile::adviseLarge(mix);
+    }
     auto mixBytes = [&](uint32_t count) {
         const qsizetype first = mix.size();
         mix.resize(first + qsizetype(count));
@@ -91,10 +96,11 @@ QByteArray PCMMix::mix(const QByteArray& file, const ROM& samples, int tempo, co
     };
 
     for (const StreamItem* item : items) {
-        const uint32_t gap = VGMStream::beatsToSamples(item->time() - previous, tempo);
-        previous = item->time();
+        const int64_t at = std::max(previous, Timing::beatsToSamples64(item->time() - origin, tempo));
+        const int64_t gap = at - previous;
+        previous = at;
         if (gap > 0 && playing) {
-            const uint32_t count = std::min(gap, end - pos);
+            const uint32_t count = uint32_t(std::min<int64_t>(gap, end - pos));
             mixBytes(count);
             pos += count;
             if (pos == end)
@@ -119,7 +125,8 @@ QByteArray PCMMix::mix(const QByteArray& file, const ROM& samples, int tempo, co
         const int level = int(float(note->note().velocity()) * float(volume) / 100.0f);
         const int shift = std::clamp(int(float(100 - level) * 4.0f / 100.0f), 0, 4);
         voices[note->channel()] = Voice{size > 0, qint64(offset), size, shift};
-        const uint32_t length = std::min<uint32_t>(size, VGMStream::beatsToSamples(note->note().duration(), tempo));
+        const int64_t lasts = Timing::beatsToSamples64(note->note().duration(), tempo);
+        const uint32_t length = uint32_t(std::clamp<int64_t>(lasts, 0, size));
         if (end < pos + length) {
             end = pos + length;
             playing = true;

@@ -17,7 +17,9 @@ class PCMMix
 public:
     // One byte per sample while a PCM note sounds (up to its sample's end or its own, whichever is first),
     // nothing for the silent stretches between PCM notes. file: the ROM file's bytes, rom: its samples.
-    static QByteArray mix(const QByteArray& file, const ROM& rom, int tempo, const QList<vgm::StreamItem*>& items);
+    // Items are placed at their time after origin converted to samples, as the encoder places them.
+    static QByteArray mix(const QByteArray& file, const ROM& rom, int tempo, const QList<vgm::StreamItem*>& items,
+                          float origin);
 
     // Offset and size of the sample the settings bind to key, when the ROM holds it.
     static bool sample(const ROM& rom, const PCMChannelSettings* settings, int key, uint32_t& offset,

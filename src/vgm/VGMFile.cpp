@@ -9,6 +9,12 @@
 #include "vgm/YM2612Encoder.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 using Vellophone_Studio::PCMStrategy;
 
@@ -64,54 +70,52 @@ int VGMFile::dataBlockType(const Vellophone_Studio::Profile& profile)
     return (profile.discretePCM() ? 0 : 2) + (profile.usePCMSRAM() ? 0 : 1);
 }
 
-QByteArray VGMFile::assemble(const Project& project, const Vellophone_Studio::Profile& profile, const Layout& layout,
-                             int* loopOffsetOut, int* currentOffsetOut)
+bool VGMFile::needsDacSwitch(const Project& project, const Vellophone_Studio::Profile& profile)
 {
-    // Data block, seek and rhythm set-up stand before the commands; the DAC switch goes in at the current
-    // offset. The file is built in one piece: the PCM data can be megabytes.
-    const QByteArray& commands = layout.commands;
-    const QByteArray& data = layout.pcmData;
+    return project.hasPCM() && !profile.discretePCM();
+}
+
+void VGMFile::begin(QByteArray& file, const Project& project, const Vellophone_Studio::Profile& profile,
+                    const QByteArray& pcmData, qsizetype capacity)
+{
     const bool pcm = project.hasPCM();
     const PCMStrategy strategy = profile.pcmStrategy();
-    const bool dacOn = pcm && !profile.discretePCM();
-    const bool block = pcm && strategy != PCMStrategy::Inline;
-    const bool seek = pcm && strategy == PCMStrategy::Sequential;
-    const qsizetype prefixSize = (block ? VGMWriter::kDataBlockHeaderSize + data.size() : 0)
-        + (seek ? PCMEncoder::kSeekSize : 0) + (project.usesRhythm() ? YM2413Encoder::kRhythmSetupSize : 0);
-    const qsizetype bodySize = prefixSize + commands.size() + (dacOn ? YM2612Encoder::kDacOnSize : 0);
-    int loopOffset = layout.loopOffset;
-    int currentOffset = layout.currentOffset;
-    if (dacOn && loopOffset > currentOffset)
-        loopOffset += YM2612Encoder::kDacOnSize;
-    loopOffset += int(prefixSize) + kHeaderSize;
-    currentOffset += int(prefixSize) + kHeaderSize;
-    const QByteArray tag = layout.gd3 ? GD3::generateGd3(project) : QByteArray();
-    // A stream that lasts no time must not loop: a player would spin on it.
-    const bool looping = layout.loops && layout.totalSamples > 0;
-
-    QByteArray file;
-    file.reserve(kHeaderSize + bodySize + tag.size());
-    file.append(header(project, bodySize, layout.totalSamples, looping ? loopOffset : 0, int(tag.size()), profile,
-                       looping ? layout.loopSamples : 0));
-    if (block)
-        VGMWriter::dataBlock(file, dataBlockType(profile), data);
-    if (seek)
+    file.clear();
+    file.reserve(std::max<qsizetype>(capacity, kHeaderSize));
+    adviseLarge(file);
+    file.append(QByteArray(kHeaderSize, '\0'));
+    if (pcm && strategy != PCMStrategy::Inline)
+        VGMWriter::dataBlock(file, dataBlockType(profile), pcmData);
+    if (pcm && strategy == PCMStrategy::Sequential)
         PCMEncoder::writeSeek(file, 0);
     if (project.usesRhythm())
         YM2413Encoder::writeRhythmSetup(file);
-    const qsizetype split = currentOffset - kHeaderSize - prefixSize;
-    if (dacOn) {
-        // The YM2612 DAC replaces FM channel 6 from the point playback starts.
-        file.append(commands.constData(), split);
-        YM2612Encoder::writeDacOn(file);
-        file.append(commands.constData() + split, commands.size() - split);
-    } else {
-        file.append(commands);
-    }
+}
+
+void VGMFile::finish(QByteArray& file, const Project& project, const Vellophone_Studio::Profile& profile,
+                     int64_t totalSamples, int loopOffset, int64_t loopSamples, const QByteArray& tag)
+{
+    const qsizetype bodySize = file.size() - kHeaderSize;
+    const bool looping = loopOffset > 0 && totalSamples > 0;
+    const QByteArray head = header(project, bodySize, totalSamples, looping ? loopOffset : 0, int(tag.size()),
+                                   profile, looping ? loopSamples : 0);
+    std::memcpy(file.data(), head.constData(), kHeaderSize);
     file.append(tag);
-    if (loopOffsetOut)
-        *loopOffsetOut = loopOffset;
-    if (currentOffsetOut)
-        *currentOffsetOut = currentOffset;
-    return file;
+}
+
+void VGMFile::adviseLarge(QByteArray& buffer)
+{
+#ifdef __linux__
+    constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
+    if (buffer.capacity() < qsizetype(2 * kHugePage))
+        return;
+    const auto begin = reinterpret_cast<uintptr_t>(buffer.data());
+    const uintptr_t from = (begin + kHugePage - 1) & ~(kHugePage - 1);
+    const uintptr_t to = (begin + uintptr_t(buffer.capacity())) & ~(kHugePage - 1);
+    // Only a hint: where huge pages are off or the range cannot take them, nothing changes.
+    if (to > from)
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#else
+    Q_UNUSED(buffer);
+#endif
 }

@@ -23,17 +23,20 @@ public:
     // The type byte of the PCM data block for a profile.
     static int dataBlockType(const Vellophone_Studio::Profile& profile);
 
-    struct Layout {
-        QByteArray commands;  // encoded commands, ending with 0x66
-        QByteArray pcmData;   // the data bank's contents
-        int64_t totalSamples;
-        bool loops;           // the song or range loops (a stream of no length never does)
-        int loopOffset;       // in commands
-        int64_t loopSamples;  // the samples the loop covers
-        int currentOffset;    // in commands: where playback starts (the DAC switch goes there)
-        bool gd3;
-    };
-    // The file. loopOffsetOut and currentOffsetOut (may be null) receive the two offsets in the file.
-    static QByteArray assemble(const Project& project, const Vellophone_Studio::Profile& profile,
-                               const Layout& layout, int* loopOffsetOut, int* currentOffsetOut);
+    // The YM2612 DAC must be switched on where playback starts: PCM through the DAC of a plain target.
+    static bool needsDacSwitch(const Project& project, const Vellophone_Studio::Profile& profile);
+
+    // The start of a file: room for the header (finish fills it in), then the PCM data block, the bank seek
+    // and the rhythm set-up. The encoded commands are appended to it, then finish completes it. capacity:
+    // what the whole file will take at most, reserved once, so the file is never copied while it grows.
+    static void begin(QByteArray& file, const Project& project, const Vellophone_Studio::Profile& profile,
+                      const QByteArray& pcmData, qsizetype capacity);
+    // Appends the GD3 tag (may be empty) and writes the header. loopOffset from the start of the file, 0 for
+    // none (a stream of no length never loops: a player would spin on it).
+    static void finish(QByteArray& file, const Project& project, const Vellophone_Studio::Profile& profile,
+                       int64_t totalSamples, int loopOffset, int64_t loopSamples, const QByteArray& tag);
+
+    // Asks the system to back a large buffer that is written once, front to back, with huge pages where it can:
+    // first touches of fresh memory are what such a buffer costs, and this makes them hundreds of times fewer.
+    static void adviseLarge(QByteArray& buffer);
 };

@@ -3,6 +3,7 @@
 #include "model/PCMChannelSettings.h"
 #include "model/Project.h"
 #include "model/ROM.h"
+#include "model/Timing.h"
 #include "model/ToneChannelSettings.h"
 #include "vgm/ChipPitch.h"
 #include "vgm/PCMEncoder.h"
@@ -42,20 +43,6 @@ void VGMStream::reset()
     m_ay8910.reset();
     m_ym2413.reset();
     m_romFile.reset();
-}
-
-uint32_t VGMStream::beatsToSamples(float beats, int tempo)
-{
-    // A tempo below 1 (only a damaged file holds one) would divide by zero.
-    const float bpm = float(std::max(tempo, 1));
-    const float minutes = beats / bpm;
-    const float seconds = minutes * 60.0f;
-    const float samples = seconds * float(kSampleRate);
-    if (!(samples > 0.0f))
-        return 0;
-    if (samples >= 4294967295.0f)
-        return std::numeric_limits<uint32_t>::max();
-    return uint32_t(samples);
 }
 
 const ROM::File& VGMStream::romFile(const Project& project)
@@ -450,7 +437,10 @@ int VGMStream::encode(const Project& project, const QList<StreamItem*>& items, Q
                       int* loopOffsetOut, float currentTime, int* currentOffsetOut, bool rangeMode)
 {
     const int tempo = project.tempo();
-    float prevTime = rangeMode ? loopTime : 0.0f;
+    // Every item's sample is converted from its own time, so rounding never adds up over a long song: the
+    // waits up to an item always sum to its time converted once.
+    const float origin = rangeMode ? loopTime : 0.0f;
+    int64_t previousSample = 0;
     m_samplesBeforeLoop = 0;
     // A damaged file's tempo of 1 makes a beat 2,646,000 samples: the count can pass the int range.
     int64_t total = 0;
@@ -458,10 +448,10 @@ int VGMStream::encode(const Project& project, const QList<StreamItem*>& items, Q
     int loopOffset = 0;
     bool currentMarked = false;
     int currentOffset = 0;
+    const qsizetype start = out.size();
     uint32_t pcmPos = 0;
     uint32_t pcmEnd = 0;
     bool sounding = false;
-    // Per channel type: physical channel -> the note started there and not yet stopped.
     // Per channel type and physical channel: the note started there and not yet stopped.
     struct Sounding {
         bool on = false;
@@ -477,23 +467,32 @@ int VGMStream::encode(const Project& project, const QList<StreamItem*>& items, Q
     };
     std::map<const Track*, const StreamPitchItem*> pitchByTrack;
     const ROM& samples = rom(project);
+    // A gap in pieces a wait can count.
+    auto wait = [&](int64_t count, bool pcm) {
+        for (int64_t left = count; left > 0;) {
+            const uint32_t piece = uint32_t(std::min<int64_t>(left, std::numeric_limits<uint32_t>::max()));
+            total += encodeDelay(piece, out, pcm);
+            left -= piece;
+        }
+    };
 
     for (const StreamItem* item : items) {
         const float t = item->time();
-        const uint32_t gap = beatsToSamples(t - prevTime, tempo);
-        prevTime = t;
+        const int64_t at = std::max(previousSample, Timing::beatsToSamples64(t - origin, tempo));
+        const int64_t gap = at - previousSample;
+        previousSample = at;
         if (gap > 0) {
             if (sounding) {
-                const uint32_t left = pcmEnd - pcmPos;
-                const uint32_t first = std::min(gap, left);
-                total += encodeDelay(first, out, true);
-                pcmPos += first;
+                const int64_t left = pcmEnd - pcmPos;
+                const int64_t first = std::min(gap, left);
+                wait(first, true);
+                pcmPos += uint32_t(first);
                 if (left < gap)
-                    total += encodeDelay(gap - left, out, false);
+                    wait(gap - left, false);
                 if (pcmPos == pcmEnd)
                     sounding = false;
             } else {
-                total += encodeDelay(gap, out, false);
+                wait(gap, false);
             }
         }
         if (!loopMarked && t >= loopTime) {
@@ -507,6 +506,9 @@ int VGMStream::encode(const Project& project, const QList<StreamItem*>& items, Q
         if (!currentMarked && t >= currentTime) {
             currentOffset = out.size();
             currentMarked = true;
+            // The YM2612 DAC replaces FM channel 6 from the point playback starts.
+            if (m_dacSwitchAtCurrent)
+                YM2612Encoder::writeDacOn(out);
         }
 
         if (const auto* settings = itemAs<StreamSettingsItem>(item)) {
@@ -521,7 +523,8 @@ int VGMStream::encode(const Project& project, const QList<StreamItem*>& items, Q
                 uint16_t size = 0;
                 const auto* pcm = dynamic_cast<const PCMChannelSettings*>(note->channelSettings());
                 if (PCMMix::sample(samples, pcm, note->note().key(), offset, size)) {
-                    const uint32_t length = std::min<uint32_t>(size, beatsToSamples(note->note().duration(), tempo));
+                    const int64_t lasts = Timing::beatsToSamples64(note->note().duration(), tempo);
+                    const uint32_t length = uint32_t(std::clamp<int64_t>(lasts, 0, size));
                     if (pcmEnd < pcmPos + length) {
                         sounding = true;
                         pcmEnd = pcmPos + length;
@@ -545,6 +548,16 @@ int VGMStream::encode(const Project& project, const QList<StreamItem*>& items, Q
         }
     }
     VGMWriter::endOfData(out);
+    if (m_dacSwitchAtCurrent && !currentMarked) {
+        // Playback starts past the last item: the switch goes in front of everything.
+        QByteArray dacOn;
+        YM2612Encoder::writeDacOn(dacOn);
+        out.insert(start, dacOn);
+        if (loopMarked && loopOffset > start)
+            loopOffset += int(dacOn.size());
+        currentOffset = int(start);
+        currentMarked = true;
+    }
 
     if (loopMarked && loopOffsetOut)
         *loopOffsetOut = loopOffset;
@@ -583,10 +596,12 @@ void VGMStream::encode(const Project& project, QList<StreamItem*>& items, QByteA
 // ---------------------------------------------------------------------------------------------------------
 // PCM data
 
-QByteArray VGMStream::encodeStandardPCM(const Project& project, QList<StreamItem*>& items, float, float)
+QByteArray VGMStream::encodeStandardPCM(const Project& project, QList<StreamItem*>& items, float start, float end)
 {
+    // A range is encoded from its start: the mix counts samples from there too.
+    const float origin = start >= 0.0f && end >= 0.0f ? start : 0.0f;
     const ROM::File& file = romFile(project);
-    return PCMMix::mix(file.bytes, file.rom, project.tempo(), items);
+    return PCMMix::mix(file.bytes, file.rom, project.tempo(), items, origin);
 }
 
 // ---------------------------------------------------------------------------------------------------------

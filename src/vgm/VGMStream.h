@@ -74,8 +74,6 @@ public:
     static constexpr int kRhythmChannels = vgm::VoicePools::kRhythmChannels;
     static constexpr int kPCMChannels = vgm::VoicePools::kPCMChannels;
 
-    static constexpr int kSampleRate = 44100;
-
     // Octave-0 pitches in Hz and block-0 F-numbers, C first. The YM2612 table is equal-tempered for the
     // header's clock (7.68 MHz).
     static const std::array<float, 12>& frequencies;
@@ -190,8 +188,6 @@ public:
         return m_pcmData;
     }
 
-    // Samples from beats at a tempo, truncated in single precision as every gap of the stream is.
-    static uint32_t beatsToSamples(float beats, int tempo);
 
 private:
     // Note items by pattern instance: (track, placement).
@@ -216,6 +212,11 @@ private:
     void writeInlineSample(QByteArray& out);
     // The song-wide items in force at time T, put at the front of the list.
     void addSongWideItems(const Project& project, QList<StreamItem*>& items, float time, bool fromPlaylist);
+    // Encodes the sorted items into a whole file: set-up, commands from loopTime (the origin too in rangeMode;
+    // with markLoop the loop point is the first item there, else the first command), header and tag.
+    QByteArray writeFile(const Project& project, const QList<StreamItem*>& items, bool gd3, float loopTime,
+                         bool loops, bool markLoop, float currentTime, bool rangeMode, int* loopOffsetOut,
+                         int* currentOffsetOut);
 
     Vellophone_Studio::Profile m_profile;
     vgm::VoicePools m_voices;
@@ -234,6 +235,8 @@ private:
     // Samples of the waits before the loop mark, and of all waits, in the last timed encode.
     int64_t m_samplesBeforeLoop = 0;
     int64_t m_samplesWritten = 0;
+    // The timed encode switches the YM2612 DAC on where playback starts (whole files that play PCM through it).
+    bool m_dacSwitchAtCurrent = false;
 
     std::unique_ptr<ROM::File> m_romFile;
     QString m_pcmStatus;

@@ -6,8 +6,10 @@
 #include "model/Pattern.h"
 #include "model/Project.h"
 #include "model/ROM.h"
+#include "model/Timing.h"
 #include "model/ToneChannelSettings.h"
 #include "model/Track.h"
+#include "vgm/GD3.h"
 #include "vgm/PCMMix.h"
 #include "vgm/VGMFile.h"
 
@@ -261,8 +263,8 @@ void VGMStream::assignChannelsAndExpand(const Project& project, QList<StreamItem
                 uint16_t size = 0;
                 const auto* pcm = dynamic_cast<const PCMChannelSettings*>(note->channelSettings());
                 const uint32_t length = PCMMix::sample(samples, pcm, note->note().key(), offset, size) ? size : 0;
-                if (length < beatsToSamples(duration, tempo))
-                    duration = float(length) / float(kSampleRate) / 60.0f * float(std::max(tempo, 1));
+                if (int64_t(length) < Timing::beatsToSamples64(duration, tempo))
+                    duration = Timing::samplesToBeats(length, tempo);
             }
             off->setTime(note->time() + duration);
             off->setOn(false);
@@ -534,18 +536,11 @@ QByteArray VGMStream::compile(Project& project, bool gd3, int* loopOffsetOut, fl
 
     const bool songLoops = !range && project.playlist().doesLoop();
     const float loopTime = range ? start : (songLoops ? project.playlist().loopOffset() : 0.0f);
-    int loopOffset = 0;
-    int current = 0;
-    QByteArray commands;
-    // PCM steps take a byte per sample on plain targets; other commands a few bytes per item.
-    commands.reserve(m_pcmData.size() + items.size() * 8);
-    encode(project, items, commands, loopTime, songLoops ? &loopOffset : nullptr, currentOffset, &current, range);
-    const int64_t total = m_samplesWritten;
+    // A looping song loops from its loop mark; a range from its first command.
+    QByteArray file = writeFile(project, items, gd3, loopTime, songLoops || range, songLoops, currentOffset, range,
+                                loopOffsetOut, currentOffsetOut);
     qDeleteAll(items);
-    // A looping song loops from its loop mark; a range from its first byte.
-    const int64_t loopSamples = songLoops ? total - m_samplesBeforeLoop : total;
-    const VGMFile::Layout layout{commands, pcmData(), total, songLoops || range, loopOffset, loopSamples, current, gd3};
-    return VGMFile::assemble(project, m_profile, layout, loopOffsetOut, currentOffsetOut);
+    return file;
 }
 
 QByteArray VGMStream::compile(Project& project, const Pattern& pattern, bool gd3, int* loopOffsetOut, float start,
@@ -571,11 +566,38 @@ QByteArray VGMStream::compile(Project& project, const Pattern& pattern, bool gd3
         m_pcmStatus = romFile(project).status();
     }
 
-    int current = 0;
-    QByteArray commands;
-    encode(project, items, commands, origin, nullptr, currentOffset, &current, true);
-    const int64_t total = m_samplesWritten;
+    // A pattern always loops, from its first command.
+    QByteArray file = writeFile(project, items, gd3, origin, true, false, currentOffset, true, loopOffsetOut,
+                                currentOffsetOut);
     qDeleteAll(items);
-    const VGMFile::Layout layout{commands, pcmData(), total, true, 0, total, current, gd3};
-    return VGMFile::assemble(project, m_profile, layout, loopOffsetOut, currentOffsetOut);
+    return file;
+}
+
+QByteArray VGMStream::writeFile(const Project& project, const QList<StreamItem*>& items, bool gd3, float loopTime,
+                                bool loops, bool markLoop, float currentTime, bool rangeMode, int* loopOffsetOut,
+                                int* currentOffsetOut)
+{
+    const QByteArray tag = gd3 ? GD3::generateGd3(project) : QByteArray();
+    // Room for everything the file can take, reserved once: a few dozen bytes per item, and per PCM sample
+    // at most the four bytes of an inline DAC write. What is not written is never touched.
+    const qsizetype pcmBytes = m_pcmData.size();
+    const qsizetype capacity = VGMFile::kHeaderSize + 64 + tag.size() + 2 * pcmBytes + qsizetype(items.size()) * 96
+        + (m_profile.pcmStrategy() == PCMStrategy::Inline && !m_profile.isVellophone() ? 4 : 1) * pcmBytes;
+    QByteArray file;
+    VGMFile::begin(file, project, m_profile, pcmData(), capacity);
+
+    const int commandsStart = int(file.size());
+    int loopOffset = commandsStart;
+    int current = commandsStart;
+    m_dacSwitchAtCurrent = VGMFile::needsDacSwitch(project, m_profile);
+    encode(project, items, file, loopTime, markLoop ? &loopOffset : nullptr, currentTime, &current, rangeMode);
+    m_dacSwitchAtCurrent = false;
+    const int64_t total = m_samplesWritten;
+    const int64_t loopSamples = markLoop ? total - m_samplesBeforeLoop : total;
+    VGMFile::finish(file, project, m_profile, total, loops ? loopOffset : 0, loopSamples, tag);
+    if (loopOffsetOut)
+        *loopOffsetOut = loopOffset;
+    if (currentOffsetOut)
+        *currentOffsetOut = current;
+    return file;
 }

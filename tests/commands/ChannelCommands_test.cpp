@@ -168,6 +168,21 @@ TEST_F(ChannelCommandsTest, SoloIsOneStepThatRestoresEveryChannel)
     EXPECT_EQ(stack.count(), 2);
 }
 
+TEST_F(ChannelCommandsTest, AChannelNamedTwiceInOneStepEndsInItsFirstState)
+{
+    makeChannels(2);
+    stack.push(new SetChannelEnabledCommand(&host, project.getChannel(0), false, false));
+    stack.push(new SetChannelEnabledCommand(&host, project.getChannel(1), false, true));
+    stack.push(new SetChannelEnabledCommand(&host, project.getChannel(0), true, true));
+    EXPECT_EQ(stack.count(), 1);
+    stack.push(new SetChannelEnabledCommand(&host, project.getChannel(0), false, true));
+    stack.undo();
+    EXPECT_TRUE(project.getChannel(0).enabled());
+    EXPECT_TRUE(project.getChannel(1).enabled());
+    stack.redo();
+    EXPECT_FALSE(project.getChannel(0).enabled());
+}
+
 TEST_F(ChannelCommandsTest, VolumeDialStepsMergePerChannel)
 {
     makeChannels(3);

@@ -201,14 +201,15 @@ TEST_F(ChannelLoadingCommandsTest, FmPatchWithoutANameOntoAnFmChannelChangesOnly
 {
     project.getChannel(0).setType(Channel::FM);
     ChannelSettings* settings = project.getChannel(0).settings();
+    const int feedback = static_cast<FMChannelSettings*>(settings)->algorithm().feedback();
     FMChannelSettings patch;
-    patch.algorithm().setFeedback(6);
+    patch.algorithm().setFeedback(feedback == 6 ? 5 : 6);
     stack.push(new SetFMChannelCommand(&host, project.getChannel(0), patch, QString()));
     EXPECT_EQ(project.getChannel(0).settings(), settings);
-    EXPECT_EQ(static_cast<FMChannelSettings*>(settings)->algorithm().feedback(), 6);
+    EXPECT_EQ(static_cast<FMChannelSettings*>(settings)->algorithm().feedback(), patch.algorithm().feedback());
     EXPECT_EQ(project.getChannel(0).name(), "Channel 1");
     stack.undo();
-    EXPECT_EQ(static_cast<FMChannelSettings*>(settings)->algorithm().feedback(), 0);
+    EXPECT_EQ(static_cast<FMChannelSettings*>(settings)->algorithm().feedback(), feedback);
 }
 
 TEST_F(ChannelLoadingCommandsTest, AddFmChannelFromAPatchFile)

@@ -50,7 +50,13 @@ TEST_F(SettingsCommandsTest, OperatorEditsMergeAsTheDialsTurn)
     for (const Run& run : runs) {
         SCOPED_TRACE(run.name);
         stack.clear();
+        // A known start, apart from every value the runs set.
         fm = FMChannelSettings();
+        for (OPNOperatorSettings& op : fm.operators()) {
+            op.envelopeSettings().setAr(0);
+            op.envelopeSettings().setT1l(0);
+            op.setMul(0);
+        }
         const FMChannelSettings before = fm;
         for (const auto& [op, edit] : run.edits) {
             editOperator(op, edit);
@@ -98,6 +104,7 @@ TEST_F(SettingsCommandsTest, FeedbackRunsMergeAndAlgorithmChangesStandAlone)
         SCOPED_TRACE(run.name);
         stack.clear();
         fm = FMChannelSettings();
+        const AlgorithmSettings before = fm.algorithm();
         for (const Edit& edit : run.edits) {
             AlgorithmSettings value = fm.algorithm();
             edit(value);
@@ -107,12 +114,13 @@ TEST_F(SettingsCommandsTest, FeedbackRunsMergeAndAlgorithmChangesStandAlone)
         while (stack.canUndo()) {
             stack.undo();
         }
-        EXPECT_TRUE(fm.algorithm() == AlgorithmSettings());
+        EXPECT_TRUE(fm.algorithm() == before);
     }
 }
 
 TEST_F(SettingsCommandsTest, AmsThenFmsIsOneStep)
 {
+    const LFOSettings before = fm.lfo();
     for (int ams : {1, 2, 3}) {
         LFOSettings value = fm.lfo();
         value.setAMS(ams);
@@ -125,7 +133,7 @@ TEST_F(SettingsCommandsTest, AmsThenFmsIsOneStep)
     }
     EXPECT_EQ(stack.count(), 1);
     stack.undo();
-    EXPECT_TRUE(fm.lfo() == LFOSettings());
+    EXPECT_TRUE(fm.lfo() == before);
     stack.redo();
     EXPECT_EQ(fm.lfo().ams(), 3);
     EXPECT_EQ(fm.lfo().fms(), 5);

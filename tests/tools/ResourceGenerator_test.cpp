@@ -51,15 +51,19 @@ TEST(ResourceGenerator, CommittedFilesEqualTheGeneratorOutput)
 
 TEST(ResourceGenerator, EveryGeneratedFileIsEmbedded)
 {
-    const QString qrc = QString::fromUtf8(committed("vello.qrc"));
     std::set<QString> listed;
-    const QRegularExpression entry("<file alias=\"[^\"]+\">([^<]+)</file>");
-    for (auto match = entry.globalMatch(qrc); match.hasNext();) {
-        listed.insert(match.next().captured(1));
+    for (const char* resourceFile : {"vello.qrc", "rozevu.qrc"}) {
+        const QString qrc = QString::fromUtf8(committed(resourceFile));
+        const QRegularExpression entry("<file alias=\"[^\"]+\">([^<]+)</file>");
+        for (auto match = entry.globalMatch(qrc); match.hasNext();) {
+            listed.insert(match.next().captured(1));
+        }
     }
     std::set<QString> generated;
     for (const ResourceGenerator::Resource& resource : ResourceGenerator::resources()) {
-        generated.insert(resource.path);
+        if (!resource.path.endsWith(".qrc")) {
+            generated.insert(resource.path);
+        }
     }
     EXPECT_EQ(listed, generated);
 }

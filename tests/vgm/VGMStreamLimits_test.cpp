@@ -89,8 +89,9 @@ TEST(Limits, TempoOfZeroAndTimesOutOfOrderGiveNoRunawayWaits)
     VGMStream stream(Vellophone_Studio::MSX2Preset);
     QByteArray out;
     const int total = stream.encode(project, items.list, out, 0.0f, nullptr, 0.0f, nullptr, false);
-    // A tempo below 1 counts as 1 beat per minute: two gaps of 2 beats are 2 minutes each.
-    EXPECT_EQ(total, 2 * 2 * 60 * 44100);
+    // A tempo below 1 counts as 1 beat per minute; an item before the previous one waits nothing, and the
+    // stream ends at the end item's own time: 3 minutes.
+    EXPECT_EQ(total, 3 * 60 * 44100);
     EXPECT_EQ(waitedSamples(out), total);
 }
 

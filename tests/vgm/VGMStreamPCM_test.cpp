@@ -1,6 +1,7 @@
 // PCM notes mixed into one 8-bit stream, and how each device profile carries it.
 #include "model/PCMChannelSettings.h"
 #include "model/Project.h"
+#include "model/Timing.h"
 #include "vgm/VGMStream.h"
 #include "vgm/support/RomFile.h"
 #include "vgm/support/SongBuilder.h"
@@ -84,7 +85,7 @@ TEST(PcmMix, OnlySoundingStretchesHaveBytes)
 TEST(PcmMix, ANoteOnABusyChannelRestartsIt)
 {
     const float second = 0.01f;
-    const int split = int(VGMStream::beatsToSamples(second, 120));
+    const int split = Timing::beatsToSamples(second, 120);
     const QByteArray out = mix({ramp(1000), bytes("F0 F1 F2")}, {{0.0f, 0, 36, 1.0f, 100}, {second, 0, 37, 1.0f, 100}},
                                2.0f);
     ASSERT_EQ(out.size(), 1000);

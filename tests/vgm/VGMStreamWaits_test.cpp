@@ -1,5 +1,7 @@
 // Gaps as wait commands, and gaps that play PCM in each device profile's own way.
+#include "model/Timing.h"
 #include "vgm/VGMStream.h"
+#include "vgm/support/SongBuilder.h"
 #include "vgm/support/StreamHelpers.h"
 #include "vgm/support/VgmCommands.h"
 
@@ -148,4 +150,43 @@ TEST(Waits, ReturnedLengthAlwaysEqualsTheSamplesWaited)
             }
         }
     }
+}
+
+TEST(Waits, ItemsSitAtTheirOwnTimeConvertedOnceHoweverLongTheSong)
+{
+    // 10,000 beats at tempo 133 (75 minutes) with notes at uneven times: gaps converted one by one would
+    // lose a fraction of a sample each.
+    constexpr int kTempo = 133;
+    constexpr float kStep = 1.37f;
+    SongBuilder song;
+    song.project.setTempo(kTempo);
+    const int tone = song.channel(Channel::TONE);
+    std::vector<float> starts;
+    for (int k = 0; float(k) * kStep + 0.5f <= 10000.0f; ++k) {
+        starts.push_back(float(k) * kStep);
+        song.note(0, tone, starts.back(), 57 + k % 12, 0.5f);
+    }
+    song.place(0, 0.0f);
+    ASSERT_EQ(song.project.getLength(), 10000.0f);
+
+    VGMStream stream(Vellophone_Studio::MSX2Preset);
+    const QByteArray file = stream.compile(song.project, false, nullptr, -1.0f, -1.0f, 0.0f, nullptr);
+    const int64_t length = Timing::beatsToSamples64(10000.0f, kTempo);
+    EXPECT_EQ(headerU32(file, 0x18), quint32(length));
+
+    // Every note-on (its frequency latch, SN 8x) at its own start converted once; the waits add up to the
+    // length converted once.
+    int64_t at = 0;
+    size_t note = 0;
+    for (const std::string& command : decode(body(file))) {
+        if (command.rfind("WAIT ", 0) == 0) {
+            at += std::stoll(command.substr(5));
+        } else if (command.rfind("SN 8", 0) == 0) {
+            ASSERT_LT(note, starts.size());
+            ASSERT_EQ(at, Timing::beatsToSamples64(starts[note], kTempo)) << "note " << note;
+            ++note;
+        }
+    }
+    EXPECT_EQ(note, starts.size());
+    EXPECT_EQ(at, length);
 }

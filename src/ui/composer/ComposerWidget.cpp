@@ -36,6 +36,7 @@ ComposerWidget::ComposerWidget(QWidget* parent, Application* application)
     : QMainWindow(parent)
     , ui(std::make_unique<Ui::ComposerWidget>())
     , _application(application)
+    , _host(parent)
     , _songRenderer(std::make_unique<SongRenderer::SongRenderer>())
 {
     VelloResources::init();
@@ -244,9 +245,9 @@ void ComposerWidget::showAcknowledgements()
 
 void ComposerWidget::showDialog(QWidget* dialog, bool resizable)
 {
-    QObject* window = _application ? _application->window() : nullptr;
-    // The main window's showWindow slot; looked up by name, so this window needs nothing of the main
-    // window's library.
+    // The main window that opened this one has a showWindow slot. It is called by name: the main window's
+    // library builds on this one, not the other way round.
+    QWidget* window = _host.data();
     if (window && window->metaObject()->indexOfMethod("showWindow(QWidget*,bool)") >= 0
         && QMetaObject::invokeMethod(window, "showWindow", Qt::DirectConnection, Q_ARG(QWidget*, dialog),
                                      Q_ARG(bool, resizable))) {
@@ -277,6 +278,12 @@ void ComposerWidget::requestRender()
     QTimer::singleShot(0, this, [this] {
         if (!_application)
             return;
+        // The renderer drops requests while it draws; the last size asked for is drawn once it is done,
+        // so that the picture does not stay at the size of the first of a series of resizes.
+        if (_songRenderer->busy()) {
+            _renderAgain = true;
+            return;
+        }
         _songRenderer->render(&_application->project(), ui->composerDisplayWidget->width(),
                               ui->composerDisplayWidget->height(), 1.0f, 0.0f, 0.0f);
     });
@@ -292,4 +299,8 @@ void ComposerWidget::songRendered(QImage result)
     }
     _displayImage = picture;
     ui->composerDisplayWidget->show(&_displayImage);
+    if (_renderAgain) {
+        _renderAgain = false;
+        requestRender();
+    }
 }

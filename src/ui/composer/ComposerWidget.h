@@ -31,6 +31,7 @@ public:
     // The tool that the exclusive buttons select.
     enum Tool { NoTool = 0, ClefTool, KeySignatureTool, DynamicsTool, WedgeTool, NoteTool, BeamTool, RestTool };
 
+    // parent: the main window, which shows the dialogs in sub-windows of its own (its showWindow slot).
     ComposerWidget(QWidget* parent, Application* application);
     // Joins the render threads and deletes the dialogs, wherever they are shown.
     ~ComposerWidget() override;
@@ -83,8 +84,12 @@ private:
 
     std::unique_ptr<Ui::ComposerWidget> ui;
     Application* _application;
+    // The main window that opened this one; null for a window of its own.
+    QPointer<QWidget> _host;
     std::unique_ptr<SongRenderer::SongRenderer> _songRenderer;
     QPixmap _displayImage;
+    // A request came while the renderer was busy.
+    bool _renderAgain = false;
     // Created on first request with this window as parent; the main window may take them into
     // sub-windows of its own, so they are deleted by hand (unless something deleted them first).
     QPointer<ComposerInstrumentsDialog> _instrumentsDialog;

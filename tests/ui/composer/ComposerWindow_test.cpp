@@ -95,6 +95,26 @@ TEST_F(ComposerWindowTest, ResizingRendersAgainAtTheNewSize)
     EXPECT_EQ(window->displayImage().size(), display->size());
 }
 
+TEST_F(ComposerWindowTest, ResizesDuringARenderEndInAPictureOfTheFinalSize)
+{
+    addTracks(*project, {0, 1, 2, 3});
+    window->resize(820, 620);
+    window->show();
+    QDeadlineTimer deadline(60000);
+    while (!window->songRenderer().busy() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_TRUE(window->songRenderer().busy());
+    // Each resize asks while the first render still runs.
+    for (int width : {900, 1000, 1100})
+        window->resize(width, 700);
+    const int finalWidth = display->width();
+
+    ASSERT_TRUE(waitForSignal(*rendered, 2));
+    settle();
+    EXPECT_EQ(rendered->last().at(0).value<QImage>().width(), finalWidth);
+    EXPECT_EQ(window->displayImage().size(), display->size());
+}
+
 TEST_F(ComposerWindowTest, ThePictureIsCutOrPaddedToTheDisplay)
 {
     window->resize(900, 700);

@@ -1,0 +1,873 @@
+#include "ui/main/MainWindow.h"
+
+#include "ui_MainWindow.h"
+
+#include "commands/ProjectCommands.h"
+#include "device/Application.h"
+#include "device/Vellophone.h"
+#include "midi/MIDIInput.h"
+#include "model/BSON.h"
+#include "model/ChannelSettings.h"
+#include "resources/VelloResources.h"
+#include "ui/browser/FilesystemTreeView.h"
+#include "ui/main/MdiArea.h"
+#include "ui/main/MdiSubWindow.h"
+#include "ui/main/StyleDialog.h"
+#include "ui/transport/SeekWidget.h"
+#include "ui/transport/TopWidget.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLayout>
+#include <QSplitter>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+constexpr int kFrameIntervalMs = 33;
+constexpr int kSplitterHandleWidth = 8;
+constexpr int kFileBrowserMinimumWidth = 320;
+
+} // namespace
+
+MainWindow::MainWindow(QWidget* parent, Application* app)
+    : QMainWindow(parent, Qt::WindowFlags())
+    , ui(new Ui::MainWindow)
+    , filesystemTreeView(new FilesystemTreeView(this))
+    , mdiArea(new MdiArea(this))
+    , splitter(new QSplitter(this))
+    , _app(app)
+    , midiInput(MIDIInput::instance())
+    , psgTemplateAction(tr("PSG (Tone + Noise)"))
+    , fm4TemplateAction(tr("FM"))
+    , fm4PSGTemplateAction(tr("FM + PSG"))
+    , ssgTemplateAction(tr("SSG (Tone + Noise)"))
+    , fm2TemplateAction(tr("FM"))
+    , fm2SSGTemplateAction(tr("FM + SSG"))
+    , fm2RhythmTemplateAction(tr("FM + Rhythm"))
+    , fm2RhythmSSGTemplateAction(tr("FM + Rhythm + SSG"))
+{
+    VelloResources::init();
+    midiInput->init();
+    ui->setupUi(this);
+
+    // The splitter takes the place the form keeps for the editor area.
+    delete ui->verticalLayout->replaceWidget(ui->centerWidget, splitter);
+    delete ui->centerWidget;
+    ui->centerWidget = nullptr;
+    splitter->addWidget(filesystemTreeView);
+    splitter->addWidget(mdiArea);
+    splitter->setHandleWidth(kSplitterHandleWidth);
+    filesystemTreeView->setMinimumWidth(kFileBrowserMinimumWidth);
+
+    setAcceptDrops(true);
+
+    psgTemplateAction.setShortcuts(QKeySequence::New);
+    ui->actionOpen->setShortcuts(QKeySequence::Open);
+    ui->actionSave->setShortcuts(QKeySequence::Save);
+    ui->actionSaveAs->setShortcuts(QKeySequence::SaveAs);
+    ui->actionExit->setShortcuts(QKeySequence::Quit);
+    ui->actionSongmaker->setShortcut(QKeySequence(QStringLiteral("Alt+S"), QKeySequence::NativeText));
+
+    QAction* firstEditAction = ui->menuEdit->actions().value(0);
+    QAction* undoAction = _app->undoStack()->createUndoAction(this, tr("&Undo"));
+    undoAction->setShortcuts(QKeySequence::Undo);
+    ui->menuEdit->insertAction(firstEditAction, undoAction);
+    QAction* redoAction = _app->undoStack()->createRedoAction(this, tr("&Redo"));
+    redoAction->setShortcuts(QKeySequence::Redo);
+    ui->menuEdit->insertAction(firstEditAction, redoAction);
+
+    connect(&midiPoller, &MIDIPoller::receivedMessage, this, &MainWindow::handleMIDIMessage);
+    connect(&midiPoller, &MIDIPoller::sync, this, &MainWindow::handleMIDISync);
+    midiPoller.start(QThread::InheritPriority);
+
+    ui->topWidget->setApplication(_app);
+
+    frameTimer.setInterval(kFrameIntervalMs);
+    connect(&frameTimer, &QTimer::timeout, this, &MainWindow::frame);
+
+    const QString home = QStandardPaths::standardLocations(QStandardPaths::HomeLocation).value(0);
+    filesystemTreeView->setUp(filesystemModel, sortFilterProxyModel, home);
+
+    ui->menuFromTemplate->addSection(tr("OPN (Vellophone Apex, Kestrel)"));
+    ui->menuFromTemplate->addAction(&psgTemplateAction);
+    ui->menuFromTemplate->addAction(&fm4TemplateAction);
+    ui->menuFromTemplate->addAction(&fm4PSGTemplateAction);
+    ui->menuFromTemplate->addSection(tr("OPL (Vellophone Lumen)"));
+    ui->menuFromTemplate->addAction(&ssgTemplateAction);
+    ui->menuFromTemplate->addAction(&fm2TemplateAction);
+    ui->menuFromTemplate->addAction(&fm2SSGTemplateAction);
+    ui->menuFromTemplate->addAction(&fm2RhythmTemplateAction);
+    ui->menuFromTemplate->addAction(&fm2RhythmSSGTemplateAction);
+
+    TopWidget* top = ui->topWidget;
+    connect(top, &TopWidget::play, this, &MainWindow::play);
+    connect(top, &TopWidget::pause, this, &MainWindow::pause);
+    connect(top, &TopWidget::stop, this, &MainWindow::stop);
+    connect(top, &TopWidget::patternChanged, this, &MainWindow::patternChanged);
+    connect(top, &TopWidget::tempoChanged, this, &MainWindow::tempoChanged);
+    connect(top, &TopWidget::playModeChanged, this, &MainWindow::playModeChanged);
+    connect(top, &TopWidget::beatsPerBarChanged, this, &MainWindow::beatsPerBarChanged);
+    connect(top, &TopWidget::midiDeviceSet, this, &MainWindow::setMIDIDevice);
+    connect(top, &TopWidget::seekClicked, this, &MainWindow::seekClicked);
+    connect(top, &TopWidget::uploadClicked, this, &MainWindow::uploadPCM);
+    connect(top, &TopWidget::padsClicked, this, &MainWindow::showPadsDialog);
+
+    // A style sheet sets the view mode while it polishes the area: the switch, which may replace that
+    // very area, waits until the polish is over.
+    connect(mdiArea, &MdiArea::viewModeChanged, this, &MainWindow::mdiViewModeChanged, Qt::QueuedConnection);
+
+    connect(ui->actionEmptyProject, &QAction::triggered, this, &MainWindow::loadEmptyTemplate);
+    connect(&psgTemplateAction, &QAction::triggered, this, &MainWindow::loadPSGTemplate);
+    connect(&fm4TemplateAction, &QAction::triggered, this, &MainWindow::loadFM4Template);
+    connect(&fm4PSGTemplateAction, &QAction::triggered, this, &MainWindow::loadFM4PSGTemplate);
+    connect(&ssgTemplateAction, &QAction::triggered, this, &MainWindow::loadSSGTemplate);
+    connect(&fm2TemplateAction, &QAction::triggered, this, &MainWindow::loadFM2Template);
+    connect(&fm2SSGTemplateAction, &QAction::triggered, this, &MainWindow::loadFM2SSGTemplate);
+    connect(&fm2RhythmTemplateAction, &QAction::triggered, this, &MainWindow::loadFM2RhythmTemplate);
+    connect(&fm2RhythmSSGTemplateAction, &QAction::triggered, this, &MainWindow::loadFM2RhythmSSGTemplate);
+    connect(ui->actionOpen, &QAction::triggered, this, &MainWindow::openTriggered);
+    connect(ui->actionSave, &QAction::triggered, this, &MainWindow::saveTriggered);
+    connect(ui->actionSaveAs, &QAction::triggered, this, &MainWindow::saveAsTriggered);
+    connect(ui->actionPublish, &QAction::triggered, this, &MainWindow::publishTriggered);
+    connect(ui->actionRender, &QAction::triggered, this, &MainWindow::renderTriggered);
+    connect(ui->actionInfo, &QAction::triggered, this, &MainWindow::projectInfoTriggered);
+    connect(ui->actionExit, &QAction::triggered, this, &QWidget::close);
+    connect(ui->actionSettings, &QAction::triggered, this, &MainWindow::settingsTriggered);
+    connect(ui->actionStyles, &QAction::triggered, this, &MainWindow::stylesTriggered);
+    connect(ui->actionChannels, &QAction::triggered, this, &MainWindow::showChannelsWindow);
+    connect(ui->actionPlaylist, &QAction::triggered, this, &MainWindow::showPlaylistWindow);
+    connect(ui->actionComposer, &QAction::triggered, this, &MainWindow::showComposerWindow);
+    connect(ui->actionOPN, &QAction::triggered, this, &MainWindow::opnImportTriggered);
+    connect(ui->actionOPL, &QAction::triggered, this, &MainWindow::oplImportTriggered);
+    connect(ui->actionMediaPlayer, &QAction::triggered, this, &MainWindow::playerTriggered);
+    connect(ui->actionROMBuilder, &QAction::triggered, this, &MainWindow::romBuilderTriggered);
+    connect(ui->actionSongmaker, &QAction::triggered, this, &MainWindow::songMakerTriggered);
+
+    connect(_app, &Application::pcmUploadStarted, this, &MainWindow::pcmUploadStarted);
+    connect(_app, &Application::pcmUploadFinished, this, &MainWindow::pcmUploadFinished);
+    connect(_app, &Application::compileStarted, this, &MainWindow::compileStarted);
+    connect(_app, &Application::compileFinished, this, &MainWindow::compileFinished);
+    // A seek from anywhere (the seek bar, an editor's ruler) refreshes every view.
+    connect(_app, &Application::positionSet, this, &MainWindow::doUpdate);
+
+    connect(_app->undoStack(), &QUndoStack::cleanChanged, this, &MainWindow::cleanChanged);
+
+    connect(ui->actionFMGlobals, &QAction::triggered, this, &MainWindow::fmGlobalsTriggered);
+    connect(ui->actionSSGGlobals, &QAction::triggered, this, &MainWindow::ssgGlobalsTriggered);
+    connect(ui->actionMelodyGlobals, &QAction::triggered, this, &MainWindow::melodyGlobalsTriggered);
+    connect(ui->actionPCMGlobals, &QAction::triggered, this, &MainWindow::romGlobalsTriggered);
+
+    countoffTimer.setSingleShot(true);
+
+    connect(splitter, &QSplitter::splitterMoved, this, &MainWindow::splitterMoved);
+
+    ui->menubar->setNativeMenuBar(false);
+    disableMissingTools();
+}
+
+MainWindow::~MainWindow()
+{
+    // No MIDI message may be read once the input is closed.
+    midiPoller.stop();
+    midiPoller.quit();
+    midiPoller.wait();
+    MIDIInput::destroy();
+    midiInput = nullptr;
+
+    const QMap<int, QList<MdiSubWindow*>> editorWindows = channelSubWindows;
+    for (const QList<MdiSubWindow*>& windows : editorWindows) {
+        for (MdiSubWindow* window : windows) {
+            window->close();
+            delete window;
+        }
+    }
+    channelSubWindows.clear();
+
+    MdiSubWindow** toolWindows[] = {&channelsSubWindow,   &playlistSubWindow,    &settingsSubWindow,
+                                    &projectInfoSubWindow, &styleSubWindow,       &opnImportSubWindow,
+                                    &oplImportSubWindow,  &playerSubWindow,      &fmGlobalsSubWindow,
+                                    &ssgGlobalsSubWindow, &melodyGlobalsSubWindow};
+    for (MdiSubWindow** slot : toolWindows) {
+        if (!*slot)
+            continue;
+        (*slot)->close();
+        delete *slot;
+        *slot = nullptr;
+    }
+
+    delete filesystemTreeView;
+    delete mdiArea;
+    delete splitter;
+    delete ui;
+}
+
+TopWidget* MainWindow::topWidget() const
+{
+    return ui->topWidget;
+}
+
+void MainWindow::disableMissingTools()
+{
+    // Each entry leaves this list when its tool joins the program.
+    const QList<QAction*> missing = {
+        ui->actionSave,        ui->actionSaveAs,     ui->actionPublish,      ui->actionRender,
+        ui->actionInfo,        ui->actionFMGlobals,  ui->actionSSGGlobals,   ui->actionMelodyGlobals,
+        ui->actionPCMGlobals,  ui->actionSettings,   ui->actionChannels,     ui->actionPlaylist,
+        ui->actionComposer,    ui->actionOPN,        ui->actionOPL,          ui->actionMediaPlayer,
+        ui->actionROMBuilder,  ui->actionSongmaker,
+    };
+    for (QAction* action : missing)
+        action->setEnabled(false);
+}
+
+// Transport.
+
+void MainWindow::play(bool record)
+{
+    Q_UNUSED(record);
+    frameTimer.start(kFrameIntervalMs);
+    _app->play();
+}
+
+void MainWindow::pause()
+{
+    _app->pause();
+    frameTimer.stop();
+}
+
+void MainWindow::stop()
+{
+    _app->stop();
+    frameTimer.stop();
+    setStatusMessage(tr("Ready."));
+    doUpdate();
+}
+
+void MainWindow::patternChanged(int num)
+{
+    _app->project().setFrontPattern(num - 1);
+    ui->topWidget->updateFromProject(_app->project());
+}
+
+void MainWindow::tempoChanged(int tempo)
+{
+    _app->undoStack()->push(new SetProjectTempoCommand(this, _app->project().tempo(), tempo));
+}
+
+void MainWindow::beatsPerBarChanged(int beatsPerBar)
+{
+    _app->undoStack()->push(new SetProjectBeatsPerBarCommand(this, _app->project().beatsPerBar(), beatsPerBar));
+}
+
+void MainWindow::playModeChanged(Project::PlayMode playMode)
+{
+    _app->undoStack()->push(new SetProjectModeCommand(this, _app->project().playMode(), playMode));
+}
+
+void MainWindow::setPlayMode(Project::PlayMode mode)
+{
+    ui->topWidget->setPlayMode(mode);
+}
+
+void MainWindow::setMIDIDevice(int device)
+{
+    midiPoller.stop();
+    midiPoller.quit();
+    midiPoller.wait();
+    midiInput->setDevice(device);
+    midiPoller.start(QThread::InheritPriority);
+}
+
+void MainWindow::seekClicked(float percent)
+{
+    const Vellophone* device = _app->vellophone();
+    if (device->isPlaying() || device->isPaused())
+        return;
+    // The position set reaches doUpdate through the application.
+    _app->setPosition(percent * SeekWidget::playLength(_app->project()));
+}
+
+void MainWindow::frame()
+{
+    const float position = _app->position();
+    ui->topWidget->doUpdate(position, false);
+}
+
+void MainWindow::compileStarted()
+{
+    setStatusMessage(tr("Compiling song..."));
+}
+
+void MainWindow::compileFinished()
+{
+    setStatusMessage(tr("Ready."));
+}
+
+void MainWindow::pcmUploadStarted()
+{
+    setStatusMessage(tr("Uploading PCM..."));
+}
+
+void MainWindow::pcmUploadFinished()
+{
+    setStatusMessage(tr("Ready."));
+}
+
+void MainWindow::cleanChanged(bool clean)
+{
+    Q_UNUSED(clean);
+    updateWindowTitle();
+}
+
+void MainWindow::uploadPCM()
+{
+}
+
+// Channel editors.
+
+void MainWindow::pianoRollTriggered(int index, bool on)
+{
+    Q_UNUSED(index);
+    Q_UNUSED(on);
+}
+
+void MainWindow::channelSelected(int index)
+{
+    selectedChannel = index;
+}
+
+// Live MIDI.
+
+void MainWindow::handleMIDIMessage(long msg)
+{
+    Q_UNUSED(msg);
+}
+
+void MainWindow::handleMIDISync()
+{
+    _app->midiSync();
+}
+
+void MainWindow::showPadsDialog()
+{
+}
+
+// Refresh and the operations the edit commands use.
+
+Project& MainWindow::project()
+{
+    return _app->project();
+}
+
+Vellophone* MainWindow::vellophone()
+{
+    return _app->vellophone();
+}
+
+void MainWindow::doUpdate()
+{
+    const float position = _app->position();
+    ui->topWidget->doUpdate(position);
+    const Project& song = _app->project();
+    for (auto it = channelSubWindows.cbegin(); it != channelSubWindows.cend(); ++it) {
+        if (it.key() < 0 || it.key() >= song.channelCount())
+            continue;
+        for (MdiSubWindow* window : it.value())
+            window->setWindowTitle(
+                QStringLiteral("%1: %2").arg(song.getChannel(it.key()).name(), editorKind(window->widget())));
+    }
+}
+
+QString MainWindow::editorKind(const QWidget* editor)
+{
+    Q_UNUSED(editor);
+    return tr("Window");
+}
+
+void MainWindow::channelSettingsUpdated()
+{
+}
+
+int MainWindow::channels() const
+{
+    return _app->project().channelCount();
+}
+
+void MainWindow::addChannelWindow(int index, MdiSubWindow* window)
+{
+    channelSubWindows[index].append(window);
+    connect(window, &MdiSubWindow::closed, this, [this, window] { windowClosed(window); });
+}
+
+void MainWindow::closeChannelWindows(int index)
+{
+    // Each close takes the window out of the list: walk a copy.
+    const QList<MdiSubWindow*> windows = channelSubWindows.value(index);
+    for (MdiSubWindow* window : windows)
+        window->close();
+}
+
+void MainWindow::moveChannelUp(int index)
+{
+    if (index <= 0 || index >= channels())
+        return;
+    _app->project().moveChannelUp(index);
+    std::swap(channelSubWindows[index], channelSubWindows[index - 1]);
+}
+
+void MainWindow::moveChannelDown(int index)
+{
+    if (index < 0 || index >= channels() - 1)
+        return;
+    _app->project().moveChannelDown(index);
+    std::swap(channelSubWindows[index], channelSubWindows[index + 1]);
+}
+
+Channel MainWindow::deleteChannel(int index, ChannelTracks* tracks)
+{
+    Channel removed = deleteChannelInProject(_app->project(), index, tracks);
+    closeChannelWindows(index);
+    channelSubWindows.remove(index);
+    // The windows of the later channels move down with their channels.
+    const QList<int> keys = channelSubWindows.keys();
+    for (int key : keys) {
+        if (key > index)
+            channelSubWindows.insert(key - 1, channelSubWindows.take(key));
+    }
+    return removed;
+}
+
+void MainWindow::addChannel(int index, const Channel& channel, const ChannelTracks& tracks)
+{
+    _app->project().addChannel(index, channel, tracks);
+    QList<int> keys = channelSubWindows.keys();
+    std::sort(keys.begin(), keys.end(), std::greater<int>());
+    for (int key : keys) {
+        if (key >= index)
+            channelSubWindows.insert(key + 1, channelSubWindows.take(key));
+    }
+}
+
+void MainWindow::addChannel()
+{
+    _app->project().addChannel();
+}
+
+int MainWindow::getChannelVolume(int index)
+{
+    return _app->project().getChannel(index).settings()->volume();
+}
+
+void MainWindow::setChannelVolume(int index, int volume)
+{
+    _app->project().getChannel(index).settings()->setVolume(volume);
+}
+
+void MainWindow::setChannelType(int index, Channel::Type type, const std::shared_ptr<ChannelSettings>& settings,
+                                TrackSettingsChanges* removed)
+{
+    // Editors of the old type cannot show the new settings.
+    closeChannelWindows(index);
+    setChannelTypeInProject(_app->project(), index, type, settings, removed);
+    doUpdate();
+}
+
+void MainWindow::movePatternUp(int index)
+{
+    _app->project().movePatternUp(index);
+    doUpdate();
+}
+
+void MainWindow::movePatternDown(int index)
+{
+    _app->project().movePatternDown(index);
+    doUpdate();
+}
+
+Pattern* MainWindow::deletePattern(int index, QList<Playlist::Item*>& items)
+{
+    Pattern* pattern = deletePatternInProject(_app->project(), index, items);
+    doUpdate();
+    return pattern;
+}
+
+void MainWindow::insertPattern(int index, Pattern* pattern, const QList<Playlist::Item*>& items)
+{
+    insertPatternInProject(_app->project(), index, pattern, items);
+    doUpdate();
+}
+
+QMdiSubWindow* MainWindow::ensuredActiveSubWindow()
+{
+    if (QMdiSubWindow* active = mdiArea->activeSubWindow())
+        return active;
+    showChannelsWindow();
+    return channelsSubWindow;
+}
+
+void MainWindow::setStatusMessage(const QString& text)
+{
+    ui->topWidget->setStatusMessage(text);
+}
+
+// Sub-windows.
+
+void MainWindow::showWindow(QWidget* widget, bool resizable)
+{
+    for (MdiSubWindow* subWindow : std::as_const(shownSubWindows)) {
+        if (subWindow->widget() == widget) {
+            mdiArea->setActiveSubWindow(subWindow);
+            return;
+        }
+    }
+    auto* subWindow = new MdiSubWindow(mdiArea);
+    // The widget belongs to whoever asked; closing the sub-window hands it back instead of deleting it.
+    connect(subWindow, &MdiSubWindow::closed, this, [this, subWindow] {
+        shownSubWindows.removeAll(subWindow);
+        if (QWidget* shownWidget = subWindow->widget()) {
+            subWindow->setWidget(nullptr);
+            shownWidget->hide();
+        }
+    });
+    subWindow->setAttribute(Qt::WA_DeleteOnClose);
+    subWindow->setWidget(widget);
+    mdiArea->addSubWindow(subWindow, Qt::WindowFlags());
+    subWindow->show();
+    shownSubWindows.append(subWindow);
+    if (!resizable) {
+        subWindow->setMinimumSize(subWindow->size());
+        subWindow->setMaximumSize(subWindow->size());
+        subWindow->setWindowFlags(Qt::CustomizeWindowHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    }
+}
+
+void MainWindow::windowClosed(MdiSubWindow* window)
+{
+    for (QList<MdiSubWindow*>& windows : channelSubWindows)
+        windows.removeAll(window);
+}
+
+void MainWindow::mdiViewModeChanged(const QString& viewMode)
+{
+    mdiArea->closeAllSubWindows();
+    if (viewMode == QLatin1String("windows")) {
+        auto* freshArea = new MdiArea(this);
+        MdiArea* oldArea = mdiArea;
+        splitter->replaceWidget(splitter->indexOf(oldArea), freshArea);
+        mdiArea = freshArea;
+        connect(mdiArea, &MdiArea::viewModeChanged, this, &MainWindow::mdiViewModeChanged, Qt::QueuedConnection);
+        // Its sub-windows are closing and go with it, after the events they have in flight.
+        oldArea->hide();
+        oldArea->deleteLater();
+    }
+    showChannelsWindow();
+    showPlaylistWindow();
+}
+
+void MainWindow::splitterMoved(int pos, int index)
+{
+    Q_UNUSED(pos);
+    Q_UNUSED(index);
+    placeMainWindows();
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!shown && !firstShowPending) {
+        // Setting the device up again takes the audio library a good part of a second: the window is
+        // painted first, so the program is seen to start at once.
+        firstShowPending = true;
+        QTimer::singleShot(0, this, &MainWindow::firstShow);
+    }
+    placeMainWindows();
+}
+
+void MainWindow::firstShow()
+{
+    firstShowPending = false;
+    if (shown)
+        return;
+    _app->setupVellophone();
+    showChannelsWindow();
+    showPlaylistWindow();
+    loadPSGTemplate();
+    shown = true;
+    placeMainWindows();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    placeMainWindows();
+}
+
+void MainWindow::placeMainWindows()
+{
+    if (mdiArea->viewMode() != QMdiArea::SubWindowView)
+        return;
+    const int halfWidth = mdiArea->frameGeometry().width() / 2;
+    const int height = mdiArea->frameGeometry().height();
+    if (channelsSubWindow)
+        channelsSubWindow->move(0, 0);
+    if (playlistSubWindow) {
+        playlistSubWindow->resize(halfWidth, height);
+        playlistSubWindow->move(halfWidth, 0);
+    }
+}
+
+// Tools.
+
+bool MainWindow::activateTool(MdiSubWindow* subWindow)
+{
+    if (!subWindow)
+        return false;
+    mdiArea->setActiveSubWindow(subWindow);
+    return true;
+}
+
+MdiSubWindow* MainWindow::openTool(QWidget* widget, MdiSubWindow** slot, SizeRule rule, const QString& title)
+{
+    auto* subWindow = new MdiSubWindow(mdiArea);
+    connect(subWindow, &MdiSubWindow::closed, this, [slot, subWindow] {
+        if (*slot == subWindow)
+            *slot = nullptr;
+    });
+    subWindow->setAttribute(Qt::WA_DeleteOnClose);
+    subWindow->setWidget(widget);
+    switch (rule) {
+    case SizeRule::None:
+        break;
+    case SizeRule::MinimumSize:
+        subWindow->layout()->setSizeConstraint(QLayout::SetMinimumSize);
+        break;
+    case SizeRule::FixedSize:
+        subWindow->layout()->setSizeConstraint(QLayout::SetFixedSize);
+        break;
+    case SizeRule::MinimumSizeHint:
+        subWindow->resize(subWindow->minimumSizeHint());
+        subWindow->layout()->setSizeConstraint(QLayout::SetMinimumSize);
+        break;
+    }
+    if (!title.isEmpty())
+        subWindow->setWindowTitle(title);
+    *slot = subWindow;
+    mdiArea->addSubWindow(subWindow, Qt::WindowFlags());
+    subWindow->show();
+    return subWindow;
+}
+
+void MainWindow::projectInfoTriggered()
+{
+}
+
+void MainWindow::settingsTriggered()
+{
+}
+
+void MainWindow::settingsDone()
+{
+    _app->setupVellophone();
+}
+
+void MainWindow::stylesTriggered()
+{
+    if (activateTool(styleSubWindow))
+        return;
+    styleDialog = new StyleDialog(this);
+    styleDialog->setApplication(_app);
+    openTool(styleDialog, &styleSubWindow, SizeRule::MinimumSize);
+}
+
+void MainWindow::opnImportTriggered()
+{
+}
+
+void MainWindow::oplImportTriggered()
+{
+}
+
+void MainWindow::playerTriggered()
+{
+}
+
+void MainWindow::romBuilderTriggered()
+{
+}
+
+void MainWindow::songMakerTriggered()
+{
+}
+
+void MainWindow::fmGlobalsTriggered()
+{
+}
+
+void MainWindow::ssgGlobalsTriggered()
+{
+}
+
+void MainWindow::melodyGlobalsTriggered()
+{
+}
+
+void MainWindow::romGlobalsTriggered()
+{
+}
+
+void MainWindow::showChannelsWindow()
+{
+}
+
+void MainWindow::showPlaylistWindow()
+{
+}
+
+void MainWindow::showComposerWindow()
+{
+}
+
+// Project files.
+
+void MainWindow::preLoad()
+{
+    if (projectInfoScreenSubWindow) {
+        projectInfoScreenSubWindow->close();
+        projectInfoScreenSubWindow = nullptr;
+    }
+    // Closing a window shrinks the very lists it is listed in: walk a copy.
+    const QMap<int, QList<MdiSubWindow*>> editorWindows = channelSubWindows;
+    for (const QList<MdiSubWindow*>& windows : editorWindows) {
+        for (MdiSubWindow* window : windows) {
+            window->close();
+            delete window;
+        }
+    }
+    channelSubWindows.clear();
+    _app->undoStack()->clear();
+}
+
+bool MainWindow::loadTemplate(const QString& resourcePath)
+{
+    // Decoded from memory: no file of a fixed name in the temporary folder that another instance could
+    // be writing at the same time.
+    QFile resource(resourcePath);
+    Project loaded;
+    try {
+        if (!resource.open(QIODevice::ReadOnly))
+            throw BSON::DECODE_ERROR;
+        loaded = BSON::decodeData(resource.readAll());
+    } catch (const char* error) {
+        setStatusMessage(QString::fromUtf8(error));
+        return false;
+    }
+    preLoad();
+    _app->project() = std::move(loaded);
+    updateWindowTitle();
+    postLoad();
+    return true;
+}
+
+void MainWindow::postLoad()
+{
+    ui->topWidget->updateFromProject(_app->project());
+    ui->topWidget->doUpdate(_app->position());
+    setStatusMessage(tr("Template loaded."));
+}
+
+void MainWindow::updateWindowTitle()
+{
+    const QString path = _app->project().path();
+    const bool untitled = path.isEmpty() || path.startsWith(QLatin1Char('.'));
+    const QString name = untitled ? tr("untitled") : QFileInfo(path).fileName();
+    const QString modified = _app->undoStack()->isClean() ? QString() : QStringLiteral("*");
+    setWindowTitle(tr("Vellophone Studio [%1%2]").arg(name, modified));
+}
+
+void MainWindow::openTriggered()
+{
+    const QString path =
+        QFileDialog::getOpenFileName(this, tr("Open file"), QString(), tr("Vellophone Studio Projects (*.vlp)"),
+                                     nullptr, QFileDialog::DontUseNativeDialog);
+    if (path.isEmpty())
+        return;
+    // Decoded before anything is closed or cleared: a file that does not decode changes nothing.
+    Project loaded;
+    try {
+        loaded = BSON::decode(path);
+    } catch (const char* error) {
+        setStatusMessage(QString::fromUtf8(error));
+        return;
+    }
+    preLoad();
+    _app->project() = std::move(loaded);
+    updateWindowTitle();
+    postLoad();
+    setStatusMessage(tr("Opened %1.").arg(QFileInfo(path).fileName()));
+}
+
+void MainWindow::saveTriggered()
+{
+}
+
+void MainWindow::saveAsTriggered()
+{
+}
+
+void MainWindow::publishTriggered()
+{
+}
+
+void MainWindow::renderTriggered()
+{
+}
+
+void MainWindow::loadEmptyTemplate()
+{
+    loadTemplate(QStringLiteral(":/templates/empty.vlp"));
+}
+
+void MainWindow::loadPSGTemplate()
+{
+    loadTemplate(QStringLiteral(":/templates/opn-psg.vlp"));
+}
+
+void MainWindow::loadFM4Template()
+{
+    loadTemplate(QStringLiteral(":/templates/opn-fm.vlp"));
+}
+
+void MainWindow::loadFM4PSGTemplate()
+{
+    loadTemplate(QStringLiteral(":/templates/opn-full.vlp"));
+}
+
+void MainWindow::loadSSGTemplate()
+{
+    loadTemplate(QStringLiteral(":/templates/opl-ssg.vlp"));
+}
+
+void MainWindow::loadFM2Template()
+{
+    loadTemplate(QStringLiteral(":/templates/opl-fm.vlp"));
+}
+
+void MainWindow::loadFM2SSGTemplate()
+{
+    loadTemplate(QStringLiteral(":/templates/opl-fm-ssg.vlp"));
+}
+
+void MainWindow::loadFM2RhythmTemplate()
+{
+    loadTemplate(QStringLiteral(":/templates/opl-fm-rhythm.vlp"));
+}
+
+void MainWindow::loadFM2RhythmSSGTemplate()
+{
+    loadTemplate(QStringLiteral(":/templates/opl-full.vlp"));
+}

@@ -1,0 +1,258 @@
+// The program's one top-level window: menus, the transport bar, the file browser and the editor area in
+// which every editor, tool and dialog lives as a sub-window. It owns the live MIDI input's polling thread
+// and the 33 ms frame timer that moves every position display while a song plays.
+#ifndef MAINWINDOW_H
+#define MAINWINDOW_H
+
+#include "commands/CommandHost.h"
+#include "midi/MIDIPoller.h"
+#include "model/Project.h"
+#include "ui/browser/FilesystemModel.h"
+#include "ui/browser/SortFilterProxyModel.h"
+
+#include <QAction>
+#include <QList>
+#include <QMainWindow>
+#include <QMap>
+#include <QSize>
+#include <QTimer>
+
+class Application;
+class ChannelsWidget;
+class ComposerWidget;
+class FilesystemTreeView;
+class FMGlobalsWidget;
+class MdiArea;
+class MdiSubWindow;
+class MelodyGlobalsWidget;
+class MIDIInput;
+class MIDIPadsDialog;
+class OPLImportDialog;
+class OPNImportDialog;
+class PCMGlobalsWindow;
+class Player;
+class PlaylistWidget;
+class ProjectInfoDialog;
+class QMdiSubWindow;
+class QSplitter;
+class ROMBuilderDialog;
+class SettingsDialog;
+class SongMakerDialog;
+class SSGGlobalsWidget;
+class StyleDialog;
+class TopWidget;
+namespace Ui {
+class MainWindow;
+}
+
+class MainWindow : public QMainWindow, public CommandHost
+{
+    Q_OBJECT
+
+public:
+    MainWindow(QWidget* parent, Application* app);
+    ~MainWindow() override;
+
+    Application* app() const { return _app; }
+    // True once the first show's start-up work is done.
+    bool isStarted() const { return shown; }
+    TopWidget* topWidget() const;
+    MdiArea* area() const { return mdiArea; }
+    FilesystemTreeView* fileBrowser() const { return filesystemTreeView; }
+
+    // What the edit commands change the project through: each operation also moves or closes the
+    // windows of the channels and patterns it touches, and refreshes what is on screen.
+    Project& project() override;
+    Vellophone* vellophone() override;
+    void doUpdate() override;
+    void channelSettingsUpdated() override;
+    void moveChannelUp(int index) override;
+    void moveChannelDown(int index) override;
+    Channel deleteChannel(int index, ChannelTracks* tracks) override;
+    void addChannel(int index, const Channel& channel, const ChannelTracks& tracks) override;
+    void addChannel() override;
+    int getChannelVolume(int index) override;
+    void setChannelVolume(int index, int volume) override;
+    void setChannelType(int index, Channel::Type type, const std::shared_ptr<ChannelSettings>& settings,
+                        TrackSettingsChanges* removed) override;
+    int channels() const override;
+    void movePatternUp(int index) override;
+    void movePatternDown(int index) override;
+    Pattern* deletePattern(int index, QList<Playlist::Item*>& items) override;
+    void insertPattern(int index, Pattern* pattern, const QList<Playlist::Item*>& items) override;
+    void setStatusMessage(const QString& text) override;
+
+    // The editor area's active sub-window; the channel rack's when none is active.
+    QMdiSubWindow* ensuredActiveSubWindow();
+    // As a click on the mode's button: the change becomes an undoable command.
+    void setPlayMode(Project::PlayMode mode);
+
+    // Sub-windows of a channel's editors and piano rolls are listed here under the channel's index; an
+    // editor window lists itself and connects its closed() to windowClosed.
+    void addChannelWindow(int index, MdiSubWindow* window);
+    void windowClosed(MdiSubWindow* window);
+    const QMap<int, QList<MdiSubWindow*>>& channelWindows() const { return channelSubWindows; }
+
+    // Loading a project (the templates here; files through the file actions).
+    void preLoad();
+    // Replaces the application's project with the one in the resource; false (status "error decoding
+    // file", project kept) when it does not decode.
+    bool loadTemplate(const QString& resourcePath);
+    void postLoad();
+    void updateWindowTitle();
+
+    // Sub-windows of the tools, null while closed.
+    MdiSubWindow* styleWindow() const { return styleSubWindow; }
+
+public Q_SLOTS:
+    // Transport.
+    void play(bool record);
+    void pause();
+    void stop();
+    void patternChanged(int num);
+    void beatsPerBarChanged(int beatsPerBar);
+    void tempoChanged(int tempo);
+    void playModeChanged(Project::PlayMode playMode);
+    void frame();
+
+    // Channel editors.
+    void pianoRollTriggered(int index, bool on);
+    void channelSelected(int index);
+
+    // Project files, publish and render.
+    void openTriggered();
+    void saveTriggered();
+    void saveAsTriggered();
+    void publishTriggered();
+    void renderTriggered();
+
+    // Live MIDI.
+    void handleMIDIMessage(long msg);
+    void handleMIDISync();
+    void setMIDIDevice(int device);
+    void showPadsDialog();
+
+    // Tools: each opens its window once and activates it afterwards.
+    void projectInfoTriggered();
+    void settingsTriggered();
+    void stylesTriggered();
+    void opnImportTriggered();
+    void oplImportTriggered();
+    void playerTriggered();
+    void romBuilderTriggered();
+    void songMakerTriggered();
+    void fmGlobalsTriggered();
+    void ssgGlobalsTriggered();
+    void melodyGlobalsTriggered();
+    void romGlobalsTriggered();
+    void showChannelsWindow();
+    void showPlaylistWindow();
+    void showComposerWindow();
+
+    void showWindow(QWidget* widget, bool resizable);
+    void mdiViewModeChanged(const QString& viewMode);
+
+    void pcmUploadStarted();
+    void pcmUploadFinished();
+    void compileStarted();
+    void compileFinished();
+    void splitterMoved(int pos, int index);
+    void seekClicked(float percent);
+
+    void loadEmptyTemplate();
+    void loadPSGTemplate();
+    void loadFM4Template();
+    void loadFM4PSGTemplate();
+    void loadSSGTemplate();
+    void loadFM2Template();
+    void loadFM2SSGTemplate();
+    void loadFM2RhythmTemplate();
+    void loadFM2RhythmSSGTemplate();
+
+    void cleanChanged(bool clean);
+    void uploadPCM();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // How a tool's sub-window is sized.
+    enum class SizeRule { None, MinimumSize, FixedSize, MinimumSizeHint };
+
+    // Activates the tool's sub-window when it is open; false when it is closed.
+    bool activateTool(MdiSubWindow* subWindow);
+    // Shows a new tool widget in a delete-on-close sub-window whose closing sets *slot back to null.
+    MdiSubWindow* openTool(QWidget* widget, MdiSubWindow** slot, SizeRule rule, const QString& title = QString());
+    // The channel rack at the top left and the playlist in the right half, in sub-window view only.
+    void placeMainWindows();
+    // The start-up work of the first show: the device set up again, the main windows, the PSG template.
+    void firstShow();
+    void settingsDone();
+    // Menu entries of the tools that this build does not have yet.
+    void disableMissingTools();
+    // Closes every editor window of the channel (they cannot outlive what they show).
+    void closeChannelWindows(int index);
+    // The title of a channel editor's sub-window names the channel and the kind of editor.
+    static QString editorKind(const QWidget* editor);
+
+    Ui::MainWindow* ui;
+    FilesystemTreeView* filesystemTreeView;
+    MdiArea* mdiArea;
+    QSplitter* splitter;
+    Application* _app;
+    MIDIInput* midiInput;
+    MIDIPoller midiPoller;
+    ChannelsWidget* channelsWidget = nullptr;
+    PlaylistWidget* playlistWidget = nullptr;
+    ComposerWidget* composerWidget = nullptr;
+    MdiSubWindow* channelsSubWindow = nullptr;
+    MdiSubWindow* playlistSubWindow = nullptr;
+    MdiSubWindow* composerSubWindow = nullptr;
+    QMap<int, QList<MdiSubWindow*>> channelSubWindows;
+    QList<MdiSubWindow*> shownSubWindows;
+    SettingsDialog* settingsDialog = nullptr;
+    ProjectInfoDialog* projectInfoDialog = nullptr;
+    StyleDialog* styleDialog = nullptr;
+    OPNImportDialog* opnImportDialog = nullptr;
+    OPLImportDialog* oplImportDialog = nullptr;
+    ROMBuilderDialog* romBuilderDialog = nullptr;
+    SongMakerDialog* songMakerDialog = nullptr;
+    Player* player = nullptr;
+    FMGlobalsWidget* fmGlobalsWidget = nullptr;
+    SSGGlobalsWidget* ssgGlobalsWidget = nullptr;
+    MelodyGlobalsWidget* melodyGlobalsWidget = nullptr;
+    PCMGlobalsWindow* pcmGlobalsWindow = nullptr;
+    MIDIPadsDialog* midiPadsDialog = nullptr;
+    MdiSubWindow* settingsSubWindow = nullptr;
+    MdiSubWindow* projectInfoSubWindow = nullptr;
+    MdiSubWindow* projectInfoScreenSubWindow = nullptr;
+    MdiSubWindow* styleSubWindow = nullptr;
+    MdiSubWindow* opnImportSubWindow = nullptr;
+    MdiSubWindow* oplImportSubWindow = nullptr;
+    MdiSubWindow* playerSubWindow = nullptr;
+    MdiSubWindow* romBuilderSubWindow = nullptr;
+    MdiSubWindow* songMakerSubWindow = nullptr;
+    MdiSubWindow* fmGlobalsSubWindow = nullptr;
+    MdiSubWindow* ssgGlobalsSubWindow = nullptr;
+    MdiSubWindow* melodyGlobalsSubWindow = nullptr;
+    MdiSubWindow* pcmGlobalsSubWindow = nullptr;
+    FilesystemModel filesystemModel;
+    SortFilterProxyModel sortFilterProxyModel;
+    int selectedChannel = -1;
+    QAction psgTemplateAction;
+    QAction fm4TemplateAction;
+    QAction fm4PSGTemplateAction;
+    QAction ssgTemplateAction;
+    QAction fm2TemplateAction;
+    QAction fm2SSGTemplateAction;
+    QAction fm2RhythmTemplateAction;
+    QAction fm2RhythmSSGTemplateAction;
+    QSize pianoRollRestoreSize;
+    QTimer frameTimer;
+    QTimer countoffTimer;
+    bool shown = false;
+    bool firstShowPending = false;
+};
+
+#endif

@@ -1,0 +1,31 @@
+// The editor area of the main window. A style sheet chooses its view ("windows" or "tabs") and its
+// background colour through the two properties.
+#ifndef MDIAREA_H
+#define MDIAREA_H
+
+#include <QColor>
+#include <QMdiArea>
+
+class MdiArea : public QMdiArea
+{
+    Q_OBJECT
+    Q_PROPERTY(QString viewMode READ viewModeName WRITE setViewModeName)
+    Q_PROPERTY(QColor backgroundColor READ backgroundColor WRITE setBackgroundColor)
+
+public:
+    explicit MdiArea(QWidget* parent = nullptr);
+
+    // "windows", "tabs", or empty for a view of neither kind.
+    QString viewModeName() const;
+    // "tabs" turns the area to closable, movable tabs; any other name leaves the area as it is. A style
+    // sheet sets the property again at every polish, so only a real change is announced.
+    void setViewModeName(const QString& name);
+
+    QColor backgroundColor() const;
+    void setBackgroundColor(const QColor& color);
+
+Q_SIGNALS:
+    void viewModeChanged(const QString& viewMode);
+};
+
+#endif

@@ -1,0 +1,21 @@
+#include "device/Application.h"
+#include "ui/main/MainWindow.h"
+
+int main(int argc, char** argv)
+{
+    int result = 0;
+    {
+        // Builds the playback device from the settings.
+        Application application(argc, argv);
+        {
+            MainWindow window(nullptr, &application);
+            QApplication::setStyle(QStringLiteral("fusion"));
+            application.setWindow(&window);
+            application.showWindow();
+            result = application.exec();
+            // The window goes first: it still refers to the application.
+            application.setWindow(nullptr);
+        }
+    }
+    return result;
+}

@@ -1,0 +1,90 @@
+#include "ui/transport/TimeDisplayWidget.h"
+
+#include "device/Application.h"
+#include "model/Project.h"
+#include "model/Timing.h"
+
+#include <QDateTime>
+#include <QPainter>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr float kBeatsPerStep = 0.25f;
+constexpr int kStepsPerBeat = 4;
+const QPoint kCaptionOrigin(4, 16);
+
+} // namespace
+
+TimeDisplayWidget::TimeDisplayWidget(QWidget* parent)
+    : QLCDNumber(parent)
+{
+}
+
+void TimeDisplayWidget::setApplication(Application* application)
+{
+    app = application;
+    updateAccessibleText();
+}
+
+void TimeDisplayWidget::doUpdate(float beats)
+{
+    position = beats;
+    updateAccessibleText();
+    update();
+}
+
+QString TimeDisplayWidget::text(float beats, int tempo, int beatsPerBar, int mode)
+{
+    if (!std::isfinite(beats) || beats < 0.0f)
+        beats = 0.0f;
+    if (mode == BarsAndSteps) {
+        // A file may hold 0 beats per bar; one beat per bar keeps the division defined.
+        const qint64 stepsPerBar = qint64(std::max(1, beatsPerBar)) * kStepsPerBeat;
+        const float stepsFloat = std::min(beats / kBeatsPerStep, float(std::numeric_limits<qint64>::max() / 2));
+        const qint64 steps = qint64(stepsFloat);
+        return QStringLiteral("%1:%2")
+            .arg(steps / stepsPerBar + 1, 2, 10, QLatin1Char('0'))
+            .arg(steps % stepsPerBar + 1, 2, 10, QLatin1Char('0'));
+    }
+    // A tempo of 0 (a damaged file) shows the start rather than dividing by it.
+    const double seconds = tempo > 0 ? double(beats) / double(tempo) * 60.0 : 0.0;
+    const double milliseconds = std::min(seconds * 1000.0, 1e15);
+    return QDateTime::fromMSecsSinceEpoch(qint64(milliseconds), Qt::UTC).toString(QStringLiteral("mm:ss.zzz"));
+}
+
+QString TimeDisplayWidget::text() const
+{
+    if (!app)
+        return text(position, Timing::kDefaultTempo, 4, displayMode);
+    const Project& project = app->project();
+    return text(position, project.tempo(), project.beatsPerBar(), displayMode);
+}
+
+void TimeDisplayWidget::updateAccessibleText()
+{
+    const QString shown = text();
+    if (accessibleDescription() != shown)
+        setAccessibleDescription(shown);
+}
+
+void TimeDisplayWidget::paintEvent(QPaintEvent* event)
+{
+    display(text());
+    QLCDNumber::paintEvent(event);
+
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(palette().color(backgroundRole()).darker(200));
+    painter.drawText(kCaptionOrigin, displayMode == BarsAndSteps ? QStringLiteral("B:S") : QStringLiteral("M:S:Z"));
+}
+
+void TimeDisplayWidget::mousePressEvent(QMouseEvent* event)
+{
+    Q_UNUSED(event);
+    displayMode = displayMode == BarsAndSteps ? Time : BarsAndSteps;
+    updateAccessibleText();
+    update();
+}

@@ -1,0 +1,42 @@
+// The position display of the transport bar: bars and steps (sixteenths), or minutes, seconds and
+// milliseconds; a click switches between them.
+#ifndef TIMEDISPLAYWIDGET_H
+#define TIMEDISPLAYWIDGET_H
+
+#include <QLCDNumber>
+
+class Application;
+
+class TimeDisplayWidget : public QLCDNumber
+{
+    Q_OBJECT
+
+public:
+    enum Mode { Time = 0, BarsAndSteps = 1 };
+
+    explicit TimeDisplayWidget(QWidget* parent = nullptr);
+
+    void setApplication(Application* app);
+    // Beats.
+    void doUpdate(float position);
+
+    int mode() const { return displayMode; }
+    // What the display shows now, e.g. "01:06" or "00:30.000".
+    QString text() const;
+    // The text for a position in beats at a tempo and time signature.
+    static QString text(float position, int tempo, int beatsPerBar, int mode);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    // Screen readers read the shown text as the description; set only when it changes.
+    void updateAccessibleText();
+
+    Application* app = nullptr;
+    float position = 0.0f;
+    int displayMode = BarsAndSteps;
+};
+
+#endif

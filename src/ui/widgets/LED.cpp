@@ -1,0 +1,56 @@
+#include "ui/widgets/LED.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPainter>
+
+LED::LED(QWidget* parent, const QColor& color)
+    : QWidget(parent)
+    , _color(color)
+{
+    setAccessibleDescription(tr("Off"));
+}
+
+void LED::setOn(bool on)
+{
+    lit = on;
+    // Owners name each lamp for screen readers; its state is read as the description.
+    setAccessibleDescription(on ? tr("On") : tr("Off"));
+    repaint();
+}
+
+QRect LED::lampRect() const
+{
+    QRect square(0, 0, kDiameter, kDiameter);
+    square.moveCenter(rect().center());
+    return square;
+}
+
+void LED::paintEvent(QPaintEvent* event)
+{
+    Q_UNUSED(event);
+    const QRect square = lampRect();
+    const QColor shade = lit ? _color : _color.darker(200);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    auto pen = [](const QColor& color, int width) { return QPen(color, width, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin); };
+
+    painter.setBrush(shade.darker(120));
+    painter.setPen(pen(shade.darker(120), 2));
+    painter.drawEllipse(square.adjusted(1, 1, -1, -1));
+
+    painter.setBrush(shade);
+    painter.setPen(pen(shade, 2));
+    painter.drawEllipse(square.adjusted(5, 2, -2, -5));
+
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(pen(shade.darker(200), 1));
+    painter.drawEllipse(square.adjusted(1, 1, -1, -1));
+}
+
+void LED::mousePressEvent(QMouseEvent* event)
+{
+    if (!lampRect().contains(event->position().toPoint()))
+        return;
+    Q_EMIT clicked(QApplication::keyboardModifiers() == Qt::ShiftModifier);
+}

@@ -1,0 +1,42 @@
+// A round lamp, lit or dark in one colour. Editors use it as an on/off switch: a click is reported, and
+// the receiver decides and sets the state.
+#ifndef LED_H
+#define LED_H
+
+#include <QColor>
+#include <QWidget>
+
+class LED : public QWidget
+{
+    Q_OBJECT
+    Q_PROPERTY(QColor color READ color WRITE setColor)
+
+public:
+    static constexpr int kDiameter = 16;
+
+    LED(QWidget* parent, const QColor& color);
+
+    void setOn(bool on);
+    bool on() const { return lit; }
+    QColor color() const { return _color; }
+    // Shows at the next repaint.
+    void setColor(const QColor& color) { _color = color; }
+
+    QSize sizeHint() const override { return QSize(kDiameter, kDiameter); }
+
+Q_SIGNALS:
+    // shift: Shift alone was held.
+    void clicked(bool shift);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    QRect lampRect() const;
+
+    QColor _color;
+    bool lit = false;
+};
+
+#endif

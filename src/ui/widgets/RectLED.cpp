@@ -1,0 +1,56 @@
+#include "ui/widgets/RectLED.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPainter>
+
+RectLED::RectLED(QWidget* parent, const QColor& color, const QColor& selectedColor)
+    : QWidget(parent)
+    , _color(color)
+    , _selectedColor(selectedColor)
+    , onFunction([] { return false; })
+{
+    setMinimumWidth(kWidth);
+    setMaximumWidth(kWidth);
+}
+
+void RectLED::setSelected(bool selected)
+{
+    isSelected = selected;
+    repaint();
+}
+
+void RectLED::setOnFunction(std::function<bool()> on)
+{
+    onFunction = on ? std::move(on) : [] { return false; };
+}
+
+void RectLED::paintEvent(QPaintEvent* event)
+{
+    Q_UNUSED(event);
+    const bool on = onFunction();
+    const QColor fill = on ? (isSelected ? _selectedColor : _color) : _color.darker(200);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(fill);
+    painter.setPen(isSelected ? QPen(_selectedColor, 2) : QPen(fill.darker(200), 1));
+    painter.drawRect(rect().adjusted(1, 1, -1, -1));
+}
+
+void RectLED::mousePressEvent(QMouseEvent* event)
+{
+    Q_UNUSED(event);
+    if (QApplication::keyboardModifiers() == Qt::ShiftModifier) {
+        setSelected(!isSelected);
+        return;
+    }
+    setSelected(true);
+    Q_EMIT clicked();
+}
+
+void RectLED::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    Q_UNUSED(event);
+    if (QApplication::keyboardModifiers() != Qt::ShiftModifier)
+        Q_EMIT doubleClicked();
+}

@@ -1,0 +1,108 @@
+// The lamps and the key-reporting table, clicked and typed at as a user does.
+#include "WindowTest.h"
+
+#include "ui/widgets/LED.h"
+#include "ui/widgets/RectLED.h"
+#include "ui/widgets/TableView.h"
+
+#include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QTest>
+
+class LampsTest : public WindowTest
+{
+};
+
+TEST_F(LampsTest, ALEDReportsClicksInsideItsLampOnly)
+{
+    LED led(nullptr, Qt::green);
+    led.resize(40, 40);
+    led.show();
+    QSignalSpy clicked(&led, &LED::clicked);
+
+    QTest::mouseClick(&led, Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_EQ(clicked.count(), 0);
+
+    QTest::mouseClick(&led, Qt::LeftButton, {}, QPoint(20, 20));
+    ASSERT_EQ(clicked.count(), 1);
+    EXPECT_FALSE(clicked.at(0).at(0).toBool());
+    // The receiver decides the state.
+    EXPECT_FALSE(led.on());
+}
+
+TEST_F(LampsTest, ShiftCountsOnlyAlone)
+{
+    struct Case {
+        Qt::KeyboardModifiers modifiers;
+        bool shift;
+    };
+    const Case cases[] = {{Qt::ShiftModifier, true},
+                          {Qt::ShiftModifier | Qt::ControlModifier, false},
+                          {Qt::NoModifier, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.modifiers));
+        LED led(nullptr, Qt::green);
+        led.resize(16, 16);
+        led.show();
+        QSignalSpy clicked(&led, &LED::clicked);
+        QTest::mouseClick(&led, Qt::LeftButton, c.modifiers, QPoint(8, 8));
+        ASSERT_EQ(clicked.count(), 1);
+        EXPECT_EQ(clicked.at(0).at(0).toBool(), c.shift);
+
+        RectLED lamp(nullptr, Qt::red, Qt::yellow);
+        lamp.resize(8, 30);
+        lamp.show();
+        QSignalSpy selectedClick(&lamp, &RectLED::clicked);
+        QTest::mouseClick(&lamp, Qt::LeftButton, c.modifiers, QPoint(4, 15));
+        // Shift alone flips the selection quietly; anything else selects and reports.
+        EXPECT_EQ(selectedClick.count(), c.shift ? 0 : 1);
+        EXPECT_TRUE(lamp.selected());
+    }
+}
+
+TEST_F(LampsTest, ARectLEDAsksItsFunctionAndPaintsOffByDefault)
+{
+    const QColor lit(200, 40, 40);
+    RectLED lamp(nullptr, lit, Qt::yellow);
+    EXPECT_EQ(lamp.minimumWidth(), 8);
+    EXPECT_EQ(lamp.maximumWidth(), 8);
+    lamp.resize(8, 30);
+    EXPECT_EQ(lamp.grab().toImage().pixelColor(4, 15), lit.darker(200));
+
+    bool on = true;
+    lamp.setOnFunction([&] { return on; });
+    EXPECT_EQ(lamp.grab().toImage().pixelColor(4, 15), lit);
+
+    // A new colour shows at the next paint.
+    lamp.setColor(Qt::blue);
+    EXPECT_EQ(lamp.grab().toImage().pixelColor(4, 15), QColor(Qt::blue));
+}
+
+TEST_F(LampsTest, ADoubleClickIsReportedUnlessShiftIsHeld)
+{
+    RectLED lamp(nullptr, Qt::red, Qt::yellow);
+    lamp.resize(8, 30);
+    lamp.show();
+    QSignalSpy doubled(&lamp, &RectLED::doubleClicked);
+    QTest::mouseDClick(&lamp, Qt::LeftButton, {}, QPoint(4, 15));
+    EXPECT_EQ(doubled.count(), 1);
+    QTest::mouseDClick(&lamp, Qt::LeftButton, Qt::ShiftModifier, QPoint(4, 15));
+    EXPECT_EQ(doubled.count(), 1);
+}
+
+TEST_F(LampsTest, TheTableReportsKeysAndKeepsItsCell)
+{
+    QStandardItemModel model(4, 2);
+    TableView table;
+    table.setModel(&model);
+    table.show();
+    table.setCurrentIndex(model.index(1, 0));
+    QSignalSpy keys(&table, &TableView::keyPressed);
+
+    QTest::keyClick(&table, Qt::Key_Down);
+    QTest::keyClick(&table, Qt::Key_A);
+    ASSERT_EQ(keys.count(), 2);
+    EXPECT_EQ(keys.at(0).at(0).toInt(), int(Qt::Key_Down));
+    EXPECT_EQ(keys.at(1).at(0).toInt(), int(Qt::Key_A));
+    EXPECT_EQ(table.currentIndex(), model.index(1, 0));
+}
