@@ -1,23 +1,32 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with AddressSanitizer and UndefinedBehaviorSanitizer,
 # runs every test, then builds the threaded parts with ThreadSanitizer and runs their tests again.
+# Extra arguments go to both ctest runs (e.g. -R Playlist).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
 jobs=$(nproc)
 
+# ccache, when installed, makes a second run cheap.
+cache=()
+if command -v ccache >/dev/null 2>&1; then
+  cache=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+
 build="$root/build-test"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELLO_SANITIZE=ON >/dev/null
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELLO_SANITIZE=ON "${cache[@]}" >/dev/null
 cmake --build "$build" --parallel "$jobs"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export ASAN_OPTIONS=detect_leaks=1
 ctest --test-dir "$build" --output-on-failure --parallel "$jobs" "$@"
 
-# Threaded code (devices, application, MIDI poller) runs once more under ThreadSanitizer.
+# Threaded code (devices, application, MIDI poller) runs once more under ThreadSanitizer; only the
+# tests labelled "threads" and what they link are built.
 if [ -f "$root/tests/device/CMakeLists.txt" ] || [ -f "$root/tests/midi/CMakeLists.txt" ]; then
   tbuild="$root/build-tsan"
-  cmake -S "$root" -B "$tbuild" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELLO_TSAN=ON -DVELLO_BENCH=OFF -DVELLO_FUZZ=OFF >/dev/null
-  cmake --build "$tbuild" --parallel "$jobs"
+  cmake -S "$root" -B "$tbuild" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELLO_TSAN=ON -DVELLO_BENCH=OFF -DVELLO_FUZZ=OFF \
+        "${cache[@]}" >/dev/null
+  cmake --build "$tbuild" --parallel "$jobs" --target vello_threaded_tests
   export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
-  ctest --test-dir "$tbuild" --output-on-failure --parallel "$jobs" --no-tests=ignore
+  ctest --test-dir "$tbuild" --output-on-failure --parallel "$jobs" --no-tests=ignore "$@"
 fi

@@ -336,9 +336,10 @@ void Application::runPlayJob(PlayJob& job)
         return;
     if (range) {
         // The output restarts around the hand-over so no half of the old stream sounds at the new place.
+        // The offset is the start in samples, converted on the GUI thread: the live project's tempo is
+        // the GUI thread's to read.
         if (_audioOutput)
             _audioOutput->stop();
-        _vellophone->setPosition(job.start);
         _vellophone->play(file, job.profile, job.offset, currentOffset, true);
         if (_audioOutput)
             _audioOutput->start();

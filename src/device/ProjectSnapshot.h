@@ -10,9 +10,9 @@
 class ProjectSnapshot
 {
 public:
-    // A deep copy of everything a compile reads: channels with their own settings objects, patterns with
-    // their tracks, the playlist with its changes, and the song-wide values. Shares nothing with the
-    // original.
+    // A deep copy of everything a compile reads (Project::clone): channels with their own settings
+    // objects, patterns with their tracks, the playlist with its changes, and the song-wide values.
+    // Shares nothing with the original.
     static std::unique_ptr<Project> take(const Project& project);
 
     ProjectSnapshot() = delete;

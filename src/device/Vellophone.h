@@ -23,11 +23,12 @@ public:
 
     // Samples at 44,100 Hz, folded into the song's loop. Never changes the device's state.
     virtual uint32_t position() = 0;
-    // Seek: the position becomes this many beats at the project tempo.
+    // Seek: the position becomes this many beats at the project tempo. GUI thread only: it reads the
+    // project.
     virtual void setPosition(float beats) = 0;
-    // Plays a complete compiled VGM file. offset is the start in samples; currentOffset the byte offset
-    // of the first command at the start; with positionOnly the stream already begins at the start and
-    // positions are counted from offset.
+    // Plays a complete compiled VGM file. offset is the start in samples, and the position counts on from
+    // there; currentOffset the byte offset of the first command at the start; with positionOnly the
+    // stream already begins at the start. Safe from a play worker: it reads nothing of the project.
     virtual void play(const QByteArray& vgm, const Vellophone_Studio::Profile& profile, int offset, int currentOffset,
                       bool positionOnly) = 0;
     // Resume after pause().

@@ -75,8 +75,8 @@ uint32_t Vellophone_Standin::position()
         nanoseconds += _timer.nsecsElapsed();
     int64_t samples = int64_t(double(nanoseconds) / kNanosecondsPerSample);
 
-    if (_length >= 0.0f) {
-        const int64_t total = beatsToSamples(_length);
+    if (_length >= 0) {
+        const int64_t total = _length;
         if (_loopStart >= 0 && _loopStart < total)
             samples = foldInto(samples, _loopStart, total);
         else if (samples > total)
@@ -101,15 +101,16 @@ void Vellophone_Standin::setPosition(float beats)
         _timer.restart();
 }
 
-void Vellophone_Standin::play(const QByteArray& vgm, const Vellophone_Studio::Profile&, int, int, bool)
+void Vellophone_Standin::play(const QByteArray& vgm, const Vellophone_Studio::Profile&, int offset, int, bool)
 {
     announceUpload();
     const uint32_t total = readLittleEndian32(vgm, kTotalSamplesOffset);
     const uint32_t loop = std::min(readLittleEndian32(vgm, kLoopSamplesOffset), total);
-    const int tempo = _project->tempo() > 0 ? _project->tempo() : 1;
     QMutexLocker lock(&_mutex);
     _loopStart = int(std::min<uint32_t>(total - loop, uint32_t(INT32_MAX)));
-    _length = Timing::samplesToBeats(total, tempo);
+    _length = total;
+    // As the emulator: the stream starts at offset, so that is where the clock counts from.
+    _accumulatedNs = int64_t(double(std::max(offset, 0)) * kNanosecondsPerSample);
     _playing = true;
     _paused = false;
     _timer.restart();
@@ -140,7 +141,7 @@ void Vellophone_Standin::stop()
         _playing = false;
         _paused = false;
         _accumulatedNs = 0;
-        _length = -1.0f;
+        _length = -1;
     }
     Q_EMIT stopped();
 }

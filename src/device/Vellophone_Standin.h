@@ -60,7 +60,8 @@ private:
     int64_t _accumulatedNs = 0;
     bool _playing = false;
     int _loopStart = -1;
-    float _length = -1.0f;
+    // Samples of the stream played; -1 when none is loaded.
+    int64_t _length = -1;
     bool _paused = false;
     PCMSink _pcmSink;
     // play() from a compile worker starts the upload timer on this object's thread through it.

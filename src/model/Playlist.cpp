@@ -67,6 +67,35 @@ Playlist::Playlist(Project* project)
 {
 }
 
+Playlist::Playlist(const Playlist& other, Project* project)
+    : m_project(project)
+    , m_loopOffset(other.m_loopOffset)
+{
+    // The members as this copy knows them: a member added to the playlist changes its size and needs its
+    // line here.
+    struct Copied {
+        QList<void*> lists[6];
+        Project* project;
+        float loopOffset;
+    };
+    static_assert(sizeof(Playlist) == sizeof(Copied), "a new member of Playlist must be copied here");
+    for (const Item* item : other.m_items) {
+        auto* copy = new Item(*item);
+        copy->setProject(project);
+        m_items.append(copy);
+    }
+    for (const LFOChange* change : other.m_lfoChanges)
+        m_lfoChanges.append(new LFOChange(*change));
+    for (const NoiseFrequencyChange* change : other.m_noiseFrequencyChanges)
+        m_noiseFrequencyChanges.append(new NoiseFrequencyChange(*change));
+    for (const EnvelopeFrequencyChange* change : other.m_envelopeFrequencyChanges)
+        m_envelopeFrequencyChanges.append(new EnvelopeFrequencyChange(*change));
+    for (const EnvelopeShapeChange* change : other.m_envelopeShapeChanges)
+        m_envelopeShapeChanges.append(new EnvelopeShapeChange(*change));
+    for (const UserToneChange* change : other.m_userToneChanges)
+        m_userToneChanges.append(new UserToneChange(*change));
+}
+
 Playlist::~Playlist()
 {
     deleteAll();

@@ -199,6 +199,9 @@ public:
     // Frees what this playlist held, takes over the loop offset and the six lists, keeps its own project
     // and points the items it took over at it.
     Playlist& operator=(Playlist&& other) noexcept;
+    // A deep copy whose items index the given project's patterns: every item and change copied, the loop
+    // offset taken.
+    Playlist(const Playlist& other, Project* project);
     Playlist(const Playlist&) = delete;
     Playlist& operator=(const Playlist&) = delete;
 

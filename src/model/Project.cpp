@@ -31,7 +31,7 @@ Project::Project(Project&& other) noexcept
     : m_playlist(this)
 {
     takeFieldsFrom(other);
-    m_opllType = OPLL::STANDARD;
+    m_values.opllType = OPLL::STANDARD;
 }
 
 Project& Project::operator=(Project&& other) noexcept
@@ -47,25 +47,46 @@ Project& Project::operator=(Project&& other) noexcept
 
 void Project::takeFieldsFrom(Project& other)
 {
-    m_path = other.m_path;
+    const OPLL::Type opllType = m_values.opllType;
+    m_values = other.m_values;
+    // The project file does not store the patch set, so an installed project keeps this one's.
+    m_values.opllType = opllType;
     m_channels = std::move(other.m_channels);
     other.m_channels.clear();
     m_patterns = std::move(other.m_patterns);
     other.m_patterns.clear();
-    m_frontPattern = other.m_frontPattern;
-    m_playMode = other.m_playMode;
     // The playlist keeps pointing at this project, and so do the items it takes over.
     m_playlist = std::move(other.m_playlist);
-    m_tempo = other.m_tempo;
-    m_beatsPerBar = other.m_beatsPerBar;
-    m_lfoMode = other.m_lfoMode;
-    m_ssgEnvelopeShape = other.m_ssgEnvelopeShape;
-    m_ssgEnvelopeFrequency = other.m_ssgEnvelopeFrequency;
-    m_ssgNoiseFrequency = other.m_ssgNoiseFrequency;
-    m_userTone = other.m_userTone;
-    m_pcmFile = other.m_pcmFile;
-    m_info = other.m_info;
-    m_showInfoOnOpen = other.m_showInfoOnOpen;
+}
+
+Project::Project(const Project& other)
+    : m_values(other.m_values)
+    , m_playlist(other.m_playlist, this)
+{
+    // The members as this copy knows them: a member added outside the value block changes the size and
+    // needs its own lines here and in takeFieldsFrom.
+    struct Copied {
+        Values values;
+        QList<Channel> channels;
+        QList<Pattern*> patterns;
+        Playlist playlist;
+    };
+    static_assert(sizeof(Project) == sizeof(Copied), "a new member of Project must be copied here");
+    m_channels.reserve(other.m_channels.size());
+    for (const Channel& channel : other.m_channels) {
+        Channel copy = channel;
+        if (channel.settings())
+            copy.setSettings(channel.settings()->copy());
+        m_channels.append(copy);
+    }
+    m_patterns.reserve(other.m_patterns.size());
+    for (const Pattern* pattern : other.m_patterns)
+        m_patterns.append(pattern->copy());
+}
+
+std::unique_ptr<Project> Project::clone() const
+{
+    return std::unique_ptr<Project>(new Project(*this));
 }
 
 // Channels.
@@ -193,12 +214,12 @@ Pattern* Project::getPattern(int index) const
 
 Pattern* Project::getFrontPattern()
 {
-    return getPattern(m_frontPattern);
+    return getPattern(m_values.frontPattern);
 }
 
 Pattern* Project::getFrontPattern() const
 {
-    return getPattern(m_frontPattern);
+    return getPattern(m_values.frontPattern);
 }
 
 int Project::getPatternBarLength(int index) const
@@ -210,7 +231,7 @@ int Project::getPatternBarLength(int index) const
 int Project::getPatternBarLength(const Pattern& pattern) const
 {
     // A bar of fewer than one beat only comes from a damaged file; it would divide by zero.
-    const int beatsPerBar = std::max(1, m_beatsPerBar);
+    const int beatsPerBar = std::max(1, m_values.beatsPerBar);
     const float bars = std::ceil(pattern.getLength() / static_cast<float>(beatsPerBar));
     const long long beats = static_cast<long long>(Timing::saturatingTruncate(bars)) * beatsPerBar;
     return static_cast<int>(std::clamp<long long>(beats, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
@@ -219,7 +240,7 @@ int Project::getPatternBarLength(const Pattern& pattern) const
 void Project::clampFrontPattern()
 {
     const int last = static_cast<int>(m_patterns.size()) - 1;
-    m_frontPattern = std::clamp(m_frontPattern, 0, std::max(0, last));
+    m_values.frontPattern = std::clamp(m_values.frontPattern, 0, std::max(0, last));
 }
 
 void Project::swapPatterns(int a, int b)
@@ -228,10 +249,10 @@ void Project::swapPatterns(int a, int b)
         return;
     }
     m_patterns.swapItemsAt(a, b);
-    if (m_frontPattern == a) {
-        m_frontPattern = b;
-    } else if (m_frontPattern == b) {
-        m_frontPattern = a;
+    if (m_values.frontPattern == a) {
+        m_values.frontPattern = b;
+    } else if (m_values.frontPattern == b) {
+        m_values.frontPattern = a;
     }
     clampFrontPattern();
 }
@@ -264,8 +285,8 @@ void Project::insertPattern(int index, Pattern* pattern)
         }
     }
     // The front pattern stays on the pattern it showed, wherever that moved.
-    if (m_frontPattern >= index) {
-        ++m_frontPattern;
+    if (m_values.frontPattern >= index) {
+        ++m_values.frontPattern;
     }
     clampFrontPattern();
 }
@@ -292,8 +313,8 @@ Pattern* Project::takePattern(int index, QList<Playlist::Item*>& items)
         }
     }
     m_playlist.removeItems(items);
-    if (m_frontPattern > index) {
-        --m_frontPattern;
+    if (m_values.frontPattern > index) {
+        --m_values.frontPattern;
     }
     clampFrontPattern();
     return pattern;
@@ -303,17 +324,17 @@ Pattern* Project::takePattern(int index, QList<Playlist::Item*>& items)
 
 QString Project::pcmFile() const
 {
-    if (m_pcmFile.isEmpty() || m_path.isEmpty() || QFileInfo(m_pcmFile).isAbsolute()) {
-        return m_pcmFile;
+    if (m_values.pcmFile.isEmpty() || m_values.path.isEmpty() || QFileInfo(m_values.pcmFile).isAbsolute()) {
+        return m_values.pcmFile;
     }
-    return QFileInfo(m_path).absoluteDir().absoluteFilePath(m_pcmFile);
+    return QFileInfo(m_values.path).absoluteDir().absoluteFilePath(m_values.pcmFile);
 }
 
 void Project::setPCMFile(const QString& file)
 {
-    if (!file.isEmpty() && !m_path.isEmpty() && QFileInfo(file).absoluteDir() == QFileInfo(m_path).absoluteDir()) {
-        m_pcmFile = QFileInfo(file).fileName();
+    if (!file.isEmpty() && !m_values.path.isEmpty() && QFileInfo(file).absoluteDir() == QFileInfo(m_values.path).absoluteDir()) {
+        m_values.pcmFile = QFileInfo(file).fileName();
     } else {
-        m_pcmFile = file;
+        m_values.pcmFile = file;
     }
 }

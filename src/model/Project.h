@@ -11,6 +11,8 @@
 #include <QMap>
 #include <QString>
 
+#include <memory>
+
 class Pattern;
 class Track;
 
@@ -63,8 +65,11 @@ public:
     // the other but the OPLL type (the project file does not store it), and leaves the other without
     // patterns.
     Project& operator=(Project&& other) noexcept;
-    Project(const Project&) = delete;
     Project& operator=(const Project&) = delete;
+    // A copy that shares nothing with this project: channels with settings objects of their own, patterns
+    // with their tracks, the playlist with its changes, and every value, the OPLL type included. Compile
+    // workers take one so that the user can go on editing.
+    std::unique_ptr<Project> clone() const;
 
     // Channels.
     const QList<Channel>& channels() const { return m_channels; }
@@ -104,9 +109,9 @@ public:
     Pattern* getPattern(int index);
     // The existing pattern at index, or null when there is none.
     Pattern* getPattern(int index) const;
-    int frontPattern() const { return m_frontPattern; }
+    int frontPattern() const { return m_values.frontPattern; }
     // Stored unchecked.
-    void setFrontPattern(int frontPattern) { m_frontPattern = frontPattern; }
+    void setFrontPattern(int frontPattern) { m_values.frontPattern = frontPattern; }
     // getPattern(frontPattern), creating it when missing (a negative index counts as 0).
     Pattern* getFrontPattern();
     // The existing front pattern, or null.
@@ -138,65 +143,73 @@ public:
     // The song length in beats.
     float getLength() const { return m_playlist.getLength(); }
     // Beats per minute.
-    int tempo() const { return m_tempo; }
-    void setTempo(int tempo) { m_tempo = tempo; }
-    int beatsPerBar() const { return m_beatsPerBar; }
-    void setBeatsPerBar(int beatsPerBar) { m_beatsPerBar = beatsPerBar; }
-    PlayMode playMode() const { return m_playMode; }
-    void setPlayMode(PlayMode playMode) { m_playMode = playMode; }
+    int tempo() const { return m_values.tempo; }
+    void setTempo(int tempo) { m_values.tempo = tempo; }
+    int beatsPerBar() const { return m_values.beatsPerBar; }
+    void setBeatsPerBar(int beatsPerBar) { m_values.beatsPerBar = beatsPerBar; }
+    PlayMode playMode() const { return m_values.playMode; }
+    void setPlayMode(PlayMode playMode) { m_values.playMode = playMode; }
 
     // Song-wide chip settings at the start of the song; the playlist's changes take over from them.
     // YM2612 LFO: 0 off, 1-8 the eight rates.
-    int lfoMode() const { return m_lfoMode; }
-    void setLFOMode(int lfoMode) { m_lfoMode = lfoMode; }
-    SSGEnvelopeSettings& ssgEnvelopeShape() { return m_ssgEnvelopeShape; }
-    const SSGEnvelopeSettings& ssgEnvelopeShape() const { return m_ssgEnvelopeShape; }
-    void setSSGEnvelopeSettings(const SSGEnvelopeSettings& shape) { m_ssgEnvelopeShape = shape; }
-    int ssgEnvelopeFrequency() const { return m_ssgEnvelopeFrequency; }
-    void setSSGEnvelopeFrequency(int frequency) { m_ssgEnvelopeFrequency = frequency; }
-    int ssgNoiseFrequency() const { return m_ssgNoiseFrequency; }
-    void setSSGNoiseFrequency(int frequency) { m_ssgNoiseFrequency = frequency; }
+    int lfoMode() const { return m_values.lfoMode; }
+    void setLFOMode(int lfoMode) { m_values.lfoMode = lfoMode; }
+    SSGEnvelopeSettings& ssgEnvelopeShape() { return m_values.ssgEnvelopeShape; }
+    const SSGEnvelopeSettings& ssgEnvelopeShape() const { return m_values.ssgEnvelopeShape; }
+    void setSSGEnvelopeSettings(const SSGEnvelopeSettings& shape) { m_values.ssgEnvelopeShape = shape; }
+    int ssgEnvelopeFrequency() const { return m_values.ssgEnvelopeFrequency; }
+    void setSSGEnvelopeFrequency(int frequency) { m_values.ssgEnvelopeFrequency = frequency; }
+    int ssgNoiseFrequency() const { return m_values.ssgNoiseFrequency; }
+    void setSSGNoiseFrequency(int frequency) { m_values.ssgNoiseFrequency = frequency; }
     // The YM2413 user instrument; its address stays the same while the project lives.
-    OPLSettings& userTone() { return m_userTone; }
-    const OPLSettings& userTone() const { return m_userTone; }
+    OPLSettings& userTone() { return m_values.userTone; }
+    const OPLSettings& userTone() const { return m_values.userTone; }
     // Which patch set the melody channels' instrument numbers refer to.
-    OPLL::Type opllType() const { return m_opllType; }
-    void setOpllType(OPLL::Type opllType) { m_opllType = opllType; }
+    OPLL::Type opllType() const { return m_values.opllType; }
+    void setOpllType(OPLL::Type opllType) { m_values.opllType = opllType; }
 
     // Files and information.
-    QString path() const { return m_path; }
-    void setPath(const QString& path) { m_path = path; }
+    QString path() const { return m_values.path; }
+    void setPath(const QString& path) { m_values.path = path; }
     // The stored PCM ROM file; a relative name is resolved against the project file's folder.
     QString pcmFile() const;
     // Stores the bare file name when the file lies in the project file's folder, so that a ROM beside
     // the project travels with it; otherwise the path as given.
     void setPCMFile(const QString& file);
     // The stored value, unresolved (what the project file writes).
-    QString storedPCMFile() const { return m_pcmFile; }
-    Info& info() { return m_info; }
-    const Info& info() const { return m_info; }
-    bool showInfoOnOpen() const { return m_showInfoOnOpen; }
-    void showInfoOnOpen(bool show) { m_showInfoOnOpen = show; }
+    QString storedPCMFile() const { return m_values.pcmFile; }
+    Info& info() { return m_values.info; }
+    const Info& info() const { return m_values.info; }
+    bool showInfoOnOpen() const { return m_values.showInfoOnOpen; }
+    void showInfoOnOpen(bool show) { m_values.showInfoOnOpen = show; }
 
 private:
+    // The plain values, copied and moved as one block: a field added here cannot be left out of a copy.
+    struct Values {
+        QString path;
+        int frontPattern = 0;
+        PlayMode playMode = PATTERN;
+        Info info;
+        bool showInfoOnOpen = false;
+        int tempo = 120;
+        int beatsPerBar = 4;
+        int lfoMode = 0;
+        SSGEnvelopeSettings ssgEnvelopeShape;
+        int ssgEnvelopeFrequency = 0;
+        int ssgNoiseFrequency = 0;
+        OPLSettings userTone;
+        OPLL::Type opllType = OPLL::STANDARD;
+        QString pcmFile;
+    };
+
+    // A deep copy; clone() hands it out.
+    Project(const Project& other);
     void takeFieldsFrom(Project& other);
     void clampFrontPattern();
 
-    QString m_path;
+    Values m_values;
+    // What the project owns: copied object by object, moved by taking the objects over.
     QList<Channel> m_channels;
     QList<Pattern*> m_patterns;
-    int m_frontPattern = 0;
-    PlayMode m_playMode = PATTERN;
     Playlist m_playlist;
-    Info m_info;
-    bool m_showInfoOnOpen = false;
-    int m_tempo = 120;
-    int m_beatsPerBar = 4;
-    int m_lfoMode = 0;
-    SSGEnvelopeSettings m_ssgEnvelopeShape;
-    int m_ssgEnvelopeFrequency = 0;
-    int m_ssgNoiseFrequency = 0;
-    OPLSettings m_userTone;
-    OPLL::Type m_opllType = OPLL::STANDARD;
-    QString m_pcmFile;
 };

@@ -10,6 +10,7 @@
 #include "model/ChannelSettings.h"
 #include "resources/VelloResources.h"
 #include "ui/browser/FilesystemTreeView.h"
+#include "ui/composer/ComposerWidget.h"
 #include "ui/main/MdiArea.h"
 #include "ui/main/MdiSubWindow.h"
 #include "ui/main/StyleDialog.h"
@@ -191,7 +192,7 @@ MainWindow::~MainWindow()
     MdiSubWindow** toolWindows[] = {&channelsSubWindow,   &playlistSubWindow,    &settingsSubWindow,
                                     &projectInfoSubWindow, &styleSubWindow,       &opnImportSubWindow,
                                     &oplImportSubWindow,  &playerSubWindow,      &fmGlobalsSubWindow,
-                                    &ssgGlobalsSubWindow, &melodyGlobalsSubWindow};
+                                    &ssgGlobalsSubWindow, &melodyGlobalsSubWindow, &composerSubWindow};
     for (MdiSubWindow** slot : toolWindows) {
         if (!*slot)
             continue;
@@ -218,8 +219,8 @@ void MainWindow::disableMissingTools()
         ui->actionSave,        ui->actionSaveAs,     ui->actionPublish,      ui->actionRender,
         ui->actionInfo,        ui->actionFMGlobals,  ui->actionSSGGlobals,   ui->actionMelodyGlobals,
         ui->actionPCMGlobals,  ui->actionSettings,   ui->actionChannels,     ui->actionPlaylist,
-        ui->actionComposer,    ui->actionOPN,        ui->actionOPL,          ui->actionMediaPlayer,
-        ui->actionROMBuilder,  ui->actionSongmaker,
+        ui->actionOPN,         ui->actionOPL,        ui->actionMediaPlayer,  ui->actionROMBuilder,
+        ui->actionSongmaker,
     };
     for (QAction* action : missing)
         action->setEnabled(false);
@@ -730,6 +731,12 @@ void MainWindow::showPlaylistWindow()
 
 void MainWindow::showComposerWindow()
 {
+    if (activateTool(composerSubWindow))
+        return;
+    composerWidget = new ComposerWidget(this, _app);
+    MdiSubWindow* subWindow = openTool(composerWidget, &composerSubWindow, SizeRule::None);
+    // The sub-window deletes the composer with itself.
+    connect(subWindow, &MdiSubWindow::closed, this, [this] { composerWidget = nullptr; });
 }
 
 // Project files.

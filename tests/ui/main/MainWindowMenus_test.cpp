@@ -128,7 +128,7 @@ TEST_F(MainWindowMenusTest, ShortcutsAndEnabledEntries)
         {"&Edit > S&tyles", none, true},
         {"&View > C&hannels", none, false},
         {"&View > &Playlist", none, false},
-        {"&View > &Composer", none, false},
+        {"&View > &Composer", none, true},
         {"&Tools > &Import FM Patches > OPN (Vellophone Apex, Kestrel)", none, false},
         {"&Tools > &Import FM Patches > OPL (Vellophone Lumen)", none, false},
         {"&Tools > &Media Player", none, false},

@@ -1,0 +1,56 @@
+#include "ui/common/DamageWidget.h"
+
+#include <QPainter>
+#include <QPixmap>
+
+DamageWidget::DamageWidget(QWidget* parent)
+    : QWidget(parent)
+{
+}
+
+DamageWidget::~DamageWidget()
+{
+    delete m_cachedRender;
+}
+
+void DamageWidget::setNeedsFullPaint()
+{
+    m_needsFullPaint = true;
+}
+
+QPixmap* DamageWidget::getFullRender()
+{
+    m_rendering = true;
+    auto* pixmap = new QPixmap(size());
+    render(pixmap, QPoint(0, 0), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    m_rendering = false;
+    return pixmap;
+}
+
+void DamageWidget::paintEvent(QPaintEvent* event)
+{
+    if (m_needsFullPaint) {
+        paintFull(event);
+        // This is the paint that getFullRender() triggered: paintFull() just drew into the new pixmap.
+        if (m_rendering)
+            return;
+        delete m_cachedRender;
+        m_cachedRender = getFullRender();
+        m_needsFullPaint = false;
+        // The overlay shows on the next paint, over the fresh cache.
+        update();
+        return;
+    }
+    {
+        QPainter painter(this);
+        if (m_cachedRender)
+            painter.drawImage(QPoint(0, 0), m_cachedRender->toImage());
+    }
+    // Ended first: the overlay opens its own painter, and a widget takes only one at a time.
+    paintPartial(event);
+}
+
+void DamageWidget::resizeEvent(QResizeEvent*)
+{
+    m_needsFullPaint = true;
+}
