@@ -3,6 +3,7 @@
 #include "settings/VellophoneStudio.h"
 #include "model/ChannelSettings.h"
 #include "model/Project.h"
+#include "model/ROM.h"
 #include "model/Timing.h"
 #include "vgm/PCMEncoder.h"
 #include "vgm/VGMStream.h"
@@ -10,8 +11,6 @@
 #include "vgm/YM2413Encoder.h"
 #include "vgm/YM2612Encoder.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QSettings>
 
 #include <algorithm>
@@ -444,7 +443,7 @@ namespace {
 
 // A live PCM note sounds for 4 beats; the mix is cut there.
 constexpr float kPCMNoteBeats = 4.0f;
-// More than any sample RAM the targets carry; a larger ROM is cut here rather than read whole.
+// More than any sample RAM the targets carry; a larger ROM is cut here.
 constexpr qint64 kMaxLivePCMBytes = 16 * 1024 * 1024;
 
 // The PCM in the data bank (as YM2612 data), then the DAC switched on.
@@ -454,19 +453,6 @@ QByteArray dataBlock(const QByteArray& bytes)
     VGMWriter::dataBlock(block, 0, bytes);
     YM2612Encoder::writeDacOn(block);
     return block;
-}
-
-QByteArray readPCMFile(const QString& path)
-{
-    if (path.isEmpty())
-        return {};
-    const QFileInfo info(path);
-    if (!info.isFile())
-        return {};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.read(kMaxLivePCMBytes);
 }
 
 } // namespace
@@ -660,7 +646,8 @@ void Vellophone_Emu::sync()
         }
         default:
             if (starting) {
-                const QByteArray rom = readPCMFile(project.pcmFile());
+                // Only a real sample ROM, and no more of it than a live bank holds.
+                const QByteArray rom = ROM::load(project).bytes.left(kMaxLivePCMBytes);
                 if (!rom.isEmpty())
                     front = dataBlock(rom);
             }

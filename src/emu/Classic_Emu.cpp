@@ -151,7 +151,7 @@ vorple_err_t Rom_Data_::set_addr_(long addr, int unit)
     }
     size_ = rounded;
     long image = rounded - rom_addr_ + kRomPadExtra;
-    vorple_err_t err = image > 0 ? rom.resize((size_t)image) : "Out of memory";
+    vorple_err_t err = image > 0 ? rom.resize((size_t)image) : "Bad ROM image size";
     if (err) {
         // Never leave an image that claims a size it does not have.
         rom.clear();

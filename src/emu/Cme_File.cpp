@@ -9,6 +9,7 @@ namespace {
 const char kInvalidTrack[] = "Invalid track";
 const char kInvalidM3uTrack[] = "Invalid track in m3u playlist";
 const char kReadError[] = "Read error";
+const char kTooLarge[] = "File too large";
 } // namespace
 
 Cme_File::Cme_File()
@@ -90,6 +91,8 @@ vorple_err_t Cme_File::load_(Data_Reader& in)
     long size = in.remain();
     if (size < 0)
         return kReadError;
+    if (size > Gzip_File_Reader::max_size)
+        return kTooLarge;
     if (vorple_err_t err = file_data.resize((size_t)size))
         return err;
     if (vorple_err_t err = in.read(file_data.begin(), size))
@@ -116,6 +119,8 @@ vorple_err_t Cme_File::append_(Data_Reader& in)
     long n = in.remain();
     if (n < 0)
         return kReadError;
+    if ((long)old_size > Gzip_File_Reader::max_size - n)
+        return kTooLarge;
     // The block may move: file types keep offsets into it, never pointers.
     if (vorple_err_t err = file_data.resize(old_size + (size_t)n))
         return err;

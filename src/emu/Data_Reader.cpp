@@ -1,7 +1,11 @@
 #include "emu/Data_Reader.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 const char Data_Reader::eof_error[] = "Unexpected end of file";
@@ -12,6 +16,32 @@ const char kOpenError[] = "Couldn't open file";
 const char kFileReadError[] = "Couldn't read from file";
 const char kSeekError[] = "Error seeking in file";
 const char kSizeError[] = "Couldn't get file size";
+const char kNotRegular[] = "Not a regular file";
+const char kTooLarge[] = "File too large";
+
+// Opens path for reading only when it is a regular file. Opening a pipe for reading would wait for a
+// writer, and a device or a folder is no file to play; the non-blocking open lets the check run first.
+int open_regular(const char* path, vorple_err_t* err)
+{
+    int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        *err = kOpenError;
+        return -1;
+    }
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        *err = kNotRegular;
+        return -1;
+    }
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        *err = kOpenError;
+        return -1;
+    }
+    return fd;
+}
 } // namespace
 
 // Data_Reader
@@ -231,9 +261,15 @@ Std_File_Reader::~Std_File_Reader()
 vorple_err_t Std_File_Reader::open(const char* path)
 {
     close();
-    file_ = std::fopen(path, "rb");
-    if (!file_)
+    vorple_err_t err = nullptr;
+    int fd = open_regular(path, &err);
+    if (fd < 0)
+        return err;
+    file_ = ::fdopen(fd, "rb");
+    if (!file_) {
+        ::close(fd);
         return kOpenError;
+    }
     return nullptr;
 }
 
@@ -310,31 +346,28 @@ namespace {
 
 // The uncompressed size as the file itself states it: a gzip trailer's length field, or the
 // size of a plain file. It only checks that the file can be measured; it is never trusted
-// for an allocation.
-vorple_err_t stated_size(const char* path, unsigned long* out)
+// for an allocation. The descriptor is left at the start of the file.
+vorple_err_t stated_size(int fd, unsigned long* out)
 {
-    FILE* file = std::fopen(path, "rb");
-    if (!file)
-        return kOpenError;
     vorple_err_t err = nullptr;
     unsigned char magic[2];
-    if (std::fread(magic, 1, 2, file) == 2 && magic[0] == 0x1F && magic[1] == 0x8B) {
+    if (::pread(fd, magic, 2, 0) == 2 && magic[0] == 0x1F && magic[1] == 0x8B) {
         unsigned char trailer[4];
-        if (std::fseek(file, -4, SEEK_END) != 0 || std::fread(trailer, 1, 4, file) != 4)
+        off_t end = ::lseek(fd, 0, SEEK_END);
+        if (end < 4 || ::pread(fd, trailer, 4, end - 4) != 4)
             err = kSizeError;
         else
             *out = trailer[0] | (unsigned long)trailer[1] << 8 | (unsigned long)trailer[2] << 16
                 | (unsigned long)trailer[3] << 24;
     } else {
-        long end = -1;
-        if (std::fseek(file, 0, SEEK_END) == 0)
-            end = std::ftell(file);
+        off_t end = ::lseek(fd, 0, SEEK_END);
         if (end < 0)
             err = kSizeError;
         else
             *out = (unsigned long)end;
     }
-    std::fclose(file);
+    if (::lseek(fd, 0, SEEK_SET) != 0 && !err)
+        err = kSizeError;
     return err;
 }
 
@@ -344,32 +377,46 @@ vorple_err_t Gzip_File_Reader::open(const char* path)
 {
     close();
 
+    vorple_err_t open_err = nullptr;
+    int fd = open_regular(path, &open_err);
+    if (fd < 0)
+        return open_err;
     unsigned long stated = 0;
-    if (vorple_err_t err = stated_size(path, &stated))
+    if (vorple_err_t err = stated_size(fd, &stated)) {
+        ::close(fd);
         return err;
-
-    gzFile file = gzopen(path, "rb");
-    if (!file)
+    }
+    gzFile file = ::gzdopen(fd, "rb"); // owns fd from here on
+    if (!file) {
+        ::close(fd);
         return kOpenError;
+    }
 
-    // Decompress in fixed pieces and keep exactly what came out: a trailer that lies about
-    // the length, or a bomb, costs only what is really produced plus one piece.
-    const unsigned piece = 64 * 1024;
-    vorple_vector<unsigned char> scratch;
-    vorple_err_t err = scratch.resize(piece);
+    // Decompress into pieces of a fixed size, each allocated when the one before is full: a trailer
+    // that lies about the length, or a bomb, costs only what is really produced plus one piece, and
+    // nothing is ever copied to grow.
+    vorple_err_t err = nullptr;
     long total = 0;
-    while (!err) {
-        int got = gzread(file, scratch.begin(), piece);
+    for (;;) {
+        long fill = total % piece_size;
+        if (fill == 0) {
+            if (total >= max_size) {
+                // One byte more means the file is larger than any real one; a bomb stops here.
+                unsigned char probe;
+                if (gzread(file, &probe, 1) > 0)
+                    err = kTooLarge;
+                break;
+            }
+            unsigned char* next = new (std::nothrow) unsigned char[piece_size];
+            if (!next) {
+                err = "Out of memory";
+                break;
+            }
+            pieces_.emplace_back(next);
+        }
+        int got = gzread(file, pieces_.back().get() + fill, (unsigned)(piece_size - fill));
         if (got <= 0)
             break;
-        if (total > LONG_MAX - got) {
-            err = kReadError;
-            break;
-        }
-        err = data_.resize((size_t)(total + got));
-        if (err)
-            break;
-        std::memcpy(data_.begin() + total, scratch.begin(), (size_t)got);
         total += got;
     }
     if (!err) {
@@ -383,7 +430,7 @@ vorple_err_t Gzip_File_Reader::open(const char* path)
     gzclose(file);
 
     if (err) {
-        data_.clear();
+        pieces_.clear();
         return err;
     }
     size_ = total;
@@ -394,7 +441,7 @@ vorple_err_t Gzip_File_Reader::open(const char* path)
 
 void Gzip_File_Reader::close()
 {
-    data_.clear();
+    pieces_.clear();
     size_ = 0;
     pos_ = 0;
     open_ = false;
@@ -427,9 +474,13 @@ long Gzip_File_Reader::read_avail(void* out, long n)
     long avail = size_ - pos_;
     if (n > avail)
         n = avail;
-    if (n > 0) {
-        std::memcpy(out, data_.begin() + pos_, (size_t)n);
-        pos_ += n;
+    for (long done = 0; done < n;) {
+        long offset = pos_ % piece_size;
+        long part = std::min(n - done, piece_size - offset);
+        std::memcpy(static_cast<unsigned char*>(out) + done, pieces_[(size_t)(pos_ / piece_size)].get() + offset,
+                    (size_t)part);
+        pos_ += part;
+        done += part;
     }
     return n;
 }

@@ -6,6 +6,8 @@
 #include "emu/vorple_common.h"
 
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 class Data_Reader {
 public:
@@ -92,6 +94,7 @@ private:
     long remain_;
 };
 
+// Opens only regular files ("Not a regular file" for a folder, a pipe or a device).
 class Std_File_Reader : public File_Reader {
 public:
     Std_File_Reader() = default;
@@ -111,10 +114,13 @@ private:
 };
 
 // Reads plain and gzip-compressed files alike. The whole file is decompressed when it is
-// opened, into a block that grows only as data actually comes out of the decompressor: the
-// length a gzip trailer claims is never trusted for an allocation.
+// opened, into pieces allocated only as data actually comes out of the decompressor: the
+// length a gzip trailer claims is never trusted for an allocation. Only regular files are
+// opened, and at most max_size bytes come out ("File too large" beyond).
 class Gzip_File_Reader : public File_Reader {
 public:
+    static constexpr long max_size = 256L * 1024 * 1024;
+
     Gzip_File_Reader() = default;
     ~Gzip_File_Reader() override;
 
@@ -127,7 +133,8 @@ public:
     long read_avail(void* out, long n) override;
 
 private:
-    vorple_vector<unsigned char> data_;
+    static constexpr long piece_size = 1L << 20;
+    std::vector<std::unique_ptr<unsigned char[]>> pieces_;
     long size_ = 0;
     long pos_ = 0;
     bool open_ = false;

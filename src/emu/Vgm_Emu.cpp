@@ -154,6 +154,8 @@ vorple_err_t Vgm_Emu::setup_fm()
     } else if (c2413) {
         has_fm = true;
         Dual_Resampler::setup(fm_sample_rate / sample_rate(), kFmRolloff, kFmGain * gain());
+        if (vorple_err_t err = Ym2413_Emu::rate_error(fm_sample_rate, (double)c2413))
+            return err;
         if (ym2413.emu.set_rate(fm_sample_rate, (double)c2413))
             return kOutOfMemory;
         ym2413.enable(true);

@@ -12,12 +12,28 @@ Ym2413_Emu::~Ym2413_Emu()
     OPLL_delete(core);
 }
 
+namespace {
+// The chip makes one sample every 72 clocks.
+const double kClocksPerSample = 72;
+} // namespace
+
+const char* Ym2413_Emu::rate_error(double sample_rate, double clock_rate)
+{
+    // Header clocks are read from files: refuse what does not fit an int rather than convert it.
+    if (!(sample_rate >= 1 && sample_rate <= INT_MAX))
+        return "YM2413 sample rate out of range";
+    if (!(clock_rate >= kClocksPerSample))
+        return "YM2413 clock too low";
+    if (!(clock_rate <= INT_MAX))
+        return "YM2413 clock too high";
+    return nullptr;
+}
+
 int Ym2413_Emu::set_rate(double sample_rate, double clock_rate)
 {
     OPLL_delete(core);
     core = nullptr;
-    // Header clocks are read from files: refuse what does not fit an int rather than convert it.
-    if (!(clock_rate >= 1 && clock_rate <= INT_MAX) || !(sample_rate >= 1 && sample_rate <= INT_MAX))
+    if (rate_error(sample_rate, clock_rate))
         return 1;
     core = OPLL_new(static_cast<uint64_t>(static_cast<int>(clock_rate)),
                     static_cast<uint64_t>(static_cast<int>(sample_rate)));

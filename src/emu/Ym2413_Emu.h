@@ -15,6 +15,8 @@ public:
     // Replaces the core with one for the given output rate and chip clock (Hz).
     // Returns 0 on success, 1 when no core could be made (the core is then absent).
     int set_rate(double sample_rate, double clock_rate);
+    // Why set_rate would refuse these rates, as a text; null when they are usable.
+    static const char* rate_error(double sample_rate, double clock_rate);
 
     // Back to power-on state with the chosen instrument set; unmutes every voice.
     void reset();

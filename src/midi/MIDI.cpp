@@ -123,9 +123,9 @@ void collectNotes(const MIDITrack& track, int division, QList<QList<Track::Item*
     const float ticksPerBeat = float(division);
     quint64 tick = 0;
     for (int i = 0; i < track.events(); ++i) {
-        const MIDITrackEvent* trackEvent = track.event(i);
-        tick += trackEvent->deltaTime();
-        const auto* message = dynamic_cast<const MIDIEvent*>(trackEvent->event());
+        const MIDITrackEvent trackEvent = track.event(i);
+        tick += trackEvent.deltaTime();
+        const auto* message = dynamic_cast<const MIDIEvent*>(trackEvent.event());
         if (!message)
             continue;
         const int kind = message->status() & 0xF0;

@@ -9,6 +9,7 @@
 #include <QBuffer>
 #include <QDataStream>
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -17,18 +18,24 @@ constexpr quint32 kHeaderFieldBytes = 6;
 // Bit 15 of the division selects SMPTE frames instead of ticks per quarter note.
 constexpr quint16 kSMPTEDivision = 0x8000;
 
-QByteArray readBounded(QIODevice& device)
+// The device's bytes, or false when there are more than the ceiling. A stream is read in pieces, so
+// that nothing larger than the ceiling (and one piece) is ever held.
+bool readBounded(QIODevice& device, QByteArray& bytes)
 {
-    QByteArray bytes;
-    if (!device.isSequential())
-        return device.read(qBound<qint64>(0, device.size() - device.pos(), MIDIFile::kMaxFileBytes));
-    while (bytes.size() < MIDIFile::kMaxFileBytes) {
-        const QByteArray part = device.read(qMin<qint64>(1 << 16, MIDIFile::kMaxFileBytes - bytes.size()));
-        if (part.isEmpty())
-            break;
-        bytes.append(part);
+    if (!device.isSequential()) {
+        if (device.size() - device.pos() > MIDIFile::kMaxFileBytes)
+            return false;
+        bytes = device.read(MIDIFile::kMaxFileBytes + 1);
+        return bytes.size() <= MIDIFile::kMaxFileBytes;
     }
-    return bytes;
+    for (;;) {
+        const QByteArray part = device.read(qMin<qint64>(1 << 16, MIDIFile::kMaxFileBytes + 1 - bytes.size()));
+        if (part.isEmpty())
+            return true;
+        bytes.append(part);
+        if (bytes.size() > MIDIFile::kMaxFileBytes)
+            return false;
+    }
 }
 
 } // namespace
@@ -47,19 +54,29 @@ MIDIFile::~MIDIFile()
 
 bool MIDIFile::readFile(QIODevice& device)
 {
+    // Only a regular file: opening a pipe waits for a writer, and a device may never end.
+    if (const auto* file = qobject_cast<QFile*>(&device)) {
+        if (!QFileInfo(file->fileName()).isFile()) {
+            device.close();
+            return false;
+        }
+    }
     if (!device.isOpen() && !device.open(QIODevice::ReadOnly))
         return false;
     if (!device.isReadable()) {
         device.close();
         return false;
     }
-    const QByteArray bytes = readBounded(device);
+    QByteArray bytes;
+    const bool withinCeiling = readBounded(device, bytes);
     device.close();
-    return readData(bytes);
+    return withinCeiling && readData(bytes);
 }
 
 bool MIDIFile::readData(const QByteArray& data)
 {
+    if (data.size() > kMaxFileBytes)
+        return false;
     QBuffer buffer;
     buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);
@@ -125,7 +142,8 @@ int MIDIFile::tempo() const
         if (!track)
             continue;
         for (int i = 0; i < track->events(); ++i) {
-            const auto* meta = dynamic_cast<const MetaEvent*>(track->event(i)->event());
+            const MIDITrackEvent trackEvent = track->event(i);
+            const auto* meta = dynamic_cast<const MetaEvent*>(trackEvent.event());
             if (!meta || meta->type() != MetaEvent::kSetTempo || meta->data().size() < 3)
                 continue;
             const auto* data = reinterpret_cast<const uchar*>(meta->data().constData());

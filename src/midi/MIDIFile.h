@@ -11,8 +11,8 @@ class QIODevice;
 
 class MIDIFile {
 public:
-    // Files are read into memory whole; anything beyond this is treated as missing.
-    static constexpr qint64 kMaxFileBytes = qint64(256) << 20;
+    // Files are read into memory whole; no real song comes near this, and a larger file is refused.
+    static constexpr qint64 kMaxFileBytes = qint64(16) << 20;
 
     MIDIFile();
     // Reads the file; one that cannot be opened or is refused reads as a file without chunks.
@@ -23,7 +23,8 @@ public:
 
     // Appends the chunks of the device's data and closes the device. Data that ends early keeps what was read
     // up to the cut. A header whose division is 0 or counts SMPTE frames refuses the file: nothing is added
-    // and the answer is false, as it is when the device cannot be opened.
+    // and the answer is false, as it is when the device cannot be opened, is a file but not a regular one
+    // (a folder, a pipe, a device) or holds more than kMaxFileBytes.
     bool readFile(QIODevice& device);
     // Reads from memory, as readFile does.
     bool readData(const QByteArray& data);

@@ -11,6 +11,24 @@ MIDITrackEvent::MIDITrackEvent(quint8 runningStatus) : runningStatus_(runningSta
 
 MIDITrackEvent::MIDITrackEvent(quint32 deltaTime, Event* event) : deltaTime_(deltaTime), event_(event) {}
 
+MIDITrackEvent::MIDITrackEvent(MIDITrackEvent&& other) noexcept
+    : deltaTime_(other.deltaTime_), event_(other.event_), runningStatus_(other.runningStatus_)
+{
+    other.event_ = nullptr;
+}
+
+MIDITrackEvent& MIDITrackEvent::operator=(MIDITrackEvent&& other) noexcept
+{
+    if (this != &other) {
+        delete event_;
+        deltaTime_ = other.deltaTime_;
+        event_ = other.event_;
+        runningStatus_ = other.runningStatus_;
+        other.event_ = nullptr;
+    }
+    return *this;
+}
+
 MIDITrackEvent::~MIDITrackEvent()
 {
     delete event_;

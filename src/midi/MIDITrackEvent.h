@@ -16,6 +16,8 @@ public:
     MIDITrackEvent(quint32 deltaTime, Event* event);
     MIDITrackEvent(const MIDITrackEvent&) = delete;
     MIDITrackEvent& operator=(const MIDITrackEvent&) = delete;
+    MIDITrackEvent(MIDITrackEvent&& other) noexcept;
+    MIDITrackEvent& operator=(MIDITrackEvent&& other) noexcept;
     ~MIDITrackEvent();
 
     // Reads delta time and payload. On bad or missing data the stream's status is no longer Ok and the
@@ -24,8 +26,12 @@ public:
     QByteArray encode() const;
 
     quint32 deltaTime() const { return deltaTime_; }
-    Event* event() const { return event_; }
+    // The payload lives as long as this event. Tracks hand out events by value, so asking a temporary
+    // for its payload would leave a dangling pointer: that does not compile.
+    Event* event() const& { return event_; }
+    Event* event() const&& = delete;
     quint8 runningStatus() const { return runningStatus_; }
+    void setRunningStatus(quint8 status) { runningStatus_ = status; }
 
     static bool isMIDIStatus(quint8 byte) { return byte >= 0x80 && byte <= 0xEF; }
 

@@ -13,6 +13,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <memory>
 
 const char* const BSON::DECODE_ERROR = "error decoding file";
@@ -87,15 +90,28 @@ void forEachDocument(bson_iter_t& array, const Read& read)
     }
 }
 
+// Refuses an array of more than limit elements before any of them is made. Counting walks the
+// document already in memory and stops at the first element past the limit.
+void checkCount(const bson_iter_t& array, int limit)
+{
+    bson_iter_t counter = array;
+    int count = 0;
+    while (bson_iter_next(&counter)) {
+        if (++count > limit) {
+            throw BSON::DECODE_ERROR;
+        }
+    }
+}
+
 // Reads the first document of a file; anything after it is ignored (older files hold a whole writer
 // buffer). Only a regular file is read: a pipe or a device could block or never end.
-bson_t* readDocumentFile(const QString& path)
+bson_t* readDocumentFile(const QString& path, qint64 maxLength)
 {
     const QFileInfo info(path);
     if (!info.exists() || !info.isFile()) {
         throw BSON::DECODE_ERROR;
     }
-    bson_t* document = BSONFrame::readFile(path);
+    bson_t* document = BSONFrame::readFile(path, maxLength);
     if (!document) {
         throw BSON::DECODE_ERROR;
     }
@@ -153,11 +169,53 @@ bool isTemporaryOrResource(const QString& path)
     return path.startsWith(QDir::tempPath()) || path.startsWith(QLatin1Char(':'));
 }
 
-template <typename Settings>
-Settings* decodeSettingsFile(const QString& path)
+// The channel type a settings document names: "_type" in documents of the earlier form, else the first
+// "type" (the base class writes it before any type key of its own). Empty when there is none.
+QString settingsType(const bson_iter_t& begin)
 {
-    const Document document(readDocumentFile(path));
+    for (const char* key : {"_type", "type"}) {
+        bson_iter_t probe = begin;
+        if (bson_iter_find(&probe, key) && BSON_ITER_HOLDS_UTF8(&probe)) {
+            return BSONCursor::text(probe);
+        }
+    }
+    return QString();
+}
+
+bool holds(const bson_iter_t& begin, const char* key, bson_type_t type)
+{
+    bson_iter_t probe = begin;
+    return bson_iter_find(&probe, key) && bson_iter_type(&probe) == type;
+}
+
+// Whether a document is of the kind a patch or layout file holds, so that a project or another kind of
+// patch is refused rather than read as defaults.
+bool isOfKind(const bson_iter_t& begin, FMChannelSettings*)
+{
+    return settingsType(begin) == QLatin1String("FM") && holds(begin, "operators", BSON_TYPE_ARRAY);
+}
+
+bool isOfKind(const bson_iter_t& begin, PCMChannelSettings*)
+{
+    return settingsType(begin) == QLatin1String("PCM") && holds(begin, "keySampleMappings", BSON_TYPE_DOCUMENT);
+}
+
+bool isOfKind(const bson_iter_t& begin, OPLSettings*)
+{
+    // A user tone's document begins with its operators and names no channel type.
+    bson_iter_t first = begin;
+    return bson_iter_next(&first) && std::strcmp(bson_iter_key(&first), "operators") == 0
+        && BSON_ITER_HOLDS_ARRAY(&first) && settingsType(begin).isEmpty();
+}
+
+template <typename Settings>
+Settings* decodeSettingsDocument(bson_t* framed)
+{
+    const Document document(framed);
     bson_iter_t cursor = document.begin();
+    if (!isOfKind(cursor, static_cast<Settings*>(nullptr))) {
+        throw BSON::DECODE_ERROR;
+    }
     auto settings = std::make_unique<Settings>();
     settings->fromBSON(cursor);
     return settings.release();
@@ -174,7 +232,7 @@ QByteArray BSON::encode(const Project& project)
 
 Project BSON::decode(const QString& path)
 {
-    const Document document(readDocumentFile(path));
+    const Document document(readDocumentFile(path, kMaxProjectBytes));
     bson_iter_t cursor = document.begin();
     Project project = toProject(cursor);
     LoadCheck::project(project);
@@ -186,7 +244,7 @@ Project BSON::decode(const QString& path)
 
 Project BSON::decodeData(const QByteArray& data)
 {
-    const Document document(BSONFrame::fromData(data));
+    const Document document(BSONFrame::fromData(data.left(int(std::min<qint64>(data.size(), kMaxProjectBytes)))));
     bson_iter_t cursor = document.begin();
     Project project = toProject(cursor);
     LoadCheck::project(project);
@@ -228,12 +286,14 @@ Project BSON::toProject(bson_iter_t& iterator)
     BSONCursor cursor(iterator);
     bson_iter_t child;
     if (cursor.readArray("channels", child)) {
+        checkCount(child, LoadCheck::kMaxChannels);
         forEachDocument(child, [&](bson_iter_t& element) {
             // A stray element still takes its place, so that channel indices stay those of the file.
             project.addChannel(project.channelCount(), toChannel(element));
         });
     }
     if (cursor.readArray("patterns", child)) {
+        checkCount(child, LoadCheck::kMaxPatterns);
         forEachDocument(child, [&](bson_iter_t& element) {
             // getPattern appends; insertPattern would move the front pattern along.
             *project.getPattern(int(project.patterns().size())) = toPattern(element);
@@ -379,9 +439,15 @@ Pattern BSON::toPattern(bson_iter_t& iterator)
     }
     bson_iter_t tracks;
     if (cursor.readDocument("tracks", tracks)) {
+        // One track per channel at most.
+        checkCount(tracks, LoadCheck::kMaxChannels);
         forEachDocument(tracks, [&](bson_iter_t& element) {
-            // Keys that are not decimal numbers file their track under channel 0.
+            // Keys that are not decimal numbers file their track under channel 0. A track of a channel no
+            // project can have is never made.
             const int channel = QString::fromUtf8(bson_iter_key(&tracks)).toInt(nullptr, 10);
+            if (channel < 0 || channel >= LoadCheck::kMaxChannels) {
+                return;
+            }
             pattern.setTrack(channel, new Track(toTrack(element)));
         });
     }
@@ -417,9 +483,11 @@ Track BSON::toTrack(bson_iter_t& iterator)
     BSONCursor cursor(iterator);
     bson_iter_t child;
     if (cursor.readArray("items", child)) {
+        checkCount(child, LoadCheck::kMaxTrackItems);
         forEachDocument(child, [&](bson_iter_t& element) { track.items().append(new Track::Item(toTrackItem(element))); });
     }
     if (cursor.readArray("settingsChanges", child)) {
+        checkCount(child, LoadCheck::kMaxTrackItems);
         forEachDocument(child, [&](bson_iter_t& element) {
             Track::SettingsChange change = toTrackSettingsChange(element);
             if (change.settings()) {
@@ -428,6 +496,7 @@ Track BSON::toTrack(bson_iter_t& iterator)
         });
     }
     if (cursor.readArray("pitchChanges", child)) {
+        checkCount(child, LoadCheck::kMaxTrackItems);
         forEachDocument(child, [&](bson_iter_t& element) {
             track.pitchChanges().append(new Track::PitchChange(toTrackPitchChange(element)));
         });
@@ -591,32 +660,38 @@ Playlist BSON::toPlaylist(bson_iter_t& iterator, Project* project)
     }
     bson_iter_t child;
     if (cursor.readArray("items", child)) {
+        checkCount(child, LoadCheck::kMaxPlaylistItems);
         QList<Playlist::Item*> items;
         forEachDocument(child, [&](bson_iter_t& element) { items.append(new Playlist::Item(toPlaylistItem(element, project))); });
         playlist.addItems(items);
     }
     if (cursor.readArray("lfoChanges", child)) {
+        checkCount(child, LoadCheck::kMaxPlaylistItems);
         forEachDocument(child, [&](bson_iter_t& element) {
             playlist.lfoChanges().append(new Playlist::LFOChange(toLFOChange(element)));
         });
     }
     if (cursor.readArray("noiseFrequencyChanges", child)) {
+        checkCount(child, LoadCheck::kMaxPlaylistItems);
         forEachDocument(child, [&](bson_iter_t& element) {
             playlist.noiseFrequencyChanges().append(new Playlist::NoiseFrequencyChange(toNoiseFrequencyChange(element)));
         });
     }
     if (cursor.readArray("envelopeFrequencyChanges", child)) {
+        checkCount(child, LoadCheck::kMaxPlaylistItems);
         forEachDocument(child, [&](bson_iter_t& element) {
             playlist.envelopeFrequencyChanges().append(
                 new Playlist::EnvelopeFrequencyChange(toEnvelopeFrequencyChange(element)));
         });
     }
     if (cursor.readArray("envelopeShapeChanges", child)) {
+        checkCount(child, LoadCheck::kMaxPlaylistItems);
         forEachDocument(child, [&](bson_iter_t& element) {
             playlist.envelopeShapeChanges().append(new Playlist::EnvelopeShapeChange(toEnvelopeShapeChange(element)));
         });
     }
     if (cursor.readArray("userToneChanges", child)) {
+        checkCount(child, LoadCheck::kMaxPlaylistItems);
         forEachDocument(child, [&](bson_iter_t& element) {
             playlist.userToneChanges().append(new Playlist::UserToneChange(toUserToneChange(element)));
         });
@@ -732,24 +807,174 @@ QByteArray BSON::encodeSettings(const Settings* settings)
     return bytes;
 }
 
-FMChannelSettings* BSON::decodeOPNPatch(const QString& path)
+namespace {
+
+bson_t* settingsDocumentFile(const QString& path)
 {
-    FMChannelSettings* patch = decodeSettingsFile<FMChannelSettings>(path);
+    return readDocumentFile(path, BSON::kMaxSettingsBytes);
+}
+
+bson_t* settingsDocumentData(const QByteArray& data)
+{
+    return data.size() > BSON::kMaxSettingsBytes ? nullptr : BSONFrame::fromData(data);
+}
+
+FMChannelSettings* checkedPatch(FMChannelSettings* patch)
+{
     // The channel levels as well as the patch: a patch file brings both into a channel.
     LoadCheck::settings(static_cast<ChannelSettings&>(*patch));
     return patch;
 }
 
-OPLSettings* BSON::decodeOPLPatch(const QString& path)
+OPLSettings* checkedTone(OPLSettings* tone)
 {
-    OPLSettings* tone = decodeSettingsFile<OPLSettings>(path);
     LoadCheck::userTone(*tone);
     return tone;
 }
 
-PCMChannelSettings* BSON::decodePCMLayout(const QString& path)
+PCMChannelSettings* checkedLayout(PCMChannelSettings* layout)
 {
-    PCMChannelSettings* layout = decodeSettingsFile<PCMChannelSettings>(path);
     LoadCheck::settings(*layout);
     return layout;
+}
+
+} // namespace
+
+FMChannelSettings* BSON::decodeOPNPatch(const QString& path)
+{
+    return checkedPatch(decodeSettingsDocument<FMChannelSettings>(settingsDocumentFile(path)));
+}
+
+OPLSettings* BSON::decodeOPLPatch(const QString& path)
+{
+    return checkedTone(decodeSettingsDocument<OPLSettings>(settingsDocumentFile(path)));
+}
+
+PCMChannelSettings* BSON::decodePCMLayout(const QString& path)
+{
+    return checkedLayout(decodeSettingsDocument<PCMChannelSettings>(settingsDocumentFile(path)));
+}
+
+FMChannelSettings* BSON::decodeOPNPatchData(const QByteArray& data)
+{
+    return checkedPatch(decodeSettingsDocument<FMChannelSettings>(settingsDocumentData(data)));
+}
+
+OPLSettings* BSON::decodeOPLPatchData(const QByteArray& data)
+{
+    return checkedTone(decodeSettingsDocument<OPLSettings>(settingsDocumentData(data)));
+}
+
+PCMChannelSettings* BSON::decodePCMLayoutData(const QByteArray& data)
+{
+    return checkedLayout(decodeSettingsDocument<PCMChannelSettings>(settingsDocumentData(data)));
+}
+
+// --- clipboard documents ---------------------------------------------------------------------------------
+
+namespace {
+
+// The array under key of clipboard data that is exactly one document; false for anything else, or for
+// more than limit elements.
+bool clipboardArray(const QByteArray& data, const char* key, int limit, bson_t*& document, bson_iter_t& array)
+{
+    document = BSONFrame::fromData(data);
+    if (!document) {
+        return false;
+    }
+    bson_iter_t found;
+    const bool ok = document->len == uint32_t(data.size()) && bson_iter_init(&found, document)
+        && bson_iter_find(&found, key) && BSON_ITER_HOLDS_ARRAY(&found) && bson_iter_recurse(&found, &array);
+    if (ok) {
+        bson_iter_t counter = array;
+        int count = 0;
+        while (bson_iter_next(&counter)) {
+            if (++count > limit) {
+                break;
+            }
+        }
+        if (count <= limit) {
+            return true;
+        }
+    }
+    bson_destroy(document);
+    document = nullptr;
+    return false;
+}
+
+template <typename Item, typename Write>
+QByteArray encodeClipboard(const char* key, const QList<Item*>& items, const Write& write)
+{
+    return encodeDocument([&](bson_t* document) {
+        ArrayWriter array(document, key);
+        for (const Item* item : items) {
+            array.add([&](bson_t* element) { write(element, item); });
+        }
+    });
+}
+
+// Calls read for every element that is a document; others are skipped.
+template <typename Read>
+void forEachElementDocument(bson_iter_t& array, const Read& read)
+{
+    while (bson_iter_next(&array)) {
+        bson_iter_t element;
+        if (BSON_ITER_HOLDS_DOCUMENT(&array) && bson_iter_recurse(&array, &element)) {
+            read(element);
+        }
+    }
+}
+
+} // namespace
+
+QByteArray BSON::encodePlaylistClipboard(const QList<Playlist::Item*>& items)
+{
+    return encodeClipboard("playlistItems", items, fromPlaylistItem);
+}
+
+QList<Playlist::Item*> BSON::decodePlaylistClipboard(const QByteArray& data, Project* project, int patternCount)
+{
+    QList<Playlist::Item*> items;
+    bson_t* document = nullptr;
+    bson_iter_t array;
+    if (!clipboardArray(data, "playlistItems", LoadCheck::kMaxPlaylistItems, document, array)) {
+        return items;
+    }
+    forEachElementDocument(array, [&](bson_iter_t& element) {
+        Playlist::Item item = toPlaylistItem(element, project);
+        if (LoadCheck::playlistItem(item, patternCount)) {
+            items.append(new Playlist::Item(item));
+        }
+    });
+    bson_destroy(document);
+    return items;
+}
+
+QByteArray BSON::encodeTrackClipboard(const QList<Track::Item*>& items)
+{
+    return encodeClipboard("trackItems", items, fromTrackItem);
+}
+
+QList<Track::Item*> BSON::decodeTrackClipboard(const QByteArray& data)
+{
+    QList<Track::Item*> items;
+    bson_t* document = nullptr;
+    bson_iter_t array;
+    if (!clipboardArray(data, "trackItems", LoadCheck::kMaxTrackItems, document, array)) {
+        return items;
+    }
+    forEachElementDocument(array, [&](bson_iter_t& element) {
+        Track::Item item = toTrackItem(element);
+        float time = item.time();
+        const Note& note = item.note();
+        const bool usable = LoadCheck::time(time) && note.key() >= 0 && note.key() <= 127
+            && std::isfinite(note.duration()) && note.duration() > 0.0f && note.duration() <= LoadCheck::kMaxBeats
+            && note.velocity() >= 0 && note.velocity() <= 100;
+        if (usable) {
+            item.setTime(time);
+            items.append(new Track::Item(item));
+        }
+    });
+    bson_destroy(document);
+    return items;
 }

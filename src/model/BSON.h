@@ -90,10 +90,34 @@ public:
 
     // Patch and layout files: exactly the value's own toBSON() document.
     static QByteArray encodeSettings(const Settings* settings);
-    // Each returns a new object (the caller owns it).
+    // Each returns a new object (the caller owns it). A document of another kind (a project, another
+    // patch type, any other BSON) is refused with DECODE_ERROR.
     static FMChannelSettings* decodeOPNPatch(const QString& path);
     static OPLSettings* decodeOPLPatch(const QString& path);
     static PCMChannelSettings* decodePCMLayout(const QString& path);
+    // The same from a document in memory (a dropped file's bytes).
+    static FMChannelSettings* decodeOPNPatchData(const QByteArray& data);
+    static OPLSettings* decodeOPLPatchData(const QByteArray& data);
+    static PCMChannelSettings* decodePCMLayoutData(const QByteArray& data);
+
+    // Clipboard data ("application/bson"): exactly one document, nothing after it, holding the array
+    // "playlistItems" (playlist editor) or "trackItems" (piano roll). The readers treat the data as
+    // outside input: data that is not exactly one such document, or holds more elements than a
+    // playlist or track may, gives an empty list; an element whose values are out of range is skipped.
+    // The items returned are new and belong to the caller.
+    static QByteArray encodePlaylistClipboard(const QList<Playlist::Item*>& items);
+    // Items whose pattern index lies outside 0..patternCount - 1 or whose time is not a finite number
+    // are skipped; negative times become 0.
+    static QList<Playlist::Item*> decodePlaylistClipboard(const QByteArray& data, Project* project, int patternCount);
+    static QByteArray encodeTrackClipboard(const QList<Track::Item*>& items);
+    // Notes need a finite time (negative becomes 0), a key 0-127, a duration above 0 and a velocity
+    // 0-100; others are skipped.
+    static QList<Track::Item*> decodeTrackClipboard(const QByteArray& data);
+
+    // Largest document a file of each kind may hold. A project keeps within a few hundred bytes per note;
+    // a patch or layout is a few kilobytes at most.
+    static constexpr qint64 kMaxProjectBytes = qint64(256) << 20;
+    static constexpr qint64 kMaxSettingsBytes = qint64(1) << 20;
 
     // The songmaker's tensor and model documents (model/TensorDocument.cpp, in vello_model_tensors, which
     // links libtorch; include model/NetworkModel.h to use them). A tensor reads back as 32-bit floats. The

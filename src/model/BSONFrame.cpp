@@ -1,6 +1,7 @@
 #include "model/BSONFrame.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <cstring>
 
@@ -35,8 +36,12 @@ bson_t* BSONFrame::fromData(const char* data, qsizetype size)
     return bson_new_from_data(reinterpret_cast<const uint8_t*>(data), static_cast<size_t>(length));
 }
 
-bson_t* BSONFrame::readFile(const QString& path)
+bson_t* BSONFrame::readFile(const QString& path, qint64 maxLength)
 {
+    // Opening a pipe blocks until someone writes to it, and a device may never end.
+    if (!QFileInfo(path).isFile()) {
+        return nullptr;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         return nullptr;
@@ -47,7 +52,7 @@ bson_t* BSONFrame::readFile(const QString& path)
     }
     const qint64 length = documentLength(header.constData());
     // Checked against the file's size before anything of that length is allocated.
-    if (length < kMinimumDocumentSize || (!file.isSequential() && length > file.size())) {
+    if (length < kMinimumDocumentSize || length > maxLength || length > file.size()) {
         return nullptr;
     }
     QByteArray document = header;

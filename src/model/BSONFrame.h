@@ -25,8 +25,9 @@ public:
     static bson_t* fromData(const QByteArray& data) { return fromData(data.constData(), data.size()); }
 
     // The first document of the file, read without loading more of the file than the document's own
-    // length; null when the file cannot be opened or does not begin with one complete document.
-    static bson_t* readFile(const QString& path);
+    // length; null when the file is not a regular file, cannot be opened, does not begin with one
+    // complete document or holds a document longer than maxLength.
+    static bson_t* readFile(const QString& path, qint64 maxLength = 0x7FFFFFFF);
 
     BSONFrame() = delete;
 };

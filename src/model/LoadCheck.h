@@ -19,6 +19,15 @@ public:
     // Beats beyond this are taken for damage, not music (over nine hours at 120 beats per minute).
     static constexpr float kMaxBeats = 65536.0f;
 
+    // Ceilings no real project approaches. A document holding more is refused as a whole before the
+    // elements are made, so a small file cannot make the reader build millions of objects.
+    static constexpr int kMaxChannels = 1024;
+    static constexpr int kMaxPatterns = 999;
+    // Notes of a track; each of its change lists has the same ceiling.
+    static constexpr int kMaxTrackItems = 1000000;
+    // Placements of the playlist; each of its change lists has the same ceiling.
+    static constexpr int kMaxPlaylistItems = 100000;
+
     // Volume 0-100, pitch range -48..48 semitones, octave offset -10..10, and each type's register fields
     // (FM and OPL envelope rates and levels, algorithm, feedback, LFO sensitivities, noise type and
     // rate, melody patch 0-15, rhythm instrument 0-4). PCM mappings to a negative sample are dropped.

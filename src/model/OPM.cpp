@@ -85,19 +85,49 @@ std::map<std::string, FMChannelSettings> OPM::parseOPM(const QString& path)
     if (!info.exists() || !info.isFile()) {
         return patches;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (info.size() > kMaxTextBytes) {
         return patches;
     }
+    QFile input(path);
+    if (!input.open(QIODevice::ReadOnly)) {
+        return patches;
+    }
+    // Read at once and bounded, even if the file grows after the check.
+    const QByteArray text = input.read(kMaxTextBytes + 1);
+    if (text.size() > kMaxTextBytes) {
+        return patches;
+    }
+    return parseOPMText(text);
+}
+
+std::map<std::string, FMChannelSettings> OPM::parseOPMText(const QByteArray& text)
+{
+    std::map<std::string, FMChannelSettings> patches;
+    if (text.size() > kMaxTextBytes) {
+        return patches;
+    }
+    // Lines are cut from the text in place: a device's readLine allocates a large buffer per line.
+    qsizetype position = 0;
+    auto atEnd = [&] { return position >= text.size(); };
     // A missing line at the end of the file reads as an empty one.
-    auto nextLine = [&file]() { return file.atEnd() ? QString() : QString::fromUtf8(file.readLine()).trimmed(); };
+    auto nextLine = [&]() {
+        if (atEnd()) {
+            return QString();
+        }
+        qsizetype end = text.indexOf('\n', position);
+        if (end < 0) {
+            end = text.size();
+        }
+        const QString line = QString::fromUtf8(text.constData() + position, end - position).trimmed();
+        position = end + 1;
+        return line;
+    };
     // Editors on some systems begin a UTF-8 file with a byte order mark; it is not part of the first line.
-    const QByteArray byteOrderMark("\xEF\xBB\xBF");
-    if (file.peek(3) == byteOrderMark) {
-        file.read(3);
+    if (text.startsWith("\xEF\xBB\xBF")) {
+        position = 3;
     }
 
-    while (!file.atEnd()) {
+    while (!atEnd()) {
         const QString header = nextLine();
         if (header.isEmpty() || header.startsWith("//")) {
             continue;

@@ -2,6 +2,7 @@
 
 #include "model/FMChannelSettings.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <map>
@@ -24,7 +25,13 @@ class OPM
 public:
     OPM() {}
 
+    // Larger than any bank of patches; a larger file is not read.
+    static constexpr qint64 kMaxTextBytes = qint64(4) << 20;
+
     // Patches by name (the name's UTF-8 bytes), in ascending byte order; a later patch of the same name
-    // replaces an earlier one. A file that cannot be opened gives an empty map.
+    // replaces an earlier one. A file that cannot be opened, is not a regular file or is larger than
+    // kMaxTextBytes gives an empty map.
     static std::map<std::string, FMChannelSettings> parseOPM(const QString& path);
+    // The same from text in memory (at most kMaxTextBytes).
+    static std::map<std::string, FMChannelSettings> parseOPMText(const QByteArray& text);
 };

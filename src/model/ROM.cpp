@@ -1,5 +1,9 @@
 #include "model/ROM.h"
 
+#include "model/Project.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -42,7 +46,7 @@ QByteArray nameBytes(const QString& name)
 class HeaderReader
 {
 public:
-    HeaderReader(QFile& file, qint64 limit)
+    HeaderReader(QIODevice& file, qint64 limit)
         : m_file(file)
         , m_left(limit)
     {
@@ -116,7 +120,7 @@ public:
     }
 
 private:
-    QFile& m_file;
+    QIODevice& m_file;
     qint64 m_left;
     QByteArray m_buffer;
     int m_pos = 0;
@@ -139,22 +143,140 @@ ROM::ROM(const QString& path)
     if (!file.open(QIODevice::ReadOnly)) {
         return;
     }
-    const qint64 fileBytes = std::min(file.size(), kAddressableBytes);
-    HeaderReader reader(file, fileBytes);
+    readHeader(file, std::min(file.size(), kAddressableBytes));
+}
+
+ROM::ROM(const QString& path, const QByteArray& bytes)
+    : m_path(path)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    readHeader(buffer, std::min<qint64>(bytes.size(), kAddressableBytes));
+}
+
+void ROM::readHeader(QIODevice& device, qint64 fileBytes)
+{
+    HeaderReader reader(device, fileBytes);
     uint16_t count = 0;
+    bool complete = false;
+    qint64 headerBytes = 2;
     if (reader.u16(count)) {
+        complete = true;
         QByteArray name;
         for (int i = 0; i < count; ++i) {
             uint32_t offset = 0;
             if (!reader.u32(offset) || !reader.name(name)) {
+                complete = false;
                 break;
             }
             m_offsets.append(offset);
             m_names.append(QString::fromUtf8(name));
             m_sources.append(i);
+            headerBytes += 4 + name.size() + 1;
         }
     }
     m_size = uint32_t(fileBytes);
+
+    // The layout every ROM writer keeps: samples from the end of the header on, in order, inside the
+    // file. An empty ROM is its count alone.
+    m_sampleROM = complete;
+    if (complete && m_offsets.isEmpty()) {
+        m_sampleROM = fileBytes == 2;
+    } else if (complete) {
+        m_sampleROM = m_offsets.first() == headerBytes;
+        for (int i = 1; m_sampleROM && i < m_offsets.size(); ++i) {
+            m_sampleROM = m_offsets[i] >= m_offsets[i - 1];
+        }
+        m_sampleROM = m_sampleROM && m_offsets.last() <= fileBytes;
+    }
+}
+
+ROM::File ROM::load(const Project& project)
+{
+    return load(project.pcmFile());
+}
+
+ROM::File ROM::load(const QString& path)
+{
+    File file;
+    file.path = path;
+    file.rom.m_path = path;
+    if (path.isEmpty()) {
+        return file;
+    }
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        file.problem = Problem::Missing;
+        return file;
+    }
+    if (!info.isFile()) {
+        file.problem = Problem::NotRegular;
+        return file;
+    }
+    if (info.size() > kMaxFileBytes) {
+        file.problem = Problem::TooLarge;
+        return file;
+    }
+    QFile input(path);
+    if (!input.open(QIODevice::ReadOnly)) {
+        file.problem = Problem::Unreadable;
+        return file;
+    }
+    // Bounded even if the file grows after the check.
+    QByteArray bytes = input.read(kMaxFileBytes + 1);
+    if (bytes.size() > kMaxFileBytes) {
+        file.problem = Problem::TooLarge;
+        return file;
+    }
+    if (input.error() != QFileDevice::NoError) {
+        file.problem = Problem::Unreadable;
+        return file;
+    }
+    // Header and bytes come from the one read, so they always describe the same file.
+    return loadData(path, bytes);
+}
+
+ROM::File ROM::loadData(const QString& path, const QByteArray& bytes)
+{
+    File file;
+    file.path = path;
+    file.rom.m_path = path;
+    if (bytes.size() > kMaxFileBytes) {
+        file.problem = Problem::TooLarge;
+        return file;
+    }
+    ROM rom(path, bytes);
+    if (!rom.isSampleROM()) {
+        file.problem = Problem::NotSampleROM;
+        return file;
+    }
+    file.problem = Problem::None;
+    file.rom = std::move(rom);
+    file.bytes = bytes;
+    return file;
+}
+
+QString ROM::File::status() const
+{
+    const QString name = QFileInfo(path).fileName();
+    switch (problem) {
+    case Problem::None:
+        return QCoreApplication::translate("ROM", "PCM ROM %1 included.").arg(name);
+    case Problem::NoFile:
+        return QString();
+    case Problem::Missing:
+        return QCoreApplication::translate("ROM", "PCM ROM %1 not found: no PCM data included.").arg(name);
+    case Problem::NotRegular:
+        return QCoreApplication::translate("ROM", "PCM ROM %1 is not a regular file: no PCM data included.").arg(name);
+    case Problem::TooLarge:
+        return QCoreApplication::translate("ROM", "PCM ROM %1 is too large: no PCM data included.").arg(name);
+    case Problem::Unreadable:
+        return QCoreApplication::translate("ROM", "PCM ROM %1 could not be read: no PCM data included.").arg(name);
+    case Problem::NotSampleROM:
+        return QCoreApplication::translate("ROM", "%1 is not a PCM sample ROM: no PCM data included.").arg(name);
+    }
+    return QString();
 }
 
 uint16_t ROM::size(int index) const
@@ -249,6 +371,7 @@ bool ROM::save(const QString& target)
         return false;
     }
     written.m_path = target;
+    written.m_sampleROM = true;
     for (int i = 0; i < written.m_sources.size(); ++i) {
         written.m_sources[i] = i;
     }

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+class Project;
+
 // A PCM sample ROM file: a header listing every sample by start offset and name, then the raw sample
 // bytes. All numbers little-endian:
 //   u16 count, then count times { u32 absolute offset, UTF-8 name, 0x00 }, then the sample data.
@@ -21,9 +23,40 @@ public:
     // Largest number of samples the 16-bit count can name.
     static constexpr int kMaxSamples = 0xFFFF;
 
+    // Largest ROM file read into memory. The format could address about 4 GiB, but no real sample set
+    // comes near this, and a stream holding more PCM data than this is refused by the player anyway.
+    static constexpr qint64 kMaxFileBytes = qint64(256) << 20;
+
     // Reads the header of path. An empty path, a missing file or anything but a regular file gives a ROM
     // without samples and size 0 (with that path). A header cut short keeps the entries read in full.
     explicit ROM(const QString& path = QString());
+
+    // True when the header describes a sample ROM: every entry read in full, the first sample starting
+    // right after the header and each later one at or after the one before, all within the file. An
+    // arbitrary file (a text, a key, an image) fails these checks.
+    bool isSampleROM() const { return m_sampleROM; }
+
+    // What reading a PCM ROM file for its sample bytes gave.
+    enum class Problem {
+        None,         // read in full: rom and bytes hold the file
+        NoFile,       // no path given
+        Missing,      // nothing at the path
+        NotRegular,   // a folder, a pipe, a device
+        TooLarge,     // above kMaxFileBytes
+        Unreadable,   // could not be opened or read
+        NotSampleROM, // read, but its header is not a sample ROM's
+    };
+
+    struct File;
+
+    // The one way the program reads a PCM ROM's bytes: only a regular file up to kMaxFileBytes, read
+    // once, and used only when it passes the header checks (isSampleROM). Anything else gives no samples
+    // and no bytes, so a project naming some other file never carries that file's bytes anywhere.
+    static File load(const QString& path);
+    // The project's ROM, its stored name resolved against the project's folder.
+    static File load(const Project& project);
+    // The checks of load on a file's bytes already in memory (path only names it).
+    static File loadData(const QString& path, const QByteArray& bytes);
 
     ROM(const ROM&) = default;
     ROM(ROM&&) = default;
@@ -55,10 +88,28 @@ public:
     bool save(const QString& target);
 
 private:
+    // Reads the header from bytes already in memory.
+    ROM(const QString& path, const QByteArray& bytes);
+    void readHeader(class QIODevice& device, qint64 bytes);
+
     QString m_path;
     QList<uint32_t> m_offsets;
     QStringList m_names;
     uint32_t m_size = 0;
+    bool m_sampleROM = false;
     // For each present sample, its index in the header of the file at m_path.
     QList<int> m_sources;
+};
+
+// What reading a PCM ROM file for its sample bytes gave.
+struct ROM::File {
+    QString path; // as resolved
+    Problem problem = Problem::NoFile;
+    ROM rom;          // the header; without samples unless problem is None
+    QByteArray bytes; // the whole file; empty unless problem is None
+
+    bool usable() const { return problem == Problem::None; }
+    // A status line naming the file and what became of it ("PCM ROM drums.rom included."); empty
+    // when there is no file.
+    QString status() const;
 };

@@ -3,6 +3,7 @@
 #include "model/Project.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -65,6 +66,11 @@ QByteArray GD3::generateGd3(const Project& project)
 
 GD3 GD3::parseGd3(const QString& path)
 {
+    // Only a regular file: opening a pipe waits for a writer, and a device may never end. No VGM file
+    // the engine plays is larger than its ceiling, so no tag is read from one.
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() > kMaxFileBytes)
+        return GD3();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return GD3();
@@ -75,7 +81,7 @@ GD3 GD3::parseGd3(const QString& path)
     const qint64 tagStart = qint64(kGd3OffsetField) + readU32(header, kGd3OffsetField);
     if (tagStart == kGd3OffsetField || tagStart + kHeaderSize > file.size() || !file.seek(tagStart))
         return GD3();
-    return parseTag(file.readAll());
+    return parseTag(file.read(kMaxFileBytes - tagStart));
 }
 
 GD3 GD3::parseGd3(const QByteArray& file)

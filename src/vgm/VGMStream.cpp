@@ -12,8 +12,6 @@
 #include "vgm/VGMFile.h"
 #include "vgm/VGMWriter.h"
 
-#include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <cmath>
@@ -44,38 +42,15 @@ void VGMStream::reset()
     m_voices.reset();
     m_ay8910.reset();
     m_ym2413.reset();
-    m_rom.reset();
-    m_romPath.clear();
+    m_romFile.reset();
 }
 
-const ROM& VGMStream::rom(const Project& project)
+const ROM::File& VGMStream::romFile(const Project& project)
 {
     const QString path = project.pcmFile();
-    if (!m_rom || m_romPath != path) {
-        m_rom = std::make_unique<ROM>(path);
-        m_romPath = path;
-    }
-    return *m_rom;
-}
-
-namespace {
-
-// Largest ROM file read into a stream: 65,535 samples of at most 65,535 bytes each, and the header.
-constexpr qint64 kMaxRomFileBytes = qint64(65535) * 65535 + 2 + qint64(65535) * 260;
-
-} // namespace
-
-QByteArray VGMStream::readRomFile(const QString& path)
-{
-    if (path.isEmpty())
-        return {};
-    const QFileInfo info(path);
-    if (!info.isFile() || info.size() > kMaxRomFileBytes)
-        return {};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
+    if (!m_romFile || m_romFile->path != path)
+        m_romFile = std::make_unique<ROM::File>(ROM::load(path));
+    return *m_romFile;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -625,7 +600,8 @@ QByteArray VGMStream::encodeStandardPCM(const Project& project, QList<StreamItem
 {
     // A range is encoded from its start: the mix counts samples from there too.
     const float origin = start >= 0.0f && end >= 0.0f ? start : 0.0f;
-    return PCMMix::mix(readRomFile(project.pcmFile()), rom(project), project.tempo(), items, origin);
+    const ROM::File& file = romFile(project);
+    return PCMMix::mix(file.bytes, file.rom, project.tempo(), items, origin);
 }
 
 // ---------------------------------------------------------------------------------------------------------

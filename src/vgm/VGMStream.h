@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/ROM.h"
 #include "settings/VellophoneStudio.h"
 #include "vgm/AY8910Encoder.h"
 #include "vgm/StreamItem.h"
@@ -23,7 +24,6 @@ class ChannelSettings;
 class PCMChannelSettings;
 class Pattern;
 class Project;
-class ROM;
 class Track;
 
 // The compiler: turns a whole song, one pattern or notes played live into the command bytes of a VGM
@@ -143,6 +143,9 @@ public:
                        int* currentOffsetOut);
     QByteArray compile(Project& project, const Pattern& pattern, bool gd3, int* loopOffsetOut, float start,
                        float end, float currentOffset, int* currentOffsetOut);
+    // What the last compile did with the project's PCM ROM, for the status line: "PCM ROM drums.rom
+    // included." or why no PCM data went in. Empty when the project plays no PCM or names no ROM.
+    const QString& pcmStatus() const { return m_pcmStatus; }
 
     // The 128-byte header for body (every byte between header and GD3 tag). totalSamples -1 means an
     // endless live stream; loopOffset is from the start of the file, 0 for none; gd3Length 0 for no tag.
@@ -201,14 +204,14 @@ private:
                                QList<StreamItem*>& items, std::vector<MidNoteLoad>& loads);
     void reloadAfterMidNoteChanges(QList<StreamItem*>& items, const std::vector<MidNoteLoad>& loads);
 
-    // The ROM of the project's PCM file, read once per path until the next reset.
-    const ROM& rom(const Project& project);
+    // The project's PCM ROM file, read once per path until the next reset; a file that is not a sample
+    // ROM gives no samples and no bytes.
+    const ROM::File& romFile(const Project& project);
+    const ROM& rom(const Project& project) { return romFile(project).rom; }
     // One PCM-playing sample written as a DAC level and a wait of 1 (the Inline form of plain targets).
     void writeInlineSample(QByteArray& out);
     // The song-wide items in force at time T, put at the front of the list.
     void addSongWideItems(const Project& project, QList<StreamItem*>& items, float time, bool fromPlaylist);
-    // The bytes of the project's ROM file for the data bank (none when there is no readable file).
-    static QByteArray readRomFile(const QString& path);
     // Encodes the sorted items into a whole file: set-up, commands from loopTime (the origin too in rangeMode;
     // with markLoop the loop point is the first item there, else the first command), header and tag.
     QByteArray writeFile(const Project& project, const QList<StreamItem*>& items, bool gd3, float loopTime,
@@ -235,6 +238,6 @@ private:
     // The timed encode switches the YM2612 DAC on where playback starts (whole files that play PCM through it).
     bool m_dacSwitchAtCurrent = false;
 
-    std::unique_ptr<ROM> m_rom;
-    QString m_romPath;
+    std::unique_ptr<ROM::File> m_romFile;
+    QString m_pcmStatus;
 };

@@ -527,9 +527,12 @@ QByteArray VGMStream::compile(Project& project, bool gd3, int* loopOffsetOut, fl
     addSongWideItems(project, items, currentOffset, true);
     sortItems(items);
     // The mix follows the final list, so its gaps are the encoder's gaps.
-    if (project.hasPCM())
-        pcmData() = m_profile.pcmStrategy() == PCMStrategy::Random ? readRomFile(project.pcmFile())
+    m_pcmStatus.clear();
+    if (project.hasPCM()) {
+        pcmData() = m_profile.pcmStrategy() == PCMStrategy::Random ? romFile(project).bytes
                                                                    : encodeStandardPCM(project, items, start, end);
+        m_pcmStatus = romFile(project).status();
+    }
 
     const bool songLoops = !range && project.playlist().doesLoop();
     const float loopTime = range ? start : (songLoops ? project.playlist().loopOffset() : 0.0f);
@@ -556,9 +559,12 @@ QByteArray VGMStream::compile(Project& project, const Pattern& pattern, bool gd3
     pad(items, range ? end : float(project.getPatternBarLength(pattern)));
     addSongWideItems(project, items, origin, false);
     sortItems(items);
-    if (project.hasPCM())
-        pcmData() = m_profile.pcmStrategy() == PCMStrategy::Random ? readRomFile(project.pcmFile())
+    m_pcmStatus.clear();
+    if (project.hasPCM()) {
+        pcmData() = m_profile.pcmStrategy() == PCMStrategy::Random ? romFile(project).bytes
                                                                    : encodeStandardPCM(project, items, start, end);
+        m_pcmStatus = romFile(project).status();
+    }
 
     // A pattern always loops, from its first command.
     QByteArray file = writeFile(project, items, gd3, origin, true, false, currentOffset, true, loopOffsetOut,

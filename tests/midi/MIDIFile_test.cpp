@@ -12,6 +12,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <memory>
 
 namespace {
 
@@ -27,9 +30,14 @@ const MIDITrack* trackAt(const MIDIFile& file, int chunkIndex)
     return dynamic_cast<const MIDITrack*>(file.chunks().at(chunkIndex));
 }
 
-const MIDIEvent* messageAt(const MIDITrack& track, int index)
+// A copy of the channel message at index; null when the event is of another kind.
+std::unique_ptr<MIDIEvent> messageAt(const MIDITrack& track, int index)
 {
-    return dynamic_cast<const MIDIEvent*>(track.event(index)->event());
+    const MIDITrackEvent trackEvent = track.event(index);
+    const auto* message = dynamic_cast<const MIDIEvent*>(trackEvent.event());
+    if (!message)
+        return nullptr;
+    return std::make_unique<MIDIEvent>(message->status(), message->data1(), message->data2());
 }
 
 // Two tracks of format 1: a tempo track with a name and a text event, and a note track in running status with a
@@ -121,29 +129,31 @@ TEST(MIDIFileReading, ReadsHeaderTracksAndEveryKindOfEvent)
 
     EXPECT_EQ(messageAt(*notes, 0)->status(), 0xC0);
     EXPECT_EQ(messageAt(*notes, 0)->data1(), 0x05);
-    EXPECT_EQ(notes->event(2)->deltaTime(), 0x60u);
+    EXPECT_EQ(notes->event(2).deltaTime(), 0x60u);
     EXPECT_EQ(messageAt(*notes, 2)->status(), 0x90);
     EXPECT_EQ(messageAt(*notes, 2)->data1(), 0x3E);
     EXPECT_EQ(messageAt(*notes, 2)->data2(), 0x50);
 
-    const auto* sysex = dynamic_cast<const SysexEvent*>(notes->event(3)->event());
+    const MIDITrackEvent sysexEvent = notes->event(3);
+    const auto* sysex = dynamic_cast<const SysexEvent*>(sysexEvent.event());
     ASSERT_NE(sysex, nullptr);
     EXPECT_EQ(sysex->type(), 0xF0);
     EXPECT_EQ(sysex->length(), 3u);
     EXPECT_EQ(sysex->data(), bytes({0x43, 0x12, 0xF7}));
 
     // Running status carries across system-exclusive and meta events.
-    EXPECT_EQ(notes->event(4)->deltaTime(), 0xC0u);
+    EXPECT_EQ(notes->event(4).deltaTime(), 0xC0u);
     EXPECT_EQ(messageAt(*notes, 4)->status(), 0x90);
     EXPECT_EQ(messageAt(*notes, 4)->data1(), 0x3C);
-    const auto* text = dynamic_cast<const MetaEvent*>(notes->event(5)->event());
+    const MIDITrackEvent textEvent = notes->event(5);
+    const auto* text = dynamic_cast<const MetaEvent*>(textEvent.event());
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->type(), 0x01);
     EXPECT_EQ(text->data(), QByteArray("hi"));
     EXPECT_EQ(messageAt(*notes, 6)->status(), 0x90);
     EXPECT_EQ(messageAt(*notes, 6)->data1(), 0x3E);
     EXPECT_EQ(messageAt(*notes, 6)->data2(), 0x00);
-    EXPECT_EQ(notes->event(6)->runningStatus(), 0x90);
+    EXPECT_EQ(notes->event(6).runningStatus(), 0x90);
 }
 
 TEST(MIDIFileReading, RunningStatusAfterAProgramChangeTakesOneDataByte)
@@ -233,6 +243,48 @@ TEST(MIDIFileReading, AFileThatCannotBeOpenedHasNoChunks)
     EXPECT_FALSE(present.isOpen());
 }
 
+// Files a user may be handed: what is no regular file is not opened (a pipe would wait for a writer), and a
+// file above the ceiling is refused whole rather than read in part.
+TEST(MIDIFileReading, WhatIsNoFileOrTooLargeIsRefused)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("pipe.mid");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // A valid file padded with an unknown chunk to one byte past the ceiling.
+    const QByteArray song = fixture();
+    const qint64 padding = MIDIFile::kMaxFileBytes + 1 - song.size() - 8;
+    QByteArray large = song + "XXXX";
+    large.append(char(padding >> 24)).append(char(padding >> 16)).append(char(padding >> 8)).append(char(padding));
+    large.append(QByteArray(padding, '\0'));
+    const QString largePath = dir.filePath("large.mid");
+    {
+        QFile out(largePath);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(large);
+        out.write(QByteArray());
+    }
+    for (const QString& path : {fifo, dir.path(), QString("/dev/zero"), largePath}) {
+        SCOPED_TRACE(path.toStdString());
+        QFile device(path);
+        MIDIFile file;
+        EXPECT_FALSE(file.readFile(device));
+        EXPECT_TRUE(file.chunks().isEmpty());
+    }
+    // At the ceiling the same file reads.
+    large.chop(1);
+    large[song.size() + 7] = char(large[song.size() + 7] - 1);
+    MIDIFile atCeiling;
+    EXPECT_TRUE(atCeiling.readData(large));
+    EXPECT_EQ(atCeiling.chunks().size(), 3);
+    EXPECT_FALSE(MIDIFile().readData(large + '\0'));
+
+    // A stream is read in pieces and refused once it passes the ceiling.
+    QBuffer stream;
+    stream.setData(large + "more");
+    MIDIFile streamed;
+    EXPECT_FALSE(streamed.readFile(stream));
+}
+
 TEST(MIDIFileReading, EveryTruncationKeepsTheEventsBeforeTheCut)
 {
     const QByteArray whole = fixture();
@@ -247,7 +299,7 @@ TEST(MIDIFileReading, EveryTruncationKeepsTheEventsBeforeTheCut)
             const MIDITrack* original = trackAt(*full, chunkIndex);
             ASSERT_LE(track->events(), original->events());
             for (int i = 0; i < track->events(); ++i)
-                EXPECT_EQ(track->event(i)->encode(), original->event(i)->encode());
+                EXPECT_EQ(track->event(i).encode(), original->event(i).encode());
         }
         if (cut->chunks().size() == 3) {
             EXPECT_LT(trackAt(*cut, 2)->events(), fullNotes->events());
@@ -311,10 +363,10 @@ TEST(MIDIFileWriting, WritesEveryChannelMessageWithItsStatus)
     ASSERT_EQ(again->chunks().size(), 3);
     const MIDITrack* notes = trackAt(*again, 2);
     ASSERT_EQ(notes->events(), 8);
-    EXPECT_EQ(notes->event(0)->encode(), bytes({0x00, 0xC0, 0x05}));
-    EXPECT_EQ(notes->event(2)->encode(), bytes({0x60, 0x90, 0x3E, 0x50}));
-    EXPECT_EQ(notes->event(3)->encode(), bytes({0x00, 0xF0, 0x03, 0x43, 0x12, 0xF7}));
-    EXPECT_EQ(notes->event(5)->encode(), bytes({0x00, 0xFF, 0x01, 0x02, 'h', 'i'}));
+    EXPECT_EQ(notes->event(0).encode(), bytes({0x00, 0xC0, 0x05}));
+    EXPECT_EQ(notes->event(2).encode(), bytes({0x60, 0x90, 0x3E, 0x50}));
+    EXPECT_EQ(notes->event(3).encode(), bytes({0x00, 0xF0, 0x03, 0x43, 0x12, 0xF7}));
+    EXPECT_EQ(notes->event(5).encode(), bytes({0x00, 0xFF, 0x01, 0x02, 'h', 'i'}));
     EXPECT_EQ(again->encode(), file->encode());
 }
 
@@ -404,7 +456,7 @@ TEST(MIDIFileReading, DataBytesAreSevenBitsWhateverTheFileHolds)
         const MIDITrack* events = trackAt(*file, 1);
         ASSERT_NE(events, nullptr);
         ASSERT_GE(events->events(), 1);
-        const MIDIEvent* message = messageAt(*events, 0);
+        const auto message = messageAt(*events, 0);
         ASSERT_NE(message, nullptr);
         EXPECT_EQ(message->status(), c.status);
         EXPECT_EQ(message->data1(), c.data1);
@@ -414,7 +466,8 @@ TEST(MIDIFileReading, DataBytesAreSevenBitsWhateverTheFileHolds)
 
 TEST(MIDIFileReading, TracksAndPayloadsAreReachedThroughPlainPointers)
 {
-    // The way the importers walk a file: chunk, track event, payload, each by a type test on a plain pointer.
+    // The way the importers walk a file: chunk, track event (a value), payload, each by a type test on a plain
+    // pointer.
     const auto file = read(fixture());
     MIDITrack* notes = nullptr;
     for (MIDIChunk* chunk : file->chunks()) {
@@ -422,11 +475,12 @@ TEST(MIDIFileReading, TracksAndPayloadsAreReachedThroughPlainPointers)
             notes = track;
     }
     ASSERT_NE(notes, nullptr);
-    MIDITrackEvent* trackEvent = notes->event(1);
-    Event* payload = trackEvent->event();
+    MIDITrackEvent trackEvent = notes->event(1);
+    Event* payload = trackEvent.event();
     auto* message = dynamic_cast<MIDIEvent*>(payload);
     ASSERT_NE(message, nullptr);
     EXPECT_TRUE(message->isKeyOn());
     EXPECT_EQ(message->data1(), 0x3C);
-    EXPECT_EQ(dynamic_cast<SysexEvent*>(notes->event(3)->event())->type(), 0xF0);
+    const MIDITrackEvent sysex = notes->event(3);
+    EXPECT_EQ(dynamic_cast<SysexEvent*>(sysex.event())->type(), 0xF0);
 }

@@ -179,7 +179,7 @@ TEST(MIDIExport, OrdersEventsByTimeWithEndsBeforeBeginnings)
     MIDI::fromTrackItems(track, out, 96);
     QByteArray body;
     for (int i = 0; i < out.events(); ++i)
-        body.append(out.event(i)->encode());
+        body.append(out.event(i).encode());
     EXPECT_EQ(body, bytes({0x00, 0x90, 0x3C, 0x7F, 0x60, 0x80, 0x3C, 0x00, 0x00, 0x90, 0x3C, 0x3F, 0x60, 0x80, 0x3C,
                            0x00, 0x00, 0x90, 0x40, 0x01, 0x00, 0x80, 0x40, 0x00})
                         + endOfTrack());
@@ -214,8 +214,9 @@ TEST(MIDIExport, KeepsTicksOnTheGridOverALongTrack)
     quint64 tick = 0;
     int noteOns = 0;
     for (int i = 0; i < out.events(); ++i) {
-        tick += out.event(i)->deltaTime();
-        const auto* message = dynamic_cast<const MIDIEvent*>(out.event(i)->event());
+        const MIDITrackEvent trackEvent = out.event(i);
+        tick += trackEvent.deltaTime();
+        const auto* message = dynamic_cast<const MIDIEvent*>(trackEvent.event());
         if (message && message->isKeyOn()) {
             ASSERT_EQ(tick, quint64(noteOns) * 160) << "note " << noteOns;
             ++noteOns;
@@ -241,7 +242,7 @@ TEST(MIDIExport, ValuesOutsideTheirRangesAreClamped)
     MIDI::fromTrackItems(track, out, 96);
     QByteArray body;
     for (int i = 0; i < out.events(); ++i)
-        body.append(out.event(i)->encode());
+        body.append(out.event(i).encode());
     EXPECT_EQ(body, bytes({0x00, 0x90, 0x7F, 0x7F, 0x00, 0x80, 0x7F, 0x00, 0x30, 0x90, 0x00, 0x01, 0x00, 0x80, 0x00,
                            0x00})
                         + endOfTrack());

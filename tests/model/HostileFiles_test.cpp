@@ -2,6 +2,7 @@
 // documented error, and never crashes, hangs or trips the sanitizers.
 
 #include "model/BSON.h"
+#include "model/LoadCheck.h"
 #include "model/FMChannelSettings.h"
 #include "model/OPLSettings.h"
 #include "model/OPM.h"
@@ -9,11 +10,14 @@
 #include "model/ROM.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -171,8 +175,8 @@ TEST_F(HostileFile, ManyDroppedElementsAreCheckedInOnePass)
     }
     bson_append_array_end(&track, &items);
     bson_append_document_end(&tracks, &track);
-    // Tracks of channels the project does not have.
-    for (int i = 1; i <= kCount; ++i) {
+    // Tracks of channels the project does not have, as many as a pattern may hold.
+    for (int i = 1; i < LoadCheck::kMaxChannels; ++i) {
         bson_append_document_begin(&tracks, index(i), -1, &empty);
         bson_append_document_end(&tracks, &empty);
     }
@@ -316,4 +320,151 @@ TEST_F(HostileFile, OpmTextOfAnyShapeParses)
     }
     write(QByteArray("\xFF\xFE\x00\x01@:0 \xC3\x28\n", 11));
     EXPECT_LE(OPM::parseOPM(path).size(), 1u);
+}
+
+namespace {
+
+// A project document whose channel array holds count empty documents: a few bytes each in the file,
+// a whole channel each in memory. Built byte by byte, since millions of elements are the point.
+QByteArray manyEmptyChannels(int count)
+{
+    QByteArray elements(qsizetype(count) * 14, '\0');
+    char* out = elements.data();
+    for (int i = 0; i < count; ++i) {
+        *out++ = '\x03';
+        out += std::snprintf(out, 12, "%d", i) + 1; // the key and its terminating zero
+        *out = '\x05';
+        out += 5;
+    }
+    elements.truncate(out - elements.constData());
+    const QByteArray array = le32(qint32(4 + elements.size() + 1)) + elements + '\0';
+    const QByteArray body = QByteArray("\x04" "channels\0", 10) + array;
+    return le32(qint32(4 + body.size() + 1)) + body + '\0';
+}
+
+} // namespace
+
+// Files a user may be handed. Each reader refuses what is no document of its kind, quickly and without
+// building what the file asks for.
+TEST_F(HostileFile, CraftedFilesAreRefusedByEveryDocumentReader)
+{
+    const QString fifo = dir.filePath("song.vlp");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString huge = dir.filePath("channels.vlp");
+    {
+        QFile file(huge);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(manyEmptyChannels(5000000));
+    }
+    Project project;
+    project.addChannel();
+    project.getChannel(0).setType(Channel::FM);
+    const QString projectFile = dir.filePath("project.vlp");
+    {
+        QFile file(projectFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(BSON::encode(project));
+    }
+
+    struct Case {
+        const char* what;
+        QString path;
+        bool projectReads; // the one reader that takes it
+    };
+    const Case cases[] = {
+        {"a FIFO without a writer", fifo, false},
+        {"a folder", dir.path(), false},
+        {"/dev/zero", "/dev/zero", false},
+        {"a project of 5 million empty channels", huge, false},
+        {"a project file", projectFile, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const NamedReader& reader : kReaders) {
+            SCOPED_TRACE(reader.name);
+            const bool isProjectReader = &reader == &kReaders[0];
+            EXPECT_EQ(attempt(reader.read, c.path), isProjectReader && c.projectReads ? Outcome::Reads : Outcome::Fails);
+        }
+        EXPECT_FALSE(ROM::load(c.path).usable());
+        if (!QFileInfo(c.path).isFile()) {
+            EXPECT_EQ(ROM(c.path).count(), 0);
+            EXPECT_TRUE(OPM::parseOPM(c.path).empty());
+        }
+    }
+}
+
+// Below the ceilings a document reads as before; one element more and the whole read fails.
+TEST_F(HostileFile, ProjectCeilingsAreCountedBeforeAnythingIsMade)
+{
+    write(manyEmptyChannels(LoadCheck::kMaxChannels));
+    EXPECT_EQ(BSON::decode(path).channelCount(), LoadCheck::kMaxChannels);
+    write(manyEmptyChannels(LoadCheck::kMaxChannels + 1));
+    EXPECT_EQ(attempt(kReaders[0].read, path), Outcome::Fails);
+
+    auto playlistOf = [](int items) {
+        Project project;
+        project.getPattern(0);
+        QList<Playlist::Item*> list;
+        for (int i = 0; i < items; ++i) {
+            list.append(new Playlist::Item(&project, float(i), 0));
+        }
+        project.playlist().addItems(list);
+        return BSON::encode(project);
+    };
+    EXPECT_EQ(BSON::decodeData(playlistOf(LoadCheck::kMaxPlaylistItems)).playlist().items().size(),
+              LoadCheck::kMaxPlaylistItems);
+    EXPECT_THROW(BSON::decodeData(playlistOf(LoadCheck::kMaxPlaylistItems + 1)), const char*);
+}
+
+TEST_F(HostileFile, OpmTextAboveItsCeilingIsNotRead)
+{
+    const QByteArray patch = "@:0 A\nLFO: 0 0 0 0 0\nCH: 64 5 2 0 0 120 0\nM1: 24 1 1 3 15 41 1 1 2 0 0\n\n\n\n";
+    write(patch + QByteArray(OPM::kMaxTextBytes - patch.size(), ' '));
+    EXPECT_EQ(OPM::parseOPM(path).size(), 1u);
+    write(patch + QByteArray(OPM::kMaxTextBytes - patch.size() + 1, ' '));
+    EXPECT_TRUE(OPM::parseOPM(path).empty());
+}
+
+// The clipboard decoders: exactly one document of the right kind, each element checked.
+TEST_F(HostileFile, ClipboardDocumentsAreCheckedElementByElement)
+{
+    Track track;
+    track.addItem(0.0f, Note(60, 1.0f, 100));
+    track.addItem(1.0f, Note(62, 0.5f, 80));
+    const QByteArray notes = BSON::encodeTrackClipboard(track.items());
+    const QList<Track::Item*> read = BSON::decodeTrackClipboard(notes);
+    ASSERT_EQ(read.size(), 2);
+    EXPECT_EQ(read[1]->note().key(), 62);
+    EXPECT_EQ(read[1]->time(), 1.0f);
+    qDeleteAll(read);
+
+    // Bad elements are skipped, good ones kept.
+    Track bad;
+    bad.addItem(-2.0f, Note(60, 1.0f, 100));                                   // time clamped to 0
+    bad.addItem(std::numeric_limits<float>::quiet_NaN(), Note(60, 1.0f, 100)); // skipped
+    bad.addItem(0.0f, Note(200, 1.0f, 100));                                   // skipped: key
+    bad.addItem(0.0f, Note(60, 0.0f, 100));                                    // skipped: duration
+    bad.addItem(0.0f, Note(60, 1.0f, 101));                                    // skipped: velocity
+    const QList<Track::Item*> checked = BSON::decodeTrackClipboard(BSON::encodeTrackClipboard(bad.items()));
+    ASSERT_EQ(checked.size(), 1);
+    EXPECT_EQ(checked[0]->time(), 0.0f);
+    qDeleteAll(checked);
+
+    Project project;
+    project.getPattern(2);
+    QList<Playlist::Item*> placements = {new Playlist::Item(&project, 1.0f, 2), new Playlist::Item(&project, 0.0f, 3)};
+    const QByteArray playlist = BSON::encodePlaylistClipboard(placements);
+    qDeleteAll(placements);
+    const QList<Playlist::Item*> placed = BSON::decodePlaylistClipboard(playlist, &project, 3);
+    ASSERT_EQ(placed.size(), 1) << "pattern 3 is not in the list";
+    EXPECT_EQ(placed[0]->pattern(), 2);
+    qDeleteAll(placed);
+
+    // Anything but exactly one document of the right kind pastes nothing.
+    const QByteArray wrong[] = {QByteArray(), notes + '\0', notes.left(notes.size() - 1), BSON::encode(project),
+                                playlist};
+    for (const QByteArray& data : wrong) {
+        EXPECT_TRUE(BSON::decodeTrackClipboard(data).isEmpty());
+    }
+    EXPECT_TRUE(BSON::decodePlaylistClipboard(notes, &project, 3).isEmpty());
 }

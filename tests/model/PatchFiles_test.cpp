@@ -1,4 +1,5 @@
 #include "model/BSON.h"
+#include "model/BSONFrame.h"
 #include "model/FMChannelSettings.h"
 #include "model/OPLSettings.h"
 #include "model/PCMChannelSettings.h"
@@ -20,6 +21,7 @@ protected:
     QString write(const QString& name, const QByteArray& bytes)
     {
         const QString path = dir.filePath(name);
+        QFile::remove(path);
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
@@ -91,21 +93,52 @@ TEST_F(PatchFile, EachKindRoundTripsItsValues)
     file_test::expectSameSettings(&layout, pcm.get());
 }
 
-TEST_F(PatchFile, AFileOfAnotherKindReadsOnlyTheKeysItShares)
+// Each reader takes only a document of its own kind: a project, another kind of patch or some other
+// document is refused, not read as the defaults it happens to share keys with.
+TEST_F(PatchFile, ADocumentOfAnotherKindIsRefused)
 {
+    Project project;
+    project.addChannel();
+    project.getChannel(0).setType(Channel::FM);
+    FMChannelSettings fm;
     OPLSettings tone;
-    tone.operators()[0].envelopeSettings().setAr(9);
-    tone.operators()[1].envelopeSettings().setRr(4);
-    tone.operators()[1].envelopeSettings().setDr(12);
-    std::unique_ptr<FMChannelSettings> fm(BSON::decodeOPNPatch(write("tone.opl", BSON::encodeSettings(&tone))));
-    ASSERT_TRUE(fm);
-    // The user tone's operators are read as FM operators: only "envelope" with "ar" and "rr" match.
-    FMChannelSettings expected;
-    expected.operators()[0].envelopeSettings().setAr(9);
-    expected.operators()[0].envelopeSettings().setRr(15);
-    expected.operators()[1].envelopeSettings().setAr(0);
-    expected.operators()[1].envelopeSettings().setRr(4);
-    file_test::expectSameSettings(&expected, fm.get());
+    PCMChannelSettings layout;
+    bson_t other;
+    bson_init(&other);
+    bson_append_utf8(&other, "type", -1, "FM", -1);
+    bson_append_int32(&other, "operators", -1, 4);
+    const QByteArray wrongTypes = BSONFrame::bytes(&other);
+    bson_destroy(&other);
+
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        bool opn, opl, lay; // which reader takes it
+    };
+    const Case cases[] = {
+        {"project", BSON::encode(project), false, false, false},
+        {"fm patch", BSON::encodeSettings(&fm), true, false, false},
+        {"user tone", BSON::encodeSettings(&tone), false, true, false},
+        {"layout", BSON::encodeSettings(&layout), false, false, true},
+        {"empty document", QByteArray("\x05\0\0\0\0", 5), false, false, false},
+        {"fm type without operators", wrongTypes, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = write("other.bin", c.bytes);
+        auto reads = [](auto decode) {
+            try {
+                delete decode();
+                return true;
+            } catch (const char* error) {
+                EXPECT_STREQ(error, "error decoding file");
+                return false;
+            }
+        };
+        EXPECT_EQ(reads([&] { return BSON::decodeOPNPatch(path); }), c.opn);
+        EXPECT_EQ(reads([&] { return BSON::decodeOPLPatch(path); }), c.opl);
+        EXPECT_EQ(reads([&] { return BSON::decodePCMLayout(path); }), c.lay);
+    }
 }
 
 TEST_F(PatchFile, UnreadableFilesThrowTheDecodeError)

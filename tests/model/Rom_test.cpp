@@ -1,6 +1,8 @@
+#include "model/Project.h"
 #include "model/ROM.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -196,6 +198,87 @@ TEST_F(RomFile, AHeaderCutShortKeepsTheEntriesReadInFull)
         EXPECT_EQ(rom.offsets().size(), rom.names().size());
         EXPECT_EQ(rom.fileSize(), uint32_t(length));
     }
+}
+
+// The header checks that decide whether a file's bytes may be used as samples at all.
+TEST_F(RomFile, OnlyAHeaderLaidOutAsARomWritesItPassesAsASampleRom)
+{
+    auto withOffset = [](QByteArray bytes, int entryStart, uint32_t offset) {
+        for (int i = 0; i < 4; ++i) {
+            bytes[entryStart + i] = char((offset >> (8 * i)) & 0xFF);
+        }
+        return bytes;
+    };
+    const QByteArray three = romBytes(threeSamples()); // header 35 bytes; entries at 2, 12 and 23
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        bool sampleROM;
+    };
+    const Case cases[] = {
+        {"three samples", three, true},
+        {"count 0 alone", QByteArray(2, '\0'), true},
+        {"a last sample of 70,000 bytes", romBytes({{"long", filled(70000, 'l')}}), true},
+        {"an empty first sample", withOffset(three, 12, 35), true},
+        {"empty samples at the end", romBytes({{"a", filled(3, 'a')}, {"b", QByteArray()}}), true},
+        {"count 0 with bytes after it", QByteArray(2, '\0') + "secret", false},
+        {"first sample inside the header", withOffset(three, 2, 30), false},
+        {"gap after the header", withOffset(three, 2, 36), false},
+        {"starts out of order", withOffset(three, 23, 100), false},
+        {"a start past the end", withOffset(three, 23, 700), false},
+        {"header cut short", three.left(30), false},
+        {"empty file", QByteArray(), false},
+        {"text", "-----BEGIN PRIVATE KEY-----\nMIIEvQIBADANBgkqhkiG9w0BAQEFAASC\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = write("check.rom", c.bytes);
+        EXPECT_EQ(ROM(path).isSampleROM(), c.sampleROM);
+        const ROM::File file = ROM::load(path);
+        EXPECT_EQ(file.usable(), c.sampleROM);
+        EXPECT_EQ(file.problem, c.sampleROM ? ROM::Problem::None : ROM::Problem::NotSampleROM);
+        // Bytes and samples only from a sample ROM, and then exactly the file.
+        EXPECT_EQ(file.bytes, c.sampleROM ? c.bytes : QByteArray());
+        EXPECT_EQ(file.rom.count(), c.sampleROM ? ROM(path).count() : 0);
+    }
+}
+
+TEST_F(RomFile, LoadNamesWhatBecameOfTheFile)
+{
+    struct Case {
+        QString path;
+        ROM::Problem problem;
+        QString status;
+    };
+    const Case cases[] = {
+        {QString(), ROM::Problem::NoFile, QString()},
+        {dir.filePath("missing.rom"), ROM::Problem::Missing, "PCM ROM missing.rom not found: no PCM data included."},
+        {dir.path(), ROM::Problem::NotRegular,
+         QString("PCM ROM %1 is not a regular file: no PCM data included.").arg(QFileInfo(dir.path()).fileName())},
+        {"/dev/zero", ROM::Problem::NotRegular, "PCM ROM zero is not a regular file: no PCM data included."},
+        {write("drums.rom", romBytes(threeSamples())), ROM::Problem::None, "PCM ROM drums.rom included."},
+        {write("notes.txt", "just text"), ROM::Problem::NotSampleROM, "notes.txt is not a PCM sample ROM: no PCM data included."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const ROM::File file = ROM::load(c.path);
+        EXPECT_EQ(file.problem, c.problem);
+        EXPECT_EQ(file.status(), c.status);
+        EXPECT_EQ(file.path, c.path);
+    }
+}
+
+// The stored name is found beside the project, wherever the program runs from.
+TEST_F(RomFile, AProjectsBareRomNameIsFoundInItsFolder)
+{
+    write("drums.rom", romBytes(threeSamples()));
+    Project project;
+    project.setPath(dir.filePath("song.vlp"));
+    project.setPCMFile("drums.rom");
+    const ROM::File file = ROM::load(project);
+    EXPECT_TRUE(file.usable());
+    EXPECT_EQ(file.path, dir.filePath("drums.rom"));
+    EXPECT_EQ(file.rom.count(), 3);
 }
 
 TEST_F(RomFile, ALastSampleOverSixtyFourKilobytesWrapsItsSize)

@@ -1,0 +1,218 @@
+// Peak memory and time of every file reader on crafted files a user may be handed: a gzip bomb, /dev/zero,
+// a FIFO, a folder, a project of 5 million empty channels, MIDI and OPM files above and at their ceilings,
+// and a project file given to the patch readers. Each read runs in a child process of its own, so its peak
+// resident size is its own; the figure printed is that peak less an idle child's.
+// Run on a Release build: build/bench/device/bench_hostile
+
+#include "emu/cme.h"
+#include "midi/MIDIFile.h"
+#include "model/BSON.h"
+#include "model/FMChannelSettings.h"
+#include "model/OPLSettings.h"
+#include "model/OPM.h"
+#include "model/PCMChannelSettings.h"
+#include "model/ROM.h"
+#include "vgm/GD3.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+#include <zlib.h>
+
+namespace {
+
+using Reader = std::function<std::string(const QString&)>;
+
+std::string tryDocument(const std::function<void()>& read)
+{
+    try {
+        read();
+        return "read";
+    } catch (const char* error) {
+        return error;
+    }
+}
+
+const struct {
+    const char* name;
+    Reader read;
+} kReaders[] = {
+    {"project", [](const QString& path) { return tryDocument([&] { BSON::decode(path); }); }},
+    {"opn", [](const QString& path) { return tryDocument([&] { delete BSON::decodeOPNPatch(path); }); }},
+    {"opl", [](const QString& path) { return tryDocument([&] { delete BSON::decodeOPLPatch(path); }); }},
+    {"lay", [](const QString& path) { return tryDocument([&] { delete BSON::decodePCMLayout(path); }); }},
+    {"rom", [](const QString& path) { return ROM::load(path).status().toStdString(); }},
+    {"opm", [](const QString& path) { return std::to_string(OPM::parseOPM(path).size()) + " patches"; }},
+    {"midi",
+     [](const QString& path) {
+         QFile file(path);
+         MIDIFile midi;
+         return std::string(midi.readFile(file) ? "read" : "refused");
+     }},
+    {"vgm",
+     [](const QString& path) {
+         cme_emu_t* emu = nullptr;
+         const char* error = cme_open_file(QFile::encodeName(path).constData(), &emu, 44100);
+         cme_delete(emu);
+         return std::string(error ? error : "read");
+     }},
+    {"gd3", [](const QString& path) { return GD3::parseGd3(path).title().isEmpty() ? std::string("no tag") : "tag"; }},
+};
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+}
+
+QByteArray le32(uint32_t value)
+{
+    QByteArray bytes(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = char(value >> (8 * i));
+    return bytes;
+}
+
+QByteArray be32(uint32_t value)
+{
+    QByteArray bytes(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = char(value >> (24 - 8 * i));
+    return bytes;
+}
+
+QByteArray manyEmptyChannels(int count)
+{
+    QByteArray elements(qsizetype(count) * 14, '\0');
+    char* out = elements.data();
+    for (int i = 0; i < count; ++i) {
+        *out++ = '\x03';
+        out += std::snprintf(out, 12, "%d", i) + 1;
+        *out = '\x05';
+        out += 5;
+    }
+    elements.truncate(out - elements.constData());
+    const QByteArray array = le32(uint32_t(4 + elements.size() + 1)) + elements + '\0';
+    const QByteArray body = QByteArray("\x04" "channels\0", 10) + array;
+    return le32(uint32_t(4 + body.size() + 1)) + body + '\0';
+}
+
+// One track of program changes in running status, two bytes each (the densest events a file can hold),
+// about totalBytes long in all (never more).
+QByteArray denseMidi(qint64 totalBytes)
+{
+    const QByteArray header = QByteArray("MThd", 4) + be32(6) + QByteArray("\0\0\0\1\1\xE0", 6);
+    const qint64 body = totalBytes - header.size() - 8;
+    QByteArray events("\0\xC0\x05", 3);
+    events.reserve(body);
+    while (events.size() + 2 <= body)
+        events.append("\0\x05", 2);
+    return header + QByteArray("MTrk", 4) + be32(uint32_t(events.size())) + events;
+}
+
+void writeGzipBomb(const QString& path, long size)
+{
+    gzFile gz = gzopen(QFile::encodeName(path).constData(), "wb9");
+    const std::vector<char> zeros(1 << 20, 0);
+    for (long left = size; left > 0; left -= long(zeros.size()))
+        gzwrite(gz, zeros.data(), unsigned(std::min<long>(left, long(zeros.size()))));
+    gzclose(gz);
+}
+
+struct Measure {
+    long peakKilobytes;
+    double milliseconds;
+};
+
+// Runs work in a child process; its peak resident size and wall time.
+Measure inChild(const std::function<void()>& work)
+{
+    // Whatever waits in the buffer would otherwise be printed by the child as well.
+    std::fflush(stdout);
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = fork();
+    if (child == 0) {
+        work();
+        std::fflush(stdout);
+        _exit(0);
+    }
+    int status = 0;
+    struct rusage usage {};
+    wait4(child, &status, 0, &usage);
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return {usage.ru_maxrss, ms};
+}
+
+} // namespace
+
+int main()
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("pipe");
+    mkfifo(QFile::encodeName(fifo).constData(), 0600);
+    QDir(dir.path()).mkdir("folder");
+    const QString bomb = dir.filePath("bomb.vgz");
+    writeGzipBomb(bomb, 1L << 30); // 1 GiB of zeros
+    writeFile(dir.filePath("channels.vlp"), manyEmptyChannels(5000000));
+    writeFile(dir.filePath("project.vlp"), [] {
+        Project project;
+        for (int i = 0; i < 8; ++i)
+            project.addChannel();
+        return BSON::encode(project);
+    }());
+    writeFile(dir.filePath("too-large.mid"), denseMidi(MIDIFile::kMaxFileBytes + 3));
+    writeFile(dir.filePath("dense.mid"), denseMidi(MIDIFile::kMaxFileBytes));
+    const QByteArray patchBlock = "@:0 A\nLFO: 0 0 0 0 0\nCH: 64 5 2 0 0 120 0\nM1: 24 1 1 3 15 41 1 1 2 0 0\n\n\n\n";
+    QByteArray bank;
+    for (int i = 0; bank.size() + patchBlock.size() + 16 < OPM::kMaxTextBytes; ++i)
+        bank += "@:" + QByteArray::number(i) + " P" + QByteArray::number(i) + patchBlock.mid(5);
+    writeFile(dir.filePath("dense.opm"), bank);
+    writeFile(dir.filePath("too-large.opm"), bank + QByteArray(OPM::kMaxTextBytes - bank.size() + 1, ' '));
+
+    const struct {
+        const char* name;
+        QString path;
+    } files[] = {
+        {"gzip bomb (1 GiB of zeros)", bomb},
+        {"/dev/zero", "/dev/zero"},
+        {"FIFO", fifo},
+        {"folder", dir.filePath("folder")},
+        {"project of 5 million empty channels", dir.filePath("channels.vlp")},
+        {"project file", dir.filePath("project.vlp")},
+        {"MIDI above the ceiling", dir.filePath("too-large.mid")},
+        {"MIDI at the ceiling, densest events", dir.filePath("dense.mid")},
+        {"OPM above the ceiling", dir.filePath("too-large.opm")},
+        {"OPM at the ceiling, densest patches", dir.filePath("dense.opm")},
+    };
+
+    const Measure idle = inChild([] {});
+    std::printf("idle child: %.1f MB\n", idle.peakKilobytes / 1024.0);
+    long worst = 0;
+    for (const auto& file : files) {
+        std::printf("%s (%.1f MB):\n", file.name, QFileInfo(file.path).isFile() ? QFileInfo(file.path).size() / 1048576.0 : 0.0);
+        for (const auto& reader : kReaders) {
+            const Measure measure = inChild([&] {
+                const std::string outcome = reader.read(file.path);
+                std::printf("  %-8s %-60s", reader.name, outcome.c_str());
+            });
+            const long peak = std::max(0L, measure.peakKilobytes - idle.peakKilobytes);
+            worst = std::max(worst, peak);
+            std::printf(" peak %7.1f MB  %8.1f ms\n", peak / 1024.0, measure.milliseconds);
+        }
+    }
+    std::printf("largest peak of any reader on any crafted file: %.1f MB\n", worst / 1024.0);
+    return 0;
+}
