@@ -55,15 +55,15 @@ std::optional<std::vector<Track>> readFolder(const std::string& path)
         }
         Track track;
         for (int i = 0; i < found->events(); ++i) {
-            const MIDITrackEvent* event = found->event(i);
-            const auto* message = dynamic_cast<const MIDIEvent*>(event->event());
+            const MIDITrackEvent event = found->event(i);
+            const auto* message = dynamic_cast<const MIDIEvent*>(event.event());
             if (!message) {
                 continue; // meta and system-exclusive events, delta time and all
             }
             const Message::Kind kind =
                 message->isKeyOn() ? Message::KeyOn : message->isKeyOff() ? Message::KeyOff : Message::Other;
             // Deltas are 28-bit quantities at most.
-            track.push_back({kind, int(std::min<quint32>(event->deltaTime(), 0x0FFFFFFF)), message->data1()});
+            track.push_back({kind, int(std::min<quint32>(event.deltaTime(), 0x0FFFFFFF)), message->data1()});
         }
         tracks.push_back(std::move(track));
     }

@@ -139,8 +139,9 @@ TEST(EmbeddedSets, DrumPatternsLastSixteenBeatsOnChannelTen)
         int lastEnd = 0;
         int notes = 0;
         for (int i = 0; i < track->events(); ++i) {
-            tick += int(track->event(i)->deltaTime());
-            const auto* message = dynamic_cast<const MIDIEvent*>(track->event(i)->event());
+            const MIDITrackEvent event = track->event(i);
+            tick += int(event.deltaTime());
+            const auto* message = dynamic_cast<const MIDIEvent*>(event.event());
             if (!message) {
                 continue;
             }
