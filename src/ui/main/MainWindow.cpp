@@ -12,6 +12,9 @@
 #include "settings/VellophoneStudio.h"
 #include "ui/browser/FilesystemTreeView.h"
 #include "ui/composer/ComposerWidget.h"
+#include "model/FMChannelSettings.h"
+#include "ui/fm/FMGlobalsWidget.h"
+#include "ui/fm/OPNWidgetWindow.h"
 #include "ui/main/MdiArea.h"
 #include "ui/main/MdiSubWindow.h"
 #include "ui/main/StyleDialog.h"
@@ -223,7 +226,7 @@ void MainWindow::disableMissingTools()
     // Each entry leaves this list when its tool joins the program.
     const QList<QAction*> missing = {
         ui->actionSave,        ui->actionSaveAs,     ui->actionPublish,      ui->actionRender,
-        ui->actionFMGlobals,   ui->actionSSGGlobals, ui->actionMelodyGlobals,
+        ui->actionSSGGlobals,  ui->actionMelodyGlobals,
         ui->actionPCMGlobals,  ui->actionChannels,   ui->actionPlaylist,
         ui->actionOPN,         ui->actionOPL,        ui->actionROMBuilder,
         ui->actionSongmaker,
@@ -345,7 +348,102 @@ void MainWindow::pianoRollTriggered(int index, bool on)
 
 void MainWindow::channelSelected(int index)
 {
+    // Also for a tone channel: it decides where a recording goes.
     selectedChannel = index;
+    if (index < 0 || index >= channels())
+        return;
+    ChannelEditor editor = createChannelEditor(index);
+    if (!editor.widget)
+        return;
+
+    auto* subWindow = new MdiSubWindow(mdiArea);
+    subWindow->setAttribute(Qt::WA_DeleteOnClose);
+    // Opening a channel's editor leaves exactly one window for the channel.
+    closeChannelWindows(index);
+
+    const QString title = QStringLiteral("%1: %2").arg(_app->project().getChannel(index).name(), editor.kind);
+    editor.widget->setWindowTitle(title);
+    subWindow->setWidget(editor.widget);
+    subWindow->setWindowTitle(title);
+    if (editor.sizeToHint)
+        subWindow->resize(subWindow->minimumSizeHint());
+    // In windows the editor keeps its own size; in tabs it fills the area.
+    if (mdiArea->viewMode() == QMdiArea::SubWindowView)
+        subWindow->layout()->setSizeConstraint(QLayout::SetFixedSize);
+    channelEditors.insert(editor.widget, editor);
+    addChannelWindow(index, subWindow);
+    mdiArea->addSubWindow(subWindow, Qt::WindowFlags());
+    subWindow->show();
+    mdiArea->setActiveSubWindow(subWindow);
+}
+
+MainWindow::ChannelEditor MainWindow::createChannelEditor(int index)
+{
+    Channel& channel = _app->project().getChannel(index);
+    ChannelEditor editor;
+    editor.settings = channel.settingsHandle();
+    switch (channel.type()) {
+    case Channel::FM: {
+        auto* window = new OPNWidgetWindow(this, _app);
+        window->setSettings(static_cast<FMChannelSettings*>(editor.settings.get()));
+        connect(window, &OPNWidgetWindow::keyPressed, this, &MainWindow::keyOnWithSync);
+        connect(window, &OPNWidgetWindow::keyReleased, this, &MainWindow::keyOffWithSync);
+        editor.widget = window;
+        editor.kind = tr("FM");
+        editor.refresh = [window] { window->doUpdate(); };
+        break;
+    }
+    // The other types' editors join here, one case each.
+    default:
+        break;
+    }
+    return editor;
+}
+
+void MainWindow::closeStaleChannelEditors()
+{
+    const Project& song = _app->project();
+    QList<MdiSubWindow*> stale;
+    for (auto it = channelSubWindows.cbegin(); it != channelSubWindows.cend(); ++it) {
+        const bool channelExists = it.key() >= 0 && it.key() < song.channelCount();
+        for (MdiSubWindow* window : it.value()) {
+            auto editor = channelEditors.constFind(window->widget());
+            if (editor == channelEditors.cend())
+                continue;
+            if (!channelExists || song.getChannel(it.key()).settings() != editor->settings.get())
+                stale.append(window);
+        }
+    }
+    for (MdiSubWindow* window : stale)
+        window->close();
+}
+
+int MainWindow::liveKeyChannel() const
+{
+    const QMdiSubWindow* active = mdiArea->activeSubWindow();
+    for (auto it = channelSubWindows.cbegin(); active && it != channelSubWindows.cend(); ++it) {
+        if (it.value().contains(active))
+            return it.key() < channels() ? it.key() : -1;
+    }
+    return selectedChannel >= 0 && selectedChannel < channels() ? selectedChannel : -1;
+}
+
+void MainWindow::keyOnWithSync(int key, int velocity)
+{
+    const int index = liveKeyChannel();
+    if (index < 0)
+        return;
+    _app->keyOn(_app->project().getChannel(index), key, velocity);
+    handleMIDISync();
+}
+
+void MainWindow::keyOffWithSync(int key)
+{
+    const int index = liveKeyChannel();
+    if (index < 0)
+        return;
+    _app->keyOff(_app->project().getChannel(index), key);
+    handleMIDISync();
 }
 
 // Live MIDI.
@@ -380,26 +478,41 @@ void MainWindow::doUpdate()
 {
     const float position = _app->position();
     ui->topWidget->doUpdate(position);
+    if (fmGlobalsWidget)
+        fmGlobalsWidget->doUpdate();
+    closeStaleChannelEditors();
     const Project& song = _app->project();
     for (auto it = channelSubWindows.cbegin(); it != channelSubWindows.cend(); ++it) {
         if (it.key() < 0 || it.key() >= song.channelCount())
             continue;
-        for (MdiSubWindow* window : it.value())
+        for (MdiSubWindow* window : it.value()) {
+            const auto editor = channelEditors.constFind(window->widget());
+            if (editor != channelEditors.cend() && editor->refreshOnUpdate && editor->refresh)
+                editor->refresh();
             window->setWindowTitle(
                 QStringLiteral("%1: %2").arg(song.getChannel(it.key()).name(), editorKind(window->widget())));
+        }
     }
     if (projectInfoDialog)
         projectInfoDialog->doUpdate();
 }
 
-QString MainWindow::editorKind(const QWidget* editor)
+QString MainWindow::editorKind(const QWidget* editor) const
 {
-    Q_UNUSED(editor);
-    return tr("Window");
+    const auto found = channelEditors.constFind(editor);
+    return found != channelEditors.cend() ? found->kind : tr("Window");
 }
 
 void MainWindow::channelSettingsUpdated()
 {
+    closeStaleChannelEditors();
+    for (const QList<MdiSubWindow*>& windows : std::as_const(channelSubWindows)) {
+        for (MdiSubWindow* window : windows) {
+            const auto editor = channelEditors.constFind(window->widget());
+            if (editor != channelEditors.cend() && editor->refresh)
+                editor->refresh();
+        }
+    }
 }
 
 int MainWindow::channels() const
@@ -557,6 +670,7 @@ void MainWindow::showWindow(QWidget* widget, bool resizable)
 
 void MainWindow::windowClosed(MdiSubWindow* window)
 {
+    channelEditors.remove(window->widget());
     for (QList<MdiSubWindow*>& windows : channelSubWindows)
         windows.removeAll(window);
 }
@@ -767,6 +881,15 @@ void MainWindow::songMakerTriggered()
 
 void MainWindow::fmGlobalsTriggered()
 {
+    if (activateTool(fmGlobalsSubWindow))
+        return;
+    fmGlobalsWidget = new FMGlobalsWidget(this, _app);
+    MdiSubWindow* window = openTool(fmGlobalsWidget, &fmGlobalsSubWindow, SizeRule::MinimumSizeHint, tr("FM Globals"));
+    // The widget goes with its sub-window: no refresh may reach it afterwards.
+    connect(window, &MdiSubWindow::closed, this, [this, window] {
+        if (fmGlobalsSubWindow == nullptr || fmGlobalsSubWindow == window)
+            fmGlobalsWidget = nullptr;
+    });
 }
 
 void MainWindow::ssgGlobalsTriggered()

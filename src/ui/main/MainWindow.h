@@ -11,11 +11,15 @@
 #include "ui/browser/SortFilterProxyModel.h"
 
 #include <QAction>
+#include <QHash>
 #include <QList>
 #include <QMainWindow>
 #include <QMap>
 #include <QSize>
 #include <QTimer>
+
+#include <functional>
+#include <memory>
 
 class Application;
 class ChannelsWidget;
@@ -117,7 +121,11 @@ public Q_SLOTS:
 
     // Channel editors.
     void pianoRollTriggered(int index, bool on);
+    // Opens the instrument editor of the channel's type in place of every window the channel has.
     void channelSelected(int index);
+    // A key from an editor's on-screen keyboard or a piano roll: sounds at once on the live-key road.
+    void keyOnWithSync(int key, int velocity);
+    void keyOffWithSync(int key);
 
     // Project files, publish and render.
     void openTriggered();
@@ -196,7 +204,31 @@ private:
     // Closes every editor window of the channel (they cannot outlive what they show).
     void closeChannelWindows(int index);
     // The title of a channel editor's sub-window names the channel and the kind of editor.
-    static QString editorKind(const QWidget* editor);
+    QString editorKind(const QWidget* editor) const;
+
+    // A channel's instrument editor, as channelSelected opens it.
+    struct ChannelEditor {
+        // Null: the type has no editor (a tone channel).
+        QWidget* widget = nullptr;
+        // The second half of the sub-window's title, "%1: FM".
+        QString kind;
+        // Shows the channel's settings again after a settings command.
+        std::function<void()> refresh;
+        // Also refreshed by every full update, not only by settings commands.
+        bool refreshOnUpdate = false;
+        // The sub-window starts at the editor's minimum size hint.
+        bool sizeToHint = false;
+        // The settings shown: kept alive while the editor is open, and compared with the channel's so
+        // that an editor whose channel got other settings closes.
+        std::shared_ptr<ChannelSettings> settings;
+    };
+    // The one place where a channel type's editor is made: one case per type.
+    ChannelEditor createChannelEditor(int index);
+    // Closes the channel editors that no longer show their channel's settings.
+    void closeStaleChannelEditors();
+    // The channel a live key sounds on: the channel of the active editor window, else the selected one;
+    // -1 when there is none.
+    int liveKeyChannel() const;
 
     Ui::MainWindow* ui;
     FilesystemTreeView* filesystemTreeView;
@@ -212,6 +244,8 @@ private:
     MdiSubWindow* playlistSubWindow = nullptr;
     MdiSubWindow* composerSubWindow = nullptr;
     QMap<int, QList<MdiSubWindow*>> channelSubWindows;
+    // The instrument editors among those windows, by the editor widget.
+    QHash<const QWidget*, ChannelEditor> channelEditors;
     QList<MdiSubWindow*> shownSubWindows;
     SettingsDialog* settingsDialog = nullptr;
     ProjectInfoDialog* projectInfoDialog = nullptr;

@@ -120,7 +120,7 @@ TEST_F(MainWindowMenusTest, ShortcutsAndEnabledEntries)
         {"&File > E&xit", standard(QKeySequence::Quit), true},
         {"&Edit > &Undo", standard(QKeySequence::Undo), false},
         {"&Edit > &Redo", standard(QKeySequence::Redo), false},
-        {"&Edit > &Globals > &FM", none, false},
+        {"&Edit > &Globals > &FM", none, true},
         {"&Edit > &Globals > &SSG", none, false},
         {"&Edit > &Globals > &Melody", none, false},
         {"&Edit > &Globals > &PCM", none, false},

@@ -1,0 +1,64 @@
+#include "ui/fm/FMLFOWidget.h"
+
+#include "ui_FMLFOWidget.h"
+
+#include "commands/ChannelSettingsCommands.h"
+#include "device/Application.h"
+#include "model/LFOSettings.h"
+#include "ui/main/MainWindow.h"
+
+FMLFOWidget::FMLFOWidget(QWidget* parent)
+    : QWidget(parent)
+    , ui(new Ui::FMLFOWidget)
+{
+    ui->setupUi(this);
+    ui->amsSlider->setAccessibleName(tr("AMS"));
+    ui->fmsSlider->setAccessibleName(tr("FMS"));
+    connect(ui->amsSlider, &QSlider::sliderMoved, this, &FMLFOWidget::amsSliderChanged);
+    connect(ui->fmsSlider, &QSlider::sliderMoved, this, &FMLFOWidget::fmsSliderChanged);
+}
+
+FMLFOWidget::~FMLFOWidget()
+{
+    delete ui;
+}
+
+void FMLFOWidget::setApplication(Application* application)
+{
+    app = application;
+}
+
+void FMLFOWidget::setSettings(LFOSettings* lfoSettings)
+{
+    settings = lfoSettings;
+    if (!settings)
+        return;
+    // Setting a value emits no sliderMoved: nothing is pushed.
+    ui->amsSlider->setValue(settings->ams());
+    ui->fmsSlider->setValue(settings->fms());
+}
+
+void FMLFOWidget::push(const LFOSettings& changed)
+{
+    if (!app || !app->window() || !settings || changed == *settings)
+        return;
+    app->undoStack()->push(new EditLFOSettingsCommand(app->window(), *settings, changed));
+}
+
+void FMLFOWidget::amsSliderChanged(int value)
+{
+    if (!settings)
+        return;
+    LFOSettings changed = *settings;
+    changed.setAMS(value);
+    push(changed);
+}
+
+void FMLFOWidget::fmsSliderChanged(int value)
+{
+    if (!settings)
+        return;
+    LFOSettings changed = *settings;
+    changed.setFMS(value);
+    push(changed);
+}

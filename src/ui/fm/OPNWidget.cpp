@@ -1,0 +1,189 @@
+#include "ui/fm/OPNWidget.h"
+
+#include "ui_OPNWidget.h"
+
+#include "commands/ChannelSettingsCommands.h"
+#include "device/Application.h"
+#include "model/BSON.h"
+#include "model/FMChannelSettings.h"
+#include "ui/main/MainWindow.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QPainter>
+#include <QSaveFile>
+#include <QSignalBlocker>
+#include <QStyleOption>
+#include <QUrl>
+
+#include <memory>
+
+namespace {
+
+const QString kPatchSuffix = QStringLiteral("opn");
+
+} // namespace
+
+OPNWidget::OPNWidget(QWidget* parent, Application* app)
+    : QWidget(parent)
+    , ui(new Ui::OPNWidget)
+{
+    ui->setupUi(this);
+    for (auto* op : {ui->operatorWidget1, ui->operatorWidget2, ui->operatorWidget3, ui->operatorWidget4}) {
+        // "operatorWidget3" is operator 3: screen readers hear which operator a dial belongs to.
+        op->setAccessibleName(tr("Operator %1").arg(op->objectName().right(1)));
+    }
+    ui->pianoWidget->setAccessibleName(tr("Keyboard"));
+    setApplication(app);
+    setAcceptDrops(true);
+    connect(ui->pianoWidget, &PianoWidget::keyPressed, this, &OPNWidget::keyPressed);
+    connect(ui->pianoWidget, &PianoWidget::keyReleased, this, &OPNWidget::keyReleased);
+}
+
+OPNWidget::~OPNWidget()
+{
+    delete ui;
+}
+
+void OPNWidget::setApplication(Application* application)
+{
+    app = application;
+    ui->operatorWidget1->setApplication(app);
+    ui->operatorWidget2->setApplication(app);
+    ui->operatorWidget3->setApplication(app);
+    ui->operatorWidget4->setApplication(app);
+    ui->lfoWidget->setApplication(app);
+    ui->algorithmWidget->setApplication(app);
+}
+
+void OPNWidget::setSettings(FMChannelSettings* settings)
+{
+    _settings = settings;
+    if (!settings)
+        return;
+    FMChannelSettings::Operators& operators = settings->operators();
+    OPNOperatorWidget* const operatorWidgets[] = {ui->operatorWidget1, ui->operatorWidget2, ui->operatorWidget3,
+                                                  ui->operatorWidget4};
+    for (int i = 0; i < FMChannelSettings::kOperatorCount; ++i) {
+        const QSignalBlocker blocker(operatorWidgets[i]);
+        operatorWidgets[i]->setSettings(&operators[i]);
+    }
+    {
+        const QSignalBlocker blocker(ui->lfoWidget);
+        ui->lfoWidget->setSettings(&settings->lfo());
+    }
+    {
+        const QSignalBlocker blocker(ui->algorithmWidget);
+        ui->algorithmWidget->setSettings(&settings->algorithm());
+    }
+}
+
+void OPNWidget::doUpdate()
+{
+    if (_settings)
+        setSettings(_settings);
+}
+
+void OPNWidget::pressKey(int key)
+{
+    ui->pianoWidget->pressKey(key);
+}
+
+void OPNWidget::releaseKey(int key)
+{
+    ui->pianoWidget->releaseKey(key);
+}
+
+void OPNWidget::setStatusMessage(const QString& text)
+{
+    if (app && app->window())
+        static_cast<CommandHost*>(app->window())->setStatusMessage(text);
+}
+
+void OPNWidget::newTriggered()
+{
+    if (!app || !app->window() || !_settings)
+        return;
+    app->undoStack()->push(new SetFMChannelSettingsCommand(app->window(), *_settings, FMChannelSettings()));
+}
+
+void OPNWidget::openTriggered()
+{
+    const QString path = QFileDialog::getOpenFileName(this, tr("Open file"), QString(), tr("YM2612 Patch (*.opn)"),
+                                                      nullptr, QFileDialog::DontUseNativeDialog);
+    if (!path.isEmpty())
+        openFile(path);
+}
+
+bool OPNWidget::openFile(const QString& path)
+{
+    if (!app || !app->window() || !_settings)
+        return false;
+    std::unique_ptr<FMChannelSettings> patch;
+    try {
+        patch.reset(BSON::decodeOPNPatch(path));
+    } catch (const char* error) {
+        // The patch stays as it was.
+        setStatusMessage(QString::fromUtf8(error));
+        return false;
+    }
+    app->undoStack()->push(new SetFMChannelSettingsCommand(app->window(), *_settings, *patch));
+    setSettings(_settings);
+    setStatusMessage(tr("Opened %1.").arg(QFileInfo(path).fileName()));
+    return true;
+}
+
+void OPNWidget::saveTriggered()
+{
+    const QString path = QFileDialog::getSaveFileName(this, tr("Save file"), QString(), tr("YM2612 Patch (*.opn)"),
+                                                      nullptr, QFileDialog::DontUseNativeDialog);
+    if (!path.isEmpty())
+        saveFile(path);
+}
+
+bool OPNWidget::saveFile(const QString& path)
+{
+    if (!_settings)
+        return false;
+    const QString name = QFileInfo(path).fileName();
+    // Written beside the old file and put in its place only when complete: a failed save leaves the old
+    // file as it was.
+    QSaveFile file(path);
+    const QByteArray bytes = BSON::encodeSettings(_settings);
+    const bool saved = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    if (!saved)
+        file.cancelWriting();
+    setStatusMessage(saved ? tr("Saved %1.").arg(name) : tr("Could not save %1.").arg(name));
+    return saved;
+}
+
+void OPNWidget::paintEvent(QPaintEvent*)
+{
+    // Lets a style sheet colour the editor's background.
+    QStyleOption option;
+    option.initFrom(this);
+    QPainter painter(this);
+    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+}
+
+void OPNWidget::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasFormat(QStringLiteral("text/uri-list")))
+        event->acceptProposedAction();
+}
+
+void OPNWidget::dropEvent(QDropEvent* event)
+{
+    // Only the first dropped item counts, and only a local file.
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.isEmpty() || !urls.first().isLocalFile())
+        return;
+    const QString path = urls.first().toLocalFile();
+    if (QFileInfo(path).suffix() != kPatchSuffix)
+        return;
+    openFile(path);
+    event->acceptProposedAction();
+}
