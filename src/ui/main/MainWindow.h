@@ -197,6 +197,8 @@ private:
     void closeChannelWindows(int index);
     // The title of a channel editor's sub-window names the channel and the kind of editor.
     static QString editorKind(const QWidget* editor);
+    // Whether the widget is a channel's instrument editor (not a piano roll).
+    static bool isInstrumentEditor(const QWidget* widget);
 
     Ui::MainWindow* ui;
     FilesystemTreeView* filesystemTreeView;
