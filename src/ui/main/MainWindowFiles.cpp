@@ -13,6 +13,8 @@
 #include "model/ROM.h"
 #include "ui/main/MdiArea.h"
 #include "ui/main/MdiSubWindow.h"
+#include "ui/pcm/PCMGlobalsWindow.h"
+#include "ui/psg/SSGGlobalsWidget.h"
 #include "ui/transport/TopWidget.h"
 #include "vgm/VGMStream.h"
 
@@ -128,6 +130,11 @@ bool MainWindow::loadTemplate(const QString& resourcePath)
 
 void MainWindow::postLoad()
 {
+    // The song-wide panels show the loaded project's values.
+    if (ssgGlobalsWidget)
+        ssgGlobalsWidget->doUpdate();
+    if (pcmGlobalsWindow)
+        pcmGlobalsWindow->doUpdate();
     ui->topWidget->updateFromProject(_app->project());
     ui->topWidget->doUpdate(_app->position());
     setStatusMessage(tr("Template loaded."));
