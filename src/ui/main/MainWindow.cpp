@@ -8,16 +8,25 @@
 #include "midi/MIDIInput.h"
 #include "model/BSON.h"
 #include "model/ChannelSettings.h"
+#include "model/FMChannelSettings.h"
+#include "model/NoiseChannelSettings.h"
+#include "model/PCMChannelSettings.h"
+#include "model/SSGChannelSettings.h"
 #include "resources/VelloResources.h"
 #include "settings/VellophoneStudio.h"
 #include "ui/browser/FilesystemTreeView.h"
 #include "ui/composer/ComposerWidget.h"
-#include "model/FMChannelSettings.h"
 #include "ui/fm/FMGlobalsWidget.h"
 #include "ui/fm/OPNWidgetWindow.h"
 #include "ui/main/MdiArea.h"
 #include "ui/main/MdiSubWindow.h"
 #include "ui/main/StyleDialog.h"
+#include "ui/pcm/PCMGlobalsWindow.h"
+#include "ui/pcm/PCMWidgetWindow.h"
+#include "ui/pcm/ROMBuilderDialog.h"
+#include "ui/psg/NoiseWidget.h"
+#include "ui/psg/SSGGlobalsWidget.h"
+#include "ui/psg/SSGWidget.h"
 #include "ui/player/Player.h"
 #include "ui/settings/ProjectInfoDialog.h"
 #include "ui/settings/ProjectInfoScreenDialog.h"
@@ -204,7 +213,8 @@ MainWindow::~MainWindow()
     MdiSubWindow** toolWindows[] = {&channelsSubWindow,   &playlistSubWindow,    &settingsSubWindow,
                                     &projectInfoSubWindow, &styleSubWindow,       &opnImportSubWindow,
                                     &oplImportSubWindow,  &playerSubWindow,      &fmGlobalsSubWindow,
-                                    &ssgGlobalsSubWindow, &melodyGlobalsSubWindow, &composerSubWindow};
+                                    &ssgGlobalsSubWindow, &melodyGlobalsSubWindow, &composerSubWindow,
+                                    &pcmGlobalsSubWindow, &romBuilderSubWindow};
     for (MdiSubWindow** slot : toolWindows) {
         if (!*slot)
             continue;
@@ -228,9 +238,9 @@ void MainWindow::disableMissingTools()
 {
     // Each entry leaves this list when its tool joins the program.
     const QList<QAction*> missing = {
-        ui->actionSSGGlobals,  ui->actionMelodyGlobals,
-        ui->actionPCMGlobals,  ui->actionChannels,   ui->actionPlaylist,
-        ui->actionOPN,         ui->actionOPL,        ui->actionROMBuilder,
+        ui->actionMelodyGlobals,
+        ui->actionChannels,    ui->actionPlaylist,
+        ui->actionOPN,         ui->actionOPL,
         ui->actionSongmaker,
     };
     for (QAction* action : missing)
@@ -392,9 +402,11 @@ MainWindow::ChannelEditor MainWindow::createChannelEditor(int index)
     case Channel::FM: {
         auto* window = new OPNWidgetWindow(this, _app);
         window->setSettings(static_cast<FMChannelSettings*>(editor.settings.get()));
-        // The keyboard auditions this editor's channel, also when another channel was selected last.
+        // The keyboard auditions this editor's channel: its window is the active one while the key sounds,
+        // even when the click reached the keyboard without activating it.
         connect(window, &OPNWidgetWindow::keyPressed, this, [this, window](int key, int velocity) {
-            selectEditorChannel(window);
+            if (auto* subWindow = qobject_cast<QMdiSubWindow*>(window->parentWidget()))
+                mdiArea->setActiveSubWindow(subWindow);
             keyOnWithSync(key, velocity);
         });
         connect(window, &OPNWidgetWindow::keyReleased, this, &MainWindow::keyOffWithSync);
@@ -403,23 +415,37 @@ MainWindow::ChannelEditor MainWindow::createChannelEditor(int index)
         editor.refresh = [window] { window->doUpdate(); };
         break;
     }
+    case Channel::NOISE: {
+        auto* noise = new NoiseWidget(nullptr, _app);
+        noise->setSettings(static_cast<NoiseChannelSettings*>(editor.settings.get()));
+        editor.widget = noise;
+        editor.kind = tr("Noise");
+        editor.refresh = [noise] { noise->doUpdate(); };
+        break;
+    }
+    case Channel::SSG: {
+        auto* ssg = new SSGWidget(nullptr, _app);
+        ssg->setSettings(static_cast<SSGChannelSettings*>(editor.settings.get()));
+        editor.widget = ssg;
+        editor.kind = tr("SSG");
+        editor.refresh = [ssg] { ssg->doUpdate(); };
+        break;
+    }
+    case Channel::PCM: {
+        auto* pcm = new PCMWidgetWindow(nullptr, _app);
+        pcm->setSettings(static_cast<PCMChannelSettings*>(editor.settings.get()));
+        editor.widget = pcm;
+        editor.kind = tr("PCM");
+        editor.refresh = [pcm] { pcm->doUpdate(); };
+        editor.refreshOnUpdate = true;
+        editor.sizeToHint = true;
+        break;
+    }
     // The other types' editors join here, one case each.
     default:
         break;
     }
     return editor;
-}
-
-void MainWindow::selectEditorChannel(const QWidget* editor)
-{
-    for (auto it = channelSubWindows.cbegin(); it != channelSubWindows.cend(); ++it) {
-        for (const MdiSubWindow* window : it.value()) {
-            if (window->widget() == editor) {
-                selectedChannel = it.key();
-                return;
-            }
-        }
-    }
 }
 
 void MainWindow::closeStaleChannelEditors()
@@ -471,6 +497,10 @@ void MainWindow::doUpdate()
                 QStringLiteral("%1: %2").arg(song.getChannel(it.key()).name(), editorKind(window->widget())));
         }
     }
+    if (ssgGlobalsWidget)
+        ssgGlobalsWidget->doUpdate();
+    if (pcmGlobalsWindow)
+        pcmGlobalsWindow->doUpdate();
     if (projectInfoDialog)
         projectInfoDialog->doUpdate();
 }
@@ -851,6 +881,15 @@ void MainWindow::showProjectInfoScreen()
 
 void MainWindow::romBuilderTriggered()
 {
+    if (activateTool(romBuilderSubWindow))
+        return;
+    romBuilderDialog = new ROMBuilderDialog(this);
+    MdiSubWindow* window = openTool(romBuilderDialog, &romBuilderSubWindow, SizeRule::MinimumSizeHint,
+                                    romBuilderDialog->windowTitle());
+    connect(window, &MdiSubWindow::closed, this, [this, window] {
+        if (romBuilderSubWindow == nullptr || romBuilderSubWindow == window)
+            romBuilderDialog = nullptr;
+    });
 }
 
 void MainWindow::songMakerTriggered()
@@ -872,6 +911,15 @@ void MainWindow::fmGlobalsTriggered()
 
 void MainWindow::ssgGlobalsTriggered()
 {
+    if (activateTool(ssgGlobalsSubWindow))
+        return;
+    ssgGlobalsWidget = new SSGGlobalsWidget(this, _app);
+    MdiSubWindow* window = openTool(ssgGlobalsWidget, &ssgGlobalsSubWindow, SizeRule::MinimumSizeHint,
+                                    ssgGlobalsWidget->windowTitle());
+    connect(window, &MdiSubWindow::closed, this, [this, window] {
+        if (ssgGlobalsSubWindow == nullptr || ssgGlobalsSubWindow == window)
+            ssgGlobalsWidget = nullptr;
+    });
 }
 
 void MainWindow::melodyGlobalsTriggered()
@@ -880,6 +928,15 @@ void MainWindow::melodyGlobalsTriggered()
 
 void MainWindow::romGlobalsTriggered()
 {
+    if (activateTool(pcmGlobalsSubWindow))
+        return;
+    pcmGlobalsWindow = new PCMGlobalsWindow(this, _app);
+    MdiSubWindow* window = openTool(pcmGlobalsWindow, &pcmGlobalsSubWindow, SizeRule::MinimumSizeHint,
+                                    tr("PCM Sample ROM"));
+    connect(window, &MdiSubWindow::closed, this, [this, window] {
+        if (pcmGlobalsSubWindow == nullptr || pcmGlobalsSubWindow == window)
+            pcmGlobalsWindow = nullptr;
+    });
 }
 
 void MainWindow::showChannelsWindow()

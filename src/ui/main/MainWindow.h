@@ -246,8 +246,6 @@ private:
     };
     // The one place where a channel type's editor is made: one case per type.
     ChannelEditor createChannelEditor(int index);
-    // Makes the channel whose window holds the editor the selected one.
-    void selectEditorChannel(const QWidget* editor);
     // Closes the channel editors that no longer show their channel's settings.
     void closeStaleChannelEditors();
 

@@ -374,6 +374,13 @@ TEST_F(ProjectFilesTest, ADroppedMIDIFileIsOneUndoableStep)
     EXPECT_GT(project().channelCount(), channels);
     undoStack().undo();
     EXPECT_EQ(project().channelCount(), channels);
+
+    // A file that is no MIDI file is refused and adds no step.
+    writeFile(path("noise.mid"), "not a MIDI file at all");
+    drop({QUrl::fromLocalFile(path("noise.mid"))});
+    EXPECT_EQ(status(), "error decoding file");
+    EXPECT_EQ(undoStack().count(), 1);
+    EXPECT_EQ(undoStack().index(), 0);
 }
 
 TEST_F(ProjectFilesTest, ProjectInformationShowsAfterADropWhenTheProjectAsks)
@@ -452,6 +459,17 @@ TEST_F(PublishTest, ARomAlreadyInTheFolderIsKeptAndANonROMIsNotCopied)
     triggerWithFile("actionPublish", path("out2"));
     EXPECT_EQ(status(), "Published song.vlp. notes.rom is not a PCM sample ROM: no PCM data included.");
     EXPECT_FALSE(QFile::exists(path("out2/notes.rom")));
+}
+
+TEST_F(PublishTest, SavingElsewhereKeepsTheROMItNamed)
+{
+    makeProjectWithROM();
+    triggerWithFile("actionSaveAs", path("out/moved.vlp"));
+    EXPECT_EQ(project().pcmFile(), path("work/drums.rom"));
+    EXPECT_EQ(BSON::decode(path("out/moved.vlp")).pcmFile(), path("work/drums.rom"));
+    // Back beside the ROM, the name is bare again.
+    triggerWithFile("actionSaveAs", path("work/back.vlp"));
+    EXPECT_EQ(project().storedPCMFile(), "drums.rom");
 }
 
 // Render and upload.
