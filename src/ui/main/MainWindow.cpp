@@ -16,6 +16,7 @@
 #include "ui/main/MdiSubWindow.h"
 #include "ui/main/StyleDialog.h"
 #include "ui/player/Player.h"
+#include "ui/rack/ChannelsWidget.h"
 #include "ui/settings/ProjectInfoDialog.h"
 #include "ui/settings/ProjectInfoScreenDialog.h"
 #include "ui/settings/SettingsDialog.h"
@@ -224,7 +225,7 @@ void MainWindow::disableMissingTools()
     const QList<QAction*> missing = {
         ui->actionSave,        ui->actionSaveAs,     ui->actionPublish,      ui->actionRender,
         ui->actionFMGlobals,   ui->actionSSGGlobals, ui->actionMelodyGlobals,
-        ui->actionPCMGlobals,  ui->actionChannels,   ui->actionPlaylist,
+        ui->actionPCMGlobals,  ui->actionPlaylist,
         ui->actionOPN,         ui->actionOPL,        ui->actionROMBuilder,
         ui->actionSongmaker,
     };
@@ -258,6 +259,8 @@ void MainWindow::stop()
 void MainWindow::patternChanged(int num)
 {
     _app->project().setFrontPattern(num - 1);
+    if (channelsSubWindow)
+        channelsWidget->doUpdate(_app->position(), true);
     ui->topWidget->updateFromProject(_app->project());
 }
 
@@ -303,6 +306,8 @@ void MainWindow::frame()
 {
     const float position = _app->position();
     ui->topWidget->doUpdate(position, false);
+    if (channelsSubWindow)
+        channelsWidget->doUpdate(position, false);
 }
 
 void MainWindow::compileStarted()
@@ -380,6 +385,8 @@ void MainWindow::doUpdate()
 {
     const float position = _app->position();
     ui->topWidget->doUpdate(position);
+    if (channelsSubWindow)
+        channelsWidget->doUpdate(position, true);
     const Project& song = _app->project();
     for (auto it = channelSubWindows.cbegin(); it != channelSubWindows.cend(); ++it) {
         if (it.key() < 0 || it.key() >= song.channelCount())
@@ -425,21 +432,46 @@ void MainWindow::moveChannelUp(int index)
 {
     if (index <= 0 || index >= channels())
         return;
+    // The rack's selection follows its channel.
+    const int selected = channelsSubWindow ? channelsWidget->selected() : -1;
     _app->project().moveChannelUp(index);
     std::swap(channelSubWindows[index], channelSubWindows[index - 1]);
+    if (!channelsSubWindow)
+        return;
+    channelsWidget->update(index);
+    channelsWidget->update(index - 1);
+    if (selected == index)
+        channelsWidget->select(index - 1);
+    else if (selected == index - 1)
+        channelsWidget->select(index);
 }
 
 void MainWindow::moveChannelDown(int index)
 {
     if (index < 0 || index >= channels() - 1)
         return;
+    const int selected = channelsSubWindow ? channelsWidget->selected() : -1;
     _app->project().moveChannelDown(index);
     std::swap(channelSubWindows[index], channelSubWindows[index + 1]);
+    if (!channelsSubWindow)
+        return;
+    channelsWidget->update(index);
+    channelsWidget->update(index + 1);
+    if (selected == index)
+        channelsWidget->select(index + 1);
+    else if (selected == index + 1)
+        channelsWidget->select(index);
 }
 
 Channel MainWindow::deleteChannel(int index, ChannelTracks* tracks)
 {
     Channel removed = deleteChannelInProject(_app->project(), index, tracks);
+    if (channelsSubWindow) {
+        channelsWidget->remove(index);
+        // The channel that moved into the place becomes the active one.
+        if (channelsWidget->activeChannel() == index && index < channels())
+            channelsWidget->select(index);
+    }
     closeChannelWindows(index);
     channelSubWindows.remove(index);
     // The windows of the later channels move down with their channels.
@@ -454,6 +486,8 @@ Channel MainWindow::deleteChannel(int index, ChannelTracks* tracks)
 void MainWindow::addChannel(int index, const Channel& channel, const ChannelTracks& tracks)
 {
     _app->project().addChannel(index, channel, tracks);
+    if (channelsSubWindow)
+        channelsWidget->add(index);
     QList<int> keys = channelSubWindows.keys();
     std::sort(keys.begin(), keys.end(), std::greater<int>());
     for (int key : keys) {
@@ -465,6 +499,8 @@ void MainWindow::addChannel(int index, const Channel& channel, const ChannelTrac
 void MainWindow::addChannel()
 {
     _app->project().addChannel();
+    if (channelsSubWindow)
+        channelsWidget->add(channels() - 1);
 }
 
 int MainWindow::getChannelVolume(int index)
@@ -474,7 +510,10 @@ int MainWindow::getChannelVolume(int index)
 
 void MainWindow::setChannelVolume(int index, int volume)
 {
-    _app->project().getChannel(index).settings()->setVolume(volume);
+    if (channelsSubWindow)
+        channelsWidget->setVolume(index, volume);
+    else
+        _app->project().getChannel(index).settings()->setVolume(volume);
 }
 
 void MainWindow::setChannelType(int index, Channel::Type type, const std::shared_ptr<ChannelSettings>& settings,
@@ -783,6 +822,18 @@ void MainWindow::romGlobalsTriggered()
 
 void MainWindow::showChannelsWindow()
 {
+    if (activateTool(channelsSubWindow))
+        return;
+    channelsWidget = new ChannelsWidget(this, _app);
+    connect(channelsWidget, &ChannelsWidget::pianoRollTriggered, this, &MainWindow::pianoRollTriggered);
+    connect(channelsWidget, &ChannelsWidget::channelSelected, this, &MainWindow::channelSelected);
+    const SizeRule rule = mdiArea->viewMode() == QMdiArea::SubWindowView ? SizeRule::FixedSize : SizeRule::None;
+    MdiSubWindow* subWindow = openTool(channelsWidget, &channelsSubWindow, rule);
+    // The rack goes with its sub-window: nothing may reach it afterwards.
+    connect(subWindow, &MdiSubWindow::closed, this, [this, subWindow] {
+        if (channelsSubWindow == nullptr || channelsSubWindow == subWindow)
+            channelsWidget = nullptr;
+    });
 }
 
 void MainWindow::showPlaylistWindow()
@@ -842,6 +893,8 @@ bool MainWindow::loadTemplate(const QString& resourcePath)
 
 void MainWindow::postLoad()
 {
+    if (channelsSubWindow)
+        channelsWidget->rebuild();
     ui->topWidget->updateFromProject(_app->project());
     ui->topWidget->doUpdate(_app->position());
     setStatusMessage(tr("Template loaded."));
