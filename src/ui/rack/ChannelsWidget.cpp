@@ -13,6 +13,7 @@
 #include "model/BSON.h"
 #include "model/FMChannelSettings.h"
 #include "model/Pattern.h"
+#include "model/ChannelSettings.h"
 #include "model/Project.h"
 #include "ui/rack/ChannelWidget.h"
 #include "ui/rack/RackSupport.h"
@@ -95,6 +96,12 @@ void ChannelsWidget::rebuild()
 
 void ChannelsWidget::add(int index)
 {
+    // Rows out of step with the project (it was changed behind the window's back): start again.
+    if (channelWidgets.size() + 1 != application->project().channelCount() || index < 0
+        || index > channelWidgets.size()) {
+        rebuild();
+        return;
+    }
     auto* row = new ChannelWidget(this, application, index);
     connectRow(row);
     ui->verticalLayout->insertWidget(index, row);
@@ -105,6 +112,11 @@ void ChannelsWidget::add(int index)
 
 void ChannelsWidget::remove(int index)
 {
+    if (channelWidgets.size() != application->project().channelCount() + 1 || index < 0
+        || index >= channelWidgets.size()) {
+        rebuild();
+        return;
+    }
     if (QLayoutItem* item = ui->verticalLayout->takeAt(index)) {
         if (QWidget* widget = item->widget()) {
             widget->hide();
@@ -125,7 +137,8 @@ void ChannelsWidget::remove(int index)
 
 void ChannelsWidget::update(int index)
 {
-    channelWidgets[index]->setIndex(index);
+    if (index >= 0 && index < channelWidgets.size())
+        channelWidgets[index]->setIndex(index);
 }
 
 void ChannelsWidget::update()
@@ -137,6 +150,8 @@ void ChannelsWidget::update()
 
 void ChannelsWidget::select(int index)
 {
+    if (index < 0 || index >= channelWidgets.size())
+        return;
     ChannelWidget* row = channelWidgets[index];
     {
         const QSignalBlocker blocker(row);
@@ -163,7 +178,10 @@ int ChannelsWidget::activeChannel() const
 
 void ChannelsWidget::setVolume(int index, int volume)
 {
-    channelWidgets[index]->setVolume(volume);
+    if (index >= 0 && index < channelWidgets.size())
+        channelWidgets[index]->setVolume(volume);
+    else if (index >= 0 && index < application->project().channelCount())
+        application->project().getChannel(index).settings()->setVolume(volume);
 }
 
 void ChannelsWidget::doUpdate(float position, bool full)
