@@ -6,8 +6,10 @@
 #include "model/PCMChannelSettings.h"
 #include "model/Pattern.h"
 #include "model/Track.h"
+#include "support/ModalAnswer.h"
 #include "ui/main/MdiArea.h"
 #include "ui/main/MdiSubWindow.h"
+#include "ui/midi/MIDIPadsDialog.h"
 #include "ui/transport/TopWidget.h"
 
 #include <QPushButton>
@@ -270,6 +272,32 @@ TEST_F(LiveMIDITest, KeysGoToTheChannelWhoseWindowIsActive)
     window().handleMIDIMessage(message(0x89, 0, 0));
     EXPECT_TRUE(takeKeys().isEmpty());
     app->stop();
+}
+
+TEST_F(LiveMIDITest, ThePadsDialogLearnsPadsFromTheKeyboardAndStoresThemWhenAccepted)
+{
+    showWithKeyboard();
+    struct Case {
+        bool accept;
+        QString stored;
+    };
+    const Case cases[] = {{false, QString()}, {true, QStringLiteral("24,26")}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.accept);
+        store().remove("midiPads");
+        bool answered = false;
+        whenModal<MIDIPadsDialog>([&](MIDIPadsDialog* dialog) {
+            dialog->recordTriggered();
+            // Drum notes reach the dialog while it runs; their note-offs and other keys do not.
+            keyboard->push({message(0x99, 0x24, 100), message(0x89, 0x24, 0), message(0x99, 0x26, 90)});
+            ASSERT_TRUE(waitFor([&] { return keyboard->pending() == 0 && dialog->setting() == "24,26"; }));
+            answered = true;
+            c.accept ? dialog->accept() : dialog->reject();
+        });
+        QTest::mouseClick(button("padsButton"), Qt::LeftButton);
+        EXPECT_TRUE(answered);
+        EXPECT_EQ(store().value("midiPads").toString(), c.stored);
+    }
 }
 
 TEST_F(LiveMIDITest, OnScreenKeysSoundThroughTheSameRoad)
