@@ -300,6 +300,20 @@ TEST_F(LiveMIDITest, ThePadsDialogLearnsPadsFromTheKeyboardAndStoresThemWhenAcce
     }
 }
 
+TEST_F(LiveMIDITest, ClosingDuringATakeKeepsTheTakeAndAsksToSaveIt)
+{
+    showWithKeyboard();
+    const int channels = project().channelCount();
+    countOff();
+    window().keyOn(65, 70);
+    window().keyOff(65);
+    answerQuestion(QMessageBox::Cancel);
+    EXPECT_FALSE(window().close());
+    ASSERT_EQ(project().channelCount(), channels + 1);
+    EXPECT_EQ(project().getFrontPattern()->getTrack(channels)->items().size(), 1);
+    EXPECT_EQ(undoStack().count(), 1);
+}
+
 TEST_F(LiveMIDITest, OnScreenKeysSoundThroughTheSameRoad)
 {
     shownWindow();
