@@ -21,6 +21,7 @@
 #include "ui/pcm/PCMGlobalsWindow.h"
 #include "ui/pcm/PCMWidgetWindow.h"
 #include "ui/pcm/ROMBuilderDialog.h"
+#include "ui/pianoroll/PianoRollWidget.h"
 #include "ui/psg/NoiseWidget.h"
 #include "ui/psg/SSGGlobalsWidget.h"
 #include "ui/psg/SSGWidget.h"
@@ -254,6 +255,8 @@ void MainWindow::play(bool record)
         countoffTimer.start(0);
         return;
     }
+    if (playPianoRollLoop())
+        return;
     _app->play();
 }
 
@@ -323,6 +326,7 @@ void MainWindow::frame()
 {
     const float position = _app->position();
     ui->topWidget->doUpdate(position, false);
+    updatePianoRolls(position, false);
 }
 
 void MainWindow::compileStarted()
@@ -352,12 +356,6 @@ void MainWindow::cleanChanged(bool clean)
 }
 
 // Channel editors.
-
-void MainWindow::pianoRollTriggered(int index, bool on)
-{
-    Q_UNUSED(index);
-    Q_UNUSED(on);
-}
 
 void MainWindow::channelSelected(int index)
 {
@@ -454,6 +452,7 @@ void MainWindow::doUpdate()
                 pcm->doUpdate();
         }
     }
+    updatePianoRolls(position, true);
     if (projectInfoDialog)
         projectInfoDialog->doUpdate();
 }
@@ -466,6 +465,8 @@ QString MainWindow::editorKind(const QWidget* editor)
         return tr("SSG");
     if (qobject_cast<const PCMWidgetWindow*>(editor))
         return tr("PCM");
+    if (qobject_cast<const PianoRollWidget*>(editor))
+        return tr("Piano Roll");
     return tr("Window");
 }
 

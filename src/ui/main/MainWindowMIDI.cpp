@@ -13,6 +13,7 @@
 #include "ui/main/MdiArea.h"
 #include "ui/main/MdiSubWindow.h"
 #include "ui/midi/MIDIPadsDialog.h"
+#include "ui/pianoroll/PianoRollWidget.h"
 
 #include <QSettings>
 
@@ -120,6 +121,12 @@ int MainWindow::liveChannel()
 
 void MainWindow::keyOn(int key, int velocity)
 {
+    // Keys played while a piano roll is in front sound on its channel, with the settings it edits.
+    if (PianoRollWidget* roll = activePianoRoll(); roll && roll->track() && roll->currentSettings()) {
+        roll->pressKey(key);
+        _app->keyOn(_app->project().getChannel(roll->channel()), *roll->currentSettings(), key, velocity);
+        return;
+    }
     const int index = liveChannel();
     if (index < 0)
         return;
@@ -128,6 +135,11 @@ void MainWindow::keyOn(int key, int velocity)
 
 void MainWindow::keyOff(int key)
 {
+    if (PianoRollWidget* roll = activePianoRoll(); roll && roll->track()) {
+        roll->releaseKey(key);
+        _app->keyOff(_app->project().getChannel(roll->channel()), key);
+        return;
+    }
     const int index = liveChannel();
     if (index < 0)
         return;
