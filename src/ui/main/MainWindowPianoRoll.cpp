@@ -6,7 +6,9 @@
 #include "model/Pattern.h"
 #include "ui/main/MdiArea.h"
 #include "ui/main/MdiSubWindow.h"
+#ifdef VELLO_PIANO_ROLL_WINDOW
 #include "ui/pianoroll/PianoRollWidget.h"
+#endif
 
 #include <algorithm>
 
@@ -22,7 +24,7 @@ void MainWindow::pianoRollTriggered(int index, bool on)
     else
         track->useStepSequencer();
     doUpdate();
-
+#ifdef VELLO_PIANO_ROLL_WINDOW
     for (MdiSubWindow* subWindow : channelSubWindows.value(index)) {
         auto* roll = qobject_cast<PianoRollWidget*>(subWindow->widget());
         if (!roll || roll->pattern() != front)
@@ -59,16 +61,22 @@ void MainWindow::pianoRollTriggered(int index, bool on)
     });
     subWindow->show();
     mdiArea->setActiveSubWindow(subWindow);
+#endif
 }
 
 PianoRollWidget* MainWindow::activePianoRoll() const
 {
+#ifdef VELLO_PIANO_ROLL_WINDOW
     QMdiSubWindow* active = mdiArea ? mdiArea->activeSubWindow() : nullptr;
     return active ? qobject_cast<PianoRollWidget*>(active->widget()) : nullptr;
+#else
+    return nullptr;
+#endif
 }
 
-void MainWindow::updatePianoRolls(float position, bool full)
+void MainWindow::updatePianoRolls([[maybe_unused]] float position, [[maybe_unused]] bool full)
 {
+#ifdef VELLO_PIANO_ROLL_WINDOW
     // A full update may find a roll's pattern gone; the roll then closes itself later, so the lists
     // walked here stay as they are.
     for (const QList<MdiSubWindow*>& windows : std::as_const(channelSubWindows)) {
@@ -80,10 +88,14 @@ void MainWindow::updatePianoRolls(float position, bool full)
             }
         }
     }
+#endif
 }
 
 bool MainWindow::playPianoRollLoop()
 {
+#ifndef VELLO_PIANO_ROLL_WINDOW
+    return false;
+#else
     PianoRollWidget* roll = activePianoRoll();
     if (!roll || !roll->pattern() || !roll->hasLoop())
         return false;
@@ -93,4 +105,5 @@ bool MainWindow::playPianoRollLoop()
         return false;
     _app->play(*roll->pattern(), start, end);
     return true;
+#endif
 }

@@ -7,6 +7,7 @@
 #include "model/ChannelSettings.h"
 #include "ui/pianoroll/PianoRollQuantizationDivisionDialog.h"
 #include "ui/pianoroll/PianoRollVelocityDialog.h"
+#include "ui/pianoroll/SettingsChangeFooterWidget.h"
 #include "ui/pianoroll/SettingsChangeWidget.h"
 #include "ui/timeline/GanttHeaderWidget.h"
 #include "ui/transport/TopWidget.h"
@@ -358,7 +359,7 @@ TEST_F(PianoRollMenusTest, ShiftClickOnTheRulerPlacesASettingsChangeThatOpensAnd
     EXPECT_EQ(roll->currentSettings(), change->settings());
 
     // Remove closes the editor (the window shrinks back) and undo brings the change back.
-    QTest::mouseClick(roll->settingsChangeWidget()->findChild<QPushButton*>("removeButton"), Qt::LeftButton);
+    QTest::mouseClick(roll->settingsChangeWidget()->footer()->findChild<QPushButton*>("removeButton"), Qt::LeftButton);
     EXPECT_TRUE(track(roll).settingsChanges().isEmpty());
     EXPECT_EQ(roll->openSettingsChange(), nullptr);
     EXPECT_FALSE(roll->settingsChangeWidget()->isVisible());
