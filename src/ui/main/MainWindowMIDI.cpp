@@ -16,6 +16,7 @@
 #ifdef VELLO_PIANO_ROLL_WINDOW
 #include "ui/pianoroll/PianoRollWidget.h"
 #endif
+#include "ui/rack/ChannelsWidget.h"
 
 #include <QSettings>
 
@@ -117,7 +118,11 @@ int MainWindow::liveChannel()
                 return it.key();
         }
     }
-    const int index = std::max(selectedChannel, 0);
+    // Otherwise the channel rack's active channel; with the rack closed a key has nowhere to go.
+    const ChannelsWidget* rack = channelRack();
+    if (!rack)
+        return -1;
+    const int index = std::max(rack->activeChannel(), 0);
     return index < count ? index : -1;
 }
 
