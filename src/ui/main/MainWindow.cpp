@@ -24,6 +24,9 @@
 #include "ui/pcm/PCMGlobalsWindow.h"
 #include "ui/pcm/PCMWidgetWindow.h"
 #include "ui/pcm/ROMBuilderDialog.h"
+#ifdef VELLO_PIANO_ROLL_WINDOW
+#include "ui/pianoroll/PianoRollWidget.h"
+#endif
 #include "ui/psg/NoiseWidget.h"
 #include "ui/psg/SSGGlobalsWidget.h"
 #include "ui/psg/SSGWidget.h"
@@ -258,6 +261,8 @@ void MainWindow::play(bool record)
         countoffTimer.start(0);
         return;
     }
+    if (playPianoRollLoop())
+        return;
     _app->play();
 }
 
@@ -331,6 +336,7 @@ void MainWindow::frame()
     ui->topWidget->doUpdate(position, false);
     if (channelsSubWindow)
         channelsWidget->doUpdate(position, false);
+    updatePianoRolls(position, false);
 }
 
 void MainWindow::compileStarted()
@@ -360,12 +366,6 @@ void MainWindow::cleanChanged(bool clean)
 }
 
 // Channel editors.
-
-void MainWindow::pianoRollTriggered(int index, bool on)
-{
-    Q_UNUSED(index);
-    Q_UNUSED(on);
-}
 
 void MainWindow::channelSelected(int index)
 {
@@ -508,18 +508,26 @@ void MainWindow::doUpdate()
         ssgGlobalsWidget->doUpdate();
     if (pcmGlobalsWindow)
         pcmGlobalsWindow->doUpdate();
+    updatePianoRolls(position, true);
     if (projectInfoDialog)
         projectInfoDialog->doUpdate();
 }
 
 QString MainWindow::editorKind(const QWidget* editor) const
 {
+#ifdef VELLO_PIANO_ROLL_WINDOW
+    if (qobject_cast<const PianoRollWidget*>(editor))
+        return tr("Piano Roll");
+#endif
     const auto found = channelEditors.constFind(editor);
     return found != channelEditors.cend() ? found->kind : tr("Window");
 }
 
 void MainWindow::channelSettingsUpdated()
 {
+    // A whole settings value may bring another volume: the rack's dials follow.
+    if (channelsSubWindow)
+        channelsWidget->update();
     closeStaleChannelEditors();
     for (const QList<MdiSubWindow*>& windows : std::as_const(channelSubWindows)) {
         for (MdiSubWindow* window : windows) {
