@@ -1,5 +1,5 @@
 // Writes the PSG/PCM end-to-end test's project: channel 0 "Drums" (PCM, key 60 mapped to sample 0) with
-// notes on keys 60 and 64, and channel 1 "Square" (SSG, tone on). No ROM yet: the test builds one and
+// notes on keys 60 (beat 0) and 64 (beat 2), and channel 1 "Square" (SSG, tone on). No ROM yet: the test builds one and
 // sets it in the program.
 #include "model/BSON.h"
 #include "model/Note.h"
@@ -31,7 +31,8 @@ int main(int argc, char** argv)
     project.setTempo(120);
     Track* drums = project.getPattern(0)->getTrack(0);
     drums->addItem(0.0f, Note(60, 1.0f, 100));
-    drums->addItem(1.0f, Note(64, 1.0f, 100));
+    // A beat of rest between the notes, so each is heard on its own.
+    drums->addItem(2.0f, Note(64, 1.0f, 100));
     project.playlist().addItem(0.0f, 0);
     project.setPlayMode(Project::SONG);
 
