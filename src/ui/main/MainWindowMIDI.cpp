@@ -13,6 +13,7 @@
 #include "ui/main/MdiArea.h"
 #include "ui/main/MdiSubWindow.h"
 #include "ui/midi/MIDIPadsDialog.h"
+#include "ui/rack/ChannelsWidget.h"
 
 #include <QSettings>
 
@@ -114,7 +115,11 @@ int MainWindow::liveChannel()
                 return it.key();
         }
     }
-    const int index = std::max(selectedChannel, 0);
+    // Otherwise the channel rack's active channel; with the rack closed a key has nowhere to go.
+    const ChannelsWidget* rack = channelRack();
+    if (!rack)
+        return -1;
+    const int index = std::max(rack->activeChannel(), 0);
     return index < count ? index : -1;
 }
 
