@@ -155,6 +155,10 @@ TEST(VGMPatchReader, TheDataOffsetDecidesWhereCommandsStart)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.offset);
         QByteArray file = vgm(song, c.offset, char(0x62));
+        // A key-on of a silent voice inside the header, found only if the header were read as commands.
+        file[0x38] = char(0x52);
+        file[0x39] = char(0x28);
+        file[0x3A] = char(0xF1);
         EXPECT_EQ(VGMPatchReader::readOPNData(file).size(), c.rows);
     }
     // Offset 0 reads from 0x40, not from 0x34 + 0 (the offset field itself, which would read as commands).
