@@ -71,7 +71,7 @@ void OPLImportDialog::load(const QString& path)
         }
         std::sort(heard.begin(), heard.end());
     }
-    report(ui->statusbar, tr("%n patch(es) found in %1.", nullptr, int(patches.size())).arg(QFileInfo(path).fileName()));
+    report(ui->statusbar, foundMessage(int(patches.size()), path));
 }
 
 void OPLImportDialog::openTriggered()

@@ -81,7 +81,7 @@ void OPNImportDialog::loadVGM(const QString& path)
         }
         std::sort(heard.begin(), heard.end());
     }
-    report(ui->statusbar, tr("%n patch(es) found in %1.", nullptr, int(patches.size())).arg(QFileInfo(path).fileName()));
+    report(ui->statusbar, foundMessage(int(patches.size()), path));
 }
 
 void OPNImportDialog::loadOPM(const QString& path)
@@ -90,7 +90,7 @@ void OPNImportDialog::loadOPM(const QString& path)
     const QList<OPM::NamedPatch> bank = OPM::readPatchList(path);
     for (const OPM::NamedPatch& entry : bank)
         ensurePatch(entry.patch, entry.name);
-    report(ui->statusbar, tr("%n patch(es) found in %1.", nullptr, int(patches.size())).arg(QFileInfo(path).fileName()));
+    report(ui->statusbar, foundMessage(int(patches.size()), path));
 }
 
 void OPNImportDialog::openTriggered()

@@ -19,6 +19,10 @@ QString plainFileName(const QString& name)
         else
             plain.append(c);
     }
+    plain = plain.trimmed();
+    // A leading dot would hide the file.
+    while (plain.startsWith(QLatin1Char('.')))
+        plain.remove(0, 1);
     plain = plain.trimmed().left(kMaxLength);
     if (plain.isEmpty() || plain == QLatin1String(".") || plain == QLatin1String(".."))
         plain = QStringLiteral("Patch");

@@ -9,7 +9,7 @@
 namespace PatchFiles {
 
 // A patch name as a plain file name inside a folder: no folder separators, drive colons or control
-// characters, and never empty, "." or "..". Leading and trailing blanks go.
+// characters, no leading dot (a hidden file), never empty. Leading and trailing blanks go.
 QString plainFileName(const QString& name);
 
 // One patch document written whole or not at all.

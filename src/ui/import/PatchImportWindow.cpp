@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QMdiSubWindow>
 #include <QMessageBox>
@@ -39,6 +40,12 @@ QString PatchImportWindow::droppedFile(const QDropEvent* event)
     return urls.first().toLocalFile();
 }
 
+QString PatchImportWindow::foundMessage(int count, const QString& path)
+{
+    const QString name = QFileInfo(path).fileName();
+    return count == 1 ? tr("1 patch found in %1.").arg(name) : tr("%1 patches found in %2.").arg(count).arg(name);
+}
+
 QString PatchImportWindow::defaultName(int number)
 {
     return tr("Patch %1").arg(number, 3, 10, QLatin1Char('0'));
@@ -58,7 +65,10 @@ void PatchImportWindow::reportSaveAll(QStatusBar* bar, const QString& folder, in
                                       const QStringList& failed)
 {
     if (failed.isEmpty())
-        report(bar, tr("Saved %n patch(es) and the manifest in %1.", nullptr, written).arg(QDir(folder).dirName()));
+        report(bar, (written == 1 ? tr("Saved 1 patch and the manifest in %2.")
+                                  : tr("Saved %1 patches and the manifest in %2."))
+                        .arg(written)
+                        .arg(QDir(folder).dirName()));
     else
         report(bar, tr("Could not save %1.").arg(failed.join(QStringLiteral(", "))));
 }

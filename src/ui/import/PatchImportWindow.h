@@ -33,6 +33,8 @@ protected:
     int selectedRow(QTableView* table);
     // The first file of a drop, or an empty string when the drop names no local file.
     static QString droppedFile(const QDropEvent* event);
+    // What a load found, for the status line.
+    static QString foundMessage(int count, const QString& path);
     // "Patch 001" for the first patch.
     static QString defaultName(int number);
     CommandHost* commandHost() const;
