@@ -96,6 +96,9 @@ TEST_F(LiveMIDITest, MessagesBecomeKeysPadsAndBends)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         window().channelSelected(c.channel);
+        // Selected in the rack, as a user selects it: no editor window is the active one (selecting the
+        // PCM channel opened its key editor).
+        window().area()->setActiveSubWindow(nullptr);
         app->record();
         for (long msg : c.messages)
             window().handleMIDIMessage(msg);
