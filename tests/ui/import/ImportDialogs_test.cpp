@@ -102,7 +102,8 @@ T* child(QWidget& parent, const char* name)
 template <typename Dialog>
 void whenModal(std::function<void(Dialog*)> answer)
 {
-    auto* timer = new QTimer;
+    // Owned by the application, which goes at the end of the test.
+    auto* timer = new QTimer(qApp);
     QObject::connect(timer, &QTimer::timeout, [timer, answer] {
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal)
