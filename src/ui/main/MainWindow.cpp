@@ -28,6 +28,9 @@
 #include "ui/pcm/PCMGlobalsWindow.h"
 #include "ui/pcm/PCMWidgetWindow.h"
 #include "ui/pcm/ROMBuilderDialog.h"
+#ifdef VELLO_PIANO_ROLL_WINDOW
+#include "ui/pianoroll/PianoRollWidget.h"
+#endif
 #include "ui/psg/NoiseWidget.h"
 #include "ui/psg/SSGGlobalsWidget.h"
 #include "ui/psg/SSGWidget.h"
@@ -261,6 +264,8 @@ void MainWindow::play(bool record)
         countoffTimer.start(0);
         return;
     }
+    if (playPianoRollLoop())
+        return;
     _app->play();
 }
 
@@ -334,6 +339,7 @@ void MainWindow::frame()
     ui->topWidget->doUpdate(position, false);
     if (channelsSubWindow)
         channelsWidget->doUpdate(position, false);
+    updatePianoRolls(position, false);
 }
 
 void MainWindow::compileStarted()
@@ -363,12 +369,6 @@ void MainWindow::cleanChanged(bool clean)
 }
 
 // Channel editors.
-
-void MainWindow::pianoRollTriggered(int index, bool on)
-{
-    Q_UNUSED(index);
-    Q_UNUSED(on);
-}
 
 void MainWindow::channelSelected(int index)
 {
@@ -491,6 +491,7 @@ void MainWindow::doUpdate()
     }
     if (melodyGlobalsWidget)
         melodyGlobalsWidget->doUpdate();
+    updatePianoRolls(position, true);
     if (projectInfoDialog)
         projectInfoDialog->doUpdate();
 }
@@ -507,11 +508,18 @@ QString MainWindow::editorKind(const QWidget* editor)
         return tr("Melody");
     if (qobject_cast<const RhythmWidget*>(editor))
         return tr("Rhythm");
+#ifdef VELLO_PIANO_ROLL_WINDOW
+    if (qobject_cast<const PianoRollWidget*>(editor))
+        return tr("Piano Roll");
+#endif
     return tr("Window");
 }
 
 void MainWindow::channelSettingsUpdated()
 {
+    // A whole settings value may bring another volume: the rack's dials follow.
+    if (channelsSubWindow)
+        channelsWidget->update();
     for (const QList<MdiSubWindow*>& windows : std::as_const(channelSubWindows)) {
         for (MdiSubWindow* window : windows) {
             QWidget* editor = window->widget();

@@ -234,6 +234,10 @@ void ChannelWidget::refresh()
     const Channel& channel = application->project().getChannel(_index);
     if (ui->pushButton->text() != channel.name())
         ui->pushButton->setText(channel.name());
+    if (ui->volumeDial->value() != channel.settings()->volume()) {
+        const QSignalBlocker blocker(ui->volumeDial);
+        ui->volumeDial->setValue(channel.settings()->volume());
+    }
     const int page = usesPianoRoll() ? 1 : 0;
     if (ui->trackStackedWidget->currentIndex() != page)
         ui->trackStackedWidget->setCurrentIndex(page);
@@ -333,8 +337,9 @@ bool ChannelWidget::ledOnFunction() const
 void ChannelWidget::doUpdate(float position, bool full)
 {
     this->position = position;
-    if (hasChannel())
-        ui->led->setOn(application->project().getChannel(_index).enabled());
+    // The lamp repaints at once when set: only a change is worth that on every frame.
+    if (hasChannel() && ui->led->on() != application->project().getChannel(_index).enabled())
+        ui->led->setOn(!ui->led->on());
     ui->rectLed->update();
     ui->stepSequencer->doUpdate(position, full);
     ui->prDisplay->doUpdate(position, full);
