@@ -21,6 +21,9 @@
 #include "ui/pcm/PCMGlobalsWindow.h"
 #include "ui/pcm/PCMWidgetWindow.h"
 #include "ui/pcm/ROMBuilderDialog.h"
+#ifdef VELLO_PIANO_ROLL_WINDOW
+#include "ui/pianoroll/PianoRollWidget.h"
+#endif
 #include "ui/psg/NoiseWidget.h"
 #include "ui/psg/SSGGlobalsWidget.h"
 #include "ui/psg/SSGWidget.h"
@@ -255,6 +258,8 @@ void MainWindow::play(bool record)
         countoffTimer.start(0);
         return;
     }
+    if (playPianoRollLoop())
+        return;
     _app->play();
 }
 
@@ -328,6 +333,7 @@ void MainWindow::frame()
     ui->topWidget->doUpdate(position, false);
     if (channelsSubWindow)
         channelsWidget->doUpdate(position, false);
+    updatePianoRolls(position, false);
 }
 
 void MainWindow::compileStarted()
@@ -357,12 +363,6 @@ void MainWindow::cleanChanged(bool clean)
 }
 
 // Channel editors.
-
-void MainWindow::pianoRollTriggered(int index, bool on)
-{
-    Q_UNUSED(index);
-    Q_UNUSED(on);
-}
 
 void MainWindow::channelSelected(int index)
 {
@@ -461,6 +461,7 @@ void MainWindow::doUpdate()
                 pcm->doUpdate();
         }
     }
+    updatePianoRolls(position, true);
     if (projectInfoDialog)
         projectInfoDialog->doUpdate();
 }
@@ -473,11 +474,18 @@ QString MainWindow::editorKind(const QWidget* editor)
         return tr("SSG");
     if (qobject_cast<const PCMWidgetWindow*>(editor))
         return tr("PCM");
+#ifdef VELLO_PIANO_ROLL_WINDOW
+    if (qobject_cast<const PianoRollWidget*>(editor))
+        return tr("Piano Roll");
+#endif
     return tr("Window");
 }
 
 void MainWindow::channelSettingsUpdated()
 {
+    // A whole settings value may bring another volume: the rack's dials follow.
+    if (channelsSubWindow)
+        channelsWidget->update();
     for (const QList<MdiSubWindow*>& windows : std::as_const(channelSubWindows)) {
         for (MdiSubWindow* window : windows) {
             QWidget* editor = window->widget();

@@ -13,6 +13,9 @@
 #include "ui/main/MdiArea.h"
 #include "ui/main/MdiSubWindow.h"
 #include "ui/midi/MIDIPadsDialog.h"
+#ifdef VELLO_PIANO_ROLL_WINDOW
+#include "ui/pianoroll/PianoRollWidget.h"
+#endif
 #include "ui/rack/ChannelsWidget.h"
 
 #include <QSettings>
@@ -125,6 +128,14 @@ int MainWindow::liveChannel()
 
 void MainWindow::keyOn(int key, int velocity)
 {
+#ifdef VELLO_PIANO_ROLL_WINDOW
+    // Keys played while a piano roll is in front sound on its channel, with the settings it edits.
+    if (PianoRollWidget* roll = activePianoRoll(); roll && roll->track() && roll->currentSettings()) {
+        roll->pressKey(key);
+        _app->keyOn(_app->project().getChannel(roll->channel()), *roll->currentSettings(), key, velocity);
+        return;
+    }
+#endif
     const int index = liveChannel();
     if (index < 0)
         return;
@@ -133,6 +144,13 @@ void MainWindow::keyOn(int key, int velocity)
 
 void MainWindow::keyOff(int key)
 {
+#ifdef VELLO_PIANO_ROLL_WINDOW
+    if (PianoRollWidget* roll = activePianoRoll(); roll && roll->track()) {
+        roll->releaseKey(key);
+        _app->keyOff(_app->project().getChannel(roll->channel()), key);
+        return;
+    }
+#endif
     const int index = liveChannel();
     if (index < 0)
         return;
