@@ -9,8 +9,10 @@
 #include "model/BSON.h"
 #include "model/ChannelSettings.h"
 #include "model/FMChannelSettings.h"
+#include "model/MelodyChannelSettings.h"
 #include "model/NoiseChannelSettings.h"
 #include "model/PCMChannelSettings.h"
+#include "model/RhythmChannelSettings.h"
 #include "model/SSGChannelSettings.h"
 #include "resources/VelloResources.h"
 #include "settings/VellophoneStudio.h"
@@ -18,9 +20,14 @@
 #include "ui/composer/ComposerWidget.h"
 #include "ui/fm/FMGlobalsWidget.h"
 #include "ui/fm/OPNWidgetWindow.h"
+#include "ui/import/OPLImportDialog.h"
+#include "ui/import/OPNImportDialog.h"
 #include "ui/main/MdiArea.h"
 #include "ui/main/MdiSubWindow.h"
 #include "ui/main/StyleDialog.h"
+#include "ui/opl/MelodyGlobalsWidget.h"
+#include "ui/opl/MelodyWidget.h"
+#include "ui/opl/RhythmWidget.h"
 #include "ui/pcm/PCMGlobalsWindow.h"
 #include "ui/pcm/PCMWidgetWindow.h"
 #include "ui/pcm/ROMBuilderDialog.h"
@@ -242,9 +249,7 @@ void MainWindow::disableMissingTools()
 {
     // Each entry leaves this list when its tool joins the program.
     const QList<QAction*> missing = {
-        ui->actionMelodyGlobals,
         ui->actionPlaylist,
-        ui->actionOPN,         ui->actionOPL,
         ui->actionSongmaker,
     };
     for (QAction* action : missing)
@@ -386,11 +391,15 @@ void MainWindow::channelSelected(int index)
     editor.widget->setWindowTitle(title);
     subWindow->setWidget(editor.widget);
     subWindow->setWindowTitle(title);
-    if (editor.sizeToHint)
+    // In windows the editor keeps its own size (the compact ones their smallest); in tabs it fills the area.
+    const bool fixed = mdiArea->viewMode() == QMdiArea::SubWindowView;
+    if (editor.sizeToHint) {
         subWindow->resize(subWindow->minimumSizeHint());
-    // In windows the editor keeps its own size; in tabs it fills the area.
-    if (mdiArea->viewMode() == QMdiArea::SubWindowView)
+        if (fixed)
+            subWindow->setFixedSize(subWindow->size());
+    } else if (fixed) {
         subWindow->layout()->setSizeConstraint(QLayout::SetFixedSize);
+    }
     channelEditors.insert(editor.widget, editor);
     addChannelWindow(index, subWindow);
     mdiArea->addSubWindow(subWindow, Qt::WindowFlags());
@@ -434,6 +443,28 @@ MainWindow::ChannelEditor MainWindow::createChannelEditor(int index)
         editor.widget = ssg;
         editor.kind = tr("SSG");
         editor.refresh = [ssg] { ssg->doUpdate(); };
+        break;
+    }
+    case Channel::MELODY: {
+        auto* melody = new MelodyWidget(nullptr, _app);
+        melody->setCommandHost(this);
+        melody->setSettings(static_cast<MelodyChannelSettings*>(editor.settings.get()));
+        editor.widget = melody;
+        editor.kind = tr("Melody");
+        editor.refresh = [melody] { melody->doUpdate(); };
+        // The instrument names follow the patch set.
+        editor.refreshOnUpdate = true;
+        editor.sizeToHint = true;
+        break;
+    }
+    case Channel::RHYTHM: {
+        auto* rhythm = new RhythmWidget(nullptr, _app);
+        rhythm->setCommandHost(this);
+        rhythm->setSettings(static_cast<RhythmChannelSettings*>(editor.settings.get()));
+        editor.widget = rhythm;
+        editor.kind = tr("Rhythm");
+        editor.refresh = [rhythm] { rhythm->doUpdate(); };
+        editor.sizeToHint = true;
         break;
     }
     case Channel::PCM: {
@@ -508,6 +539,8 @@ void MainWindow::doUpdate()
         ssgGlobalsWidget->doUpdate();
     if (pcmGlobalsWindow)
         pcmGlobalsWindow->doUpdate();
+    if (melodyGlobalsWidget)
+        melodyGlobalsWidget->doUpdate();
     updatePianoRolls(position, true);
     if (projectInfoDialog)
         projectInfoDialog->doUpdate();
@@ -894,10 +927,30 @@ void MainWindow::stylesTriggered()
 
 void MainWindow::opnImportTriggered()
 {
+    if (activateTool(opnImportSubWindow))
+        return;
+    opnImportDialog = new OPNImportDialog(this);
+    opnImportDialog->setApplication(_app);
+    opnImportDialog->setCommandHost(this);
+    MdiSubWindow* window = openTool(opnImportDialog, &opnImportSubWindow, SizeRule::MinimumSize);
+    connect(window, &MdiSubWindow::closed, this, [this, window] {
+        if (opnImportSubWindow == nullptr || opnImportSubWindow == window)
+            opnImportDialog = nullptr;
+    });
 }
 
 void MainWindow::oplImportTriggered()
 {
+    if (activateTool(oplImportSubWindow))
+        return;
+    oplImportDialog = new OPLImportDialog(this);
+    oplImportDialog->setApplication(_app);
+    oplImportDialog->setCommandHost(this);
+    MdiSubWindow* window = openTool(oplImportDialog, &oplImportSubWindow, SizeRule::MinimumSize);
+    connect(window, &MdiSubWindow::closed, this, [this, window] {
+        if (oplImportSubWindow == nullptr || oplImportSubWindow == window)
+            oplImportDialog = nullptr;
+    });
 }
 
 void MainWindow::playerTriggered()
@@ -971,6 +1024,17 @@ void MainWindow::ssgGlobalsTriggered()
 
 void MainWindow::melodyGlobalsTriggered()
 {
+    if (activateTool(melodyGlobalsSubWindow))
+        return;
+    melodyGlobalsWidget = new MelodyGlobalsWidget(this, _app);
+    melodyGlobalsWidget->setCommandHost(this);
+    melodyGlobalsWidget->setSettings(&_app->project().userTone());
+    MdiSubWindow* window = openTool(melodyGlobalsWidget, &melodyGlobalsSubWindow, SizeRule::MinimumSizeHint,
+                                    tr("Melody Globals"));
+    connect(window, &MdiSubWindow::closed, this, [this, window] {
+        if (melodyGlobalsSubWindow == nullptr || melodyGlobalsSubWindow == window)
+            melodyGlobalsWidget = nullptr;
+    });
 }
 
 void MainWindow::romGlobalsTriggered()
