@@ -170,6 +170,7 @@ MainWindow::MainWindow(QWidget* parent, Application* app)
     connect(ui->actionPCMGlobals, &QAction::triggered, this, &MainWindow::romGlobalsTriggered);
 
     countoffTimer.setSingleShot(true);
+    connect(&countoffTimer, &QTimer::timeout, this, &MainWindow::countoffTimeout);
 
     connect(splitter, &QSplitter::splitterMoved, this, &MainWindow::splitterMoved);
 
@@ -179,6 +180,8 @@ MainWindow::MainWindow(QWidget* parent, Application* app)
 
 MainWindow::~MainWindow()
 {
+    // Renders and uploads report to this window: they end before it goes.
+    joinFileWorkers();
     // No MIDI message may be read once the input is closed.
     midiPoller.stop();
     midiPoller.quit();
@@ -222,7 +225,6 @@ void MainWindow::disableMissingTools()
 {
     // Each entry leaves this list when its tool joins the program.
     const QList<QAction*> missing = {
-        ui->actionSave,        ui->actionSaveAs,     ui->actionPublish,      ui->actionRender,
         ui->actionFMGlobals,   ui->actionSSGGlobals, ui->actionMelodyGlobals,
         ui->actionPCMGlobals,  ui->actionChannels,   ui->actionPlaylist,
         ui->actionOPN,         ui->actionOPL,        ui->actionROMBuilder,
@@ -236,8 +238,12 @@ void MainWindow::disableMissingTools()
 
 void MainWindow::play(bool record)
 {
-    Q_UNUSED(record);
     frameTimer.start(kFrameIntervalMs);
+    if (record) {
+        // The count-off starts at the next turn of the event loop and starts the recording itself.
+        countoffTimer.start(0);
+        return;
+    }
     _app->play();
 }
 
@@ -249,8 +255,12 @@ void MainWindow::pause()
 
 void MainWindow::stop()
 {
+    // A stop during the count-off cancels the recording it would start.
+    countoffTimer.stop();
+    countoffCounter = 3;
     _app->stop();
     frameTimer.stop();
+    takeRecording();
     setStatusMessage(tr("Ready."));
     doUpdate();
 }
@@ -331,10 +341,6 @@ void MainWindow::cleanChanged(bool clean)
     updateWindowTitle();
 }
 
-void MainWindow::uploadPCM()
-{
-}
-
 // Channel editors.
 
 void MainWindow::pianoRollTriggered(int index, bool on)
@@ -346,22 +352,6 @@ void MainWindow::pianoRollTriggered(int index, bool on)
 void MainWindow::channelSelected(int index)
 {
     selectedChannel = index;
-}
-
-// Live MIDI.
-
-void MainWindow::handleMIDIMessage(long msg)
-{
-    Q_UNUSED(msg);
-}
-
-void MainWindow::handleMIDISync()
-{
-    _app->midiSync();
-}
-
-void MainWindow::showPadsDialog()
-{
 }
 
 // Refresh and the operations the edit commands use.
@@ -797,145 +787,4 @@ void MainWindow::showComposerWindow()
     MdiSubWindow* subWindow = openTool(composerWidget, &composerSubWindow, SizeRule::None);
     // The sub-window deletes the composer with itself.
     connect(subWindow, &MdiSubWindow::closed, this, [this] { composerWidget = nullptr; });
-}
-
-// Project files.
-
-void MainWindow::preLoad()
-{
-    if (projectInfoScreenSubWindow) {
-        projectInfoScreenSubWindow->close();
-        projectInfoScreenSubWindow = nullptr;
-    }
-    // Closing a window shrinks the very lists it is listed in: walk a copy.
-    const QMap<int, QList<MdiSubWindow*>> editorWindows = channelSubWindows;
-    for (const QList<MdiSubWindow*>& windows : editorWindows) {
-        for (MdiSubWindow* window : windows) {
-            window->close();
-            delete window;
-        }
-    }
-    channelSubWindows.clear();
-    _app->undoStack()->clear();
-}
-
-bool MainWindow::loadTemplate(const QString& resourcePath)
-{
-    // Decoded from memory: no file of a fixed name in the temporary folder that another instance could
-    // be writing at the same time.
-    QFile resource(resourcePath);
-    Project loaded;
-    try {
-        if (!resource.open(QIODevice::ReadOnly))
-            throw BSON::DECODE_ERROR;
-        loaded = BSON::decodeData(resource.readAll());
-    } catch (const char* error) {
-        setStatusMessage(QString::fromUtf8(error));
-        return false;
-    }
-    preLoad();
-    _app->project() = std::move(loaded);
-    updateWindowTitle();
-    postLoad();
-    return true;
-}
-
-void MainWindow::postLoad()
-{
-    ui->topWidget->updateFromProject(_app->project());
-    ui->topWidget->doUpdate(_app->position());
-    setStatusMessage(tr("Template loaded."));
-}
-
-void MainWindow::updateWindowTitle()
-{
-    const QString path = _app->project().path();
-    const bool untitled = path.isEmpty() || path.startsWith(QLatin1Char('.'));
-    const QString name = untitled ? tr("untitled") : QFileInfo(path).fileName();
-    const QString modified = _app->undoStack()->isClean() ? QString() : QStringLiteral("*");
-    setWindowTitle(tr("Vellophone Studio [%1%2]").arg(name, modified));
-}
-
-void MainWindow::openTriggered()
-{
-    const QString path =
-        QFileDialog::getOpenFileName(this, tr("Open file"), QString(), tr("Vellophone Studio Projects (*.vlp)"),
-                                     nullptr, QFileDialog::DontUseNativeDialog);
-    if (path.isEmpty())
-        return;
-    // Decoded before anything is closed or cleared: a file that does not decode changes nothing.
-    Project loaded;
-    try {
-        loaded = BSON::decode(path);
-    } catch (const char* error) {
-        setStatusMessage(QString::fromUtf8(error));
-        return;
-    }
-    preLoad();
-    _app->project() = std::move(loaded);
-    updateWindowTitle();
-    postLoad();
-    setStatusMessage(tr("Opened %1.").arg(QFileInfo(path).fileName()));
-    showProjectInfoScreen();
-}
-
-void MainWindow::saveTriggered()
-{
-}
-
-void MainWindow::saveAsTriggered()
-{
-}
-
-void MainWindow::publishTriggered()
-{
-}
-
-void MainWindow::renderTriggered()
-{
-}
-
-void MainWindow::loadEmptyTemplate()
-{
-    loadTemplate(QStringLiteral(":/templates/empty.vlp"));
-}
-
-void MainWindow::loadPSGTemplate()
-{
-    loadTemplate(QStringLiteral(":/templates/opn-psg.vlp"));
-}
-
-void MainWindow::loadFM4Template()
-{
-    loadTemplate(QStringLiteral(":/templates/opn-fm.vlp"));
-}
-
-void MainWindow::loadFM4PSGTemplate()
-{
-    loadTemplate(QStringLiteral(":/templates/opn-full.vlp"));
-}
-
-void MainWindow::loadSSGTemplate()
-{
-    loadTemplate(QStringLiteral(":/templates/opl-ssg.vlp"));
-}
-
-void MainWindow::loadFM2Template()
-{
-    loadTemplate(QStringLiteral(":/templates/opl-fm.vlp"));
-}
-
-void MainWindow::loadFM2SSGTemplate()
-{
-    loadTemplate(QStringLiteral(":/templates/opl-fm-ssg.vlp"));
-}
-
-void MainWindow::loadFM2RhythmTemplate()
-{
-    loadTemplate(QStringLiteral(":/templates/opl-fm-rhythm.vlp"));
-}
-
-void MainWindow::loadFM2RhythmSSGTemplate()
-{
-    loadTemplate(QStringLiteral(":/templates/opl-full.vlp"));
 }
