@@ -16,6 +16,7 @@
 #include "ui/main/MdiSubWindow.h"
 #include "ui/main/StyleDialog.h"
 #include "ui/player/Player.h"
+#include "ui/playlist/PlaylistWidget.h"
 #include "ui/settings/ProjectInfoDialog.h"
 #include "ui/settings/ProjectInfoScreenDialog.h"
 #include "ui/settings/SettingsDialog.h"
@@ -226,7 +227,7 @@ void MainWindow::disableMissingTools()
     // Each entry leaves this list when its tool joins the program.
     const QList<QAction*> missing = {
         ui->actionFMGlobals,   ui->actionSSGGlobals, ui->actionMelodyGlobals,
-        ui->actionPCMGlobals,  ui->actionChannels,   ui->actionPlaylist,
+        ui->actionPCMGlobals,  ui->actionChannels,
         ui->actionOPN,         ui->actionOPL,        ui->actionROMBuilder,
         ui->actionSongmaker,
     };
@@ -242,6 +243,12 @@ void MainWindow::play(bool record)
     if (record) {
         // The count-off starts at the next turn of the event loop and starts the recording itself.
         countoffTimer.start(0);
+        return;
+    }
+    // The song's range dragged on the playlist's ruler, when the playlist is in front.
+    if (playlistWidget && playlistSubWindow && mdiArea->activeSubWindow() == playlistSubWindow
+        && _app->project().playMode() == Project::SONG && playlistWidget->hasLoop()) {
+        _app->play(playlistWidget->loopStart(), playlistWidget->loopEnd());
         return;
     }
     _app->play();
@@ -313,6 +320,8 @@ void MainWindow::frame()
 {
     const float position = _app->position();
     ui->topWidget->doUpdate(position, false);
+    if (playlistWidget)
+        playlistWidget->doUpdate(position, false);
 }
 
 void MainWindow::compileStarted()
@@ -380,6 +389,10 @@ void MainWindow::doUpdate()
     }
     if (projectInfoDialog)
         projectInfoDialog->doUpdate();
+    if (playlistWidget) {
+        playlistWidget->setCellMajors({_app->project().beatsPerBar()});
+        playlistWidget->doUpdate(position, true);
+    }
 }
 
 QString MainWindow::editorKind(const QWidget* editor)
@@ -777,6 +790,19 @@ void MainWindow::showChannelsWindow()
 
 void MainWindow::showPlaylistWindow()
 {
+    if (activateTool(playlistSubWindow))
+        return;
+    playlistWidget = new PlaylistWidget(this, _app);
+    MdiSubWindow* window = openTool(playlistWidget, &playlistSubWindow, SizeRule::None);
+    // The sub-window deletes the playlist with itself.
+    connect(window, &MdiSubWindow::closed, this, [this, window] {
+        if (playlistSubWindow == nullptr || playlistSubWindow == window)
+            playlistWidget = nullptr;
+    });
+    connect(playlistWidget, &PlaylistWidget::patternClicked, this, &MainWindow::patternChanged);
+    playlistWidget->setCellMajors({_app->project().beatsPerBar()});
+    playlistWidget->doUpdate(_app->position(), true);
+    placeMainWindows();
 }
 
 void MainWindow::showComposerWindow()

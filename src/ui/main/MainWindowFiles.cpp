@@ -11,6 +11,7 @@
 #include "model/ROM.h"
 #include "ui/main/MdiArea.h"
 #include "ui/main/MdiSubWindow.h"
+#include "ui/playlist/PlaylistWidget.h"
 #include "ui/transport/TopWidget.h"
 #include "vgm/VGMStream.h"
 
@@ -126,6 +127,9 @@ void MainWindow::postLoad()
 {
     ui->topWidget->updateFromProject(_app->project());
     ui->topWidget->doUpdate(_app->position());
+    // The playlist's lists point into the project that was just replaced.
+    if (playlistWidget)
+        playlistWidget->doUpdate(_app->position(), true);
     setStatusMessage(tr("Template loaded."));
 }
 

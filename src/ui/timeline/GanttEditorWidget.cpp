@@ -516,7 +516,7 @@ void GanttEditorWidget::mouseReleaseEvent(QMouseEvent* event)
                     hits.append(item);
             }
         }
-        if (QApplication::keyboardModifiers() == Qt::ShiftModifier) {
+        if (event->modifiers() == Qt::ShiftModifier) {
             for (GanttItem* item : std::as_const(hits)) {
                 if (!m_selection.contains(item))
                     m_selection.append(item);
@@ -549,7 +549,7 @@ void GanttEditorWidget::mouseReleaseEvent(QMouseEvent* event)
         fullRepaint();
         return;
     }
-    if (m_hoveredItem && QApplication::keyboardModifiers() == Qt::ShiftModifier) {
+    if (m_hoveredItem && event->modifiers() == Qt::ShiftModifier) {
         emit contextMenuRequested(m_hoveredItem, mapToGlobal(position));
         return;
     }

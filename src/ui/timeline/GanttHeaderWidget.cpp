@@ -237,7 +237,7 @@ void GanttHeaderWidget::mousePressEvent(QMouseEvent* event)
     m_loopStart = reported;
     m_loopEnd = -1.0f;
 
-    if (QApplication::keyboardModifiers() == Qt::ShiftModifier && m_markers) {
+    if (event->modifiers() == Qt::ShiftModifier && m_markers) {
         const int h = height();
         const float grab = LANE_HEIGHT * beatsPerPixel();
         for (auto it = m_markers->cbegin(); it != m_markers->cend(); ++it) {
