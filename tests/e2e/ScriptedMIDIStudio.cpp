@@ -54,11 +54,14 @@ public:
         QFile file(script_);
         if (!file.open(QIODevice::ReadOnly) || !file.seek(offset_))
             return 0;
+        const QByteArray arrived = file.readAll();
         int count = 0;
+        qsizetype start = 0;
         // Only whole lines: the test may be half-way through writing one.
-        while (count < max && file.canReadLine()) {
-            const QByteArray line = file.readLine();
-            offset_ += line.size();
+        for (qsizetype end = arrived.indexOf('\n'); end >= 0 && count < max; end = arrived.indexOf('\n', start)) {
+            const QByteArray line = arrived.mid(start, end - start);
+            offset_ += end + 1 - start;
+            start = end + 1;
             const QList<QByteArray> bytes = line.trimmed().split(' ');
             if (bytes.size() != 3)
                 continue;

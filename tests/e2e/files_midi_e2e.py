@@ -171,19 +171,24 @@ def scenario(args, session, screen):
     act(template)
     wait_until("the template", lambda: screen.find("label", "Template loaded."), timeout=30)
 
-    record = wait_until("the Record button", lambda: screen.find("toggle button", "Record")
-                        or screen.find("push button", "Record"), timeout=30)
+    try:
+        record = wait_until("the Record button", lambda: screen.find("check box", "Record")
+                            or screen.find("push button", "Record"), timeout=30)
+    except Failure:
+        log(screen.dump())
+        raise
     screen.click(record)
-    seen = screen.listen_for_label_names()
     screen.click(wait_until("the Play button", lambda: screen.find("push button", "Play")))
-    wait_until('the count-off "3"', lambda: screen.find("label", "3") or screen.find("label", "2"), timeout=10)
-    screen.screenshot(os.path.join(args.out, "count-off.png"))
-    wait_until('"Ready."', lambda: screen.find("label", "Ready."), timeout=10)
-    screen.pump()
-    log("status changes announced: %s" % seen)
-    counted = [name for name in seen if name in ("3", "2", "1", "Ready.")]
-    check(counted[-1:] == ["Ready."] and "2" in counted and "1" in counted,
-          'the count-off showed "3", "2", "1", then "Ready."')
+    # One second apart each: every step is read while it shows.
+    for step in ("3", "2", "1", "Ready."):
+        wait_until('the status "%s"' % step, lambda: screen.find("label", step), timeout=5, interval=0.01)
+        log("status: %s" % step)
+        if step == "3":
+            # Taken alongside, so that the next steps are still read as they show.
+            shot = subprocess.Popen(["import", "-window", "root", os.path.join(args.out, "count-off.png")],
+                                    env=session.env, stderr=subprocess.DEVNULL)
+    shot.wait(30)
+    check(True, 'the count-off showed "3", "2", "1", then "Ready."')
 
     play_phrase(script)
     time.sleep(0.5)

@@ -8,6 +8,9 @@
 #include "midi/MIDIInput.h"
 #include "model/BSON.h"
 #include "model/ChannelSettings.h"
+#include "model/NoiseChannelSettings.h"
+#include "model/PCMChannelSettings.h"
+#include "model/SSGChannelSettings.h"
 #include "resources/VelloResources.h"
 #include "settings/VellophoneStudio.h"
 #include "ui/browser/FilesystemTreeView.h"
@@ -15,6 +18,12 @@
 #include "ui/main/MdiArea.h"
 #include "ui/main/MdiSubWindow.h"
 #include "ui/main/StyleDialog.h"
+#include "ui/pcm/PCMGlobalsWindow.h"
+#include "ui/pcm/PCMWidgetWindow.h"
+#include "ui/pcm/ROMBuilderDialog.h"
+#include "ui/psg/NoiseWidget.h"
+#include "ui/psg/SSGGlobalsWidget.h"
+#include "ui/psg/SSGWidget.h"
 #include "ui/player/Player.h"
 #include "ui/playlist/PlaylistWidget.h"
 #include "ui/settings/ProjectInfoDialog.h"
@@ -202,7 +211,8 @@ MainWindow::~MainWindow()
     MdiSubWindow** toolWindows[] = {&channelsSubWindow,   &playlistSubWindow,    &settingsSubWindow,
                                     &projectInfoSubWindow, &styleSubWindow,       &opnImportSubWindow,
                                     &oplImportSubWindow,  &playerSubWindow,      &fmGlobalsSubWindow,
-                                    &ssgGlobalsSubWindow, &melodyGlobalsSubWindow, &composerSubWindow};
+                                    &ssgGlobalsSubWindow, &melodyGlobalsSubWindow, &composerSubWindow,
+                                    &pcmGlobalsSubWindow, &romBuilderSubWindow};
     for (MdiSubWindow** slot : toolWindows) {
         if (!*slot)
             continue;
@@ -226,9 +236,9 @@ void MainWindow::disableMissingTools()
 {
     // Each entry leaves this list when its tool joins the program.
     const QList<QAction*> missing = {
-        ui->actionFMGlobals,   ui->actionSSGGlobals, ui->actionMelodyGlobals,
-        ui->actionPCMGlobals,  ui->actionChannels,
-        ui->actionOPN,         ui->actionOPL,        ui->actionROMBuilder,
+        ui->actionFMGlobals,   ui->actionMelodyGlobals,
+        ui->actionChannels,
+        ui->actionOPN,         ui->actionOPL,
         ui->actionSongmaker,
     };
     for (QAction* action : missing)
@@ -361,6 +371,62 @@ void MainWindow::pianoRollTriggered(int index, bool on)
 void MainWindow::channelSelected(int index)
 {
     selectedChannel = index;
+    if (index < 0 || index >= channels())
+        return;
+    // The channel's instrument editor opens once; a second request brings it forward.
+    for (MdiSubWindow* window : channelSubWindows.value(index)) {
+        if (isInstrumentEditor(window->widget())) {
+            mdiArea->setActiveSubWindow(window);
+            return;
+        }
+    }
+    Channel& channel = _app->project().getChannel(index);
+    QWidget* editor = nullptr;
+    bool fitToContents = false;
+    switch (channel.type()) {
+    case Channel::NOISE:
+        if (auto* settings = dynamic_cast<NoiseChannelSettings*>(channel.settings())) {
+            auto* noise = new NoiseWidget(nullptr, _app);
+            noise->setSettings(settings);
+            editor = noise;
+        }
+        break;
+    case Channel::SSG:
+        if (auto* settings = dynamic_cast<SSGChannelSettings*>(channel.settings())) {
+            auto* ssg = new SSGWidget(nullptr, _app);
+            ssg->setSettings(settings);
+            editor = ssg;
+        }
+        break;
+    case Channel::PCM:
+        if (auto* settings = dynamic_cast<PCMChannelSettings*>(channel.settings())) {
+            auto* pcm = new PCMWidgetWindow(nullptr, _app);
+            pcm->setSettings(settings);
+            editor = pcm;
+            fitToContents = true;
+        }
+        break;
+    default:
+        break;
+    }
+    if (!editor)
+        return;
+    auto* subWindow = new MdiSubWindow(mdiArea);
+    subWindow->setAttribute(Qt::WA_DeleteOnClose);
+    subWindow->setWidget(editor);
+    subWindow->setWindowTitle(QStringLiteral("%1: %2").arg(channel.name(), editorKind(editor)));
+    addChannelWindow(index, subWindow);
+    mdiArea->addSubWindow(subWindow, Qt::WindowFlags());
+    if (fitToContents)
+        subWindow->resize(subWindow->minimumSizeHint());
+    subWindow->show();
+    mdiArea->setActiveSubWindow(subWindow);
+}
+
+bool MainWindow::isInstrumentEditor(const QWidget* widget)
+{
+    return qobject_cast<const NoiseWidget*>(widget) || qobject_cast<const SSGWidget*>(widget)
+        || qobject_cast<const PCMWidgetWindow*>(widget);
 }
 
 // Refresh and the operations the edit commands use.
@@ -387,6 +453,16 @@ void MainWindow::doUpdate()
             window->setWindowTitle(
                 QStringLiteral("%1: %2").arg(song.getChannel(it.key()).name(), editorKind(window->widget())));
     }
+    if (ssgGlobalsWidget)
+        ssgGlobalsWidget->doUpdate();
+    if (pcmGlobalsWindow)
+        pcmGlobalsWindow->doUpdate();
+    for (const QList<MdiSubWindow*>& windows : std::as_const(channelSubWindows)) {
+        for (MdiSubWindow* window : windows) {
+            if (auto* pcm = qobject_cast<PCMWidgetWindow*>(window->widget()))
+                pcm->doUpdate();
+        }
+    }
     if (projectInfoDialog)
         projectInfoDialog->doUpdate();
     if (playlistWidget) {
@@ -397,12 +473,28 @@ void MainWindow::doUpdate()
 
 QString MainWindow::editorKind(const QWidget* editor)
 {
-    Q_UNUSED(editor);
+    if (qobject_cast<const NoiseWidget*>(editor))
+        return tr("Noise");
+    if (qobject_cast<const SSGWidget*>(editor))
+        return tr("SSG");
+    if (qobject_cast<const PCMWidgetWindow*>(editor))
+        return tr("PCM");
     return tr("Window");
 }
 
 void MainWindow::channelSettingsUpdated()
 {
+    for (const QList<MdiSubWindow*>& windows : std::as_const(channelSubWindows)) {
+        for (MdiSubWindow* window : windows) {
+            QWidget* editor = window->widget();
+            if (auto* noise = qobject_cast<NoiseWidget*>(editor))
+                noise->doUpdate();
+            else if (auto* ssg = qobject_cast<SSGWidget*>(editor))
+                ssg->doUpdate();
+            else if (auto* pcm = qobject_cast<PCMWidgetWindow*>(editor))
+                pcm->doUpdate();
+        }
+    }
 }
 
 int MainWindow::channels() const
@@ -762,6 +854,15 @@ void MainWindow::showProjectInfoScreen()
 
 void MainWindow::romBuilderTriggered()
 {
+    if (activateTool(romBuilderSubWindow))
+        return;
+    romBuilderDialog = new ROMBuilderDialog(this);
+    MdiSubWindow* window = openTool(romBuilderDialog, &romBuilderSubWindow, SizeRule::MinimumSizeHint,
+                                    romBuilderDialog->windowTitle());
+    connect(window, &MdiSubWindow::closed, this, [this, window] {
+        if (romBuilderSubWindow == nullptr || romBuilderSubWindow == window)
+            romBuilderDialog = nullptr;
+    });
 }
 
 void MainWindow::songMakerTriggered()
@@ -774,6 +875,15 @@ void MainWindow::fmGlobalsTriggered()
 
 void MainWindow::ssgGlobalsTriggered()
 {
+    if (activateTool(ssgGlobalsSubWindow))
+        return;
+    ssgGlobalsWidget = new SSGGlobalsWidget(this, _app);
+    MdiSubWindow* window = openTool(ssgGlobalsWidget, &ssgGlobalsSubWindow, SizeRule::MinimumSizeHint,
+                                    ssgGlobalsWidget->windowTitle());
+    connect(window, &MdiSubWindow::closed, this, [this, window] {
+        if (ssgGlobalsSubWindow == nullptr || ssgGlobalsSubWindow == window)
+            ssgGlobalsWidget = nullptr;
+    });
 }
 
 void MainWindow::melodyGlobalsTriggered()
@@ -782,6 +892,15 @@ void MainWindow::melodyGlobalsTriggered()
 
 void MainWindow::romGlobalsTriggered()
 {
+    if (activateTool(pcmGlobalsSubWindow))
+        return;
+    pcmGlobalsWindow = new PCMGlobalsWindow(this, _app);
+    MdiSubWindow* window = openTool(pcmGlobalsWindow, &pcmGlobalsSubWindow, SizeRule::MinimumSizeHint,
+                                    tr("PCM Sample ROM"));
+    connect(window, &MdiSubWindow::closed, this, [this, window] {
+        if (pcmGlobalsSubWindow == nullptr || pcmGlobalsSubWindow == window)
+            pcmGlobalsWindow = nullptr;
+    });
 }
 
 void MainWindow::showChannelsWindow()

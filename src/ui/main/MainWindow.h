@@ -225,6 +225,8 @@ private:
     void closeChannelWindows(int index);
     // The title of a channel editor's sub-window names the channel and the kind of editor.
     static QString editorKind(const QWidget* editor);
+    // Whether the widget is a channel's instrument editor (not a piano roll).
+    static bool isInstrumentEditor(const QWidget* widget);
 
     // Project files, render and upload (MainWindowFiles.cpp).
     // Writes the project through a QSaveFile; reports "Saved %1." or "Could not save %1.".

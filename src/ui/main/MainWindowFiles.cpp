@@ -7,11 +7,15 @@
 #include "commands/ChannelLoadingCommands.h"
 #include "device/Application.h"
 #include "device/ProjectSnapshot.h"
+#include "midi/MIDIFile.h"
+#include "midi/MIDIHeader.h"
 #include "model/BSON.h"
 #include "model/ROM.h"
 #include "ui/main/MdiArea.h"
 #include "ui/main/MdiSubWindow.h"
+#include "ui/pcm/PCMGlobalsWindow.h"
 #include "ui/playlist/PlaylistWidget.h"
+#include "ui/psg/SSGGlobalsWidget.h"
 #include "ui/transport/TopWidget.h"
 #include "vgm/VGMStream.h"
 
@@ -27,6 +31,8 @@
 #include <QSaveFile>
 #include <QThread>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace {
 
@@ -125,6 +131,11 @@ bool MainWindow::loadTemplate(const QString& resourcePath)
 
 void MainWindow::postLoad()
 {
+    // The song-wide panels show the loaded project's values.
+    if (ssgGlobalsWidget)
+        ssgGlobalsWidget->doUpdate();
+    if (pcmGlobalsWindow)
+        pcmGlobalsWindow->doUpdate();
     ui->topWidget->updateFromProject(_app->project());
     ui->topWidget->doUpdate(_app->position());
     // The playlist's lists point into the project that was just replaced.
@@ -260,6 +271,17 @@ void MainWindow::dropEvent(QDropEvent* event)
             setStatusMessage(tr("Opened %1.").arg(fileName(path)));
         event->acceptProposedAction();
     } else if (suffix == QLatin1String("mid")) {
+        // A file that is no MIDI file would be an undo step that adds nothing, reported as opened.
+        QFile file(path);
+        const MIDIFile midi(file);
+        const QList<MIDIChunk*>& chunks = midi.chunks();
+        const bool hasHeader = std::any_of(chunks.begin(), chunks.end(), [](const MIDIChunk* chunk) {
+            return dynamic_cast<const MIDIHeader*>(chunk) != nullptr;
+        });
+        if (!hasHeader) {
+            setStatusMessage(QString::fromUtf8(BSON::DECODE_ERROR));
+            return;
+        }
         _app->undoStack()->push(new LoadMultiTrackMIDICommand(this, path));
         doUpdate();
         setStatusMessage(tr("Opened %1.").arg(fileName(path)));

@@ -10,6 +10,8 @@
 #include "model/Pattern.h"
 #include "model/Track.h"
 #include "settings/VellophoneStudio.h"
+#include "ui/main/MdiArea.h"
+#include "ui/main/MdiSubWindow.h"
 #include "ui/midi/MIDIPadsDialog.h"
 
 #include <QSettings>
@@ -102,6 +104,16 @@ int MainWindow::liveChannel()
     const int count = _app->project().channelCount();
     if (count == 0)
         return -1;
+    // Played on a channel's editor or piano roll, a key sounds that channel's instrument.
+    if (const QMdiSubWindow* active = mdiArea->activeSubWindow()) {
+        for (auto it = channelSubWindows.cbegin(); it != channelSubWindows.cend(); ++it) {
+            const QList<MdiSubWindow*>& windows = it.value();
+            const bool listed = std::any_of(windows.begin(), windows.end(),
+                                            [active](const MdiSubWindow* window) { return window == active; });
+            if (listed && it.key() >= 0 && it.key() < count)
+                return it.key();
+        }
+    }
     const int index = std::max(selectedChannel, 0);
     return index < count ? index : -1;
 }

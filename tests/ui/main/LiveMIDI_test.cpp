@@ -6,6 +6,8 @@
 #include "model/PCMChannelSettings.h"
 #include "model/Pattern.h"
 #include "model/Track.h"
+#include "ui/main/MdiArea.h"
+#include "ui/main/MdiSubWindow.h"
 #include "ui/transport/TopWidget.h"
 
 #include <QPushButton>
@@ -94,6 +96,9 @@ TEST_F(LiveMIDITest, MessagesBecomeKeysPadsAndBends)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         window().channelSelected(c.channel);
+        // Selected in the rack, as a user selects it: no editor window is the active one (selecting the
+        // PCM channel opened its key editor).
+        window().area()->setActiveSubWindow(nullptr);
         app->record();
         for (long msg : c.messages)
             window().handleMIDIMessage(msg);
@@ -234,6 +239,37 @@ TEST_F(LiveMIDITest, StopWithNothingRecordedOrDuringTheCountOffMakesNothing)
     window().keyOn(60, 90);
     window().keyOff(60);
     EXPECT_TRUE(app->recording().items().isEmpty());
+}
+
+TEST_F(LiveMIDITest, KeysGoToTheChannelWhoseWindowIsActive)
+{
+    shownWindow();
+    window().loadFM4Template();
+    const int pcm = project().channelCount() - 1;
+    static_cast<PCMChannelSettings*>(project().getChannel(pcm).settings())->setSample(50, 0);
+    window().channelSelected(0);
+    // An editor of the PCM channel is the active window: the pad plays its first key.
+    auto* editor = new MdiSubWindow(window().area());
+    editor->setWidget(new QWidget);
+    editor->setAttribute(Qt::WA_DeleteOnClose);
+    window().area()->addSubWindow(editor);
+    window().addChannelWindow(pcm, editor);
+    editor->show();
+    window().area()->setActiveSubWindow(editor);
+    ASSERT_EQ(window().area()->activeSubWindow(), editor);
+    app->record();
+    window().handleMIDIMessage(message(0x99, 0, 90));
+    window().handleMIDIMessage(message(0x89, 0, 0));
+    EXPECT_EQ(takeKeys(), (QList<QPair<int, int>>{{50, 90}}));
+    app->stop();
+
+    // Once it is closed the selected channel, an FM one, plays no pads.
+    editor->close();
+    app->record();
+    window().handleMIDIMessage(message(0x99, 0, 90));
+    window().handleMIDIMessage(message(0x89, 0, 0));
+    EXPECT_TRUE(takeKeys().isEmpty());
+    app->stop();
 }
 
 TEST_F(LiveMIDITest, OnScreenKeysSoundThroughTheSameRoad)

@@ -121,9 +121,9 @@ TEST_F(MainWindowMenusTest, ShortcutsAndEnabledEntries)
         {"&Edit > &Undo", standard(QKeySequence::Undo), false},
         {"&Edit > &Redo", standard(QKeySequence::Redo), false},
         {"&Edit > &Globals > &FM", none, false},
-        {"&Edit > &Globals > &SSG", none, false},
+        {"&Edit > &Globals > &SSG", none, true},
         {"&Edit > &Globals > &Melody", none, false},
-        {"&Edit > &Globals > &PCM", none, false},
+        {"&Edit > &Globals > &PCM", none, true},
         {"&Edit > &Settings", none, true},
         {"&Edit > S&tyles", none, true},
         {"&View > C&hannels", none, false},
@@ -132,7 +132,7 @@ TEST_F(MainWindowMenusTest, ShortcutsAndEnabledEntries)
         {"&Tools > &Import FM Patches > OPN (Vellophone Apex, Kestrel)", none, false},
         {"&Tools > &Import FM Patches > OPL (Vellophone Lumen)", none, false},
         {"&Tools > &Media Player", none, true},
-        {"&Tools > &ROM Builder", none, false},
+        {"&Tools > &ROM Builder", none, true},
         {"&Tools > AI &Songmaker", QKeySequence(QStringLiteral("Alt+S")), false},
     };
     for (const Entry& entry : entries) {

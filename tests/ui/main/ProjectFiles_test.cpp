@@ -374,6 +374,13 @@ TEST_F(ProjectFilesTest, ADroppedMIDIFileIsOneUndoableStep)
     EXPECT_GT(project().channelCount(), channels);
     undoStack().undo();
     EXPECT_EQ(project().channelCount(), channels);
+
+    // A file that is no MIDI file is refused and adds no step.
+    writeFile(path("noise.mid"), "not a MIDI file at all");
+    drop({QUrl::fromLocalFile(path("noise.mid"))});
+    EXPECT_EQ(status(), "error decoding file");
+    EXPECT_EQ(undoStack().count(), 1);
+    EXPECT_EQ(undoStack().index(), 0);
 }
 
 TEST_F(ProjectFilesTest, ProjectInformationShowsAfterADropWhenTheProjectAsks)
