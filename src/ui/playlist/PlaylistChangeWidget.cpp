@@ -21,6 +21,7 @@ PlaylistChangeWidget::PlaylistChangeWidget(QWidget* parent, Application* applica
     , m_application(application)
 {
     ui->setupUi(this);
+    ui->userToneWidget->setApplication(application);
     connect(ui->doneButton, &QPushButton::pressed, this, &PlaylistChangeWidget::doneButtonClicked);
     connect(ui->removeButton, &QPushButton::pressed, this, &PlaylistChangeWidget::removeButtonClicked);
     connect(ui->lfoWidget, &LFOWidget::changed, this, &PlaylistChangeWidget::lfoChanged);
@@ -29,6 +30,7 @@ PlaylistChangeWidget::PlaylistChangeWidget(QWidget* parent, Application* applica
             &PlaylistChangeWidget::envelopeFrequencyChanged);
     connect(ui->ssgEnvShapeWidget, &SSGEnvelopeShapeWidget::changed, this,
             &PlaylistChangeWidget::envelopeShapeChanged);
+    connect(ui->userToneWidget, &OPLWidget::changed, this, &PlaylistChangeWidget::userToneChanged);
 }
 
 PlaylistChangeWidget::~PlaylistChangeWidget()
@@ -39,6 +41,7 @@ PlaylistChangeWidget::~PlaylistChangeWidget()
 void PlaylistChangeWidget::setApplication(Application* application)
 {
     m_application = application;
+    ui->userToneWidget->setApplication(application);
 }
 
 CommandHost* PlaylistChangeWidget::host() const
@@ -173,8 +176,20 @@ void PlaylistChangeWidget::envelopeShapeChanged()
 
 void PlaylistChangeWidget::showUserTone()
 {
+    if (m_userToneChange)
+        ui->userToneWidget->setSettings(&m_userToneChange->userTone());
+    else if (ui->userToneWidget->boundSettings())
+        // Its file actions write into the tone it is bound to, which may be gone.
+        ui->userToneWidget->setSettings(nullptr);
 }
 
 void PlaylistChangeWidget::userToneChanged()
 {
+    CommandHost* window = host();
+    if (!m_userToneChange || !window)
+        return;
+    // The editor holds the edited tone; the change keeps the old one until the command writes it, so undo
+    // restores it.
+    m_application->undoStack()->push(
+        new EditOPLSettingsCommand(window, m_userToneChange->userTone(), ui->userToneWidget->settings()));
 }

@@ -8,6 +8,7 @@
 #include "ui/timeline/GanttLeftWidget.h"
 #include "ui/timeline/GanttScaleWidget.h"
 
+#include <QLayoutItem>
 #include <QSignalBlocker>
 
 #include <algorithm>
@@ -108,9 +109,11 @@ void GanttWidget::setLeftWidget(GanttLeftWidget* widget)
     m_leftWidget = widget;
     widget->setRows(m_rows);
     widget->setRowHeight(m_rowHeight);
-    // The placeholder stays in the form, out of the layout and out of sight.
-    if (layout()->replaceWidget(ui->leftWidget, widget, Qt::FindChildrenRecursively))
+    // The placeholder stays in the form, out of the layout and out of sight; its layout item is ours.
+    if (QLayoutItem* replaced = layout()->replaceWidget(ui->leftWidget, widget, Qt::FindChildrenRecursively)) {
+        delete replaced;
         ui->leftWidget->hide();
+    }
 }
 
 void GanttWidget::addBottomWidget(GanttBottomWidget* lane, const QString& title)

@@ -127,7 +127,7 @@ TEST_F(MainWindowMenusTest, ShortcutsAndEnabledEntries)
         {"&Edit > &Settings", none, true},
         {"&Edit > S&tyles", none, true},
         {"&View > C&hannels", none, false},
-        {"&View > &Playlist", none, false},
+        {"&View > &Playlist", none, true},
         {"&View > &Composer", none, true},
         {"&Tools > &Import FM Patches > OPN (Vellophone Apex, Kestrel)", none, false},
         {"&Tools > &Import FM Patches > OPL (Vellophone Lumen)", none, false},

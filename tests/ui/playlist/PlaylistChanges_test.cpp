@@ -4,6 +4,7 @@
 #include "ui/playlist/PlaylistChangeWidget.h"
 
 #include <QComboBox>
+#include <QDial>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
@@ -78,6 +79,28 @@ TEST_F(PlaylistChangesTest, AShapeEditChangesOnlyTheShownChange)
     EXPECT_NE(playlist().envelopeShapeChanges().first()->shape().att(), before);
     EXPECT_EQ(playlist().noiseFrequencyChanges().first()->frequency(), 5);
     EXPECT_EQ(undoStack().text(0), QStringLiteral("edit SSG envelope shape"));
+}
+
+TEST_F(PlaylistChangesTest, AUserToneEditIsUndoneToTheToneBeforeIt)
+{
+    OPLSettings tone;
+    tone.setFb(2);
+    playlist().addUserToneChange(4.0f, tone);
+    refresh();
+    pressMarker(4.0f);
+    auto* feedback = playlistWidget->changeWidget()->findChild<QDial*>(QStringLiteral("fbDial"));
+    ASSERT_NE(feedback, nullptr);
+    EXPECT_EQ(feedback->value(), 2);
+    EXPECT_EQ(undoStack().count(), 0);
+
+    feedback->setValue(6);
+    EXPECT_EQ(playlist().userToneChanges().first()->userTone().fb(), 6);
+    ASSERT_EQ(undoStack().count(), 1);
+    undoStack().undo();
+    EXPECT_EQ(playlist().userToneChanges().first()->userTone().fb(), 2);
+    EXPECT_EQ(feedback->value(), 2);
+    undoStack().redo();
+    EXPECT_EQ(feedback->value(), 6);
 }
 
 TEST_F(PlaylistChangesTest, AChangeThatGoesAwayWhileShownSendsTheWindowBackToTheTimeline)

@@ -5,6 +5,7 @@
 #include "model/Track.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
 
@@ -68,9 +69,17 @@ void PlaylistTest::pressMarker(float time, int lane)
 
 void PlaylistTest::whenPopup(const std::function<void(QWidget*)>& act)
 {
-    auto* timer = new QTimer;
+    // Goes with the application at the end of the test at the latest, and gives up after a while.
+    auto* timer = new QTimer(QCoreApplication::instance());
     timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+    QElapsedTimer waited;
+    waited.start();
+    QObject::connect(timer, &QTimer::timeout, [timer, act, waited] {
+        if (waited.hasExpired(5000)) {
+            timer->stop();
+            timer->deleteLater();
+            return;
+        }
         QWidget* popup = QApplication::activePopupWidget();
         if (!popup)
             popup = QApplication::activeModalWidget();
