@@ -115,6 +115,8 @@ public:
 
     // Sub-windows of the tools, null while closed.
     MdiSubWindow* styleWindow() const { return styleSubWindow; }
+    // The channel rack while its sub-window is open, else null. Its activeChannel() takes live keys.
+    ChannelsWidget* channelRack() const { return channelsSubWindow ? channelsWidget : nullptr; }
 
 public Q_SLOTS:
     // Transport.

@@ -16,6 +16,7 @@
 #include "ui/pcm/PCMGlobalsWindow.h"
 #include "ui/playlist/PlaylistWidget.h"
 #include "ui/psg/SSGGlobalsWidget.h"
+#include "ui/rack/ChannelsWidget.h"
 #include "ui/transport/TopWidget.h"
 #include "vgm/VGMStream.h"
 
@@ -131,6 +132,8 @@ bool MainWindow::loadTemplate(const QString& resourcePath)
 
 void MainWindow::postLoad()
 {
+    if (channelsSubWindow)
+        channelsWidget->rebuild();
     // The song-wide panels show the loaded project's values.
     if (ssgGlobalsWidget)
         ssgGlobalsWidget->doUpdate();
