@@ -117,14 +117,23 @@ int PlaylistPatternsWidget::rowTop(int row) const
     return row * m_rowHeight - m_scroll;
 }
 
+QMap<int, float> PlaylistPatternsWidget::activePatterns() const
+{
+    if (!m_application || m_application->project().playMode() != Project::SONG)
+        return {};
+    return m_application->project().playlist().activePatternsAtTime(m_position);
+}
+
 bool PlaylistPatternsWidget::isLit(int row) const
+{
+    return isLit(row, activePatterns());
+}
+
+bool PlaylistPatternsWidget::isLit(int row, const QMap<int, float>& active) const
 {
     if (!m_application)
         return false;
     const Project& project = m_application->project();
-    if (project.playMode() != Project::SONG)
-        return false;
-    const QMap<int, float> active = project.playlist().activePatternsAtTime(m_position);
     const auto start = active.constFind(row);
     if (start == active.cend())
         return false;
@@ -157,6 +166,7 @@ void PlaylistPatternsWidget::paintFull(QPaintEvent*)
     const int w = width();
     // Read without creating patterns: a paint never changes the project.
     const Project* project = m_application ? &m_application->project() : nullptr;
+    const QMap<int, float> active = activePatterns();
     for (int row = firstVisibleRow(); row <= lastVisibleRow(); ++row) {
         const int top = rowTop(row);
         const QRect numberBox(QPoint(0, top), QPoint(h, top + h));
@@ -180,7 +190,7 @@ void PlaylistPatternsWidget::paintFull(QPaintEvent*)
         painter.setPen(palette().color(foregroundRole()));
         painter.drawText(textBox, fontMetrics().elidedText(name, Qt::ElideRight, room), QTextOption());
 
-        const QColor light = isLit(row) ? m_ledColor : m_ledColor.darker(200);
+        const QColor light = isLit(row, active) ? m_ledColor : m_ledColor.darker(200);
         painter.setPen(light.darker(200));
         painter.setBrush(light);
         painter.drawRect(QRect(QPoint(w - 10, top), QPoint(w - 2, top + h)));
@@ -193,9 +203,11 @@ void PlaylistPatternsWidget::paintPartial(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const int h = m_rowHeight;
     const int w = width();
+    // The lights of the patterns sounding now; the others stay as the cached picture has them.
+    const QMap<int, float> active = activePatterns();
     for (int row = firstVisibleRow(); row <= lastVisibleRow(); ++row) {
         const int top = rowTop(row);
-        const QColor light = isLit(row) ? m_ledColor : m_ledColor.darker(200);
+        const QColor light = isLit(row, active) ? m_ledColor : m_ledColor.darker(200);
         painter.setPen(light.darker(200));
         painter.setBrush(light);
         painter.drawRect(QRect(QPoint(w - 10, top), QPoint(w - 2, top + h)));

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QColor>
+#include <QMap>
 #include <QMenu>
 
 #include <functional>
@@ -69,6 +70,9 @@ private:
     int firstVisibleRow() const;
     int lastVisibleRow() const;
     int rowTop(int row) const;
+    // Pattern index -> start of its placement sounding at the play position; empty outside song mode.
+    QMap<int, float> activePatterns() const;
+    bool isLit(int row, const QMap<int, float>& active) const;
     // Pushes the command made for the application's main window; nothing without one.
     void push(const std::function<QUndoCommand*(CommandHost*)>& make);
 
