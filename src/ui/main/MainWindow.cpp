@@ -21,6 +21,9 @@
 #include "ui/pcm/PCMGlobalsWindow.h"
 #include "ui/pcm/PCMWidgetWindow.h"
 #include "ui/pcm/ROMBuilderDialog.h"
+#ifdef VELLO_PIANO_ROLL_WINDOW
+#include "ui/pianoroll/PianoRollWidget.h"
+#endif
 #include "ui/psg/NoiseWidget.h"
 #include "ui/psg/SSGGlobalsWidget.h"
 #include "ui/psg/SSGWidget.h"
@@ -255,6 +258,8 @@ void MainWindow::play(bool record)
         countoffTimer.start(0);
         return;
     }
+    if (playPianoRollLoop())
+        return;
     // The song's range dragged on the playlist's ruler, when the playlist is in front.
     if (playlistWidget && playlistSubWindow && mdiArea->activeSubWindow() == playlistSubWindow
         && _app->project().playMode() == Project::SONG && playlistWidget->hasLoop()) {
@@ -336,6 +341,7 @@ void MainWindow::frame()
         channelsWidget->doUpdate(position, false);
     if (playlistWidget)
         playlistWidget->doUpdate(position, false);
+    updatePianoRolls(position, false);
 }
 
 void MainWindow::compileStarted()
@@ -365,12 +371,6 @@ void MainWindow::cleanChanged(bool clean)
 }
 
 // Channel editors.
-
-void MainWindow::pianoRollTriggered(int index, bool on)
-{
-    Q_UNUSED(index);
-    Q_UNUSED(on);
-}
 
 void MainWindow::channelSelected(int index)
 {
@@ -469,6 +469,7 @@ void MainWindow::doUpdate()
                 pcm->doUpdate();
         }
     }
+    updatePianoRolls(position, true);
     if (projectInfoDialog)
         projectInfoDialog->doUpdate();
     if (playlistWidget) {
@@ -485,6 +486,10 @@ QString MainWindow::editorKind(const QWidget* editor)
         return tr("SSG");
     if (qobject_cast<const PCMWidgetWindow*>(editor))
         return tr("PCM");
+#ifdef VELLO_PIANO_ROLL_WINDOW
+    if (qobject_cast<const PianoRollWidget*>(editor))
+        return tr("Piano Roll");
+#endif
     return tr("Window");
 }
 
