@@ -18,8 +18,10 @@ import sys
 import tempfile
 import time
 
-import main_window_e2e as base
-from main_window_e2e import Failure, check, log, wait_until
+# The shared set-up is imported from beside this script; no byte code is left in the source tree.
+sys.dont_write_bytecode = True
+import main_window_e2e as base  # noqa: E402
+from main_window_e2e import Failure, check, log, wait_until  # noqa: E402
 
 
 def find_where(screen, predicate, root=None):
