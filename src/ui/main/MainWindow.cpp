@@ -226,7 +226,6 @@ void MainWindow::disableMissingTools()
         ui->actionFMGlobals,   ui->actionSSGGlobals, ui->actionMelodyGlobals,
         ui->actionPCMGlobals,  ui->actionChannels,   ui->actionPlaylist,
         ui->actionOPN,         ui->actionOPL,        ui->actionROMBuilder,
-        ui->actionSongmaker,
     };
     for (QAction* action : missing)
         action->setEnabled(false);
@@ -761,8 +760,31 @@ void MainWindow::romBuilderTriggered()
 {
 }
 
+namespace {
+
+MainWindow::ToolFactory& songMakerFactory()
+{
+    static MainWindow::ToolFactory factory;
+    return factory;
+}
+
+} // namespace
+
+void MainWindow::setSongMakerFactory(ToolFactory factory)
+{
+    songMakerFactory() = std::move(factory);
+}
+
 void MainWindow::songMakerTriggered()
 {
+    if (activateTool(songMakerSubWindow))
+        return;
+    if (!songMakerFactory()) {
+        setStatusMessage(tr("This build has no AI Songmaker."));
+        return;
+    }
+    // A busy songmaker refuses to close; the sub-window then stays, and so does this slot's pointer.
+    openTool(songMakerFactory()(this), &songMakerSubWindow, SizeRule::MinimumSize);
 }
 
 void MainWindow::fmGlobalsTriggered()

@@ -17,6 +17,8 @@
 #include <QSize>
 #include <QTimer>
 
+#include <functional>
+
 class Application;
 class ChannelsWidget;
 class ComposerWidget;
@@ -103,6 +105,12 @@ public:
 
     // Sub-windows of the tools, null while closed.
     MdiSubWindow* styleWindow() const { return styleSubWindow; }
+    MdiSubWindow* songMakerWindow() const { return songMakerSubWindow; }
+
+    // The songmaker window links libtorch and lives in a library of its own: the program installs what
+    // makes it (the window is the parent). Without one, "AI Songmaker" says that the build lacks it.
+    using ToolFactory = std::function<QWidget*(MainWindow*)>;
+    static void setSongMakerFactory(ToolFactory factory);
 
 public Q_SLOTS:
     // Transport.

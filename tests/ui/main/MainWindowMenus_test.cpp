@@ -133,7 +133,7 @@ TEST_F(MainWindowMenusTest, ShortcutsAndEnabledEntries)
         {"&Tools > &Import FM Patches > OPL (Vellophone Lumen)", none, false},
         {"&Tools > &Media Player", none, true},
         {"&Tools > &ROM Builder", none, false},
-        {"&Tools > AI &Songmaker", QKeySequence(QStringLiteral("Alt+S")), false},
+        {"&Tools > AI &Songmaker", QKeySequence(QStringLiteral("Alt+S")), true},
     };
     for (const Entry& entry : entries) {
         SCOPED_TRACE(entry.path);
