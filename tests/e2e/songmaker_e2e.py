@@ -27,15 +27,20 @@ HIGHEST_KEY = 96
 WINDOW = 16384
 
 
-def goertzel_power(samples, first, count, hz):
-    """Power of the left channel at hz over frames [first, first + count), Hann-windowed."""
+HANN = [0.5 - 0.5 * math.cos(2.0 * math.pi * n / (WINDOW - 1)) for n in range(WINDOW)]
+
+
+def windowed(samples, first):
+    """The left channel of WINDOW frames from `first`, Hann-windowed."""
+    return [samples[2 * (first + n)] * HANN[n] for n in range(WINDOW)]
+
+
+def goertzel_power(segment, hz):
+    """Power of the segment at hz."""
     coefficient = 2.0 * math.cos(2.0 * math.pi * hz / RATE)
     s1 = s2 = 0.0
-    for n in range(count):
-        weight = 0.5 - 0.5 * math.cos(2.0 * math.pi * n / (count - 1))
-        s0 = samples[2 * (first + n)] * weight + coefficient * s1 - s2
-        s2 = s1
-        s1 = s0
+    for x in segment:
+        s1, s2 = x + coefficient * s1 - s2, s1
     return s1 * s1 + s2 * s2 - coefficient * s1 * s2
 
 
@@ -47,11 +52,11 @@ def tuning_ratio(samples, first, last, windows=8):
         return 0.0
     on = off = 0.0
     for w in range(windows):
-        start = first + span * w // max(1, windows - 1)
+        segment = windowed(samples, first + span * w // max(1, windows - 1))
         for key in range(LOWEST_KEY, HIGHEST_KEY + 1):
             hz = 440.0 * 2.0 ** ((key - 69) / 12.0)
-            on += goertzel_power(samples, start, WINDOW, hz)
-            off += goertzel_power(samples, start, WINDOW, hz * 2.0 ** (0.5 / 12.0))
+            on += goertzel_power(segment, hz)
+            off += goertzel_power(segment, hz * 2.0 ** (0.5 / 12.0))
     return on / off if off > 0 else float("inf")
 
 

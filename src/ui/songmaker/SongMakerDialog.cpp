@@ -755,9 +755,10 @@ void SongMakerDialog::models_from_bson(const bson_t& document)
         bool found = false;
         Model model;
     };
-    Loaded loaded[] = {{"chords", DidadUdude::chordsNetwork(), &chordsModel, ui->chordsModelWidget},
-                       {"phrases", DidadUdude::phrasesNetwork(), &phrasesModel, ui->phrasesModelWidget},
-                       {"durations", DidadUdude::durationsNetwork(), &durationsModel, ui->durationsModelWidget}};
+    Loaded loaded[] = {{"chords", DidadUdude::chordsNetwork(), &chordsModel, ui->chordsModelWidget, false, {}},
+                       {"phrases", DidadUdude::phrasesNetwork(), &phrasesModel, ui->phrasesModelWidget, false, {}},
+                       {"durations", DidadUdude::durationsNetwork(), &durationsModel, ui->durationsModelWidget,
+                        false, {}}};
     // One forward cursor: keys are found only in the order they are written.
     bson_iter_t cursor;
     if (!bson_iter_init(&cursor, &document))

@@ -57,11 +57,17 @@ class ModelFilesTest : public SongMakerTest
 protected:
     void drop(const QString& text)
     {
+        // As a drag from outside: it enters, then drops.
         QMimeData data;
         data.setData(QStringLiteral("text/uri-list"), text.toUtf8());
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&songMaker(), &enter);
+        EXPECT_TRUE(enter.isAccepted());
         QDropEvent event(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(&songMaker(), &event);
     }
+
+    static QString uri(const QString& path) { return QString::fromUtf8(QUrl::fromLocalFile(path).toEncoded()); }
 
     // A document in the layout of a model file with the given model documents and fields.
     static QByteArray document(const std::vector<std::pair<const char*, QByteArray>>& entries)
@@ -103,7 +109,7 @@ TEST_F(ModelFilesTest, TrainedSetRoundTripsWithItsChoicesAndLayerSizes)
     frame()->close();
     SongMakerDialog& fresh = songMaker();
     EXPECT_TRUE(fresh.chords().W1.empty());
-    drop(QUrl::fromLocalFile(path).toString() + QStringLiteral("\r\n"));
+    drop(uri(path) + QStringLiteral("\r\n"));
     EXPECT_EQ(status(), QStringLiteral("Opened set.mdl."));
     EXPECT_TRUE(sameModel(fresh.chords(), chords));
     EXPECT_TRUE(sameModel(fresh.phrases(), phrases));
@@ -188,7 +194,7 @@ TEST_F(ModelFilesTest, HostileFilesChangeNothingButTheStatus)
         const QString path = dir.filePath(QString::fromUtf8(name) + QStringLiteral(".mdl"));
         write(path, bytes);
         statuses.clear();
-        drop(QUrl::fromLocalFile(path).toString());
+        drop(uri(path));
         EXPECT_EQ(status(), QStringLiteral("error decoding file"));
         EXPECT_TRUE(dialog.chords().W1[0].equal(before.W1[0]));
         EXPECT_EQ(child<QComboBox>("drumTrackComboBox")->currentText(), QStringLiteral("Savage"));
@@ -212,8 +218,8 @@ TEST_F(ModelFilesTest, DropsCountOnlyLocalModelFiles)
     ASSERT_TRUE(dialog.saveTo(dir.filePath(QStringLiteral("upper.MDL"))));
     struct Case { QString uris; QString status; };
     const Case cases[] = {
-        {QUrl::fromLocalFile(dir.filePath(QStringLiteral("with blank.mdl"))).toString(), "Opened with blank.mdl."},
-        {QUrl::fromLocalFile(dir.filePath(QStringLiteral("upper.MDL"))).toString(), ""},
+        {uri(dir.filePath(QStringLiteral("with blank.mdl"))), "Opened with blank.mdl."},
+        {uri(dir.filePath(QStringLiteral("upper.MDL"))), ""},
         {QStringLiteral("https://example.org/set.mdl"), ""},
         {QStringLiteral("no uri at all"), ""},
     };
@@ -232,7 +238,7 @@ TEST_F(ModelFilesTest, DropWhileBusyIsIgnored)
     prepareQuickRun(1);
     child<QPushButton>("okPushButton")->click();
     ASSERT_TRUE(dialog.isBusy());
-    drop(QUrl::fromLocalFile(dir.filePath(QStringLiteral("set.mdl"))).toString());
+    drop(uri(dir.filePath(QStringLiteral("set.mdl"))));
     EXPECT_NE(status(), QStringLiteral("Opened set.mdl."));
     ASSERT_TRUE(waitFor([&] { return !dialog.isBusy(); }, 300000));
 }

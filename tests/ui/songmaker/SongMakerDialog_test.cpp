@@ -3,6 +3,8 @@
 #include "ui/songmaker/support/SongMakerFixture.h"
 
 #include "model/ChannelSettings.h"
+#include "model/FMChannelSettings.h"
+#include "model/PCMChannelSettings.h"
 #include "model/Pattern.h"
 #include "ui/main/MdiArea.h"
 #include "ui/main/MdiSubWindow.h"
@@ -170,7 +172,7 @@ TEST_F(SongMakerTest, BadLayerSizesAreRefusedBeforeAnythingRuns)
         EXPECT_FALSE(dialog.isBusy());
         EXPECT_EQ(status(), QStringLiteral("Every network needs hidden layers of 1 to 4096 nodes."));
     }
-    EXPECT_EQ(project().channelCount(), 2); // the PSG template, untouched
+    EXPECT_EQ(AnsweringSongMaker::questions, 0);
 }
 
 TEST_F(SongMakerTest, RunFromOkToTheSongInTheProject)

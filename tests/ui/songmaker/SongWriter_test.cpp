@@ -8,6 +8,8 @@
 #include "midi/MIDIFile.h"
 #include "model/BSON.h"
 #include "model/ChannelSettings.h"
+#include "model/FMChannelSettings.h"
+#include "model/PCMChannelSettings.h"
 #include "model/OPM.h"
 #include "model/Pattern.h"
 #include "resources/VelloResources.h"
@@ -15,6 +17,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QUndoStack>
+
+#include <algorithm>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -62,7 +67,7 @@ protected:
         return result;
     }
 
-    std::vector<Placement> placements() const
+    std::vector<Placement> placements()
     {
         std::vector<Placement> result;
         for (const Playlist::Item* item : host.project().playlist().items())

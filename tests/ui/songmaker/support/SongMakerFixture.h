@@ -4,6 +4,7 @@
 
 #include "WindowTest.h"
 
+#include "ui/main/MdiSubWindow.h"
 #include "ui/songmaker/SongMakerDialog.h"
 
 #include <QAction>
@@ -38,6 +39,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+public:
     // Opens the songmaker as "AI Songmaker" does (the main window is shown first).
     SongMakerDialog& songMaker();
     MdiSubWindow* frame() { return window().songMakerWindow(); }
