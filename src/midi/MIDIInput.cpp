@@ -40,9 +40,13 @@ void MIDIInput::destroy()
 {
     if (!_instance)
         return;
-    _instance->_pmError = _instance->backend_->close();
-    if (_instance->_pmError != MIDIBackend::kNoError)
-        _instance->printError("[close] PortMIDI error: %s\n");
+    // Only a stream that was opened is closed: with no device there is nothing to close, and the library
+    // would only complain of a bad pointer.
+    if (_instance->backend_->deviceInfo(_instance->_pmDeviceId).opened) {
+        _instance->_pmError = _instance->backend_->close();
+        if (_instance->_pmError != MIDIBackend::kNoError)
+            _instance->printError("[close] PortMIDI error: %s\n");
+    }
     _instance->_pmError = _instance->backend_->terminate();
     if (_instance->_pmError != MIDIBackend::kNoError)
         _instance->printError("[terminate] PortMIDI error: %s\n");

@@ -299,17 +299,17 @@ QByteArray ROM::header() const
 
 void ROM::remove(int index)
 {
-    const uint32_t headerBefore = uint32_t(header().size());
+    if (index < 0 || index >= m_offsets.size()) {
+        return;
+    }
     const uint32_t removedBytes = size(index);
+    // The header loses just this entry: its offset, its name and the terminator.
+    const uint32_t shrink = uint32_t(4 + nameBytes(m_names[index]).size() + 1);
     m_offsets.removeAt(index);
     m_names.removeAt(index);
     m_sources.removeAt(index);
-    for (int i = index; i < m_offsets.size(); ++i) {
-        m_offsets[i] -= removedBytes;
-    }
-    const uint32_t shrink = headerBefore - uint32_t(header().size());
-    for (uint32_t& offset : m_offsets) {
-        offset -= shrink;
+    for (int i = 0; i < m_offsets.size(); ++i) {
+        m_offsets[i] -= i < index ? shrink : shrink + removedBytes;
     }
     m_size -= removedBytes + shrink;
 }

@@ -107,13 +107,22 @@ TEST_F(MIDIInputTest, ReadHandsOverAtMostOneBufferOfCleanMessages)
     EXPECT_TRUE(input->read().isEmpty());
 }
 
-TEST_F(MIDIInputTest, DestroyClosesAndReportsClosingWhatWasNeverOpened)
+TEST_F(MIDIInputTest, DestroyClosesWhatWasOpenedAndIsQuietWithoutADevice)
 {
+    backend->addDevice("Keys", true);
+    MIDIInput::instance()->init();
+    ASSERT_EQ(backend->openDevice(), 0);
+    testing::internal::CaptureStderr();
+    MIDIInput::destroy();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+    // With no device nothing was opened: nothing to close and nothing to complain about.
+    backend = new FakeMIDIBackend;
+    MIDIInput::setBackend(backend);
     MIDIInput::instance()->init();
     testing::internal::CaptureStderr();
     MIDIInput::destroy();
-    const std::string printed = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(printed, "[close] PortMIDI error: Bad pointer\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     // The backend went with the singleton; the next one starts afresh.
     backend = new FakeMIDIBackend;
     MIDIInput::setBackend(backend);

@@ -1,10 +1,11 @@
 // The optimizer on 2,000 samples (a 60 MB ROM) and 16 PCM channels x 64 patterns x 500 notes, of which
-// a tenth of the samples are played.
+// a tenth of the samples are played; then the ROM builder's table of 1,000 rows painted offscreen.
 #include "commands/support/CountingHost.h"
 #include "model/PCMChannelSettings.h"
 #include "model/Pattern.h"
 #include "model/Project.h"
 #include "model/Track.h"
+#include "ui/pcm/ROMBuilderDialog.h"
 #include "ui/pcm/ROMOptimizer.h"
 
 #include <QByteArray>
@@ -12,12 +13,50 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QApplication>
+#include <QTableView>
 #include <QUndoStack>
 
+#include <algorithm>
 #include <cstdio>
 
-int main()
+namespace {
+
+// Paints the builder's table with 1,000 rows (sizes known from the files) and gives the slowest of a
+// few paints in milliseconds.
+double builderRepaintMs(const QString& folder)
 {
+    constexpr int kRows = 1000;
+    ROMBuilderDialog builder;
+    builder.resize(700, 900);
+    for (int row = 0; row < kRows; ++row) {
+        const QString path = folder + QStringLiteral("/s%1.pcm").arg(row);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly)) {
+            return -1;
+        }
+        file.write(QByteArray(100 + row, 'p'));
+        file.close();
+        builder.add_(path);
+    }
+    QTableView* table = builder.findChild<QTableView*>(QStringLiteral("tableView"));
+    builder.show();
+    double slowest = 0;
+    for (int round = 0; round < 5; ++round) {
+        QElapsedTimer timer;
+        timer.start();
+        table->viewport()->grab();
+        slowest = std::max(slowest, timer.nsecsElapsed() / 1e6);
+    }
+    return slowest;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
     constexpr int kSamples = 2000;
     constexpr int kSampleBytes = 30000;
     constexpr int kChannels = 16;
@@ -81,6 +120,11 @@ int main()
         std::fprintf(stderr, "%s\n", qPrintable(result.message));
         return 1;
     }
+    const double paintMs = builderRepaintMs(dir.path());
+    if (paintMs < 0) {
+        return 1;
+    }
+    std::printf("bench_rom: builder table of 1000 rows painted in %.2f ms\n", paintMs);
     std::printf("bench_rom: optimizer on %d samples, %d channels x %d patterns x %d notes: %lld ms\n", kSamples,
                 kChannels, kPatterns, kNotes, static_cast<long long>(ms));
     return 0;

@@ -8,6 +8,9 @@
 #include "midi/MIDIInput.h"
 #include "model/BSON.h"
 #include "model/ChannelSettings.h"
+#include "model/NoiseChannelSettings.h"
+#include "model/PCMChannelSettings.h"
+#include "model/SSGChannelSettings.h"
 #include "resources/VelloResources.h"
 #include "settings/VellophoneStudio.h"
 #include "ui/browser/FilesystemTreeView.h"
@@ -15,6 +18,12 @@
 #include "ui/main/MdiArea.h"
 #include "ui/main/MdiSubWindow.h"
 #include "ui/main/StyleDialog.h"
+#include "ui/pcm/PCMGlobalsWindow.h"
+#include "ui/pcm/PCMWidgetWindow.h"
+#include "ui/pcm/ROMBuilderDialog.h"
+#include "ui/psg/NoiseWidget.h"
+#include "ui/psg/SSGGlobalsWidget.h"
+#include "ui/psg/SSGWidget.h"
 #include "ui/player/Player.h"
 #include "ui/settings/ProjectInfoDialog.h"
 #include "ui/settings/ProjectInfoScreenDialog.h"
@@ -170,6 +179,7 @@ MainWindow::MainWindow(QWidget* parent, Application* app)
     connect(ui->actionPCMGlobals, &QAction::triggered, this, &MainWindow::romGlobalsTriggered);
 
     countoffTimer.setSingleShot(true);
+    connect(&countoffTimer, &QTimer::timeout, this, &MainWindow::countoffTimeout);
 
     connect(splitter, &QSplitter::splitterMoved, this, &MainWindow::splitterMoved);
 
@@ -179,6 +189,8 @@ MainWindow::MainWindow(QWidget* parent, Application* app)
 
 MainWindow::~MainWindow()
 {
+    // Renders and uploads report to this window: they end before it goes.
+    joinFileWorkers();
     // No MIDI message may be read once the input is closed.
     midiPoller.stop();
     midiPoller.quit();
@@ -198,7 +210,8 @@ MainWindow::~MainWindow()
     MdiSubWindow** toolWindows[] = {&channelsSubWindow,   &playlistSubWindow,    &settingsSubWindow,
                                     &projectInfoSubWindow, &styleSubWindow,       &opnImportSubWindow,
                                     &oplImportSubWindow,  &playerSubWindow,      &fmGlobalsSubWindow,
-                                    &ssgGlobalsSubWindow, &melodyGlobalsSubWindow, &composerSubWindow};
+                                    &ssgGlobalsSubWindow, &melodyGlobalsSubWindow, &composerSubWindow,
+                                    &pcmGlobalsSubWindow, &romBuilderSubWindow};
     for (MdiSubWindow** slot : toolWindows) {
         if (!*slot)
             continue;
@@ -222,10 +235,9 @@ void MainWindow::disableMissingTools()
 {
     // Each entry leaves this list when its tool joins the program.
     const QList<QAction*> missing = {
-        ui->actionSave,        ui->actionSaveAs,     ui->actionPublish,      ui->actionRender,
-        ui->actionFMGlobals,   ui->actionSSGGlobals, ui->actionMelodyGlobals,
-        ui->actionPCMGlobals,  ui->actionChannels,   ui->actionPlaylist,
-        ui->actionOPN,         ui->actionOPL,        ui->actionROMBuilder,
+        ui->actionFMGlobals,   ui->actionMelodyGlobals,
+        ui->actionChannels,    ui->actionPlaylist,
+        ui->actionOPN,         ui->actionOPL,
     };
     for (QAction* action : missing)
         action->setEnabled(false);
@@ -235,8 +247,12 @@ void MainWindow::disableMissingTools()
 
 void MainWindow::play(bool record)
 {
-    Q_UNUSED(record);
     frameTimer.start(kFrameIntervalMs);
+    if (record) {
+        // The count-off starts at the next turn of the event loop and starts the recording itself.
+        countoffTimer.start(0);
+        return;
+    }
     _app->play();
 }
 
@@ -248,8 +264,12 @@ void MainWindow::pause()
 
 void MainWindow::stop()
 {
+    // A stop during the count-off cancels the recording it would start.
+    countoffTimer.stop();
+    countoffCounter = 3;
     _app->stop();
     frameTimer.stop();
+    takeRecording();
     setStatusMessage(tr("Ready."));
     doUpdate();
 }
@@ -330,10 +350,6 @@ void MainWindow::cleanChanged(bool clean)
     updateWindowTitle();
 }
 
-void MainWindow::uploadPCM()
-{
-}
-
 // Channel editors.
 
 void MainWindow::pianoRollTriggered(int index, bool on)
@@ -345,22 +361,62 @@ void MainWindow::pianoRollTriggered(int index, bool on)
 void MainWindow::channelSelected(int index)
 {
     selectedChannel = index;
+    if (index < 0 || index >= channels())
+        return;
+    // The channel's instrument editor opens once; a second request brings it forward.
+    for (MdiSubWindow* window : channelSubWindows.value(index)) {
+        if (isInstrumentEditor(window->widget())) {
+            mdiArea->setActiveSubWindow(window);
+            return;
+        }
+    }
+    Channel& channel = _app->project().getChannel(index);
+    QWidget* editor = nullptr;
+    bool fitToContents = false;
+    switch (channel.type()) {
+    case Channel::NOISE:
+        if (auto* settings = dynamic_cast<NoiseChannelSettings*>(channel.settings())) {
+            auto* noise = new NoiseWidget(nullptr, _app);
+            noise->setSettings(settings);
+            editor = noise;
+        }
+        break;
+    case Channel::SSG:
+        if (auto* settings = dynamic_cast<SSGChannelSettings*>(channel.settings())) {
+            auto* ssg = new SSGWidget(nullptr, _app);
+            ssg->setSettings(settings);
+            editor = ssg;
+        }
+        break;
+    case Channel::PCM:
+        if (auto* settings = dynamic_cast<PCMChannelSettings*>(channel.settings())) {
+            auto* pcm = new PCMWidgetWindow(nullptr, _app);
+            pcm->setSettings(settings);
+            editor = pcm;
+            fitToContents = true;
+        }
+        break;
+    default:
+        break;
+    }
+    if (!editor)
+        return;
+    auto* subWindow = new MdiSubWindow(mdiArea);
+    subWindow->setAttribute(Qt::WA_DeleteOnClose);
+    subWindow->setWidget(editor);
+    subWindow->setWindowTitle(QStringLiteral("%1: %2").arg(channel.name(), editorKind(editor)));
+    addChannelWindow(index, subWindow);
+    mdiArea->addSubWindow(subWindow, Qt::WindowFlags());
+    if (fitToContents)
+        subWindow->resize(subWindow->minimumSizeHint());
+    subWindow->show();
+    mdiArea->setActiveSubWindow(subWindow);
 }
 
-// Live MIDI.
-
-void MainWindow::handleMIDIMessage(long msg)
+bool MainWindow::isInstrumentEditor(const QWidget* widget)
 {
-    Q_UNUSED(msg);
-}
-
-void MainWindow::handleMIDISync()
-{
-    _app->midiSync();
-}
-
-void MainWindow::showPadsDialog()
-{
+    return qobject_cast<const NoiseWidget*>(widget) || qobject_cast<const SSGWidget*>(widget)
+        || qobject_cast<const PCMWidgetWindow*>(widget);
 }
 
 // Refresh and the operations the edit commands use.
@@ -387,18 +443,44 @@ void MainWindow::doUpdate()
             window->setWindowTitle(
                 QStringLiteral("%1: %2").arg(song.getChannel(it.key()).name(), editorKind(window->widget())));
     }
+    if (ssgGlobalsWidget)
+        ssgGlobalsWidget->doUpdate();
+    if (pcmGlobalsWindow)
+        pcmGlobalsWindow->doUpdate();
+    for (const QList<MdiSubWindow*>& windows : std::as_const(channelSubWindows)) {
+        for (MdiSubWindow* window : windows) {
+            if (auto* pcm = qobject_cast<PCMWidgetWindow*>(window->widget()))
+                pcm->doUpdate();
+        }
+    }
     if (projectInfoDialog)
         projectInfoDialog->doUpdate();
 }
 
 QString MainWindow::editorKind(const QWidget* editor)
 {
-    Q_UNUSED(editor);
+    if (qobject_cast<const NoiseWidget*>(editor))
+        return tr("Noise");
+    if (qobject_cast<const SSGWidget*>(editor))
+        return tr("SSG");
+    if (qobject_cast<const PCMWidgetWindow*>(editor))
+        return tr("PCM");
     return tr("Window");
 }
 
 void MainWindow::channelSettingsUpdated()
 {
+    for (const QList<MdiSubWindow*>& windows : std::as_const(channelSubWindows)) {
+        for (MdiSubWindow* window : windows) {
+            QWidget* editor = window->widget();
+            if (auto* noise = qobject_cast<NoiseWidget*>(editor))
+                noise->doUpdate();
+            else if (auto* ssg = qobject_cast<SSGWidget*>(editor))
+                ssg->doUpdate();
+            else if (auto* pcm = qobject_cast<PCMWidgetWindow*>(editor))
+                pcm->doUpdate();
+        }
+    }
 }
 
 int MainWindow::channels() const
@@ -758,6 +840,15 @@ void MainWindow::showProjectInfoScreen()
 
 void MainWindow::romBuilderTriggered()
 {
+    if (activateTool(romBuilderSubWindow))
+        return;
+    romBuilderDialog = new ROMBuilderDialog(this);
+    MdiSubWindow* window = openTool(romBuilderDialog, &romBuilderSubWindow, SizeRule::MinimumSizeHint,
+                                    romBuilderDialog->windowTitle());
+    connect(window, &MdiSubWindow::closed, this, [this, window] {
+        if (romBuilderSubWindow == nullptr || romBuilderSubWindow == window)
+            romBuilderDialog = nullptr;
+    });
 }
 
 namespace {
@@ -793,6 +884,15 @@ void MainWindow::fmGlobalsTriggered()
 
 void MainWindow::ssgGlobalsTriggered()
 {
+    if (activateTool(ssgGlobalsSubWindow))
+        return;
+    ssgGlobalsWidget = new SSGGlobalsWidget(this, _app);
+    MdiSubWindow* window = openTool(ssgGlobalsWidget, &ssgGlobalsSubWindow, SizeRule::MinimumSizeHint,
+                                    ssgGlobalsWidget->windowTitle());
+    connect(window, &MdiSubWindow::closed, this, [this, window] {
+        if (ssgGlobalsSubWindow == nullptr || ssgGlobalsSubWindow == window)
+            ssgGlobalsWidget = nullptr;
+    });
 }
 
 void MainWindow::melodyGlobalsTriggered()
@@ -801,6 +901,15 @@ void MainWindow::melodyGlobalsTriggered()
 
 void MainWindow::romGlobalsTriggered()
 {
+    if (activateTool(pcmGlobalsSubWindow))
+        return;
+    pcmGlobalsWindow = new PCMGlobalsWindow(this, _app);
+    MdiSubWindow* window = openTool(pcmGlobalsWindow, &pcmGlobalsSubWindow, SizeRule::MinimumSizeHint,
+                                    tr("PCM Sample ROM"));
+    connect(window, &MdiSubWindow::closed, this, [this, window] {
+        if (pcmGlobalsSubWindow == nullptr || pcmGlobalsSubWindow == window)
+            pcmGlobalsWindow = nullptr;
+    });
 }
 
 void MainWindow::showChannelsWindow()
@@ -819,145 +928,4 @@ void MainWindow::showComposerWindow()
     MdiSubWindow* subWindow = openTool(composerWidget, &composerSubWindow, SizeRule::None);
     // The sub-window deletes the composer with itself.
     connect(subWindow, &MdiSubWindow::closed, this, [this] { composerWidget = nullptr; });
-}
-
-// Project files.
-
-void MainWindow::preLoad()
-{
-    if (projectInfoScreenSubWindow) {
-        projectInfoScreenSubWindow->close();
-        projectInfoScreenSubWindow = nullptr;
-    }
-    // Closing a window shrinks the very lists it is listed in: walk a copy.
-    const QMap<int, QList<MdiSubWindow*>> editorWindows = channelSubWindows;
-    for (const QList<MdiSubWindow*>& windows : editorWindows) {
-        for (MdiSubWindow* window : windows) {
-            window->close();
-            delete window;
-        }
-    }
-    channelSubWindows.clear();
-    _app->undoStack()->clear();
-}
-
-bool MainWindow::loadTemplate(const QString& resourcePath)
-{
-    // Decoded from memory: no file of a fixed name in the temporary folder that another instance could
-    // be writing at the same time.
-    QFile resource(resourcePath);
-    Project loaded;
-    try {
-        if (!resource.open(QIODevice::ReadOnly))
-            throw BSON::DECODE_ERROR;
-        loaded = BSON::decodeData(resource.readAll());
-    } catch (const char* error) {
-        setStatusMessage(QString::fromUtf8(error));
-        return false;
-    }
-    preLoad();
-    _app->project() = std::move(loaded);
-    updateWindowTitle();
-    postLoad();
-    return true;
-}
-
-void MainWindow::postLoad()
-{
-    ui->topWidget->updateFromProject(_app->project());
-    ui->topWidget->doUpdate(_app->position());
-    setStatusMessage(tr("Template loaded."));
-}
-
-void MainWindow::updateWindowTitle()
-{
-    const QString path = _app->project().path();
-    const bool untitled = path.isEmpty() || path.startsWith(QLatin1Char('.'));
-    const QString name = untitled ? tr("untitled") : QFileInfo(path).fileName();
-    const QString modified = _app->undoStack()->isClean() ? QString() : QStringLiteral("*");
-    setWindowTitle(tr("Vellophone Studio [%1%2]").arg(name, modified));
-}
-
-void MainWindow::openTriggered()
-{
-    const QString path =
-        QFileDialog::getOpenFileName(this, tr("Open file"), QString(), tr("Vellophone Studio Projects (*.vlp)"),
-                                     nullptr, QFileDialog::DontUseNativeDialog);
-    if (path.isEmpty())
-        return;
-    // Decoded before anything is closed or cleared: a file that does not decode changes nothing.
-    Project loaded;
-    try {
-        loaded = BSON::decode(path);
-    } catch (const char* error) {
-        setStatusMessage(QString::fromUtf8(error));
-        return;
-    }
-    preLoad();
-    _app->project() = std::move(loaded);
-    updateWindowTitle();
-    postLoad();
-    setStatusMessage(tr("Opened %1.").arg(QFileInfo(path).fileName()));
-    showProjectInfoScreen();
-}
-
-void MainWindow::saveTriggered()
-{
-}
-
-void MainWindow::saveAsTriggered()
-{
-}
-
-void MainWindow::publishTriggered()
-{
-}
-
-void MainWindow::renderTriggered()
-{
-}
-
-void MainWindow::loadEmptyTemplate()
-{
-    loadTemplate(QStringLiteral(":/templates/empty.vlp"));
-}
-
-void MainWindow::loadPSGTemplate()
-{
-    loadTemplate(QStringLiteral(":/templates/opn-psg.vlp"));
-}
-
-void MainWindow::loadFM4Template()
-{
-    loadTemplate(QStringLiteral(":/templates/opn-fm.vlp"));
-}
-
-void MainWindow::loadFM4PSGTemplate()
-{
-    loadTemplate(QStringLiteral(":/templates/opn-full.vlp"));
-}
-
-void MainWindow::loadSSGTemplate()
-{
-    loadTemplate(QStringLiteral(":/templates/opl-ssg.vlp"));
-}
-
-void MainWindow::loadFM2Template()
-{
-    loadTemplate(QStringLiteral(":/templates/opl-fm.vlp"));
-}
-
-void MainWindow::loadFM2SSGTemplate()
-{
-    loadTemplate(QStringLiteral(":/templates/opl-fm-ssg.vlp"));
-}
-
-void MainWindow::loadFM2RhythmTemplate()
-{
-    loadTemplate(QStringLiteral(":/templates/opl-fm-rhythm.vlp"));
-}
-
-void MainWindow::loadFM2RhythmSSGTemplate()
-{
-    loadTemplate(QStringLiteral(":/templates/opl-full.vlp"));
 }

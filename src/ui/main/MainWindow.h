@@ -7,6 +7,7 @@
 #include "commands/CommandHost.h"
 #include "midi/MIDIPoller.h"
 #include "model/Project.h"
+#include "settings/VellophoneStudio.h"
 #include "ui/browser/FilesystemModel.h"
 #include "ui/browser/SortFilterProxyModel.h"
 
@@ -14,10 +15,12 @@
 #include <QList>
 #include <QMainWindow>
 #include <QMap>
+#include <QPointer>
 #include <QSize>
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 class Application;
 class ChannelsWidget;
@@ -37,6 +40,7 @@ class PlaylistWidget;
 class ProjectInfoDialog;
 class QMdiSubWindow;
 class QSplitter;
+class QThread;
 class ROMBuilderDialog;
 class SettingsDialog;
 class SongMakerDialog;
@@ -102,6 +106,12 @@ public:
     bool loadTemplate(const QString& resourcePath);
     void postLoad();
     void updateWindowTitle();
+    // The whole load sequence of a project file (MainWindowFiles.cpp). The file is decoded first: only a
+    // project that decodes replaces the open one with its windows, history and title; otherwise the
+    // status shows the decoder's error, nothing changes and the result is false.
+    bool load(const QString& path);
+    // Render and upload workers not yet finished.
+    int runningFileWorkers() const;
 
     // Sub-windows of the tools, null while closed.
     MdiSubWindow* styleWindow() const { return styleSubWindow; }
@@ -180,9 +190,25 @@ public Q_SLOTS:
     void cleanChanged(bool clean);
     void uploadPCM();
 
+    // Live keys, pads and bends (MainWindowMIDI.cpp), sounded on the channel the user is working on.
+    void keyOn(int key, int velocity);
+    void keyOff(int key);
+    // For keys that come one at a time (the editors' on-screen keyboards), outside a poller burst.
+    void keyOnWithSync(int key, int velocity);
+    void keyOffWithSync(int key);
+    void padOn(int pad, int velocity);
+    void padOff(int pad);
+    // 14-bit bend, 0 to 16383.
+    void pitchChange(int pitch);
+    void countoffTimeout();
+    void storeMIDIPads();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     // How a tool's sub-window is sized.
@@ -205,6 +231,30 @@ private:
     void closeChannelWindows(int index);
     // The title of a channel editor's sub-window names the channel and the kind of editor.
     static QString editorKind(const QWidget* editor);
+    // Whether the widget is a channel's instrument editor (not a piano roll).
+    static bool isInstrumentEditor(const QWidget* widget);
+
+    // Project files, render and upload (MainWindowFiles.cpp).
+    // Writes the project through a QSaveFile; reports "Saved %1." or "Could not save %1.".
+    bool saveProject(const QString& path);
+    // Runs body on a worker thread of its own, joined at the latest when the window goes.
+    void startFileWorker(std::function<void()> body);
+    void joinFileWorkers();
+    // Worker threads: they read only their own snapshot and report to the window by queued calls.
+    static void renderWorker(MainWindow* window, Vellophone_Studio::Profile profile,
+                             std::shared_ptr<Project> project, QString path);
+    static void patternUploadWorker(MainWindow* window, Vellophone_Studio::Profile profile,
+                                    std::shared_ptr<Project> project, float position);
+    static void songUploadWorker(MainWindow* window, Vellophone_Studio::Profile profile,
+                                 std::shared_ptr<Project> project, float position);
+    static void uploadLeadingPCM(MainWindow* window, const QByteArray& stream);
+    // Queued onto the GUI thread from a worker.
+    void postStatus(const QString& text);
+
+    // Live MIDI (MainWindowMIDI.cpp). The channel a live key is meant for, or -1 when there is none.
+    int liveChannel();
+    // A take that is not empty becomes one edit command.
+    void takeRecording();
 
     Ui::MainWindow* ui;
     FilesystemTreeView* filesystemTreeView;
@@ -261,6 +311,9 @@ private:
     QSize pianoRollRestoreSize;
     QTimer frameTimer;
     QTimer countoffTimer;
+    // Seconds of the count-off still to show.
+    int countoffCounter = 3;
+    QList<QPointer<QThread>> fileWorkers;
     bool shown = false;
     bool firstShowPending = false;
 };

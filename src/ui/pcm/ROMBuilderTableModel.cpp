@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 #include <QMimeData>
+#include <QUrl>
 
 ROMBuilderTableModel::ROMBuilderTableModel(QObject* parent, QList<QString>& names, QList<QString>& files)
     : QAbstractTableModel(parent)
@@ -86,14 +87,15 @@ QStringList ROMBuilderTableModel::mimeTypes() const
 
 QMimeData* ROMBuilderTableModel::mimeData(const QModelIndexList& indexes) const
 {
-    QStringList lines;
+    // One URL per cell, so a dragged row names its file once per column.
+    QList<QUrl> urls;
     for (const QModelIndex& index : indexes) {
         if (index.isValid() && index.row() < _files.size()) {
-            lines.append(QStringLiteral("file://%1").arg(_files[index.row()]));
+            urls.append(QUrl::fromLocalFile(_files[index.row()]));
         }
     }
     auto* data = new QMimeData;
-    data->setData(QStringLiteral("text/uri-list"), lines.join(QStringLiteral("\r\n")).toUtf8());
+    data->setUrls(urls);
     return data;
 }
 

@@ -357,11 +357,13 @@ void SongMakerDialog::closeEvent(QCloseEvent* event)
 
 QMessageBox::StandardButton SongMakerDialog::askToReplaceProject()
 {
-    return QMessageBox::question(this, tr("AI Songmaker"),
-                                 tr("The new song replaces the open project, which has unsaved changes.\n"
-                                    "Do you want to save them first?"),
-                                 QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
-                                 QMessageBox::Cancel);
+    // The question that closing the program asks about the same project.
+    const QString path = mainWindow->app()->project().path();
+    const bool untitled = path.isEmpty() || path.startsWith(QLatin1Char('.'));
+    const QString question =
+        untitled ? tr("Save your project?") : tr("Save changes to %1?").arg(QFileInfo(path).fileName());
+    return QMessageBox::question(this, tr("Save changes"), question,
+                                 QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
 }
 
 bool SongMakerDialog::mayReplaceProject()
@@ -372,10 +374,12 @@ bool SongMakerDialog::mayReplaceProject()
     if (stack->isClean() || stack->index() == agreedIndex)
         return true;
     switch (askToReplaceProject()) {
+    case QMessageBox::Yes:
     case QMessageBox::Save:
         mainWindow->saveTriggered();
         // A save that was cancelled or failed keeps the project.
         return stack->isClean();
+    case QMessageBox::No:
     case QMessageBox::Discard:
         agreedIndex = stack->index();
         return true;

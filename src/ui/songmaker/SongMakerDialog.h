@@ -88,7 +88,8 @@ protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-    // The question asked before a generated song replaces a modified project: Save, Discard or Cancel.
+    // The question asked before a generated song replaces a modified project, as closing asks it: Yes
+    // (save first), No (discard the changes) or Cancel.
     virtual QMessageBox::StandardButton askToReplaceProject();
 
 private:

@@ -14,7 +14,8 @@ class LED : public QWidget
 public:
     static constexpr int kDiameter = 16;
 
-    LED(QWidget* parent, const QColor& color);
+    // The default colour is the green of the instrument editors' switches, for lamps placed in forms.
+    explicit LED(QWidget* parent, const QColor& color = QColor(0, 212, 0));
 
     void setOn(bool on);
     bool on() const { return lit; }

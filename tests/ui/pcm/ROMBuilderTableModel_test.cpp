@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QMimeData>
+#include <QUrl>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -83,7 +84,8 @@ TEST_F(ROMBuilderTableModelTest, DraggedRowsCarryTheirPaths)
     // One line per cell; Qt may end the list with a line break of its own.
     const QStringList lines = QString::fromUtf8(data->data(QStringLiteral("text/uri-list")))
                                   .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-    EXPECT_EQ(lines, (QStringList{QStringLiteral("file://") + a, QStringLiteral("file://") + a}));
+    const QString url = QUrl::fromLocalFile(a).toString(QUrl::FullyEncoded);
+    EXPECT_EQ(lines, (QStringList{url, url}));
     EXPECT_TRUE(model.flags(model.index(0, 1)) & Qt::ItemIsEditable);
     EXPECT_FALSE(model.flags(model.index(0, 0)) & Qt::ItemIsEditable);
     EXPECT_TRUE(model.flags(model.index(0, 2)) & Qt::ItemIsDragEnabled);

@@ -124,7 +124,7 @@ TEST_F(ModelFilesTest, TrainedSetRoundTripsWithItsChoicesAndLayerSizes)
     // Applying the fields forces no retraining: OK generates at once.
     EXPECT_FALSE(child<QCheckBox>("retrainCheckBox")->isChecked());
     statuses.clear();
-    AnsweringSongMaker::answer = QMessageBox::Discard;
+    AnsweringSongMaker::answer = QMessageBox::No;
     ASSERT_TRUE(runToEnd());
     EXPECT_EQ(statuses.first(), QStringLiteral("Generating chords..."));
 }

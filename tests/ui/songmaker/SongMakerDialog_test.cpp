@@ -249,7 +249,7 @@ TEST_F(SongMakerTest, TrainedNetworksGenerateAtOnceAfterTheReplaceQuestion)
 
     // Discard: no training, generation from the same networks.
     statuses.clear();
-    AnsweringSongMaker::answer = QMessageBox::Discard;
+    AnsweringSongMaker::answer = QMessageBox::No;
     ASSERT_TRUE(runToEnd());
     EXPECT_EQ(AnsweringSongMaker::questions, 2);
     EXPECT_EQ(statuses.first(), QStringLiteral("Generating chords..."));
@@ -310,7 +310,7 @@ TEST_F(SongMakerTest, ProgramEndsInTheMiddleOfGeneration)
     SongMakerDialog& dialog = songMaker();
     prepareQuickRun(1);
     ASSERT_TRUE(runToEnd());
-    AnsweringSongMaker::answer = QMessageBox::Discard;
+    AnsweringSongMaker::answer = QMessageBox::No;
     child<QSpinBox>("barsSpinBox")->setValue(99);
     child<QPushButton>("okPushButton")->click();
     ASSERT_TRUE(dialog.isBusy());

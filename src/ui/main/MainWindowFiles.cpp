@@ -1,0 +1,486 @@
+// The main window's project files: templates, open, save, drops and the question on closing; and what
+// hands the project to the outside world: publish, render to VGM and PCM upload.
+#include "ui/main/MainWindow.h"
+
+#include "ui_MainWindow.h"
+
+#include "commands/ChannelLoadingCommands.h"
+#include "device/Application.h"
+#include "device/ProjectSnapshot.h"
+#include "midi/MIDIFile.h"
+#include "midi/MIDIHeader.h"
+#include "model/BSON.h"
+#include "model/ROM.h"
+#include "ui/main/MdiArea.h"
+#include "ui/main/MdiSubWindow.h"
+#include "ui/pcm/PCMGlobalsWindow.h"
+#include "ui/psg/SSGGlobalsWidget.h"
+#include "ui/transport/TopWidget.h"
+#include "vgm/VGMStream.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QSaveFile>
+#include <QThread>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace {
+
+const char* const kProjectFilter = QT_TRANSLATE_NOOP("MainWindow", "Vellophone Studio Projects (*.vlp)");
+
+// The VGM header keeps at 0x34 the offset, relative to 0x34, of the first command.
+constexpr int kDataOffsetField = 0x34;
+// A data block: 0x67 0x66 <type> <32-bit length> <length bytes>.
+constexpr int kDataBlockHeaderBytes = 7;
+constexpr char kDataBlockCommand = 0x67;
+
+quint32 readLittleEndian32(const QByteArray& bytes, qint64 at)
+{
+    return quint32(quint8(bytes[at])) | (quint32(quint8(bytes[at + 1])) << 8) | (quint32(quint8(bytes[at + 2])) << 16)
+        | (quint32(quint8(bytes[at + 3])) << 24);
+}
+
+QString fileName(const QString& path)
+{
+    return QFileInfo(path).fileName();
+}
+
+bool writeAtomically(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        file.commit();
+        return false;
+    }
+    return file.commit();
+}
+
+} // namespace
+
+// Loading.
+
+void MainWindow::preLoad()
+{
+    if (projectInfoScreenSubWindow) {
+        projectInfoScreenSubWindow->close();
+        projectInfoScreenSubWindow = nullptr;
+    }
+    // Closing a window shrinks the very lists it is listed in: walk a copy.
+    const QMap<int, QList<MdiSubWindow*>> editorWindows = channelSubWindows;
+    for (const QList<MdiSubWindow*>& windows : editorWindows) {
+        for (MdiSubWindow* window : windows) {
+            window->close();
+            delete window;
+        }
+    }
+    channelSubWindows.clear();
+    _app->undoStack()->clear();
+}
+
+bool MainWindow::load(const QString& path)
+{
+    Project loaded;
+    try {
+        loaded = BSON::decode(path);
+    } catch (const char* error) {
+        setStatusMessage(QString::fromUtf8(error));
+        return false;
+    }
+    preLoad();
+    _app->project() = std::move(loaded);
+    updateWindowTitle();
+    postLoad();
+    showProjectInfoScreen();
+    return true;
+}
+
+bool MainWindow::loadTemplate(const QString& resourcePath)
+{
+    // Decoded from memory: no file of a fixed name in the temporary folder that another instance could
+    // be writing at the same time.
+    QFile resource(resourcePath);
+    Project loaded;
+    try {
+        if (!resource.open(QIODevice::ReadOnly))
+            throw BSON::DECODE_ERROR;
+        loaded = BSON::decodeData(resource.readAll());
+    } catch (const char* error) {
+        setStatusMessage(QString::fromUtf8(error));
+        return false;
+    }
+    preLoad();
+    _app->project() = std::move(loaded);
+    updateWindowTitle();
+    postLoad();
+    showProjectInfoScreen();
+    return true;
+}
+
+void MainWindow::postLoad()
+{
+    // The song-wide panels show the loaded project's values.
+    if (ssgGlobalsWidget)
+        ssgGlobalsWidget->doUpdate();
+    if (pcmGlobalsWindow)
+        pcmGlobalsWindow->doUpdate();
+    ui->topWidget->updateFromProject(_app->project());
+    ui->topWidget->doUpdate(_app->position());
+    setStatusMessage(tr("Template loaded."));
+}
+
+void MainWindow::updateWindowTitle()
+{
+    const QString path = _app->project().path();
+    const bool untitled = path.isEmpty() || path.startsWith(QLatin1Char('.'));
+    const QString name = untitled ? tr("untitled") : fileName(path);
+    const QString modified = _app->undoStack()->isClean() ? QString() : QStringLiteral("*");
+    setWindowTitle(tr("Vellophone Studio [%1%2]").arg(name, modified));
+}
+
+void MainWindow::openTriggered()
+{
+    const QString path = QFileDialog::getOpenFileName(this, tr("Open file"), QString(), tr(kProjectFilter), nullptr,
+                                                      QFileDialog::DontUseNativeDialog);
+    if (path.isEmpty())
+        return;
+    if (load(path))
+        setStatusMessage(tr("Opened %1.").arg(fileName(path)));
+}
+
+void MainWindow::loadEmptyTemplate()
+{
+    loadTemplate(QStringLiteral(":/templates/empty.vlp"));
+}
+
+void MainWindow::loadPSGTemplate()
+{
+    loadTemplate(QStringLiteral(":/templates/opn-psg.vlp"));
+}
+
+void MainWindow::loadFM4Template()
+{
+    loadTemplate(QStringLiteral(":/templates/opn-fm.vlp"));
+}
+
+void MainWindow::loadFM4PSGTemplate()
+{
+    loadTemplate(QStringLiteral(":/templates/opn-full.vlp"));
+}
+
+void MainWindow::loadSSGTemplate()
+{
+    loadTemplate(QStringLiteral(":/templates/opl-ssg.vlp"));
+}
+
+void MainWindow::loadFM2Template()
+{
+    loadTemplate(QStringLiteral(":/templates/opl-fm.vlp"));
+}
+
+void MainWindow::loadFM2SSGTemplate()
+{
+    loadTemplate(QStringLiteral(":/templates/opl-fm-ssg.vlp"));
+}
+
+void MainWindow::loadFM2RhythmTemplate()
+{
+    loadTemplate(QStringLiteral(":/templates/opl-fm-rhythm.vlp"));
+}
+
+void MainWindow::loadFM2RhythmSSGTemplate()
+{
+    loadTemplate(QStringLiteral(":/templates/opl-full.vlp"));
+}
+
+// Saving.
+
+bool MainWindow::saveProject(const QString& path)
+{
+    Project& song = _app->project();
+    const QString oldPath = song.path();
+    const QString oldPCMFile = song.storedPCMFile();
+    // A ROM named beside the project stays the same file when the project moves to another folder.
+    const QString rom = song.pcmFile();
+    song.setPath(path);
+    if (!oldPath.isEmpty())
+        song.setPCMFile(rom);
+    if (!writeAtomically(path, BSON::encode(song))) {
+        song.setPath(oldPath);
+        song.setPCMFile(oldPCMFile);
+        setStatusMessage(tr("Could not save %1.").arg(fileName(path)));
+        return false;
+    }
+    _app->undoStack()->setClean();
+    updateWindowTitle();
+    setStatusMessage(tr("Saved %1.").arg(fileName(path)));
+    return true;
+}
+
+void MainWindow::saveTriggered()
+{
+    const QString path = _app->project().path();
+    if (path.isEmpty() || path.startsWith(QLatin1Char('.'))) {
+        saveAsTriggered();
+        return;
+    }
+    saveProject(path);
+}
+
+void MainWindow::saveAsTriggered()
+{
+    const QString path = QFileDialog::getSaveFileName(this, tr("Save file"), QString(), tr(kProjectFilter), nullptr,
+                                                      QFileDialog::DontUseNativeDialog);
+    if (path.isEmpty())
+        return;
+    saveProject(path);
+}
+
+// Drops and closing.
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasFormat(QStringLiteral("text/uri-list")))
+        event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.isEmpty() || !urls.first().isLocalFile())
+        return;
+    const QString path = urls.first().toLocalFile();
+    const QString suffix = QFileInfo(path).suffix();
+    if (suffix == QLatin1String("vlp")) {
+        if (load(path))
+            setStatusMessage(tr("Opened %1.").arg(fileName(path)));
+        event->acceptProposedAction();
+    } else if (suffix == QLatin1String("mid")) {
+        // A file that is no MIDI file would be an undo step that adds nothing, reported as opened.
+        QFile file(path);
+        const MIDIFile midi(file);
+        const QList<MIDIChunk*>& chunks = midi.chunks();
+        const bool hasHeader = std::any_of(chunks.begin(), chunks.end(), [](const MIDIChunk* chunk) {
+            return dynamic_cast<const MIDIHeader*>(chunk) != nullptr;
+        });
+        if (!hasHeader) {
+            setStatusMessage(QString::fromUtf8(BSON::DECODE_ERROR));
+            return;
+        }
+        _app->undoStack()->push(new LoadMultiTrackMIDICommand(this, path));
+        doUpdate();
+        setStatusMessage(tr("Opened %1.").arg(fileName(path)));
+        event->acceptProposedAction();
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (!_app->undoStack()->isClean()) {
+        const QString path = _app->project().path();
+        const bool untitled = path.isEmpty() || path.startsWith(QLatin1Char('.'));
+        const QString question =
+            untitled ? tr("Save your project?") : tr("Save changes to %1?").arg(fileName(path));
+        const QMessageBox::StandardButton answer =
+            QMessageBox::question(this, tr("Save changes"), question,
+                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+        if (answer == QMessageBox::Cancel || answer == QMessageBox::NoButton) {
+            event->ignore();
+            return;
+        }
+        if (answer == QMessageBox::Yes) {
+            saveTriggered();
+            // A cancelled Save as or a failed write keeps the work and the window.
+            if (!_app->undoStack()->isClean()) {
+                event->ignore();
+                return;
+            }
+        }
+    }
+    countoffTimer.stop();
+    countoffCounter = 3;
+    if (_app->isPlaying())
+        _app->stop();
+    event->accept();
+}
+
+// Publish.
+
+void MainWindow::publishTriggered()
+{
+    const QString folder = QFileDialog::getExistingDirectory(
+        this, tr("Publish project"), QString(), QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+    if (folder.isEmpty())
+        return;
+    const QDir target(folder);
+    const Project& song = _app->project();
+    const QString projectName = song.path().isEmpty() ? QStringLiteral("project.vlp") : fileName(song.path());
+    const QString projectPath = target.absoluteFilePath(projectName);
+
+    // The published copy names its ROM by the bare file name, beside it; the open project keeps its own.
+    std::unique_ptr<Project> published = song.clone();
+    published->setPath(projectPath);
+    QString romReport;
+    if (!song.pcmFile().isEmpty()) {
+        const ROM::File rom = ROM::load(song);
+        const QString romName = fileName(rom.path);
+        const QString romTarget = target.absoluteFilePath(romName);
+        if (!rom.usable()) {
+            // Only a sample ROM travels; anything else is left where it is and said so.
+            romReport = rom.status();
+            published->setPCMFile(rom.path);
+        } else if (QFileInfo::exists(romTarget) || writeAtomically(romTarget, rom.bytes)) {
+            // A ROM of that name already in the folder is kept as it is.
+            romReport = rom.status();
+            published->setPCMFile(romTarget);
+        } else {
+            romReport = tr("Could not copy the PCM ROM %1.").arg(romName);
+            published->setPCMFile(rom.path);
+        }
+    }
+    QString status;
+    if (writeAtomically(projectPath, BSON::encode(*published)))
+        status = tr("Published %1.").arg(projectName);
+    else
+        status = tr("Could not publish %1.").arg(projectName);
+    if (!romReport.isEmpty())
+        status += QLatin1Char(' ') + romReport;
+    setStatusMessage(status);
+}
+
+// Render and upload.
+
+void MainWindow::postStatus(const QString& text)
+{
+    QMetaObject::invokeMethod(this, [this, text] { setStatusMessage(text); }, Qt::QueuedConnection);
+}
+
+void MainWindow::startFileWorker(std::function<void()> body)
+{
+    QThread* thread = QThread::create(std::move(body));
+    fileWorkers.append(thread);
+    connect(thread, &QThread::finished, this, [this, thread] {
+        fileWorkers.removeAll(thread);
+        thread->deleteLater();
+    });
+    thread->start(QThread::InheritPriority);
+}
+
+void MainWindow::joinFileWorkers()
+{
+    const QList<QPointer<QThread>> workers = fileWorkers;
+    fileWorkers.clear();
+    for (const QPointer<QThread>& worker : workers) {
+        if (!worker)
+            continue;
+        worker->wait();
+        delete worker.data();
+    }
+}
+
+int MainWindow::runningFileWorkers() const
+{
+    int running = 0;
+    for (const QPointer<QThread>& worker : fileWorkers) {
+        if (worker)
+            ++running;
+    }
+    return running;
+}
+
+void MainWindow::renderTriggered()
+{
+    const QString path = QFileDialog::getSaveFileName(this, tr("Save file"), QString(), tr("VGM files (*.vgm)"),
+                                                      nullptr, QFileDialog::DontUseNativeDialog);
+    const Vellophone_Studio::Profile profile = Vellophone_Studio::profileFromSettings();
+    if (path.isEmpty())
+        return;
+    // The worker compiles the song as it is now, while the user goes on editing.
+    std::shared_ptr<Project> snapshot = ProjectSnapshot::take(_app->project());
+    startFileWorker([this, profile, snapshot, path] { renderWorker(this, profile, snapshot, path); });
+}
+
+void MainWindow::renderWorker(MainWindow* window, Vellophone_Studio::Profile profile, std::shared_ptr<Project> project,
+                              QString path)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        window->postStatus(tr("Could not save %1.").arg(fileName(path)));
+        return;
+    }
+    VGMStream stream(profile);
+    QMetaObject::invokeMethod(window, &MainWindow::compileStarted, Qt::QueuedConnection);
+    QByteArray bytes;
+    if (project->playMode() == Project::PATTERN) {
+        // The snapshot is the worker's own: a missing front pattern is made empty in it.
+        bytes = stream.compile(*project, *project->getFrontPattern(), true, nullptr, -1, -1, 0, nullptr);
+    } else {
+        bytes = stream.compile(*project, true, nullptr, -1, -1, 0, nullptr);
+    }
+    QString status;
+    if (!bytes.isEmpty() && file.write(bytes) == bytes.size() && file.commit()) {
+        status = tr("Saved %1.").arg(fileName(path));
+        if (!stream.pcmStatus().isEmpty())
+            status += QLatin1Char(' ') + stream.pcmStatus();
+    } else {
+        file.cancelWriting();
+        status = tr("Could not save %1.").arg(fileName(path));
+    }
+    window->postStatus(status);
+}
+
+void MainWindow::uploadPCM()
+{
+    const Vellophone_Studio::Profile profile = Vellophone_Studio::profileFromSettings();
+    std::shared_ptr<Project> snapshot = ProjectSnapshot::take(_app->project());
+    const float position = _app->position();
+    if (snapshot->playMode() == Project::PATTERN)
+        startFileWorker([this, profile, snapshot, position] { patternUploadWorker(this, profile, snapshot, position); });
+    else
+        startFileWorker([this, profile, snapshot, position] { songUploadWorker(this, profile, snapshot, position); });
+}
+
+void MainWindow::patternUploadWorker(MainWindow* window, Vellophone_Studio::Profile profile,
+                                     std::shared_ptr<Project> project, float position)
+{
+    VGMStream stream(profile);
+    QMetaObject::invokeMethod(window, &MainWindow::compileStarted, Qt::QueuedConnection);
+    const QByteArray bytes =
+        stream.compile(*project, *project->getFrontPattern(), false, nullptr, -1, -1, position, nullptr);
+    QMetaObject::invokeMethod(window, &MainWindow::compileFinished, Qt::QueuedConnection);
+    uploadLeadingPCM(window, bytes);
+}
+
+void MainWindow::songUploadWorker(MainWindow* window, Vellophone_Studio::Profile profile,
+                                  std::shared_ptr<Project> project, float position)
+{
+    VGMStream stream(profile);
+    QMetaObject::invokeMethod(window, &MainWindow::compileStarted, Qt::QueuedConnection);
+    const QByteArray bytes = stream.compile(*project, false, nullptr, -1, -1, position, nullptr);
+    QMetaObject::invokeMethod(window, &MainWindow::compileFinished, Qt::QueuedConnection);
+    uploadLeadingPCM(window, bytes);
+}
+
+void MainWindow::uploadLeadingPCM(MainWindow* window, const QByteArray& stream)
+{
+    if (stream.size() < kDataOffsetField + 4)
+        return;
+    const qint64 start = qint64(kDataOffsetField) + readLittleEndian32(stream, kDataOffsetField);
+    if (start + kDataBlockHeaderBytes > stream.size() || stream[start] != kDataBlockCommand)
+        return;
+    const qint64 length = readLittleEndian32(stream, start + 3);
+    const QByteArray block = stream.mid(start, std::min<qint64>(kDataBlockHeaderBytes + length, stream.size() - start));
+    QMetaObject::invokeMethod(
+        window, [window, block] { window->app()->uploadPCM(block); }, Qt::QueuedConnection);
+}

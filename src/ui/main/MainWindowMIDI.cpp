@@ -1,0 +1,254 @@
+// Live MIDI in the main window: which channel a key, drum pad or bend is meant for, the count-off before
+// a recording, and the take turned into one edit command.
+#include "ui/main/MainWindow.h"
+
+#include "commands/ChannelLoadingCommands.h"
+#include "commands/NoteCommands.h"
+#include "device/Application.h"
+#include "model/ChannelSettings.h"
+#include "model/PCMChannelSettings.h"
+#include "model/Pattern.h"
+#include "model/Track.h"
+#include "settings/VellophoneStudio.h"
+#include "ui/main/MdiArea.h"
+#include "ui/main/MdiSubWindow.h"
+#include "ui/midi/MIDIPadsDialog.h"
+
+#include <QSettings>
+
+#include <algorithm>
+
+namespace {
+
+// MIDI status bytes, compared whole: notes and bends count on channel 1 only, drum pads on channel 10.
+constexpr int kNoteOff = 0x80;
+constexpr int kNoteOn = 0x90;
+constexpr int kPadOff = 0x89;
+constexpr int kPadOn = 0x99;
+constexpr int kPitchBend = 0xE0;
+constexpr int kDataMask = 0x7F;
+constexpr int kHighestVelocity = 100;
+constexpr int kHighestBend = (1 << 14) - 1;
+constexpr int kCountoffSeconds = 3;
+constexpr int kCountoffStepMs = 1000;
+
+// The pad list: hexadecimal note numbers separated by ","; what does not parse counts as note 0.
+QList<int> padNotes()
+{
+    const QSettings settings(Vellophone_Studio::Organization, Vellophone_Studio::Application);
+    const QStringList parts = settings.value(QStringLiteral("midiPads"), QString()).toString().split(QLatin1Char(','));
+    QList<int> notes;
+    notes.reserve(parts.size());
+    for (const QString& part : parts) {
+        bool ok = false;
+        const int note = part.toInt(&ok, 16);
+        notes.append(ok ? note : 0);
+    }
+    return notes;
+}
+
+} // namespace
+
+void MainWindow::handleMIDIMessage(long msg)
+{
+    const int status = int(msg & 0xFF);
+    const int data1 = int((msg >> 8) & kDataMask);
+    const int data2 = int((msg >> 16) & kDataMask);
+    switch (status) {
+    case kNoteOff:
+        keyOff(data1);
+        break;
+    case kNoteOn:
+        // A note-on of velocity 0 is MIDI's note-off.
+        if (data2 == 0)
+            keyOff(data1);
+        else
+            keyOn(data1, std::min(data2, kHighestVelocity));
+        break;
+    case kPadOn:
+        if (midiPadsDialog) {
+            if (data2 != 0)
+                midiPadsDialog->pad(quint8(data1));
+        } else {
+            const int pad = padNotes().indexOf(data1);
+            if (pad < 0)
+                break;
+            if (data2 == 0)
+                padOff(pad);
+            else
+                padOn(pad, std::min(data2, kHighestVelocity));
+        }
+        break;
+    case kPadOff:
+        if (!midiPadsDialog) {
+            const int pad = padNotes().indexOf(data1);
+            if (pad >= 0)
+                padOff(pad);
+        }
+        break;
+    case kPitchBend:
+        pitchChange((data2 << 7) | data1);
+        break;
+    default:
+        break;
+    }
+}
+
+void MainWindow::handleMIDISync()
+{
+    _app->midiSync();
+}
+
+int MainWindow::liveChannel()
+{
+    const int count = _app->project().channelCount();
+    if (count == 0)
+        return -1;
+    // Played on a channel's editor or piano roll, a key sounds that channel's instrument.
+    if (const QMdiSubWindow* active = mdiArea->activeSubWindow()) {
+        for (auto it = channelSubWindows.cbegin(); it != channelSubWindows.cend(); ++it) {
+            const QList<MdiSubWindow*>& windows = it.value();
+            const bool listed = std::any_of(windows.begin(), windows.end(),
+                                            [active](const MdiSubWindow* window) { return window == active; });
+            if (listed && it.key() >= 0 && it.key() < count)
+                return it.key();
+        }
+    }
+    const int index = std::max(selectedChannel, 0);
+    return index < count ? index : -1;
+}
+
+void MainWindow::keyOn(int key, int velocity)
+{
+    const int index = liveChannel();
+    if (index < 0)
+        return;
+    _app->keyOn(_app->project().getChannel(index), key, velocity);
+}
+
+void MainWindow::keyOff(int key)
+{
+    const int index = liveChannel();
+    if (index < 0)
+        return;
+    _app->keyOff(_app->project().getChannel(index), key);
+}
+
+void MainWindow::keyOnWithSync(int key, int velocity)
+{
+    keyOn(key, velocity);
+    handleMIDISync();
+}
+
+void MainWindow::keyOffWithSync(int key)
+{
+    keyOff(key);
+    handleMIDISync();
+}
+
+void MainWindow::padOn(int pad, int velocity)
+{
+    const int index = liveChannel();
+    if (index < 0 || pad < 0)
+        return;
+    const Channel& channel = _app->project().getChannel(index);
+    if (channel.type() != Channel::PCM)
+        return;
+    // Pads play the channel's samples in the order of their keys, whatever note the pad sends.
+    const QList<int> keys = static_cast<const PCMChannelSettings*>(channel.settings())->keySampleMappings().keys();
+    if (pad >= keys.size())
+        return;
+    _app->keyOn(channel, keys.at(pad), velocity);
+}
+
+void MainWindow::padOff(int pad)
+{
+    const int index = liveChannel();
+    if (index < 0 || pad < 0)
+        return;
+    const Channel& channel = _app->project().getChannel(index);
+    if (channel.type() != Channel::PCM)
+        return;
+    const QList<int> keys = static_cast<const PCMChannelSettings*>(channel.settings())->keySampleMappings().keys();
+    if (pad >= keys.size())
+        return;
+    _app->keyOff(channel, keys.at(pad));
+}
+
+void MainWindow::pitchChange(int pitch)
+{
+    const int index = liveChannel();
+    if (index < 0)
+        return;
+    const Channel& channel = _app->project().getChannel(index);
+    const float bend = float(double(std::clamp(pitch, 0, kHighestBend)) / kHighestBend * 2.0 - 1.0);
+    if (channel.type() == Channel::PCM)
+        return;
+    _app->pitchChange(index, bend, channel.settings()->pitchRange());
+}
+
+void MainWindow::showPadsDialog()
+{
+    if (midiPadsDialog)
+        return;
+    midiPadsDialog = new MIDIPadsDialog(nullptr);
+    connect(midiPadsDialog, &QDialog::accepted, this, &MainWindow::storeMIDIPads);
+    midiPadsDialog->exec();
+    delete midiPadsDialog;
+    midiPadsDialog = nullptr;
+}
+
+void MainWindow::storeMIDIPads()
+{
+    if (!midiPadsDialog)
+        return;
+    QSettings settings(Vellophone_Studio::Organization, Vellophone_Studio::Application);
+    settings.setValue(QStringLiteral("midiPads"), midiPadsDialog->setting());
+}
+
+void MainWindow::countoffTimeout()
+{
+    if (countoffCounter != 0) {
+        setStatusMessage(QString::number(countoffCounter));
+        --countoffCounter;
+        countoffTimer.start(kCountoffStepMs);
+        return;
+    }
+    countoffCounter = kCountoffSeconds;
+    _app->record();
+    setStatusMessage(tr("Ready."));
+
+    // With two devices the song plays on the first while the live keys sound on the second; with one,
+    // recording runs against the record clock alone.
+    const QSettings settings(Vellophone_Studio::Organization, Vellophone_Studio::Application);
+    if (settings.value(Vellophone_Studio::NumberOfVellophonesKey, 1).toInt() != 2)
+        return;
+    if (_app->paused()) {
+        _app->play();
+        return;
+    }
+    const Project& song = _app->project();
+    if (song.playMode() == Project::SONG && song.patterns().isEmpty())
+        return;
+    _app->play();
+}
+
+void MainWindow::takeRecording()
+{
+    const Track& take = _app->recording();
+    if (take.empty())
+        return;
+    Project& song = _app->project();
+    // The commands take the recorded objects themselves over.
+    const QList<Track::Item*> items = take.items();
+    const QList<Track::PitchChange*> pitchChanges = take.pitchChanges();
+    if (selectedChannel < 0 || selectedChannel >= song.channelCount()) {
+        _app->undoStack()->push(new AddTrackCommand(this, items, pitchChanges, tr("Recording")));
+        song.getFrontPattern()->getTrack(song.channelCount() - 1)->usePianoRoll();
+    } else {
+        Track& track = *song.getFrontPattern()->getTrack(selectedChannel);
+        _app->undoStack()->push(new AddTrackItemsCommand(this, track, 0.0f, items, pitchChanges, false));
+        track.usePianoRoll();
+    }
+    _app->clearRecording();
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QMainWindow>
+
+class Application;
+class CommandHost;
+class OPLSettings;
+
+namespace Ui {
+class MelodyGlobalsWidget;
+}
+
+// The song-wide YM2413 settings: the patch set and the user tone, each change an undoable step, with a
+// File menu that makes, opens and saves user tones.
+class MelodyGlobalsWidget : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit MelodyGlobalsWidget(QWidget* parent = nullptr, Application* application = nullptr);
+    ~MelodyGlobalsWidget() override;
+
+    void setCommandHost(CommandHost* host);
+    // The project's user tone (not owned).
+    void setSettings(OPLSettings* tone);
+    // The tone and the patch set as the project holds them now.
+    void doUpdate();
+
+private Q_SLOTS:
+    void patchsetChanged();
+    void fmChanged();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    CommandHost* commandHost() const;
+
+    Ui::MelodyGlobalsWidget* ui;
+    Application* m_application = nullptr;
+    CommandHost* m_host = nullptr;
+    OPLSettings* m_settings = nullptr;
+};

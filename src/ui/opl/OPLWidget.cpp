@@ -1,0 +1,195 @@
+#include "ui/opl/OPLWidget.h"
+
+#include "commands/ChannelSettingsCommands.h"
+#include "commands/CommandHost.h"
+#include "device/Application.h"
+#include "model/BSON.h"
+#include "ui/opl/CommandHostOf.h"
+#include "ui_OPLWidget.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QPainter>
+#include <QSaveFile>
+#include <QSignalBlocker>
+#include <QStyleOption>
+#include <QUndoStack>
+
+#include <memory>
+
+namespace {
+
+// The first local file of a drop, or an empty string when the drop names none.
+QString firstDroppedFile(const QMimeData* data)
+{
+    const QList<QUrl> urls = data->urls();
+    if (urls.isEmpty() || !urls.first().isLocalFile())
+        return QString();
+    return urls.first().toLocalFile();
+}
+
+} // namespace
+
+OPLWidget::OPLWidget(QWidget* parent, Application* application)
+    : QWidget(parent)
+    , ui(new Ui::OPLWidget)
+    , m_application(application)
+{
+    ui->setupUi(this);
+    setAcceptDrops(true);
+    connect(ui->operatorWidget1, &OPLOperatorWidget::changed, this, &OPLWidget::operator1Changed);
+    connect(ui->operatorWidget2, &OPLOperatorWidget::changed, this, &OPLWidget::operator2Changed);
+    connect(ui->tlDial, &QDial::valueChanged, this, &OPLWidget::tlDialChanged);
+    connect(ui->fbDial, &QDial::valueChanged, this, &OPLWidget::fbDialChanged);
+}
+
+OPLWidget::~OPLWidget()
+{
+    delete ui;
+}
+
+void OPLWidget::setApplication(Application* application)
+{
+    m_application = application;
+}
+
+void OPLWidget::setSettings(OPLSettings* tone)
+{
+    m_tone = tone;
+    m_edited = tone ? *tone : OPLSettings();
+    ui->operatorWidget1->set(m_edited.operators()[0]);
+    ui->operatorWidget2->set(m_edited.operators()[1]);
+    {
+        const QSignalBlocker blocker(ui->tlDial);
+        ui->tlDial->setValue(m_edited.tl());
+    }
+    {
+        const QSignalBlocker blocker(ui->fbDial);
+        ui->fbDial->setValue(m_edited.fb());
+    }
+    ui->tlValueLabel->setNum(m_edited.tl());
+    ui->fbValueLabel->setNum(m_edited.fb());
+}
+
+void OPLWidget::operator1Changed()
+{
+    m_edited.operators()[0] = ui->operatorWidget1->settings();
+    emit changed();
+}
+
+void OPLWidget::operator2Changed()
+{
+    m_edited.operators()[1] = ui->operatorWidget2->settings();
+    emit changed();
+}
+
+void OPLWidget::tlDialChanged(int value)
+{
+    m_edited.setTl(value);
+    emit changed();
+}
+
+void OPLWidget::fbDialChanged(int value)
+{
+    m_edited.setFb(value);
+    emit changed();
+}
+
+CommandHost* OPLWidget::commandHost() const
+{
+    return m_host ? m_host : commandHostOf(this);
+}
+
+bool OPLWidget::pushTone(OPLSettings& target, const OPLSettings& tone)
+{
+    CommandHost* host = commandHost();
+    if (!m_application || !host)
+        return false;
+    m_application->undoStack()->push(new EditOPLSettingsCommand(host, target, tone));
+    return true;
+}
+
+void OPLWidget::report(const QString& message)
+{
+    if (CommandHost* host = commandHost())
+        host->setStatusMessage(message);
+}
+
+void OPLWidget::newTriggered()
+{
+    if (!m_tone)
+        return;
+    pushTone(*m_tone, OPLSettings());
+}
+
+void OPLWidget::openTriggered()
+{
+    if (!m_tone)
+        return;
+    const QString path = QFileDialog::getOpenFileName(this, tr("Open file"), QString(), tr("YM2413 Patch (*.opl)"),
+                                                      nullptr, QFileDialog::DontUseNativeDialog);
+    if (path.isEmpty())
+        return;
+    std::unique_ptr<OPLSettings> loaded;
+    try {
+        loaded.reset(BSON::decodeOPLPatch(path));
+    } catch (...) {
+        report(tr("error decoding file"));
+        return;
+    }
+    if (pushTone(*m_tone, *loaded))
+        report(tr("Opened %1.").arg(QFileInfo(path).fileName()));
+    setSettings(m_tone);
+}
+
+void OPLWidget::saveTriggered()
+{
+    const QString path = QFileDialog::getSaveFileName(this, tr("Save file"), QString(), tr("YM2413 Patch (*.opl)"),
+                                                      nullptr, QFileDialog::DontUseNativeDialog);
+    if (path.isEmpty())
+        return;
+    const QString name = QFileInfo(path).fileName();
+    QSaveFile file(path);
+    const bool saved = file.open(QIODevice::WriteOnly) && file.write(BSON::encodeSettings(&m_edited)) >= 0
+        && file.commit();
+    report(saved ? tr("Saved %1.").arg(name) : tr("Could not save %1.").arg(name));
+}
+
+void OPLWidget::paintEvent(QPaintEvent* event)
+{
+    Q_UNUSED(event);
+    // Lets a style sheet give the editor a background.
+    QStyleOption option;
+    option.initFrom(this);
+    QPainter painter(this);
+    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+}
+
+void OPLWidget::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasFormat(QStringLiteral("text/uri-list")))
+        event->acceptProposedAction();
+}
+
+void OPLWidget::dropEvent(QDropEvent* event)
+{
+    if (!m_tone)
+        return;
+    const QString path = firstDroppedFile(event->mimeData());
+    if (path.isEmpty() || QFileInfo(path).suffix() != QLatin1String("opl"))
+        return;
+    std::unique_ptr<OPLSettings> loaded;
+    try {
+        loaded.reset(BSON::decodeOPLPatch(path));
+    } catch (...) {
+        report(tr("error decoding file"));
+        return;
+    }
+    if (pushTone(*m_tone, *loaded))
+        report(tr("Opened %1.").arg(QFileInfo(path).fileName()));
+    setSettings(m_tone);
+    event->acceptProposedAction();
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "model/OPLSettings.h"
+
+#include <QWidget>
+
+class Application;
+class CommandHost;
+
+namespace Ui {
+class OPLWidget;
+}
+
+// Edits one YM2413 user tone: both operators, the tone's total level and feedback. The widget edits a copy
+// and reports each edit with changed(); the owner pushes the command that writes settings() into the bound
+// tone. New, Open and a dropped ".opl" file push their own commands.
+class OPLWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit OPLWidget(QWidget* parent = nullptr, Application* application = nullptr);
+    ~OPLWidget() override;
+
+    void setApplication(Application* application);
+    // The host the commands go through; by default the main window that holds the widget.
+    void setCommandHost(CommandHost* host) { m_host = host; }
+    // Binds the widget to a tone of the model (not owned) and shows it; reports nothing.
+    void setSettings(OPLSettings* tone);
+    OPLSettings* boundSettings() const { return m_tone; }
+    // The tone as shown and edited.
+    const OPLSettings& settings() const { return m_edited; }
+
+Q_SIGNALS:
+    // An operator, TL or FB was edited: settings() holds the edit, the bound tone does not yet.
+    void changed();
+
+public Q_SLOTS:
+    // The project's user tone becomes the default tone.
+    void newTriggered();
+    // A ".opl" file becomes the project's user tone.
+    void openTriggered();
+    // The tone shown is written to a ".opl" file.
+    void saveTriggered();
+
+private Q_SLOTS:
+    void operator1Changed();
+    void operator2Changed();
+    void tlDialChanged(int value);
+    void fbDialChanged(int value);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    CommandHost* commandHost() const;
+    // Pushes the command that makes target hold tone; false when there is no application or host.
+    bool pushTone(OPLSettings& target, const OPLSettings& tone);
+    void report(const QString& message);
+
+    Ui::OPLWidget* ui;
+    Application* m_application = nullptr;
+    CommandHost* m_host = nullptr;
+    OPLSettings* m_tone = nullptr;
+    OPLSettings m_edited;
+};

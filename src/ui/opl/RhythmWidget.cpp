@@ -1,0 +1,49 @@
+#include "ui/opl/RhythmWidget.h"
+
+#include "commands/ChannelSettingsCommands.h"
+#include "device/Application.h"
+#include "model/RhythmChannelSettings.h"
+#include "ui/opl/CommandHostOf.h"
+#include "ui_RhythmWidget.h"
+
+#include <QSignalBlocker>
+
+RhythmWidget::RhythmWidget(QWidget* parent, Application* application)
+    : QWidget(parent)
+    , ui(new Ui::RhythmWidget)
+    , m_application(application)
+{
+    ui->setupUi(this);
+    connect(ui->instrumentComboBox, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            &RhythmWidget::selectionChanged);
+}
+
+RhythmWidget::~RhythmWidget()
+{
+    delete ui;
+}
+
+void RhythmWidget::setSettings(RhythmChannelSettings* settings)
+{
+    m_settings = settings;
+    if (!m_settings)
+        return;
+    const QSignalBlocker blocker(ui->instrumentComboBox);
+    ui->instrumentComboBox->setCurrentIndex(m_settings->instrument());
+}
+
+void RhythmWidget::doUpdate()
+{
+    if (m_settings)
+        setSettings(m_settings);
+}
+
+void RhythmWidget::selectionChanged(int index)
+{
+    CommandHost* host = m_host ? m_host : commandHostOf(this);
+    if (!m_settings || !m_application || !host || index < 0)
+        return;
+    RhythmChannelSettings chosen(*m_settings);
+    chosen.setInstrument(RhythmChannelSettings::Instrument(index));
+    m_application->undoStack()->push(new EditRhythmChannelSettingsCommand(host, *m_settings, chosen));
+}

@@ -1,0 +1,105 @@
+#include "ui/pcm/PCMGlobalsWindow.h"
+
+#include "ui_PCMGlobalsWindow.h"
+
+#include "commands/ProjectCommands.h"
+#include "device/Application.h"
+#include "ui/main/MainWindow.h"
+#include "ui/pcm/ROMOptimizer.h"
+
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QSignalBlocker>
+
+PCMGlobalsWindow::PCMGlobalsWindow(QWidget* parent, Application* application)
+    : QMainWindow(parent)
+    , _ui(new Ui::PCMGlobalsWindow)
+    , _application(application)
+{
+    _ui->setupUi(this);
+    _ui->pcmGlobalsWidget->setApplication(application);
+    // Before any connection: showing the project's ROM is no change of it.
+    _ui->pcmGlobalsWidget->setROMFile(application->project().pcmFile());
+    _ui->optimizePCMButton->setVisible(!application->project().pcmFile().isEmpty());
+    connect(_ui->pcmGlobalsWidget, &PCMGlobalsWidget::updated, this, &PCMGlobalsWindow::romUpdated);
+    connect(_ui->actionOpen, &QAction::triggered, this, &PCMGlobalsWindow::open);
+    connect(_ui->actionReset, &QAction::triggered, this, &PCMGlobalsWindow::reset);
+    connect(_ui->actionClose, &QAction::triggered, this, &QWidget::close);
+    connect(_ui->optimizePCMButton, &QPushButton::clicked, this, &PCMGlobalsWindow::optimizePCM);
+    _ui->menubar->setNativeMenuBar(false);
+}
+
+PCMGlobalsWindow::~PCMGlobalsWindow()
+{
+    delete _ui;
+}
+
+PCMGlobalsWidget* PCMGlobalsWindow::panel() const
+{
+    return _ui->pcmGlobalsWidget;
+}
+
+void PCMGlobalsWindow::doUpdate()
+{
+    const QSignalBlocker blocker(_ui->pcmGlobalsWidget);
+    const QString path = _application->project().pcmFile();
+    _ui->pcmGlobalsWidget->setROMFile(path);
+    _ui->optimizePCMButton->setVisible(!path.isEmpty());
+}
+
+void PCMGlobalsWindow::romUpdated()
+{
+    Project& project = _application->project();
+    // Setting the path the project already has (a second drop of the same file) is no edit; the panel
+    // still showed the file afresh.
+    if (_ui->pcmGlobalsWidget->romFile() == project.pcmFile())
+        return;
+    _application->undoStack()->push(
+        new SetProjectPCMFileCommand(_application->window(), project, _ui->pcmGlobalsWidget->romFile()));
+}
+
+void PCMGlobalsWindow::open()
+{
+    _ui->pcmGlobalsWidget->open();
+}
+
+void PCMGlobalsWindow::reset()
+{
+    _ui->pcmGlobalsWidget->reset();
+}
+
+void PCMGlobalsWindow::optimizePCM()
+{
+    QMessageBox notice(QMessageBox::Information, QStringLiteral("Save the ROM"),
+                       QStringLiteral("In the next dialog, please choose a save location for the optimized ROM."),
+                       QMessageBox::Ok, this);
+    notice.setDefaultButton(static_cast<QPushButton*>(nullptr));
+    notice.exec();
+    const QString target = QFileDialog::getSaveFileName(this, tr("Save file"), QString(),
+                                                        tr("Vellophone ROM (*.rom)"), nullptr,
+                                                        QFileDialog::DontUseNativeDialog);
+    if (target.isNull())
+        return;
+    CommandHost* host = _application->window();
+    const ROMOptimizer::Result result =
+        ROMOptimizer::optimize(host, _application->project(), *_application->undoStack(), target);
+    if (!result.ok) {
+        if (host)
+            host->setStatusMessage(tr("Could not save %1.").arg(QFileInfo(target).fileName()));
+        QMessageBox::warning(this, tr("Optimize"), result.message);
+        return;
+    }
+    if (host)
+        host->setStatusMessage(tr("Saved %1.").arg(QFileInfo(target).fileName()));
+}
+
+void PCMGlobalsWindow::closeEvent(QCloseEvent* event)
+{
+    // The sub-window closes its widget first when its frame is closed; a close under way returns at once.
+    if (auto* subWindow = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        subWindow->close();
+    event->accept();
+}

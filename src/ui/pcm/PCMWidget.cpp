@@ -1,0 +1,316 @@
+#include "ui/pcm/PCMWidget.h"
+
+#include "ui_PCMWidget.h"
+
+#include "device/Application.h"
+#include "model/BSON.h"
+#include "model/PCMChannelSettings.h"
+#include "model/ROM.h"
+#include "ui/main/MainWindow.h"
+#include "ui/pcm/PCMKeyNames.h"
+
+#include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QRegularExpressionValidator>
+#include <QSaveFile>
+
+#include <memory>
+
+namespace {
+
+constexpr int kNoticePage = 0;
+constexpr int kTablePage = 1;
+
+// What an opened layout may hold: keys a channel can play and, when the ROM is known, samples it has.
+void dropUnplayable(PCMChannelSettings& settings, int sampleCount)
+{
+    QMap<int, int>& mappings = settings.keySampleMappings();
+    for (auto it = mappings.begin(); it != mappings.end();) {
+        const bool keyOk = it.key() >= 0 && it.key() <= 127;
+        const bool sampleOk = it.value() >= 0 && (sampleCount == 0 || it.value() < sampleCount);
+        it = keyOk && sampleOk ? std::next(it) : mappings.erase(it);
+    }
+}
+
+} // namespace
+
+// Key cells.
+
+QWidget* PCMWidget::KeyItemDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                                  const QModelIndex& index) const
+{
+    Q_UNUSED(option);
+    Q_UNUSED(index);
+    auto* editor = new QLineEdit(parent);
+    editor->setValidator(new QRegularExpressionValidator(QRegularExpression(pcmKeyPattern()), editor));
+    return editor;
+}
+
+void PCMWidget::KeyItemDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
+{
+    if (auto* line = qobject_cast<QLineEdit*>(editor))
+        line->setText(index.data(Qt::DisplayRole).toString());
+}
+
+void PCMWidget::KeyItemDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
+                                              const QModelIndex& index) const
+{
+    if (auto* line = qobject_cast<QLineEdit*>(editor))
+        model->setData(index, line->text(), Qt::EditRole);
+}
+
+// Sample cells.
+
+PCMWidget::SampleItemDelegate::SampleItemDelegate(QObject* parent, Application* application)
+    : QStyledItemDelegate(parent)
+    , _application(application)
+{
+}
+
+QWidget* PCMWidget::SampleItemDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                                     const QModelIndex& index) const
+{
+    Q_UNUSED(option);
+    auto* editor = new QComboBox(parent);
+    editor->setAccessibleName(tr("Sample"));
+    if (const auto* model = qobject_cast<const PCMWidgetTableModel*>(index.model()))
+        editor->addItems(model->sampleNames());
+    else if (_application)
+        editor->addItems(ROM(_application->project().pcmFile()).names());
+    return editor;
+}
+
+void PCMWidget::SampleItemDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
+{
+    if (auto* combo = qobject_cast<QComboBox*>(editor))
+        combo->setCurrentIndex(index.data(Qt::EditRole).toInt());
+}
+
+void PCMWidget::SampleItemDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
+                                                 const QModelIndex& index) const
+{
+    if (auto* combo = qobject_cast<QComboBox*>(editor))
+        model->setData(index, combo->currentIndex(), Qt::EditRole);
+}
+
+void PCMWidget::SampleItemDelegate::setApplication(Application* application)
+{
+    _application = application;
+}
+
+// The editor.
+
+PCMWidget::PCMWidget(QWidget* parent, Application* application)
+    : QWidget(parent)
+    , _ui(new Ui::PCMWidget)
+    , _model(this, application, _keys, _samples)
+    , _sampleDelegate(this, application)
+    , _application(application)
+{
+    _ui->setupUi(this);
+    setAcceptDrops(true);
+    _ui->tableView->setModel(&_model);
+    _ui->tableView->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    _ui->tableView->verticalHeader()->hide();
+    _ui->tableView->setItemDelegateForColumn(0, &_keyDelegate);
+    _ui->tableView->setItemDelegateForColumn(1, &_sampleDelegate);
+    _ui->tableView->setSelectionBehavior(QAbstractItemView::SelectItems);
+    _ui->tableView->setAccessibleName(tr("Key to sample table"));
+    _ui->stackedWidget->setCurrentIndex(kNoticePage);
+    if (application)
+        choosePage();
+    connect(&_model, &PCMWidgetTableModel::updated, this, &PCMWidget::tableModelUpdated);
+    connect(_ui->addButton, &QPushButton::clicked, this, &PCMWidget::addClicked);
+    connect(_ui->removeButton, &QPushButton::clicked, this, &PCMWidget::removeClicked);
+    connect(_ui->tableView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &PCMWidget::selectionChanged);
+}
+
+PCMWidget::~PCMWidget()
+{
+    // The view lets go of its model and delegates (members of this editor) before they go.
+    delete _ui->tableView;
+    delete _ui;
+}
+
+void PCMWidget::setApplication(Application* application)
+{
+    _application = application;
+    _sampleDelegate.setApplication(application);
+    _model.setApplication(application);
+    choosePage();
+}
+
+void PCMWidget::setSettings(PCMChannelSettings* settings)
+{
+    _settings = settings;
+    _model.clear();
+    if (!settings)
+        return;
+    const QMap<int, int>& mappings = settings->keySampleMappings();
+    for (auto it = mappings.cbegin(); it != mappings.cend(); ++it)
+        _model.insertRow(keyToString(it.key()), it.value());
+}
+
+void PCMWidget::doUpdate()
+{
+    if (_settings)
+        setSettings(_settings);
+    choosePage();
+}
+
+QString PCMWidget::keyToString(int key)
+{
+    return pcmKeyToString(key);
+}
+
+int PCMWidget::stringToKey(const QString& text)
+{
+    return pcmStringToKey(text);
+}
+
+void PCMWidget::choosePage()
+{
+    _model.refreshNames();
+    _ui->stackedWidget->setCurrentIndex(_model.sampleNames().isEmpty() ? kNoticePage : kTablePage);
+}
+
+void PCMWidget::tableModelUpdated()
+{
+    if (!_settings)
+        return;
+    const QMap<int, int> before = _settings->keySampleMappings();
+    _settings->keySampleMappings().clear();
+    // Top to bottom: of several rows of one key, the lowest wins.
+    for (int row = 0; row < _keys.size(); ++row) {
+        const int key = stringToKey(_keys[row]);
+        if (key >= 0)
+            _settings->setSample(key, _samples[row]);
+    }
+    if (_settings->keySampleMappings() != before)
+        markModified();
+    // The table is rebuilt once the cell's editor has closed: rebuilding under an editor that is still
+    // committing would pull its row away.
+    QMetaObject::invokeMethod(this, &PCMWidget::doUpdate, Qt::QueuedConnection);
+}
+
+void PCMWidget::addClicked()
+{
+    _model.insertRow();
+}
+
+void PCMWidget::removeClicked()
+{
+    const QModelIndexList selected = _ui->tableView->selectionModel()->selectedIndexes();
+    if (selected.isEmpty())
+        return;
+    _model.removeRow(selected.first().row());
+    tableModelUpdated();
+}
+
+void PCMWidget::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
+{
+    Q_UNUSED(deselected);
+    bool any = false;
+    for (const QModelIndex& index : selected.indexes())
+        any = any || index.row() >= 0;
+    _ui->removeButton->setEnabled(any);
+}
+
+void PCMWidget::saveTriggered()
+{
+    const QString path = QFileDialog::getSaveFileName(this, tr("Save file"), QString(), tr("PCM Layout (*.lay)"),
+                                                      nullptr, QFileDialog::DontUseNativeDialog);
+    if (path.isNull())
+        return;
+    saveLayout(path);
+}
+
+bool PCMWidget::saveLayout(const QString& path)
+{
+    if (!_settings)
+        return false;
+    const QString name = QFileInfo(path).fileName();
+    QSaveFile file(path);
+    const QByteArray bytes = BSON::encodeSettings(_settings);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        report(tr("Could not save %1.").arg(name));
+        return false;
+    }
+    report(tr("Saved %1.").arg(name));
+    return true;
+}
+
+void PCMWidget::openTriggered()
+{
+    const QString path = QFileDialog::getOpenFileName(this, tr("Open file"), QString(), tr("PCM Layout (*.lay)"),
+                                                      nullptr, QFileDialog::DontUseNativeDialog);
+    if (path.isNull())
+        return;
+    openLayout(path);
+}
+
+bool PCMWidget::openLayout(const QString& path)
+{
+    if (!_settings)
+        return false;
+    const QString name = QFileInfo(path).fileName();
+    std::unique_ptr<PCMChannelSettings> read;
+    try {
+        read.reset(BSON::decodePCMLayout(path));
+    } catch (const char* error) {
+        report(QString::fromUtf8(error));
+        return false;
+    }
+    if (!read) {
+        report(QString::fromUtf8(BSON::DECODE_ERROR));
+        return false;
+    }
+    dropUnplayable(*read, int(_model.sampleNames().size()));
+    *_settings = *read;
+    markModified();
+    setSettings(_settings);
+    report(tr("Opened %1.").arg(name));
+    return true;
+}
+
+void PCMWidget::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasFormat(QStringLiteral("text/uri-list")))
+        event->acceptProposedAction();
+}
+
+void PCMWidget::dropEvent(QDropEvent* event)
+{
+    // Only the first dropped file counts; a link that names no local file is no file.
+    QString path;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile()) {
+            path = url.toLocalFile();
+            break;
+        }
+    }
+    if (path.isEmpty() || QFileInfo(path).suffix() != QLatin1String("lay"))
+        return;
+    if (openLayout(path))
+        event->acceptProposedAction();
+}
+
+void PCMWidget::report(const QString& text)
+{
+    emit statusMessage(text);
+    if (_application && _application->window())
+        static_cast<CommandHost*>(_application->window())->setStatusMessage(text);
+}
+
+void PCMWidget::markModified()
+{
+    if (_application)
+        _application->undoStack()->resetClean();
+}

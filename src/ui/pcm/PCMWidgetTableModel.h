@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class Application;
+
+// The PCM key table's rows (Key, Sample) over the editor's own key-text and sample-index lists. The
+// sample names come from the project's ROM; refreshNames() re-reads them, so painting never touches the disk.
+class PCMWidgetTableModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    PCMWidgetTableModel(QObject* parent, Application* application, QList<QString>& keys, QList<int>& samples);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    // Commits a key text (only one naming a key 0 to 127) or a sample index (only one of the ROM's);
+    // anything else is refused and changes nothing.
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    void insertRow();
+    void insertRow(const QString& key, int sample);
+    void removeRow(int row);
+    void clear();
+    void setApplication(Application* application);
+
+    // The sample names of the project's ROM as last read; empty without a ROM of samples.
+    const QStringList& sampleNames() const { return _names; }
+    void refreshNames();
+
+Q_SIGNALS:
+    void updated();
+
+private:
+    Application* _application;
+    QList<QString>& _keys;
+    QList<int>& _samples;
+    QStringList _names;
+};

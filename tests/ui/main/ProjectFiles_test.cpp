@@ -1,0 +1,564 @@
+// The project's files as a user handles them in the main window: templates under New, open, save, save
+// as, drops and closing without losing work; publish, render to VGM and PCM upload with their statuses.
+#include "WindowTest.h"
+#include "support/ModalAnswer.h"
+
+#include "device/ProjectSnapshot.h"
+#include "device/Vellophone_Standin.h"
+#include "model/BSON.h"
+#include "model/ChannelSettings.h"
+#include "model/PCMChannelSettings.h"
+#include "model/Pattern.h"
+#include "model/Track.h"
+#include "settings/VellophoneStudio.h"
+#include "ui/main/MdiArea.h"
+#include "ui/transport/TopWidget.h"
+#include "vgm/VGMStream.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMimeData>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+namespace {
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// A sample ROM of one sample "k" holding the bytes.
+QByteArray oneSampleROM(const QByteArray& sample)
+{
+    QByteArray bytes;
+    bytes.append(char(1)).append(char(0));
+    const quint32 offset = 2 + 4 + 2;
+    for (int shift = 0; shift < 32; shift += 8)
+        bytes.append(char((offset >> shift) & 0xFF));
+    bytes.append("k", 1).append('\0');
+    return bytes + sample;
+}
+
+// Every status text the window shows, in order: the status can only change while the window handles an
+// event (a click, a queued report of a worker), so it is read as each event arrives.
+class StatusTrail : public QObject
+{
+public:
+    StatusTrail(QObject* window, std::function<QString()> read) : read(std::move(read))
+    {
+        window->installEventFilter(this);
+    }
+    QStringList seen()
+    {
+        note();
+        return trail;
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent*) override
+    {
+        note();
+        return false;
+    }
+
+private:
+    void note()
+    {
+        const QString now = read();
+        if (trail.isEmpty() || trail.last() != now)
+            trail.append(now);
+    }
+    std::function<QString()> read;
+    QStringList trail;
+};
+
+class ProjectFilesTest : public WindowTest
+{
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        // Outside the temporary folder: a project opened from there comes in untitled.
+        folder = std::make_unique<QTemporaryDir>(QDir::home().filePath(QStringLiteral("files-XXXXXX")));
+        ASSERT_TRUE(folder->isValid());
+    }
+
+    QString status() { return window().topWidget()->statusMessage(); }
+    QString path(const QString& name) const { return folder->filePath(name); }
+    QString title() { return window().windowTitle(); }
+    QAction* action(const char* name) { return window().findChild<QAction*>(QLatin1String(name)); }
+
+    // Triggers the action whose modal dialog is answered with the path.
+    void triggerWithFile(const char* actionName, const QString& answer)
+    {
+        answerFileDialog(answer);
+        QAction* found = action(actionName);
+        ASSERT_NE(found, nullptr) << actionName;
+        found->trigger();
+    }
+
+    void changeTempo(int tempo)
+    {
+        auto* spin = window().topWidget()->findChild<QSpinBox*>(QStringLiteral("tempoSpinBox"));
+        ASSERT_NE(spin, nullptr);
+        spin->setValue(tempo);
+    }
+
+    void drop(const QList<QUrl>& urls)
+    {
+        QMimeData data;
+        data.setUrls(urls);
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&window(), &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        QDropEvent dropped(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&window(), &dropped);
+    }
+
+    std::unique_ptr<QTemporaryDir> folder;
+};
+
+TEST_F(ProjectFilesTest, EveryTemplateUnderNewLoadsItsChannels)
+{
+    using T = Channel::Type;
+    const QStringList tones = {"Tone 1", "Tone 2", "Tone 3", "Noise"};
+    const QList<T> psgTypes = {T::TONE, T::TONE, T::TONE, T::NOISE};
+    const QStringList fm = {"FM 1", "FM2", "FM 3", "FM 4", "FM 5", "FM 6", "PCM"};
+    const QList<T> fmTypes = {T::FM, T::FM, T::FM, T::FM, T::FM, T::FM, T::PCM};
+    const QList<T> ssgTypes = {T::SSG, T::SSG, T::SSG, T::SSG};
+    QStringList melody;
+    QList<T> melodyTypes;
+    for (int i = 1; i <= 9; ++i) {
+        melody << QStringLiteral("FM %1").arg(i);
+        melodyTypes << T::MELODY;
+    }
+    const QStringList drums = {"Bass Drum", "High Hat", "Snare", "Cymbal", "Tom-tom"};
+    const QList<T> drumTypes(5, T::RHYTHM);
+    struct Case {
+        const char* menuEntry;
+        int occurrence; // the two OPL and OPN "FM" entries share a text
+        QStringList names;
+        QList<T> types;
+        int patterns;
+    };
+    const Case cases[] = {
+        {"Empty project", 0, {}, {}, 33},
+        {"PSG (Tone + Noise)", 0, tones, psgTypes, 33},
+        {"FM", 0, fm, fmTypes, 33},
+        {"FM + PSG", 0, fm + tones, fmTypes + psgTypes, 33},
+        {"SSG (Tone + Noise)", 0, tones, ssgTypes, 33},
+        {"FM", 1, melody, melodyTypes, 33},
+        {"FM + SSG", 0, melody + tones, melodyTypes + ssgTypes, 33},
+        {"FM + Rhythm", 0, melody + drums, melodyTypes + drumTypes, 33},
+        {"FM + Rhythm + SSG", 0, melody + drums + tones, melodyTypes + drumTypes + ssgTypes, 38},
+    };
+    shownWindow();
+    QList<QAction*> entries = window().findChild<QMenu*>(QStringLiteral("menuFromTemplate"))->actions();
+    entries.prepend(action("actionEmptyProject"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.menuEntry);
+        changeTempo(150);
+        QAction* entry = nullptr;
+        int seen = 0;
+        for (QAction* candidate : entries) {
+            if (candidate->text().remove(QLatin1Char('&')) == QLatin1String(c.menuEntry) && seen++ == c.occurrence) {
+                entry = candidate;
+                break;
+            }
+        }
+        ASSERT_NE(entry, nullptr);
+        entry->trigger();
+        QStringList names;
+        QList<T> types;
+        for (int i = 0; i < project().channelCount(); ++i) {
+            names << project().getChannel(i).name();
+            types << project().getChannel(i).type();
+        }
+        EXPECT_EQ(names, c.names);
+        EXPECT_EQ(types, c.types);
+        EXPECT_EQ(project().patterns().size(), c.patterns);
+        EXPECT_EQ(project().tempo(), 120);
+        EXPECT_EQ(undoStack().count(), 0);
+        EXPECT_EQ(title(), "Vellophone Studio [untitled]");
+        EXPECT_EQ(status(), "Template loaded.");
+    }
+}
+
+TEST_F(ProjectFilesTest, AFileThatDoesNotDecodeChangesNothing)
+{
+    shownWindow();
+    changeTempo(133);
+    ASSERT_EQ(undoStack().count(), 1);
+    const QString before = title();
+    ASSERT_EQ(before, "Vellophone Studio [untitled*]");
+
+    writeFile(path("four.vlp"), QByteArray("\x04\x00\x00\x00", 4));
+    triggerWithFile("actionOpen", path("four.vlp"));
+    EXPECT_EQ(status(), "error decoding file");
+    // Nor does a file that is not there, or a folder.
+    for (const QString& file : {path("missing.vlp"), folder->path()}) {
+        SCOPED_TRACE(file.toStdString());
+        EXPECT_FALSE(window().load(file));
+        EXPECT_EQ(status(), "error decoding file");
+    }
+    EXPECT_EQ(project().tempo(), 133);
+    EXPECT_EQ(project().channelCount(), 4);
+    EXPECT_EQ(undoStack().count(), 1);
+    EXPECT_EQ(title(), before);
+
+    // A drop of the same file is refused the same way.
+    drop({QUrl::fromLocalFile(path("four.vlp"))});
+    EXPECT_EQ(status(), "error decoding file");
+    EXPECT_EQ(project().tempo(), 133);
+    EXPECT_EQ(undoStack().count(), 1);
+}
+
+TEST_F(ProjectFilesTest, SaveAsNamesTheWindowAndReopeningKeepsTheWork)
+{
+    shownWindow();
+    const QString file = path("t.vlp");
+    triggerWithFile("actionSaveAs", file);
+    EXPECT_EQ(title(), "Vellophone Studio [t.vlp]");
+    EXPECT_EQ(status(), "Saved t.vlp.");
+
+    changeTempo(140);
+    EXPECT_EQ(title(), "Vellophone Studio [t.vlp*]");
+    // Save writes in place, without a dialog.
+    action("actionSave")->trigger();
+    EXPECT_EQ(title(), "Vellophone Studio [t.vlp]");
+    EXPECT_TRUE(undoStack().isClean());
+
+    window().loadEmptyTemplate();
+    ASSERT_EQ(project().tempo(), 120);
+    triggerWithFile("actionOpen", file);
+    EXPECT_EQ(status(), "Opened t.vlp.");
+    EXPECT_EQ(project().tempo(), 140);
+    EXPECT_EQ(project().channelCount(), 4);
+    EXPECT_EQ(title(), "Vellophone Studio [t.vlp]");
+    EXPECT_EQ(window().topWidget()->findChild<QSpinBox*>(QStringLiteral("tempoSpinBox"))->value(), 140);
+}
+
+TEST_F(ProjectFilesTest, AnUnwritableSaveReportsFailureAndKeepsTheStar)
+{
+    shownWindow();
+    writeFile(path("file"), "x");
+    changeTempo(99);
+    // Below a plain file no folder can be made, whoever runs the test.
+    triggerWithFile("actionSaveAs", path("file/t.vlp"));
+    EXPECT_EQ(status(), "Could not save t.vlp.");
+    EXPECT_EQ(title(), "Vellophone Studio [untitled*]");
+    EXPECT_FALSE(undoStack().isClean());
+    EXPECT_TRUE(project().path().isEmpty());
+
+    // A failed save over a good file leaves that file whole.
+    triggerWithFile("actionSaveAs", path("good.vlp"));
+    const QByteArray good = readFile(path("good.vlp"));
+    ASSERT_FALSE(good.isEmpty());
+    changeTempo(100);
+    ASSERT_TRUE(QFile::setPermissions(folder->path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    action("actionSave")->trigger();
+    const bool folderLocked = !QFileInfo(folder->path()).isWritable();
+    QFile::setPermissions(folder->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (folderLocked) {
+        EXPECT_EQ(status(), "Could not save good.vlp.");
+        EXPECT_EQ(title(), "Vellophone Studio [good.vlp*]");
+    }
+    EXPECT_EQ(BSON::decode(path("good.vlp")).tempo(), folderLocked ? 99 : 100);
+}
+
+TEST_F(ProjectFilesTest, ClosingAModifiedProjectAsksAndNeverLosesWork)
+{
+    shownWindow();
+    const QString file = path("song.vlp");
+    triggerWithFile("actionSaveAs", file);
+
+    // Cancel keeps the window and the work.
+    changeTempo(101);
+    QString asked;
+    answerQuestion(QMessageBox::Cancel, &asked);
+    EXPECT_FALSE(window().close());
+    EXPECT_EQ(asked, "Save changes: Save changes to song.vlp?");
+    EXPECT_EQ(title(), "Vellophone Studio [song.vlp*]");
+
+    // No closes without writing.
+    answerQuestion(QMessageBox::No);
+    EXPECT_TRUE(window().close());
+    EXPECT_EQ(BSON::decode(file).tempo(), 120);
+
+    // Yes saves in place, then closes.
+    window().show();
+    changeTempo(102);
+    answerQuestion(QMessageBox::Yes);
+    EXPECT_TRUE(window().close());
+    EXPECT_EQ(BSON::decode(file).tempo(), 102);
+
+    // A clean project closes without a question.
+    window().show();
+    EXPECT_TRUE(window().close());
+}
+
+TEST_F(ProjectFilesTest, AnUntitledProjectWhoseSaveAsIsCancelledStaysOpen)
+{
+    shownWindow();
+    changeTempo(111);
+    QString asked;
+    answerQuestion(QMessageBox::Yes, &asked);
+    answerFileDialog(QString());
+    EXPECT_FALSE(window().close());
+    EXPECT_EQ(asked, "Save changes: Save your project?");
+    EXPECT_EQ(title(), "Vellophone Studio [untitled*]");
+
+    // Yes with a name saves there and closes.
+    answerQuestion(QMessageBox::Yes);
+    answerFileDialog(path("named.vlp"));
+    EXPECT_TRUE(window().close());
+    EXPECT_EQ(BSON::decode(path("named.vlp")).tempo(), 111);
+}
+
+TEST_F(ProjectFilesTest, DropsOpenProjectsAndMIDIFilesByTheirSuffix)
+{
+    shownWindow();
+    Project saved;
+    saved.setTempo(150);
+    saved.addChannel();
+    writeFile(path("My Song.vlp"), BSON::encode(saved));
+    writeFile(path("UPPER.VLP"), BSON::encode(saved));
+
+    // Ignored: upper-case suffix, a web address, another suffix.
+    const QList<QUrl> ignored = {QUrl::fromLocalFile(path("UPPER.VLP")), QUrl(QStringLiteral("http://example.org/a.vlp")),
+                                 QUrl::fromLocalFile(path("notes.txt"))};
+    for (const QUrl& url : ignored) {
+        SCOPED_TRACE(url.toString().toStdString());
+        drop({url});
+        EXPECT_EQ(project().tempo(), 120);
+        EXPECT_EQ(status(), "Template loaded.");
+    }
+
+    // The blank travels as %20 in the address.
+    const QUrl url(QStringLiteral("file://") + folder->path() + QStringLiteral("/My%20Song.vlp"));
+    drop({url});
+    EXPECT_EQ(status(), "Opened My Song.vlp.");
+    EXPECT_EQ(project().tempo(), 150);
+    EXPECT_EQ(project().channelCount(), 1);
+    EXPECT_EQ(title(), "Vellophone Studio [My Song.vlp]");
+}
+
+TEST_F(ProjectFilesTest, ADroppedMIDIFileIsOneUndoableStep)
+{
+    shownWindow();
+    // Format 0, one track: a note 60 for a quarter at 96 ticks per quarter.
+    QByteArray midi("MThd\0\0\0\6\0\0\0\1\0\x60", 14);
+    const QByteArray track("\x00\x90\x3c\x64\x60\x80\x3c\x00\x00\xff\x2f\x00", 12);
+    midi += QByteArray("MTrk", 4);
+    midi.append(char(0)).append(char(0)).append(char(0)).append(char(track.size()));
+    midi += track;
+    writeFile(path("tune.mid"), midi);
+    const int channels = project().channelCount();
+    drop({QUrl::fromLocalFile(path("tune.mid"))});
+    EXPECT_EQ(status(), "Opened tune.mid.");
+    EXPECT_EQ(undoStack().count(), 1);
+    EXPECT_GT(project().channelCount(), channels);
+    undoStack().undo();
+    EXPECT_EQ(project().channelCount(), channels);
+
+    // A file that is no MIDI file is refused and adds no step.
+    writeFile(path("noise.mid"), "not a MIDI file at all");
+    drop({QUrl::fromLocalFile(path("noise.mid"))});
+    EXPECT_EQ(status(), "error decoding file");
+    EXPECT_EQ(undoStack().count(), 1);
+    EXPECT_EQ(undoStack().index(), 0);
+}
+
+TEST_F(ProjectFilesTest, ProjectInformationShowsAfterADropWhenTheProjectAsks)
+{
+    shownWindow();
+    Project saved;
+    saved.showInfoOnOpen(true);
+    saved.info().setTitle(QStringLiteral("Card"));
+    writeFile(path("card.vlp"), BSON::encode(saved));
+    drop({QUrl::fromLocalFile(path("card.vlp"))});
+    const QList<QMdiSubWindow*> windows = window().area()->subWindowList();
+    const bool shown = std::any_of(windows.begin(), windows.end(), [](QMdiSubWindow* sub) {
+        return sub->widget() && sub->widget()->inherits("ProjectInfoScreenDialog");
+    });
+    EXPECT_TRUE(shown);
+}
+
+// Publish.
+
+class PublishTest : public ProjectFilesTest
+{
+protected:
+    // The project saved in its own folder beside its ROM.
+    void makeProjectWithROM()
+    {
+        ASSERT_TRUE(QDir(folder->path()).mkpath(QStringLiteral("work")));
+        ASSERT_TRUE(QDir(folder->path()).mkpath(QStringLiteral("out")));
+        writeFile(path("work/drums.rom"), oneSampleROM(QByteArray(64, char(0x40))));
+        shownWindow();
+        triggerWithFile("actionSaveAs", path("work/song.vlp"));
+        project().setPCMFile(path("work/drums.rom"));
+        ASSERT_EQ(project().storedPCMFile(), "drums.rom");
+        action("actionSave")->trigger();
+        undoStack().clear();
+    }
+};
+
+TEST_F(PublishTest, AnUntitledProjectWithoutROMIsPublishedAsProjectVlp)
+{
+    shownWindow();
+    ASSERT_TRUE(QDir(folder->path()).mkpath(QStringLiteral("out")));
+    triggerWithFile("actionPublish", path("out"));
+    EXPECT_EQ(status(), "Published project.vlp.");
+    EXPECT_EQ(BSON::decode(path("out/project.vlp")).channelCount(), 4);
+    EXPECT_TRUE(project().path().isEmpty());
+    EXPECT_EQ(title(), "Vellophone Studio [untitled]");
+}
+
+TEST_F(PublishTest, TheProjectTravelsWithItsROMAndTheOpenProjectIsUntouched)
+{
+    makeProjectWithROM();
+    triggerWithFile("actionPublish", path("out"));
+    EXPECT_EQ(status(), "Published song.vlp. PCM ROM drums.rom included.");
+    EXPECT_EQ(readFile(path("out/drums.rom")), readFile(path("work/drums.rom")));
+    const Project published = BSON::decode(path("out/song.vlp"));
+    EXPECT_EQ(published.storedPCMFile(), "drums.rom");
+    EXPECT_EQ(published.pcmFile(), path("out/drums.rom"));
+    // The open project still is the one in its own folder.
+    EXPECT_EQ(project().path(), path("work/song.vlp"));
+    EXPECT_EQ(project().pcmFile(), path("work/drums.rom"));
+    EXPECT_EQ(undoStack().count(), 0);
+    EXPECT_EQ(title(), "Vellophone Studio [song.vlp]");
+}
+
+TEST_F(PublishTest, ARomAlreadyInTheFolderIsKeptAndANonROMIsNotCopied)
+{
+    makeProjectWithROM();
+    writeFile(path("out/drums.rom"), "theirs");
+    triggerWithFile("actionPublish", path("out"));
+    EXPECT_EQ(readFile(path("out/drums.rom")), QByteArray("theirs"));
+
+    // A file that is no sample ROM stays where it is; the status says so.
+    writeFile(path("work/notes.rom"), "plain text, not a ROM");
+    project().setPCMFile(path("work/notes.rom"));
+    ASSERT_TRUE(QDir(folder->path()).mkpath(QStringLiteral("out2")));
+    triggerWithFile("actionPublish", path("out2"));
+    EXPECT_EQ(status(), "Published song.vlp. notes.rom is not a PCM sample ROM: no PCM data included.");
+    EXPECT_FALSE(QFile::exists(path("out2/notes.rom")));
+}
+
+// Render and upload.
+
+class RenderTest : public ProjectFilesTest
+{
+protected:
+    void addNotes()
+    {
+        Track* track = project().getFrontPattern()->getTrack(0);
+        track->addItem(0.0f, Note(69, 1.0f, 100));
+        track->addItem(1.0f, Note(72, 1.0f, 100));
+    }
+};
+
+TEST_F(RenderTest, RenderWritesTheFrontPatternWithItsTagAndReportsIt)
+{
+    shownWindow();
+    addNotes();
+    const QString file = path("x.vgm");
+    StatusTrail trail(&window(), [this] { return status(); });
+    triggerWithFile("actionRender", file);
+    ASSERT_TRUE(waitFor([&] { return window().runningFileWorkers() == 0 && status() == "Saved x.vgm."; }));
+    EXPECT_EQ(trail.seen(), QStringList({"Template loaded.", "Compiling song...", "Saved x.vgm."}));
+    const QByteArray bytes = readFile(file);
+    ASSERT_GE(bytes.size(), 0x40);
+    EXPECT_EQ(bytes.left(4), QByteArray("Vgm "));
+    EXPECT_TRUE(bytes.contains("Gd3 "));
+}
+
+TEST_F(RenderTest, TheWorkerRendersTheProjectAsItWasWhenAsked)
+{
+    shownWindow();
+    addNotes();
+    std::unique_ptr<Project> copy = ProjectSnapshot::take(project());
+    VGMStream stream(Vellophone_Studio::profileFromSettings());
+    const QByteArray expected = stream.compile(*copy, *copy->getFrontPattern(), true, nullptr, -1, -1, 0, nullptr);
+
+    triggerWithFile("actionRender", path("a.vgm"));
+    // Edits right after the request do not reach the render.
+    project().getFrontPattern()->getTrack(0)->addItem(2.0f, Note(60, 8.0f, 100));
+    project().setTempo(60);
+    triggerWithFile("actionRender", path("b.vgm"));
+    ASSERT_TRUE(waitFor([&] { return window().runningFileWorkers() == 0; }));
+    EXPECT_EQ(readFile(path("a.vgm")), expected);
+    EXPECT_FALSE(readFile(path("b.vgm")).isEmpty());
+    EXPECT_NE(readFile(path("b.vgm")), expected);
+}
+
+TEST_F(RenderTest, AnUnwritableRenderTargetIsReported)
+{
+    shownWindow();
+    writeFile(path("file"), "x");
+    triggerWithFile("actionRender", path("file/x.vgm"));
+    ASSERT_TRUE(waitFor([&] { return window().runningFileWorkers() == 0 && status() == "Could not save x.vgm."; }));
+}
+
+TEST_F(RenderTest, UploadHandsTheLeadingPCMBlockToTheStandIn)
+{
+    store().setValue(Vellophone_Studio::Vellophone1Key, Vellophone_Studio::VellophoneDirect);
+    shownWindow();
+    auto* standin = qobject_cast<Vellophone_Standin*>(app->vellophone());
+    ASSERT_NE(standin, nullptr);
+    QList<QByteArray> uploaded;
+    standin->setPCMSink([&](const QByteArray& block) { uploaded.append(block); });
+
+    const QByteArray sample(300, char(0x55));
+    writeFile(path("drums.rom"), oneSampleROM(sample));
+    window().loadFM4Template();
+    project().setPCMFile(path("drums.rom"));
+    const int pcm = project().channelCount() - 1;
+    ASSERT_EQ(project().getChannel(pcm).type(), Channel::PCM);
+    static_cast<PCMChannelSettings*>(project().getChannel(pcm).settings())->setSample(60, 0);
+    project().getFrontPattern()->getTrack(pcm)->addItem(0.0f, Note(60, 1.0f, 100));
+
+    // What the stream the upload compiles starts with, read by the format's rule.
+    VGMStream stream(Vellophone_Studio::profileFromSettings());
+    const QByteArray compiled = stream.compile(project(), *project().getFrontPattern(), false, nullptr, -1, -1, 0, nullptr);
+    const quint32 relative = quint8(compiled[0x34]) | quint8(compiled[0x35]) << 8 | quint8(compiled[0x36]) << 16
+        | quint32(quint8(compiled[0x37])) << 24;
+    const int start = 0x34 + int(relative);
+    ASSERT_EQ(quint8(compiled[start]), 0x67);
+    const int length = quint8(compiled[start + 3]) | quint8(compiled[start + 4]) << 8 | quint8(compiled[start + 5]) << 16;
+
+    QMetaObject::invokeMethod(window().topWidget(), "uploadClicked");
+    ASSERT_TRUE(waitFor([&] { return !uploaded.isEmpty(); }));
+    ASSERT_EQ(uploaded.size(), 1);
+    EXPECT_EQ(uploaded.first().size(), 7 + length);
+    EXPECT_EQ(uploaded.first(), compiled.mid(start, 7 + length));
+    EXPECT_TRUE(uploaded.first().contains(sample.left(16)));
+
+    // A stream that does not begin with a data block uploads nothing.
+    window().loadPSGTemplate();
+    project().getFrontPattern()->getTrack(0)->addItem(0.0f, Note(60, 1.0f, 100));
+    const QByteArray plain = stream.compile(project(), *project().getFrontPattern(), false, nullptr, -1, -1, 0, nullptr);
+    ASSERT_NE(quint8(plain[0x34 + quint8(plain[0x34])]), 0x67);
+    QMetaObject::invokeMethod(window().topWidget(), "uploadClicked");
+    ASSERT_TRUE(waitFor([&] { return window().runningFileWorkers() == 0; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(uploaded.size(), 1);
+}
+
+} // namespace
