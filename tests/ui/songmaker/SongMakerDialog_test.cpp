@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QUndoStack>
 
@@ -258,7 +259,19 @@ TEST_F(SongMakerTest, TrainedNetworksGenerateAtOnceAfterTheReplaceQuestion)
     // One bar of melody against sixteen beats of drums: chords and melody four times.
     EXPECT_EQ(project().playlist().items().size(), 9);
 
+    // Yes saves the project first, and the song follows.
+    QTemporaryDir folder;
+    const QString saved = folder.filePath(QStringLiteral("before.vlp"));
+    project().setPath(saved);
+    statuses.clear();
+    AnsweringSongMaker::answer = QMessageBox::Yes;
+    ASSERT_TRUE(runToEnd());
+    EXPECT_EQ(AnsweringSongMaker::questions, 3);
+    EXPECT_TRUE(QFileInfo::exists(saved));
+    EXPECT_EQ(statuses.last(), QStringLiteral("Done."));
+
     // Retrain checked: the networks are trained anew.
+    AnsweringSongMaker::answer = QMessageBox::No;
     statuses.clear();
     child<QCheckBox>("retrainCheckBox")->setChecked(true);
     ASSERT_TRUE(runToEnd());
