@@ -171,8 +171,9 @@ int main(int argc, char** argv)
     double genesisMs = 0.0;
     for (const Named& p : kProfiles) {
         QByteArray file;
-        const double ms = timeCompile(song, p.profile, &file, 5);
-        const double longMs = timeCompile(longSong, p.profile, nullptr, 2);
+        // As many runs of each: the best of more runs would favour the short song.
+        const double ms = timeCompile(song, p.profile, &file, 3);
+        const double longMs = timeCompile(longSong, p.profile, nullptr, 3);
         std::printf("%-12s %8.2f ms  (4x song: %8.2f ms, ratio %.2f)  %lld bytes\n", p.name, ms, longMs, longMs / ms,
                     (long long)file.size());
         if (p.profile == Vellophone_Studio::GenesisPreset)
@@ -183,7 +184,7 @@ int main(int argc, char** argv)
                 out.write(file);
         }
     }
-    const double longPatternsMs = timeCompile(longPatterns, Vellophone_Studio::GenesisPreset, nullptr, 2);
+    const double longPatternsMs = timeCompile(longPatterns, Vellophone_Studio::GenesisPreset, nullptr, 3);
     std::printf("genesis, patterns 4x as long: %8.2f ms, ratio %.2f\n", longPatternsMs, longPatternsMs / genesisMs);
     // Last line: Genesis milliseconds per song, and seconds of music per millisecond of compile.
     std::printf("compile: %.2f ms, %.2f\n", genesisMs, seconds / genesisMs);

@@ -175,6 +175,9 @@ public:
     // PCM note sounds. The range arguments are not used.
     QByteArray encodeStandardPCM(const Project& project, QList<StreamItem*>& items, float start, float end);
     static void pad(QList<StreamItem*>& items, float time);
+    // Puts extra items into a list sorted by sortItems, where a full sort would: before (or after) the items
+    // of the same key already there, in their own order among themselves.
+    static void mergeSorted(QList<StreamItem*>& items, QList<StreamItem*> extra, bool beforeEqual);
 
     // The 8-bit unsigned PCM that PCM-playing waits play (Inline takes it off the front as it goes).
     QByteArray& pcmData()

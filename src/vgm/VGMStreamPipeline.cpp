@@ -404,7 +404,32 @@ void VGMStream::sortItems(QList<StreamItem*>& items)
 
 void VGMStream::pad(QList<StreamItem*>& items, float time)
 {
-    items.append(new StreamEndItem(time));
+    mergeSorted(items, {new StreamEndItem(time)}, false);
+}
+
+void VGMStream::mergeSorted(QList<StreamItem*>& items, QList<StreamItem*> extra, bool beforeEqual)
+{
+    // A few items into a long sorted list: a binary search each instead of sorting the whole list again, which
+    // would visit every item in time order, scattered over memory.
+    std::stable_sort(extra.begin(), extra.end(), sortsBefore);
+    std::vector<qsizetype> at;
+    at.reserve(size_t(extra.size()));
+    for (const StreamItem* item : std::as_const(extra)) {
+        const auto position = beforeEqual
+            ? std::lower_bound(items.cbegin(), items.cend(), item, sortsBefore)
+            : std::upper_bound(items.cbegin(), items.cend(), item, sortsBefore);
+        at.push_back(position - items.cbegin());
+    }
+    QList<StreamItem*> merged;
+    merged.reserve(items.size() + extra.size());
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < extra.size(); ++i) {
+        merged.append(items.cbegin() + from, items.cbegin() + at[size_t(i)]);
+        merged.append(extra[i]);
+        from = at[size_t(i)];
+    }
+    merged.append(items.cbegin() + from, items.cend());
+    items = std::move(merged);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -432,7 +457,10 @@ void VGMStream::addSettingsAtCurrentOffset(QList<StreamItem*>& items, float curr
     // instrument loaded before T.
     const StreamNoteItem* sounding[kTypes][kMaxChannels] = {};
     const StreamSettingsItem* loaded[kTypes][kMaxChannels] = {};
-    for (auto it = items.crbegin(); it != items.crend(); ++it) {
+    // Nothing at or after T counts: start the walk there instead of at the end of the song.
+    const auto firstAtT
+        = std::partition_point(items.cbegin(), items.cend(), [t](const StreamItem* item) { return item->time() < t; });
+    for (auto it = std::make_reverse_iterator(firstAtT); it != items.crend(); ++it) {
         if (const auto* note = itemAs<StreamNoteItem>(*it)) {
             const int type = int(note->type());
             const int channel = note->channel();
@@ -464,11 +492,7 @@ void VGMStream::addSettingsAtCurrentOffset(QList<StreamItem*>& items, float curr
             }
         }
     }
-    for (StreamItem* reload : reloads) {
-        const auto after = std::find_if(items.begin(), items.end(),
-                                        [&](const StreamItem* item) { return sortsBefore(reload, item); });
-        items.insert(after, reload);
-    }
+    mergeSorted(items, reloads, false);
 }
 
 void VGMStream::addSongWideItems(const Project& project, QList<StreamItem*>& items, float time, bool fromPlaylist)
@@ -505,7 +529,8 @@ void VGMStream::addSongWideItems(const Project& project, QList<StreamItem*>& ite
                                                           [](const Playlist::UserToneChange* c) {
                                                               return c->userTone();
                                                           })));
-    items = front + items;
+    // Ahead of whatever else happens at the same moment.
+    mergeSorted(items, front, true);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -525,7 +550,6 @@ QByteArray VGMStream::compile(Project& project, bool gd3, int* loopOffsetOut, fl
     addSettingsAtCurrentOffset(items, currentOffset);
     pad(items, range ? end : project.getLength());
     addSongWideItems(project, items, currentOffset, true);
-    sortItems(items);
     // The mix follows the final list, so its gaps are the encoder's gaps.
     m_pcmStatus.clear();
     if (project.hasPCM()) {
@@ -558,7 +582,6 @@ QByteArray VGMStream::compile(Project& project, const Pattern& pattern, bool gd3
     addSettingsAtCurrentOffset(items, currentOffset);
     pad(items, range ? end : float(project.getPatternBarLength(pattern)));
     addSongWideItems(project, items, origin, false);
-    sortItems(items);
     m_pcmStatus.clear();
     if (project.hasPCM()) {
         pcmData() = m_profile.pcmStrategy() == PCMStrategy::Random ? romFile(project).bytes

@@ -204,3 +204,53 @@ TEST(CurrentOffset, ASoundingToneNoteKeepsItsOwnLoudness)
     EXPECT_EQ(toneLevels(all), (Commands{"SN 96", "SN 96", "SN 9F"}));
     EXPECT_EQ(toneLevels(fromCurrent), (Commands{"SN 96", "SN 9F"}));
 }
+
+TEST(CurrentOffset, ItemsAddedAfterTheSortLandWhereAFullSortPutsThem)
+{
+    // Many items on few distinct times, so equal keys are common; extras go in front (song-wide values) and
+    // behind (the end, reloads) of what is already there.
+    FMChannelSettings fm;
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        SCOPED_TRACE(seed);
+        unsigned state = seed;
+        auto next = [&state](unsigned range) {
+            state = state * 1103515245u + 12345u;
+            return (state >> 16) % range;
+        };
+        Items items;
+        for (int i = 0; i < 200; ++i) {
+            const float time = float(next(12)) / 2.0f;
+            switch (next(4)) {
+            case 0:
+                items.note(time, Channel::FM, int(next(6)), Note(60, 1.0f, 100), &fm)->setOn(next(2) == 0);
+                break;
+            case 1:
+                items.add(new VGMStream::StreamSettingsItem(time, int(next(6)), &fm, 100));
+                break;
+            case 2:
+                items.add(new VGMStream::StreamPitchItem(time, Channel::FM, nullptr, 0.5f, 2, 0));
+                break;
+            default:
+                items.add(new VGMStream::StreamLFOItem(time, int(next(8))));
+                break;
+            }
+        }
+        VGMStream::sortItems(items.list);
+        QList<VGMStream::StreamItem*> front, back;
+        for (int i = 0; i < 4; ++i) {
+            const float time = float(next(12)) / 2.0f;
+            front.append(items.add(new VGMStream::StreamLFOItem(time, int(next(8)))));
+            back.append(items.add(new VGMStream::StreamSettingsItem(time, int(next(6)), &fm, 100,
+                                                                    VGMStream::StreamSettingsItem::Reload)));
+        }
+        items.list.resize(200);
+
+        QList<VGMStream::StreamItem*> expected = front + items.list + back;
+        VGMStream::sortItems(expected);
+        QList<VGMStream::StreamItem*> merged = items.list;
+        VGMStream::mergeSorted(merged, back, false);
+        VGMStream::mergeSorted(merged, front, true);
+        EXPECT_EQ(merged, expected);
+        items.list = merged;
+    }
+}

@@ -25,6 +25,7 @@
 #include "ui/psg/SSGGlobalsWidget.h"
 #include "ui/psg/SSGWidget.h"
 #include "ui/player/Player.h"
+#include "ui/rack/ChannelsWidget.h"
 #include "ui/settings/ProjectInfoDialog.h"
 #include "ui/settings/ProjectInfoScreenDialog.h"
 #include "ui/settings/SettingsDialog.h"
@@ -236,7 +237,7 @@ void MainWindow::disableMissingTools()
     // Each entry leaves this list when its tool joins the program.
     const QList<QAction*> missing = {
         ui->actionFMGlobals,   ui->actionMelodyGlobals,
-        ui->actionChannels,    ui->actionPlaylist,
+        ui->actionPlaylist,
         ui->actionOPN,         ui->actionOPL,
     };
     for (QAction* action : missing)
@@ -277,6 +278,8 @@ void MainWindow::stop()
 void MainWindow::patternChanged(int num)
 {
     _app->project().setFrontPattern(num - 1);
+    if (channelsSubWindow)
+        channelsWidget->doUpdate(_app->position(), true);
     ui->topWidget->updateFromProject(_app->project());
 }
 
@@ -322,6 +325,8 @@ void MainWindow::frame()
 {
     const float position = _app->position();
     ui->topWidget->doUpdate(position, false);
+    if (channelsSubWindow)
+        channelsWidget->doUpdate(position, false);
 }
 
 void MainWindow::compileStarted()
@@ -435,6 +440,8 @@ void MainWindow::doUpdate()
 {
     const float position = _app->position();
     ui->topWidget->doUpdate(position);
+    if (channelsSubWindow)
+        channelsWidget->doUpdate(position, true);
     const Project& song = _app->project();
     for (auto it = channelSubWindows.cbegin(); it != channelSubWindows.cend(); ++it) {
         if (it.key() < 0 || it.key() >= song.channelCount())
@@ -506,21 +513,46 @@ void MainWindow::moveChannelUp(int index)
 {
     if (index <= 0 || index >= channels())
         return;
+    // The rack's selection follows its channel.
+    const int selected = channelsSubWindow ? channelsWidget->selected() : -1;
     _app->project().moveChannelUp(index);
     std::swap(channelSubWindows[index], channelSubWindows[index - 1]);
+    if (!channelsSubWindow)
+        return;
+    channelsWidget->update(index);
+    channelsWidget->update(index - 1);
+    if (selected == index)
+        channelsWidget->select(index - 1);
+    else if (selected == index - 1)
+        channelsWidget->select(index);
 }
 
 void MainWindow::moveChannelDown(int index)
 {
     if (index < 0 || index >= channels() - 1)
         return;
+    const int selected = channelsSubWindow ? channelsWidget->selected() : -1;
     _app->project().moveChannelDown(index);
     std::swap(channelSubWindows[index], channelSubWindows[index + 1]);
+    if (!channelsSubWindow)
+        return;
+    channelsWidget->update(index);
+    channelsWidget->update(index + 1);
+    if (selected == index)
+        channelsWidget->select(index + 1);
+    else if (selected == index + 1)
+        channelsWidget->select(index);
 }
 
 Channel MainWindow::deleteChannel(int index, ChannelTracks* tracks)
 {
     Channel removed = deleteChannelInProject(_app->project(), index, tracks);
+    if (channelsSubWindow) {
+        channelsWidget->remove(index);
+        // The channel that moved into the place becomes the active one.
+        if (channelsWidget->activeChannel() == index && index < channels())
+            channelsWidget->select(index);
+    }
     closeChannelWindows(index);
     channelSubWindows.remove(index);
     // The windows of the later channels move down with their channels.
@@ -535,6 +567,8 @@ Channel MainWindow::deleteChannel(int index, ChannelTracks* tracks)
 void MainWindow::addChannel(int index, const Channel& channel, const ChannelTracks& tracks)
 {
     _app->project().addChannel(index, channel, tracks);
+    if (channelsSubWindow)
+        channelsWidget->add(index);
     QList<int> keys = channelSubWindows.keys();
     std::sort(keys.begin(), keys.end(), std::greater<int>());
     for (int key : keys) {
@@ -546,6 +580,8 @@ void MainWindow::addChannel(int index, const Channel& channel, const ChannelTrac
 void MainWindow::addChannel()
 {
     _app->project().addChannel();
+    if (channelsSubWindow)
+        channelsWidget->add(channels() - 1);
 }
 
 int MainWindow::getChannelVolume(int index)
@@ -555,7 +591,10 @@ int MainWindow::getChannelVolume(int index)
 
 void MainWindow::setChannelVolume(int index, int volume)
 {
-    _app->project().getChannel(index).settings()->setVolume(volume);
+    if (channelsSubWindow)
+        channelsWidget->setVolume(index, volume);
+    else
+        _app->project().getChannel(index).settings()->setVolume(volume);
 }
 
 void MainWindow::setChannelType(int index, Channel::Type type, const std::shared_ptr<ChannelSettings>& settings,
@@ -914,6 +953,18 @@ void MainWindow::romGlobalsTriggered()
 
 void MainWindow::showChannelsWindow()
 {
+    if (activateTool(channelsSubWindow))
+        return;
+    channelsWidget = new ChannelsWidget(this, _app);
+    connect(channelsWidget, &ChannelsWidget::pianoRollTriggered, this, &MainWindow::pianoRollTriggered);
+    connect(channelsWidget, &ChannelsWidget::channelSelected, this, &MainWindow::channelSelected);
+    const SizeRule rule = mdiArea->viewMode() == QMdiArea::SubWindowView ? SizeRule::FixedSize : SizeRule::None;
+    MdiSubWindow* subWindow = openTool(channelsWidget, &channelsSubWindow, rule);
+    // The rack goes with its sub-window: nothing may reach it afterwards.
+    connect(subWindow, &MdiSubWindow::closed, this, [this, subWindow] {
+        if (channelsSubWindow == nullptr || channelsSubWindow == subWindow)
+            channelsWidget = nullptr;
+    });
 }
 
 void MainWindow::showPlaylistWindow()

@@ -122,6 +122,9 @@ public:
     using ToolFactory = std::function<QWidget*(MainWindow*)>;
     static void setSongMakerFactory(ToolFactory factory);
 
+    // The channel rack while its sub-window is open, else null. Its activeChannel() takes live keys.
+    ChannelsWidget* channelRack() const { return channelsSubWindow ? channelsWidget : nullptr; }
+
 public Q_SLOTS:
     // Transport.
     void play(bool record);

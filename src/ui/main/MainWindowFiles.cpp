@@ -15,6 +15,7 @@
 #include "ui/main/MdiSubWindow.h"
 #include "ui/pcm/PCMGlobalsWindow.h"
 #include "ui/psg/SSGGlobalsWidget.h"
+#include "ui/rack/ChannelsWidget.h"
 #include "ui/transport/TopWidget.h"
 #include "vgm/VGMStream.h"
 
@@ -130,6 +131,8 @@ bool MainWindow::loadTemplate(const QString& resourcePath)
 
 void MainWindow::postLoad()
 {
+    if (channelsSubWindow)
+        channelsWidget->rebuild();
     // The song-wide panels show the loaded project's values.
     if (ssgGlobalsWidget)
         ssgGlobalsWidget->doUpdate();

@@ -126,7 +126,7 @@ TEST_F(MainWindowMenusTest, ShortcutsAndEnabledEntries)
         {"&Edit > &Globals > &PCM", none, true},
         {"&Edit > &Settings", none, true},
         {"&Edit > S&tyles", none, true},
-        {"&View > C&hannels", none, false},
+        {"&View > C&hannels", none, true},
         {"&View > &Playlist", none, false},
         {"&View > &Composer", none, true},
         {"&Tools > &Import FM Patches > OPN (Vellophone Apex, Kestrel)", none, false},

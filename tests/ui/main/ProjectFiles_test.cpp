@@ -461,6 +461,17 @@ TEST_F(PublishTest, ARomAlreadyInTheFolderIsKeptAndANonROMIsNotCopied)
     EXPECT_FALSE(QFile::exists(path("out2/notes.rom")));
 }
 
+TEST_F(PublishTest, SavingElsewhereKeepsTheROMItNamed)
+{
+    makeProjectWithROM();
+    triggerWithFile("actionSaveAs", path("out/moved.vlp"));
+    EXPECT_EQ(project().pcmFile(), path("work/drums.rom"));
+    EXPECT_EQ(BSON::decode(path("out/moved.vlp")).pcmFile(), path("work/drums.rom"));
+    // Back beside the ROM, the name is bare again.
+    triggerWithFile("actionSaveAs", path("work/back.vlp"));
+    EXPECT_EQ(project().storedPCMFile(), "drums.rom");
+}
+
 // Render and upload.
 
 class RenderTest : public ProjectFilesTest

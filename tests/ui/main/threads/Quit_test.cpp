@@ -21,6 +21,16 @@
 
 #include <mutex>
 
+#if defined(__SANITIZE_THREAD__)
+// Qt is not built with ThreadSanitizer: its own threads (the raster painter's fill pool, behind every
+// shown window and dialog) hand memory over through futexes that the tool cannot see. Only accesses made
+// by instrumented code, ours, are checked.
+extern "C" const char* __tsan_default_options()
+{
+    return "ignore_noninstrumented_modules=1";
+}
+#endif
+
 namespace {
 
 // What was shut down, in order, across threads.

@@ -1,0 +1,630 @@
+#include "ui/rack/ChannelWidget.h"
+
+#include "ui_ChannelWidget.h"
+
+#include "commands/ChannelCommands.h"
+#include "commands/ChannelLoadingCommands.h"
+#include "commands/NoteCommands.h"
+#include "device/Application.h"
+#include "midi/MIDI.h"
+#include "midi/MIDIFile.h"
+#include "midi/MIDIHeader.h"
+#include "midi/MIDITrack.h"
+#include "model/BSON.h"
+#include "model/ChannelSettings.h"
+#include "model/FMChannelSettings.h"
+#include "model/Pattern.h"
+#include "model/Project.h"
+#include "ui/rack/RackSupport.h"
+
+#include <QActionGroup>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QInputDialog>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QStyleOption>
+#include <QUndoStack>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+constexpr int kTrackAreaMinimumHeight = 32;
+constexpr int kStepAreaMinimumHeight = 128;
+// A note start darkens the lamp for a sixteenth of a beat on each side, so repeated notes blink.
+constexpr float kBlinkBeats = 0.0625f;
+// Text on a darker button than this is written in white.
+constexpr int kDarkLightness = 97;
+constexpr int kOctaveOffsetLimit = 4;
+constexpr int kPitchRangeLimit = 12;
+constexpr int kFillKey = 60;
+
+bool exactlyShift()
+{
+    return QGuiApplication::keyboardModifiers() == Qt::ShiftModifier;
+}
+
+QString backgroundStyle(const QColor& color)
+{
+    return QStringLiteral("background-color: %1;").arg(color.name());
+}
+
+// No item of the track starts within the blink window around the time.
+bool noStartNear(const Track& track, float time)
+{
+    for (const Track::Item* item : track.items()) {
+        if (std::fabs(item->time() - time) <= kBlinkBeats)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+ChannelWidget::ChannelWidget(QWidget* parent, Application* application, int index)
+    : QWidget(parent)
+    , ui(new Ui::ChannelWidget)
+    , application(application)
+    , menu(new QMenu(tr("Context menu"), this))
+{
+    ui->setupUi(this);
+    setAcceptDrops(true);
+
+    ui->stepKeys->setApplication(application);
+    ui->stepKeys->setChannel(index);
+    ui->stepVelocities->setApplication(application);
+    ui->stepVelocities->setChannel(index);
+    ui->trackStackedWidget->setMinimumHeight(kTrackAreaMinimumHeight);
+    ui->stepsStackedWidget->setMinimumHeight(kStepAreaMinimumHeight);
+    ui->stepsStackedWidget->hide();
+    ui->stepSequencer->setApplication(application);
+    ui->prDisplay->setApplication(application);
+
+    pianoRollAction = new QAction(tr("Piano roll"), this);
+    pianoRollAction->setCheckable(true);
+    moveUpAction = new QAction(tr("Move up"), this);
+    moveDownAction = new QAction(tr("Move down"), this);
+    deleteAction = new QAction(tr("Delete"), this);
+    typeGroup = new QActionGroup(this);
+    typeGroup->setExclusive(true);
+    for (const QString& name : {tr("Tone"), tr("Noise"), tr("FM"), tr("SSG"), tr("Melody"), tr("Rhythm"), tr("PCM")}) {
+        QAction* action = typeGroup->addAction(name);
+        action->setCheckable(true);
+        typeActions.append(action);
+    }
+    every2StepsAction = new QAction(tr("Every 2 steps"), this);
+    every4StepsAction = new QAction(tr("Every 4 steps"), this);
+    octaveOffsetAction = new QAction(tr("Octave offset..."), this);
+    pitchRangeAction = new QAction(tr("Pitch range..."), this);
+
+    // Bound before anything is connected: building a row pushes no command.
+    setIndex(index);
+
+    connect(ui->pushButton, &QPushButton::pressed, this, &ChannelWidget::buttonPressed);
+    connect(ui->pushButton, &QWidget::customContextMenuRequested, this, &ChannelWidget::buttonContextMenuRequested);
+    connect(ui->led, &LED::clicked, this, &ChannelWidget::ledClicked);
+    connect(ui->volumeDial, &QDial::valueChanged, this, &ChannelWidget::volumeDialChanged);
+    connect(ui->prDisplay, &PRDisplayWidget::pianoRollTriggered, this, &ChannelWidget::pianoRollWasTriggered);
+    connect(pianoRollAction, &QAction::triggered, this, &ChannelWidget::pianoRollWasToggled);
+    connect(moveUpAction, &QAction::triggered, this, &ChannelWidget::moveUpTriggered);
+    connect(moveDownAction, &QAction::triggered, this, &ChannelWidget::moveDownTriggered);
+    connect(deleteAction, &QAction::triggered, this, &ChannelWidget::deleteTriggered);
+    connect(every2StepsAction, &QAction::triggered, this, &ChannelWidget::fillEvery2StepsTriggered);
+    connect(every4StepsAction, &QAction::triggered, this, &ChannelWidget::fillEvery4StepsTriggered);
+    connect(typeActions[Channel::TONE], &QAction::triggered, this, &ChannelWidget::toneWasTriggered);
+    connect(typeActions[Channel::NOISE], &QAction::triggered, this, &ChannelWidget::noiseWasTriggered);
+    connect(typeActions[Channel::FM], &QAction::triggered, this, &ChannelWidget::fmWasTriggered);
+    connect(typeActions[Channel::SSG], &QAction::triggered, this, &ChannelWidget::ssgWasTriggered);
+    connect(typeActions[Channel::MELODY], &QAction::triggered, this, &ChannelWidget::melodyWasTriggered);
+    connect(typeActions[Channel::RHYTHM], &QAction::triggered, this, &ChannelWidget::rhythmWasTriggered);
+    connect(typeActions[Channel::PCM], &QAction::triggered, this, &ChannelWidget::pcmWasTriggered);
+    connect(octaveOffsetAction, &QAction::triggered, this, &ChannelWidget::octaveOffsetWasTriggered);
+    connect(pitchRangeAction, &QAction::triggered, this, &ChannelWidget::pitchRangeWasTriggered);
+    connect(ui->rectLed, &RectLED::clicked, this, &ChannelWidget::rectLedClicked);
+    connect(ui->rectLed, &RectLED::doubleClicked, this, &ChannelWidget::rectLedDoubleClicked);
+    connect(ui->stepKeys, &StepKeysWidget::clicked, this, &ChannelWidget::pianoKeyClicked);
+    connect(ui->stepVelocities, &StepVelocitiesWidget::clicked, this, &ChannelWidget::velocityClicked);
+
+    pianoRollAction->setChecked(usesPianoRoll());
+    menu->addAction(pianoRollAction);
+    menu->addSeparator();
+    menu->addAction(moveUpAction);
+    menu->addAction(moveDownAction);
+    menu->addSection(tr("Fill"));
+    menu->addAction(every2StepsAction);
+    menu->addAction(every4StepsAction);
+    menu->addSection(tr("Type"));
+    menu->addActions(typeActions);
+    menu->addSeparator();
+    menu->addAction(octaveOffsetAction);
+    menu->addAction(pitchRangeAction);
+    menu->addSeparator();
+    menu->addAction(deleteAction);
+}
+
+ChannelWidget::~ChannelWidget()
+{
+    delete ui;
+}
+
+bool ChannelWidget::hasChannel() const
+{
+    return application && _index >= 0 && _index < application->project().channelCount();
+}
+
+bool ChannelWidget::usesPianoRoll() const
+{
+    if (!hasChannel())
+        return false;
+    const Track* track = Rack::frontTrack(application->project(), _index);
+    return track && track->doesUsePianoRoll();
+}
+
+QColor ChannelWidget::typeColor() const
+{
+    if (!hasChannel())
+        return _toneColor;
+    switch (application->project().getChannel(_index).type()) {
+    case Channel::NOISE:
+        return _noiseColor;
+    case Channel::FM:
+        return _fmColor;
+    case Channel::SSG:
+        return _ssgColor;
+    case Channel::MELODY:
+        return _melodyColor;
+    case Channel::RHYTHM:
+        return _rhythmColor;
+    case Channel::PCM:
+        return _pcmColor;
+    case Channel::TONE:
+    default:
+        return _toneColor;
+    }
+}
+
+void ChannelWidget::setButtonStyle(const QString& styleSheet)
+{
+    if (ui->pushButton->styleSheet() != styleSheet)
+        ui->pushButton->setStyleSheet(styleSheet);
+}
+
+void ChannelWidget::checkTypeAction()
+{
+    if (!hasChannel())
+        return;
+    const int type = application->project().getChannel(_index).type();
+    if (type >= 0 && type < typeActions.size())
+        typeActions[type]->setChecked(true);
+}
+
+void ChannelWidget::setIndex(int index)
+{
+    _index = index;
+    setButtonStyle(backgroundStyle(typeColor()));
+    if (hasChannel()) {
+        const Channel& channel = application->project().getChannel(_index);
+        if (ui->pushButton->text() != channel.name())
+            ui->pushButton->setText(channel.name());
+        ui->led->setOn(channel.enabled());
+        const QSignalBlocker blocker(ui->volumeDial);
+        ui->volumeDial->setValue(channel.settings()->volume());
+    }
+    ui->stepSequencer->setIndex(index);
+    ui->prDisplay->setIndex(index);
+    ui->rectLed->setOnFunction([this] { return ledOnFunction(); });
+    ui->stepKeys->setChannel(index);
+    ui->stepVelocities->setChannel(index);
+    checkTypeAction();
+    refresh();
+    update();
+}
+
+void ChannelWidget::refresh()
+{
+    // Out of range only for a row the rack is about to drop.
+    if (!hasChannel())
+        return;
+    const Channel& channel = application->project().getChannel(_index);
+    if (ui->pushButton->text() != channel.name())
+        ui->pushButton->setText(channel.name());
+    const int page = usesPianoRoll() ? 1 : 0;
+    if (ui->trackStackedWidget->currentIndex() != page)
+        ui->trackStackedWidget->setCurrentIndex(page);
+    // A colour a style sheet gave keeps its text colour until the type changes.
+    const QString background = backgroundStyle(typeColor());
+    if (!ui->pushButton->styleSheet().startsWith(background))
+        setButtonStyle(background);
+}
+
+void ChannelWidget::setChecked(bool checked)
+{
+    ui->pushButton->setChecked(checked);
+}
+
+bool ChannelWidget::checked() const
+{
+    return ui->pushButton->isChecked();
+}
+
+void ChannelWidget::setSelected(bool selected)
+{
+    ui->rectLed->setSelected(selected);
+}
+
+bool ChannelWidget::selectionMarked() const
+{
+    return ui->rectLed->selected();
+}
+
+void ChannelWidget::setOn(bool on)
+{
+    if (!hasChannel())
+        return;
+    Rack::push(application, new SetChannelEnabledCommand(Rack::host(application),
+                                                         application->project().getChannel(_index), on, true));
+}
+
+bool ChannelWidget::on() const
+{
+    return hasChannel() && application->project().getChannel(_index).enabled();
+}
+
+void ChannelWidget::setVolume(int volume)
+{
+    if (hasChannel())
+        application->project().getChannel(_index).settings()->setVolume(volume);
+    const QSignalBlocker blocker(ui->volumeDial);
+    ui->volumeDial->setValue(volume);
+}
+
+void ChannelWidget::showStepKeysWidget()
+{
+    ui->stepsStackedWidget->setCurrentIndex(0);
+    ui->stepsStackedWidget->show();
+}
+
+void ChannelWidget::showStepVelsWidget()
+{
+    ui->stepsStackedWidget->setCurrentIndex(1);
+    ui->stepsStackedWidget->show();
+}
+
+void ChannelWidget::hideStepWidgets()
+{
+    ui->stepsStackedWidget->hide();
+}
+
+int ChannelWidget::shownStepWidget() const
+{
+    return ui->stepsStackedWidget->isHidden() ? -1 : ui->stepsStackedWidget->currentIndex();
+}
+
+bool ChannelWidget::ledOnFunction() const
+{
+    if (!hasChannel())
+        return false;
+    const Project& project = application->project();
+    const bool enabled = project.getChannel(_index).enabled();
+    if (project.playMode() == Project::PATTERN) {
+        const Pattern* pattern = project.getFrontPattern();
+        if (!pattern || !pattern->activeTracksAtTime(position).contains(_index))
+            return false;
+        return enabled && noStartNear(*pattern->getTrack(_index), position);
+    }
+    const QMap<int, float> placements = project.playlist().activePatternsAtTime(position);
+    for (auto it = placements.cbegin(); it != placements.cend(); ++it) {
+        if (it.key() < 0 || it.key() >= project.patterns().size())
+            continue;
+        const Pattern* pattern = project.patterns().at(it.key());
+        const float inPattern = position - it.value();
+        if (pattern->activeTracksAtTime(inPattern).contains(_index))
+            return enabled && noStartNear(*pattern->getTrack(_index), inPattern);
+    }
+    return false;
+}
+
+void ChannelWidget::doUpdate(float position, bool full)
+{
+    this->position = position;
+    if (hasChannel())
+        ui->led->setOn(application->project().getChannel(_index).enabled());
+    ui->rectLed->update();
+    ui->stepSequencer->doUpdate(position, full);
+    ui->prDisplay->doUpdate(position, full);
+    if (full)
+        refresh();
+}
+
+void ChannelWidget::paintEvent(QPaintEvent* event)
+{
+    Q_UNUSED(event);
+    QStyleOption option;
+    option.initFrom(this);
+    QPainter painter(this);
+    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+}
+
+// Colours.
+
+void ChannelWidget::colorChanged(int type, const QColor& color)
+{
+    if (!hasChannel() || application->project().getChannel(_index).type() != type)
+        return;
+    const QString text = color.lightness() < kDarkLightness ? QStringLiteral("white") : QStringLiteral("default");
+    setButtonStyle(QStringLiteral("background-color: %1; color: %2;").arg(color.name(), text));
+}
+
+void ChannelWidget::setFMColor(const QColor& color)
+{
+    _fmColor = color;
+    colorChanged(Channel::FM, color);
+}
+
+void ChannelWidget::setToneColor(const QColor& color)
+{
+    _toneColor = color;
+    colorChanged(Channel::TONE, color);
+}
+
+void ChannelWidget::setNoiseColor(const QColor& color)
+{
+    _noiseColor = color;
+    colorChanged(Channel::NOISE, color);
+}
+
+void ChannelWidget::setSSGColor(const QColor& color)
+{
+    _ssgColor = color;
+    colorChanged(Channel::SSG, color);
+}
+
+void ChannelWidget::setMelodyColor(const QColor& color)
+{
+    _melodyColor = color;
+    colorChanged(Channel::MELODY, color);
+}
+
+void ChannelWidget::setRhythmColor(const QColor& color)
+{
+    _rhythmColor = color;
+    colorChanged(Channel::RHYTHM, color);
+}
+
+void ChannelWidget::setPCMColor(const QColor& color)
+{
+    _pcmColor = color;
+    colorChanged(Channel::PCM, color);
+}
+
+// What the user does.
+
+void ChannelWidget::buttonPressed()
+{
+    if (!hasChannel())
+        return;
+    if (exactlyShift()) {
+        Channel& channel = application->project().getChannel(_index);
+        bool ok = false;
+        const QString name = QInputDialog::getText(this, tr("Change Channel Name"), tr("Channel name:"),
+                                                   QLineEdit::Normal, channel.name(), &ok);
+        // The row may have gone while the dialog was open.
+        if (ok && !name.isEmpty() && hasChannel())
+            Rack::push(application, new SetChannelNameCommand(Rack::host(application),
+                                                              application->project().getChannel(_index), name));
+        return;
+    }
+    Q_EMIT toggled(!ui->pushButton->isChecked());
+}
+
+void ChannelWidget::buttonContextMenuRequested(const QPoint& p)
+{
+    if (!hasChannel())
+        return;
+    pianoRollAction->setChecked(usesPianoRoll());
+    checkTypeAction();
+    pitchRangeAction->setEnabled(application->project().getChannel(_index).settings()->supportsPitchChanges());
+    menu->exec(ui->pushButton->mapToGlobal(p));
+}
+
+void ChannelWidget::ledClicked(bool shift)
+{
+    if (!hasChannel())
+        return;
+    Channel& channel = application->project().getChannel(_index);
+    Rack::push(application, new SetChannelEnabledCommand(Rack::host(application), channel, !channel.enabled(), false));
+    if (shift)
+        Q_EMIT ledShiftClicked();
+}
+
+void ChannelWidget::volumeDialChanged(int val)
+{
+    if (hasChannel())
+        Rack::push(application, new EditChannelVolumeCommand(Rack::host(application), _index, val));
+}
+
+void ChannelWidget::pianoRollWasTriggered()
+{
+    Q_EMIT pianoRollTriggered(true);
+}
+
+void ChannelWidget::pianoRollWasToggled()
+{
+    Q_EMIT pianoRollTriggered(pianoRollAction->isChecked());
+}
+
+void ChannelWidget::moveUpTriggered()
+{
+    if (hasChannel() && _index > 0)
+        Rack::push(application, new MoveChannelUpCommand(Rack::host(application), _index));
+}
+
+void ChannelWidget::moveDownTriggered()
+{
+    if (hasChannel() && _index + 1 < application->project().channelCount())
+        Rack::push(application, new MoveChannelDownCommand(Rack::host(application), _index));
+}
+
+void ChannelWidget::deleteTriggered()
+{
+    if (hasChannel())
+        Rack::push(application, new DeleteChannelCommand(Rack::host(application),
+                                                         application->project().getChannel(_index), _index));
+}
+
+void ChannelWidget::fill(int everySteps)
+{
+    if (!hasChannel())
+        return;
+    Track* track = application->project().getFrontPattern()->getTrack(_index);
+    QList<Track::Item*> items;
+    // One bar of four beats, whatever the project's beats per bar.
+    const int steps = 4 * Rack::kStepsPerBeat;
+    for (int step = 0; step < steps; step += everySteps)
+        items.append(new Track::Item(step * Rack::kBeatsPerStep, Note(kFillKey, Rack::kBeatsPerStep, 100)));
+    Rack::push(application, new ReplaceTrackItemsCommand(Rack::host(application), *track, items));
+}
+
+void ChannelWidget::fillEvery2StepsTriggered()
+{
+    fill(2);
+}
+
+void ChannelWidget::fillEvery4StepsTriggered()
+{
+    fill(4);
+}
+
+void ChannelWidget::setType(int type)
+{
+    if (!hasChannel())
+        return;
+    Rack::push(application, new SetChannelTypeCommand(Rack::host(application), application->project().getChannel(_index),
+                                                      static_cast<Channel::Type>(type)));
+    Q_EMIT selected();
+}
+
+void ChannelWidget::toneWasTriggered()
+{
+    setType(Channel::TONE);
+}
+
+void ChannelWidget::noiseWasTriggered()
+{
+    setType(Channel::NOISE);
+}
+
+void ChannelWidget::fmWasTriggered()
+{
+    setType(Channel::FM);
+}
+
+void ChannelWidget::ssgWasTriggered()
+{
+    setType(Channel::SSG);
+}
+
+void ChannelWidget::melodyWasTriggered()
+{
+    setType(Channel::MELODY);
+}
+
+void ChannelWidget::rhythmWasTriggered()
+{
+    setType(Channel::RHYTHM);
+}
+
+void ChannelWidget::pcmWasTriggered()
+{
+    setType(Channel::PCM);
+}
+
+void ChannelWidget::octaveOffsetWasTriggered()
+{
+    if (!hasChannel())
+        return;
+    bool ok = false;
+    const int current = application->project().getChannel(_index).settings()->octaveOffset();
+    const int value = QInputDialog::getInt(this, tr("Octave offset"), tr("Octaves:"), current, -kOctaveOffsetLimit,
+                                           kOctaveOffsetLimit, 1, &ok);
+    if (ok && hasChannel())
+        Rack::push(application, new SetChannelOctaveOffsetCommand(Rack::host(application),
+                                                                  application->project().getChannel(_index), value));
+}
+
+void ChannelWidget::pitchRangeWasTriggered()
+{
+    if (!hasChannel() || !application->project().getChannel(_index).settings()->supportsPitchChanges())
+        return;
+    bool ok = false;
+    const int current = application->project().getChannel(_index).settings()->pitchRange();
+    const int value = QInputDialog::getInt(this, tr("Pitch range"), tr("Semitones:"), current, -kPitchRangeLimit,
+                                           kPitchRangeLimit, 1, &ok);
+    if (ok && hasChannel())
+        Rack::push(application, new SetChannelPitchRangeCommand(Rack::host(application),
+                                                                application->project().getChannel(_index), value));
+}
+
+// Dropped files.
+
+void ChannelWidget::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasFormat(QStringLiteral("text/uri-list")))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void ChannelWidget::dropEvent(QDropEvent* event)
+{
+    const QStringList paths = Rack::droppedPaths(event->mimeData());
+    if (paths.isEmpty())
+        return;
+    fromPath(paths.first());
+    event->acceptProposedAction();
+}
+
+void ChannelWidget::fromPath(const QString& path)
+{
+    if (!hasChannel())
+        return;
+    const QString suffix = QFileInfo(path).suffix();
+    if (suffix == QLatin1String("opn")) {
+        std::unique_ptr<FMChannelSettings> settings;
+        try {
+            settings.reset(BSON::decodeOPNPatch(path));
+        } catch (const char*) {
+            return;
+        }
+        if (!settings)
+            return;
+        Rack::push(application, new SetFMChannelCommand(Rack::host(application), application->project().getChannel(_index),
+                                                        *settings, QString()));
+    } else if (suffix == QLatin1String("mid")) {
+        QFile file(path);
+        MIDIFile midi(file);
+        const MIDIHeader* header = nullptr;
+        const MIDITrack* midiTrack = nullptr;
+        for (const MIDIChunk* chunk : midi.chunks()) {
+            if (!header)
+                header = dynamic_cast<const MIDIHeader*>(chunk);
+            if (!midiTrack)
+                midiTrack = dynamic_cast<const MIDITrack*>(chunk);
+        }
+        if (!header || !midiTrack)
+            return;
+        const QList<Track::Item*> items = MIDI::toTrackItems(*midiTrack, header->division());
+        Track* track = application->project().getFrontPattern()->getTrack(_index);
+        Rack::push(application, new ReplaceTrackItemsCommand(Rack::host(application), *track, items));
+        // Outside the command, and so kept by its undo; the project still counts as changed.
+        track->usePianoRoll();
+        application->undoStack()->resetClean();
+        Rack::host(application)->doUpdate();
+    }
+}

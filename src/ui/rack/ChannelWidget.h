@@ -1,0 +1,147 @@
+// One row of the channel rack, bound to a channel index: enable lamp, volume dial, name button in the
+// colour of the channel's type, activity lamp, and the channel's track in the front pattern as step buttons
+// or a miniature piano roll, with the step keys and velocities strips underneath. Every edit it makes is
+// an undoable command.
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+
+class Application;
+class QAction;
+class QActionGroup;
+class QMenu;
+namespace Ui {
+class ChannelWidget;
+}
+
+class ChannelWidget : public QWidget
+{
+    Q_OBJECT
+    Q_PROPERTY(QColor fmColor READ fmColor WRITE setFMColor)
+    Q_PROPERTY(QColor toneColor READ toneColor WRITE setToneColor)
+    Q_PROPERTY(QColor noiseColor READ noiseColor WRITE setNoiseColor)
+    Q_PROPERTY(QColor ssgColor READ ssgColor WRITE setSSGColor)
+    Q_PROPERTY(QColor melodyColor READ melodyColor WRITE setMelodyColor)
+    Q_PROPERTY(QColor rhythmColor READ rhythmColor WRITE setRhythmColor)
+    Q_PROPERTY(QColor pcmColor READ pcmColor WRITE setPCMColor)
+
+public:
+    ChannelWidget(QWidget* parent, Application* application, int index);
+    ~ChannelWidget() override;
+
+    void setIndex(int index);
+    int index() const { return _index; }
+    void setChecked(bool checked);
+    bool checked() const;
+    void setSelected(bool selected);
+    bool selectionMarked() const;
+    // Pushes the command that enables or disables the channel, merging into the command before it (a solo).
+    void setOn(bool on);
+    bool on() const;
+    // Applies a volume without a command (the volume command itself calls it) and moves the dial.
+    void setVolume(int volume);
+    void showStepKeysWidget();
+    void showStepVelsWidget();
+    void hideStepWidgets();
+    // Which strip the step area shows: 0 keys, 1 velocities, −1 none.
+    int shownStepWidget() const;
+    void doUpdate(float position, bool full);
+    // The name, the type colour and the step-sequencer or piano-roll view, from the model.
+    void refresh();
+    // Loads a dropped file into the row's channel: an .opn patch or the first track of a .mid file.
+    void fromPath(const QString& path);
+
+    // The colour of the channel's type; the name button's background.
+    QColor typeColor() const;
+    // The activity lamp's rule: a note of the row's track sounds at the play position.
+    bool ledOnFunction() const;
+
+    QColor fmColor() const { return _fmColor; }
+    void setFMColor(const QColor& color);
+    QColor toneColor() const { return _toneColor; }
+    void setToneColor(const QColor& color);
+    QColor noiseColor() const { return _noiseColor; }
+    void setNoiseColor(const QColor& color);
+    QColor ssgColor() const { return _ssgColor; }
+    void setSSGColor(const QColor& color);
+    QColor melodyColor() const { return _melodyColor; }
+    void setMelodyColor(const QColor& color);
+    QColor rhythmColor() const { return _rhythmColor; }
+    void setRhythmColor(const QColor& color);
+    QColor pcmColor() const { return _pcmColor; }
+    void setPCMColor(const QColor& color);
+
+    Ui::ChannelWidget* form() const { return ui; }
+    QMenu* contextMenu() const { return menu; }
+
+Q_SIGNALS:
+    void pianoKeyClicked(Qt::MouseButton button, int step, int key);
+    void velocityClicked(int step, int velocity);
+    void ledShiftClicked();
+    void toggled(bool on);
+    void rectLedClicked();
+    void rectLedDoubleClicked();
+    void pianoRollTriggered(bool on);
+    void selected();
+
+public Q_SLOTS:
+    void buttonPressed();
+    void buttonContextMenuRequested(const QPoint& p);
+    void ledClicked(bool shift);
+    void volumeDialChanged(int val);
+    void pianoRollWasTriggered();
+    void pianoRollWasToggled();
+    void moveUpTriggered();
+    void moveDownTriggered();
+    void deleteTriggered();
+    void fillEvery2StepsTriggered();
+    void fillEvery4StepsTriggered();
+    void toneWasTriggered();
+    void noiseWasTriggered();
+    void fmWasTriggered();
+    void ssgWasTriggered();
+    void melodyWasTriggered();
+    void rhythmWasTriggered();
+    void pcmWasTriggered();
+    void octaveOffsetWasTriggered();
+    void pitchRangeWasTriggered();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    bool hasChannel() const;
+    bool usesPianoRoll() const;
+    void setType(int type);
+    void fill(int everySteps);
+    // R70: a style sheet is set only when it differs from the one the button has.
+    void setButtonStyle(const QString& styleSheet);
+    void colorChanged(int type, const QColor& color);
+    void checkTypeAction();
+
+    Ui::ChannelWidget* ui;
+    Application* application;
+    float position = 0;
+    int _index = 0;
+    QMenu* menu;
+    QAction* pianoRollAction;
+    QAction* moveUpAction;
+    QAction* moveDownAction;
+    QAction* deleteAction;
+    QActionGroup* typeGroup;
+    QList<QAction*> typeActions;
+    QAction* every2StepsAction;
+    QAction* every4StepsAction;
+    QAction* octaveOffsetAction;
+    QAction* pitchRangeAction;
+    QColor _fmColor = Qt::magenta;
+    QColor _toneColor = Qt::cyan;
+    QColor _noiseColor = Qt::lightGray;
+    QColor _ssgColor = Qt::green;
+    QColor _melodyColor = Qt::yellow;
+    QColor _rhythmColor{255, 128, 0};
+    QColor _pcmColor{0, 128, 255};
+};

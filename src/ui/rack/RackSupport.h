@@ -1,0 +1,49 @@
+// What the rack's widgets share: the step grid (a quarter beat per step, 22 px per step), where the play
+// position lies in the front pattern, the dropped-file list and the way to the edit commands.
+#pragma once
+
+#include "model/Track.h"
+
+#include <QStringList>
+
+class Application;
+class CommandHost;
+class Project;
+class QMimeData;
+class QUndoCommand;
+
+namespace Rack {
+
+constexpr float kBeatsPerStep = 0.25f;
+constexpr int kStepsPerBeat = 4;
+// Horizontal pitch of a step; its body is 17 px wide, its light 8 px.
+constexpr int kStepPitch = 22;
+constexpr int kStepBodyWidth = 17;
+constexpr int kMinimumHeight = 8;
+
+// One bar of steps; a project never has fewer than one beat per bar.
+int stepCount(const Project& project);
+// (steps − 1) × 22 + 16 + 3: the last step's body and its outline.
+int rowWidth(const Project& project);
+
+// The play position measured from the start of the front pattern: the position itself in pattern mode, in
+// song mode the distance from the start of the front pattern's placement that covers it. False when the
+// song is elsewhere.
+bool positionInFrontPattern(const Project& project, float position, float* inPattern);
+// The step sounding at the position, or −1 when the front pattern is not playing there.
+int playStep(const Project& project, float position);
+
+// The channel's track in the front pattern, or null; creates nothing.
+const Track* frontTrack(const Project& project, int channel);
+// The first item of the track whose start is exactly the step's time; null when none.
+Track::Item* itemStartingAt(const Track& track, int step);
+
+// The local files of a "text/uri-list" drop, in order, without duplicates; other URLs are left out.
+QStringList droppedPaths(const QMimeData* mime);
+
+// The host through which every edit command changes the project: the application's main window.
+CommandHost* host(Application* application);
+// Pushes the command onto the application's undo stack (which runs it).
+void push(Application* application, QUndoCommand* command);
+
+} // namespace Rack

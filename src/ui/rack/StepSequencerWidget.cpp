@@ -1,0 +1,206 @@
+#include "ui/rack/StepSequencerWidget.h"
+
+#include "commands/NoteCommands.h"
+#include "device/Application.h"
+#include "model/Pattern.h"
+#include "model/Project.h"
+#include "ui/rack/RackSupport.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace {
+
+constexpr int kLightY = 9;
+constexpr int kLightLeft = 5;
+constexpr int kLightRight = 13;
+constexpr int kStepKey = 60;
+
+} // namespace
+
+StepSequencerWidget::StepSequencerWidget(QWidget* parent, Application* application, int index)
+    : DamageWidget(parent)
+    , application(application)
+    , _index(index)
+{
+    setAccessibleName(tr("Steps"));
+    setMinimumHeight(Rack::kMinimumHeight);
+}
+
+void StepSequencerWidget::setIndex(int index)
+{
+    _index = index;
+    fitWidth();
+    setNeedsFullPaint();
+    update();
+}
+
+void StepSequencerWidget::doUpdate(float position, bool full)
+{
+    this->position = position;
+    if (full) {
+        fitWidth();
+        setNeedsFullPaint();
+    }
+    update();
+}
+
+void StepSequencerWidget::fitWidth()
+{
+    if (!application)
+        return;
+    const int width = Rack::rowWidth(application->project());
+    if (minimumWidth() != width || maximumWidth() != width) {
+        setMinimumSize(width, Rack::kMinimumHeight);
+        setMaximumWidth(width);
+    }
+}
+
+void StepSequencerWidget::resizeEvent(QResizeEvent* event)
+{
+    Q_UNUSED(event);
+    // A resize alone leaves the cached steps as they are: their size does not depend on the height's
+    // changes the layout makes while the rack grows.
+    fitWidth();
+}
+
+QColor StepSequencerWidget::baseColor(int step) const
+{
+    return step % 8 < 4 ? _stepColor : _otherStepColor;
+}
+
+QColor StepSequencerWidget::lightColor(int step, int playStep, bool sounding) const
+{
+    const bool stepLit = step < static_cast<int>(lit.size()) && lit[step];
+    QColor fill = baseColor(step);
+    if (!stepLit)
+        fill = fill.darker(200);
+    if (sounding && stepLit && playStep >= 0 && playStep == step)
+        return _activeStepLightColor;
+    return fill.darker(200);
+}
+
+void StepSequencerWidget::paintLights(QPainter& painter)
+{
+    if (!application)
+        return;
+    const Project& project = application->project();
+    const int playStep = Rack::playStep(project, position);
+    const bool sounding = application->isPlaying() && _index >= 0 && _index < project.channelCount()
+        && project.getChannel(_index).enabled();
+    for (int step = 0; step < static_cast<int>(lit.size()); ++step) {
+        QPen pen(lightColor(step, playStep, sounding), 2, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+        painter.setPen(pen);
+        const int x = step * Rack::kStepPitch;
+        painter.drawLine(x + kLightLeft, kLightY, x + kLightRight, kLightY);
+    }
+}
+
+void StepSequencerWidget::paintFull(QPaintEvent* event)
+{
+    Q_UNUSED(event);
+    if (!application)
+        return;
+    const Project& project = application->project();
+    const int steps = Rack::stepCount(project);
+    lit.assign(steps, 0);
+    if (const Track* track = Rack::frontTrack(project, _index)) {
+        for (const Track::Item* item : track->items()) {
+            // Only a note that starts exactly on a step lights it.
+            const float stepPosition = item->time() / Rack::kBeatsPerStep;
+            const int step = static_cast<int>(stepPosition);
+            if (step >= 0 && step < steps && step * Rack::kBeatsPerStep == item->time())
+                lit[step] = 1;
+        }
+    }
+
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (int step = 0; step < steps; ++step) {
+        QColor fill = baseColor(step);
+        if (!lit[step])
+            fill = fill.darker(200);
+        painter.setBrush(fill);
+        painter.setPen(QPen(fill.darker(200), 1));
+        const QRectF body(step * Rack::kStepPitch + 1, 1, Rack::kStepBodyWidth - 1, height() - 3);
+        painter.drawRoundedRect(body, _stepRadius, _stepRadius, Qt::AbsoluteSize);
+    }
+    paintLights(painter);
+}
+
+void StepSequencerWidget::paintPartial(QPaintEvent* event)
+{
+    Q_UNUSED(event);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    paintLights(painter);
+}
+
+void StepSequencerWidget::mousePressEvent(QMouseEvent* event)
+{
+    if (!application)
+        return;
+    Project& project = application->project();
+    if (_index < 0 || _index >= project.channelCount())
+        return;
+    Pattern* pattern = project.getFrontPattern();
+    // A track made here is empty: it changes nothing that a command would have to undo.
+    Track* track = pattern->hasTrack(_index) ? pattern->getTrack(_index) : pattern->addTrack(_index);
+    const int step = static_cast<int>(event->position().x()) / Rack::kStepPitch;
+    const float time = step * Rack::kBeatsPerStep;
+    const Note note(kStepKey, Rack::kBeatsPerStep, 100);
+    if (event->button() == Qt::LeftButton)
+        Rack::push(application, new AddNoteCommand(Rack::host(application), *track, time, note));
+    else
+        Rack::push(application, new RemoveNoteCommand(Rack::host(application), *track, time, note));
+}
+
+// The step cursor.
+
+StepCursorWidget::StepCursorWidget(QWidget* parent, Application* application)
+    : QWidget(parent)
+    , application(application)
+{
+    setAccessibleName(tr("Step cursor"));
+    if (application)
+        setMinimumSize(Rack::rowWidth(application->project()), Rack::kMinimumHeight);
+}
+
+void StepCursorWidget::doUpdate(float position)
+{
+    this->position = position;
+    if (application) {
+        const int width = Rack::rowWidth(application->project());
+        if (minimumWidth() != width)
+            setMinimumSize(width, Rack::kMinimumHeight);
+    }
+    update();
+}
+
+int StepCursorWidget::cursorX() const
+{
+    if (!application)
+        return -1;
+    const int step = Rack::playStep(application->project(), position);
+    return step < 0 ? -1 : step * Rack::kStepPitch + 1;
+}
+
+void StepCursorWidget::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (application)
+        setMinimumSize(Rack::rowWidth(application->project()), Rack::kMinimumHeight);
+}
+
+void StepCursorWidget::paintEvent(QPaintEvent* event)
+{
+    Q_UNUSED(event);
+    const int x = cursorX();
+    if (x < 0)
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(_color);
+    painter.setPen(QPen(_color, 1));
+    painter.drawRect(x, 1, Rack::kStepBodyWidth - 1, height() - 3);
+}

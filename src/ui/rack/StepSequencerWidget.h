@@ -1,0 +1,87 @@
+// A rack row's track in the front pattern as one bar of step buttons: a left click puts a note of key 60
+// on a step, any other button takes it away, and while the song plays the sounding step's light comes on.
+#pragma once
+
+#include "ui/common/DamageWidget.h"
+
+#include <QColor>
+#include <vector>
+
+class Application;
+
+class StepSequencerWidget : public DamageWidget
+{
+    Q_OBJECT
+    Q_PROPERTY(QColor stepColor READ stepColor WRITE setStepColor)
+    Q_PROPERTY(QColor otherStepColor READ otherStepColor WRITE setOtherStepColor)
+    Q_PROPERTY(QColor activeStepLightColor READ activeStepLightColor WRITE setActiveStepLightColor)
+    Q_PROPERTY(int stepRadius READ stepRadius WRITE setStepRadius)
+
+public:
+    // The row's form builds it without an application; the row hands both over afterwards.
+    explicit StepSequencerWidget(QWidget* parent, Application* application = nullptr, int index = 0);
+
+    void setApplication(Application* application) { this->application = application; }
+    void setIndex(int index);
+    int index() const { return _index; }
+    void doUpdate(float position, bool full);
+
+    // Which steps the last full paint found a note starting on.
+    const std::vector<char>& litSteps() const { return lit; }
+
+    QColor stepColor() const { return _stepColor; }
+    void setStepColor(const QColor& color) { _stepColor = color; }
+    QColor otherStepColor() const { return _otherStepColor; }
+    void setOtherStepColor(const QColor& color) { _otherStepColor = color; }
+    QColor activeStepLightColor() const { return _activeStepLightColor; }
+    void setActiveStepLightColor(const QColor& color) { _activeStepLightColor = color; }
+    int stepRadius() const { return _stepRadius; }
+    void setStepRadius(int radius) { _stepRadius = radius; }
+
+protected:
+    void paintFull(QPaintEvent* event) override;
+    void paintPartial(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    // The width is one bar of steps; it follows the project's beats per bar.
+    void fitWidth();
+    QColor baseColor(int step) const;
+    QColor lightColor(int step, int playStep, bool sounding) const;
+    void paintLights(class QPainter& painter);
+
+    Application* application;
+    float position = 0;
+    int _index;
+    QColor _stepColor{192, 192, 255};
+    QColor _otherStepColor{255, 192, 192};
+    QColor _activeStepLightColor{255, 192, 0};
+    int _stepRadius = 2;
+    std::vector<char> lit;
+};
+
+// The strip under the rack's rows that marks the sounding step with a filled box.
+class StepCursorWidget : public QWidget
+{
+    Q_OBJECT
+    Q_PROPERTY(QColor color READ color WRITE setColor)
+
+public:
+    StepCursorWidget(QWidget* parent, Application* application);
+
+    void doUpdate(float position);
+    QColor color() const { return _color; }
+    void setColor(const QColor& color) { _color = color; }
+    // The box's left edge, or −1 when none is drawn.
+    int cursorX() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    Application* application;
+    float position = 0;
+    QColor _color = Qt::darkGray;
+};
