@@ -333,8 +333,9 @@ bool ChannelWidget::ledOnFunction() const
 void ChannelWidget::doUpdate(float position, bool full)
 {
     this->position = position;
-    if (hasChannel())
-        ui->led->setOn(application->project().getChannel(_index).enabled());
+    // The lamp repaints at once when set: only a change is worth that on every frame.
+    if (hasChannel() && ui->led->on() != application->project().getChannel(_index).enabled())
+        ui->led->setOn(!ui->led->on());
     ui->rectLed->update();
     ui->stepSequencer->doUpdate(position, full);
     ui->prDisplay->doUpdate(position, full);

@@ -69,11 +69,12 @@ void PRDisplayWidget::paintFull(QPaintEvent* event)
     if (!application)
         return;
     Project& project = application->project();
+    // Stores an empty track for a channel that has none, as range() does.
+    const Track* track = project.getFrontPattern()->getTrack(_index);
     const int barLength = project.getPatternBarLength(project.frontPattern());
     // A pattern without notes has no length to scale by.
     if (barLength <= 0 || w <= 0)
         return;
-    const Track* track = project.getFrontPattern()->getTrack(_index);
     painter.setPen(QPen(_itemColor, 1));
     const int band = static_cast<int>(h * kKeyBand);
     const QPair<int, int> keys = range();

@@ -69,7 +69,8 @@ void RackTest::trigger(int index, const QString& text)
 
 void RackTest::answerNextDialog(const std::function<void(QWidget*)>& answer)
 {
-    auto* timer = new QTimer;
+    // Owned by the application, so a timer whose dialog never came goes with it.
+    auto* timer = new QTimer(app.get());
     timer->setInterval(10);
     QObject::connect(timer, &QTimer::timeout, timer, [timer, answer] {
         if (QWidget* dialog = QApplication::activeModalWidget()) {

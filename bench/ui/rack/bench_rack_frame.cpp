@@ -1,0 +1,108 @@
+// What the channel rack costs while a song plays: the 33 ms frame (every row's lamps, step lights and
+// mini-roll cursor, and the step cursor, painting included) and the full refresh after an edit (every row
+// redrawn from the model). 16 channels, half of them in the piano roll, 1,000 notes a track.
+#include "device/Application.h"
+#include "device/PumpedAudioBackend.h"
+#include "midi/FakeMIDIBackend.h"
+#include "midi/MIDIInput.h"
+#include "model/Note.h"
+#include "model/Pattern.h"
+#include "model/Project.h"
+#include "model/Track.h"
+#include "ui/main/MainWindow.h"
+#include "ui/rack/ChannelsWidget.h"
+
+#include <QElapsedTimer>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int kChannels = 16;
+constexpr int kNotesPerTrack = 1000;
+constexpr int kFrames = 600;
+constexpr int kFullRefreshes = 100;
+constexpr float kBeatsPerFrame = 0.066f;
+
+void fillProject(Project& project)
+{
+    while (project.channelCount() < kChannels)
+        project.addChannel();
+    Pattern* pattern = project.getFrontPattern();
+    for (int c = 0; c < kChannels; ++c) {
+        Track* track = pattern->getTrack(c);
+        for (int n = 0; n < kNotesPerTrack; ++n)
+            track->addItem(float(n) * 0.25f, Note(48 + (n + c) % 36, 0.25f, 100));
+        if (c % 2)
+            track->usePianoRoll();
+    }
+    project.setPlayMode(Project::PATTERN);
+}
+
+double mean(const std::vector<double>& values)
+{
+    double sum = 0;
+    for (double value : values)
+        sum += value;
+    return values.empty() ? 0 : sum / double(values.size());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir settingsDir;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+    PumpedAudioBackend::install();
+    MIDIInput::setBackend(new FakeMIDIBackend);
+
+    Application app(argc, argv);
+    std::vector<double> frames;
+    std::vector<double> refreshes;
+    {
+        MainWindow window(nullptr, &app);
+        app.setWindow(&window);
+        window.resize(1900, 1123);
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            return 1;
+        QTest::qWait(50);
+        if (!window.channelRack())
+            window.showChannelsWindow();
+        fillProject(app.project());
+        ChannelsWidget* rack = window.channelRack();
+        rack->rebuild();
+        window.doUpdate();
+        QTest::qWait(50);
+
+        float position = 0.0f;
+        for (int i = 0; i < kFrames; ++i) {
+            position += kBeatsPerFrame;
+            QElapsedTimer timer;
+            timer.start();
+            rack->doUpdate(position, false);
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            frames.push_back(double(timer.nsecsElapsed()) / 1e6);
+        }
+        for (int i = 0; i < kFullRefreshes; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            rack->doUpdate(position, true);
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            refreshes.push_back(double(timer.nsecsElapsed()) / 1e6);
+        }
+        app.setWindow(nullptr);
+    }
+    std::sort(frames.begin(), frames.end());
+    std::printf("%d channels x %d notes, %d frames, %d full refreshes\n", kChannels, kNotesPerTrack, kFrames,
+                kFullRefreshes);
+    std::printf("frame 99th percentile %.3f ms\n", frames[frames.size() * 99 / 100]);
+    std::printf("rack frame: mean %.3f ms; full refresh: mean %.3f ms\n", mean(frames), mean(refreshes));
+    return 0;
+}

@@ -1,0 +1,287 @@
+#!/usr/bin/env python3
+"""End to end: the channel rack of the real program under Xvfb, sounding through real PortAudio into a
+private PulseAudio null sink whose monitor is recorded; clicked with real input events (xdotool) and
+read as a screen reader reads it (AT-SPI). The session set-up is the main window scenario's.
+
+Scenario: open a project with a noise channel "Drums" and a tone channel "Lead" (pattern mode, tempo
+120, four beats a bar); click steps 1, 5, 9 and 13 of the Drums row; press Play: the sounding step's
+light and the row's activity lamp follow the song (read from the screen), and the sink hears four hits a
+bar, half a second apart. Mute the drums with their lamp: the next play is silent. Solo them with
+Shift on their lamp (after the Lead had been muted too): the next play has the hits again. Screenshot:
+the rack mid-bar, with the type colours.
+"""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from main_window_e2e import (Failure, Recorder, Screen, Session, check, log, start_program,  # noqa: E402
+                             wait_until, window_title, RATE)
+
+TEMPO = 120
+SECONDS_PER_BEAT = 60.0 / TEMPO
+STEP_PITCH = 22
+# The light of the sounding step while it plays.
+ACTIVE_LIGHT = (255, 192, 0)
+
+
+def find_all(screen, role, name):
+    """Every showing accessible of the role and name, top to bottom."""
+    found = []
+    start = screen.application()
+    stack = [start] if start else []
+    while stack:
+        node = stack.pop()
+        try:
+            if node.getRoleName() == role and node.name == name and node.getState().contains(
+                    screen.pyatspi.STATE_SHOWING):
+                found.append(node)
+            if node.getRoleName() in ("tree table", "table", "tree"):
+                continue
+            stack.extend(node.getChildAtIndex(i) for i in range(node.childCount))
+        except Exception:
+            continue
+    return sorted(found, key=lambda node: extents(screen, node)[1])
+
+
+def extents(screen, node):
+    box = node.queryComponent().getExtents(screen.pyatspi.DESKTOP_COORDS)
+    return box.x, box.y, box.width, box.height
+
+
+def grab(screen):
+    """The whole screen as (width, height, rgb bytes)."""
+    data = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], env=screen.session.env,
+                          check=True, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout
+    # P6 header: magic, width, height, maximum, each followed by white space.
+    fields = []
+    index = 0
+    while len(fields) < 4:
+        while data[index:index + 1].isspace():
+            index += 1
+        start = index
+        while not data[index:index + 1].isspace():
+            index += 1
+        fields.append(data[start:index])
+    width, height = int(fields[1]), int(fields[2])
+    return width, height, data[index + 1:]
+
+
+def pixel(image, x, y):
+    width, _, rgb = image
+    offset = 3 * (y * width + x)
+    return tuple(rgb[offset:offset + 3])
+
+
+def lit_steps(screen, steps, image):
+    """The steps of the sequencer whose light shows the active colour in the screen image."""
+    x, y, _, _ = extents(screen, steps)
+    lit = []
+    for step in range(16):
+        # The light is a 2 px line at y = 9 from x = 5 to 13 within the step.
+        colour = pixel(image, x + step * STEP_PITCH + 9, y + 9)
+        if all(abs(a - b) <= 24 for a, b in zip(colour, ACTIVE_LIGHT)):
+            lit.append(step)
+    return lit
+
+
+def cursor_step(screen, cursor, image):
+    """The step the step cursor's box marks, or None."""
+    x, y, _, height = extents(screen, cursor)
+    for step in range(16):
+        colour = pixel(image, x + step * STEP_PITCH + 9, y + height // 2)
+        if all(abs(a - 128) <= 12 for a in colour):
+            return step
+    return None
+
+
+def lamp_lit(screen, lamp, image=None):
+    x, y, width, height = extents(screen, lamp)
+    red, green, blue = pixel(image or grab(screen), x + width // 2, y + height // 2)
+    # Lit green (0, 212, 0) against its dark shade (0, 106, 0).
+    return green > 160 and red < 80
+
+
+def onsets(samples, window=441, threshold=1500, gap=0.2):
+    """Times (s) at which the left channel's level rises past the threshold after a quiet gap."""
+    frames = len(samples) // 2
+    times = []
+    last = -1e9
+    loud = False
+    for start in range(0, frames - window, window):
+        peak = max(abs(samples[2 * frame]) for frame in range(start, start + window, 3))
+        now = start / float(RATE)
+        if peak > threshold and not loud and now - last >= gap:
+            times.append(now)
+            last = now
+        loud = peak > threshold
+    return times
+
+
+def play_and_record(screen, session, args, name, seconds):
+    recorder = Recorder(session, os.path.join(args.out, name + ".raw"))
+    time.sleep(0.3)
+    screen.click(wait_until("the Play button", lambda: screen.find("push button", "Play")))
+    wait_until("Play to turn into Pause", lambda: screen.find("push button", "Pause"), timeout=30)
+    time.sleep(seconds)
+    screen.click(screen.find("push button", "Stop"))
+    wait_until("Stop to give Play back", lambda: screen.find("push button", "Play"), timeout=30)
+    time.sleep(0.3)
+    return recorder.stop()
+
+
+def scenario_rack(args, session, screen):
+    log("== click steps in the rack and hear them")
+    session.start_pulse()
+    project = os.path.join(session.home, "drums.vlp")
+    subprocess.run([args.make_project, project], check=True)
+    stderr_path = os.path.join(args.out, "stderr.txt")
+    process, wid, _ = start_program(session, args.program, stderr_path)
+    wait_until("the first show", lambda: window_title(session, wid) == "Vellophone Studio [untitled]")
+    wait_until("the rack", lambda: screen.find("frame", "Channels"), timeout=30)
+    screen.xdotool("windowfocus", "--sync", wid)
+    screen.xdotool("key", "--clearmodifiers", "ctrl+o")
+    wait_until("the open dialog", lambda: screen.find("dialog", "Open file"), timeout=30)
+    time.sleep(0.3)
+    screen.xdotool("type", "--delay", "5", project)
+    screen.xdotool("key", "Return")
+    wait_until("the project to open", lambda: screen.find("label", "Opened drums.vlp."), timeout=30)
+
+    try:
+        # The name buttons are checkable: a screen reader reads them as check boxes.
+        wait_until("the rows of the project", lambda: find_all(screen, "check box", "Drums") and find_all(
+            screen, "check box", "Lead"), timeout=30)
+    except Failure:
+        log(screen.dump())
+        raise
+    rows = wait_until("the step rows", lambda: (lambda found: found if len(found) == 2 else None)(
+        find_all(screen, "unknown", "Steps") or find_all(screen, "panel", "Steps") or find_all(
+            screen, "filler", "Steps")), timeout=30)
+    drums_steps = rows[0]
+    lamps = find_all(screen, "unknown", "Enabled") or find_all(screen, "panel", "Enabled") or find_all(
+        screen, "filler", "Enabled")
+    activity = find_all(screen, "unknown", "Activity") or find_all(screen, "panel", "Activity") or find_all(
+        screen, "filler", "Activity")
+    check(len(lamps) == 2 and len(activity) == 2, "each row has its enable and activity lamps")
+
+    x, y, _, height = extents(screen, drums_steps)
+    for step in (0, 4, 8, 12):
+        screen.xdotool("mousemove", "--sync", str(x + step * STEP_PITCH + 8), str(y + height // 2))
+        screen.xdotool("click", "1")
+    wait_until("the title to show the change", lambda: window_title(session, wid).endswith("*]"))
+    check(True, "four clicks on the steps changed the project")
+
+    # Play: the lights follow the song while the sink records.
+    recorder = Recorder(session, os.path.join(args.out, "hits.raw"))
+    time.sleep(0.3)
+    screen.click(wait_until("the Play button", lambda: screen.find("push button", "Play")))
+    wait_until("Play to turn into Pause", lambda: screen.find("push button", "Pause"), timeout=30)
+    # The pattern plays over and over, a bar every two seconds: read the screen as often as it can be
+    # grabbed for two bars and a bit.
+    cursor = find_all(screen, "unknown", "Step cursor") or find_all(screen, "filler", "Step cursor")
+    check(len(cursor) == 1, "the rack shows its step cursor")
+    seen_lit = set()
+    cursor_steps = set()
+    lamp_states = set()
+    shot = False
+    deadline = time.monotonic() + 4.5
+    while time.monotonic() < deadline:
+        image = grab(screen)
+        lit = lit_steps(screen, drums_steps, image)
+        seen_lit.update(lit)
+        cursor_steps.add(cursor_step(screen, cursor[0], image))
+        lamp_states.add(lamp_lit(screen, activity[0], image))
+        if not shot and lit and lit != [0]:
+            screen.screenshot(os.path.join(args.out, "rack-mid-bar.png"))
+            shot = True
+    screen.click(screen.find("push button", "Stop"))
+    wait_until("Stop to give Play back", lambda: screen.find("push button", "Play"), timeout=30)
+    time.sleep(0.3)
+    samples = recorder.stop()
+    cursor_steps.discard(None)
+    log("steps seen lit: %s; step cursor seen at %s; activity lamp states: %s" % (
+        sorted(seen_lit), sorted(cursor_steps), lamp_states))
+    check(seen_lit and seen_lit <= {0, 4, 8, 12}, "only clicked steps light up, while they sound")
+    check(len(cursor_steps) >= 4, "the step cursor moves along the bar")
+    check(lamp_states == {True, False}, "the drums' activity lamp blinks with the hits")
+    hits = onsets(samples)
+    log("hits at %s" % ["%.3f" % t for t in hits])
+    check(len(hits) >= 8, "the sink heard two bars of hits")
+    gaps = sorted(b - a for a, b in zip(hits, hits[1:]))
+    median = gaps[len(gaps) // 2]
+    check(abs(median - SECONDS_PER_BEAT) <= 0.06, "hits half a second apart: four a bar (median %.3f s)" % median)
+
+    # Mute: the next play is silent.
+    screen.click(lamps[0])
+    wait_until("the lamp to go dark", lambda: not lamp_lit(screen, lamps[0]))
+    samples = play_and_record(screen, session, args, "muted", 2.5)
+    check(len(onsets(samples)) == 0, "a muted channel is not heard on the next play")
+
+    # Mute the lead too, then solo the drums: they alone play again.
+    screen.click(lamps[1])
+    wait_until("the lead's lamp to go dark", lambda: not lamp_lit(screen, lamps[1]))
+    x, y, width, height = extents(screen, lamps[0])
+    screen.xdotool("mousemove", "--sync", str(x + width // 2), str(y + height // 2))
+    screen.xdotool("keydown", "shift")
+    screen.xdotool("click", "1")
+    screen.xdotool("keyup", "shift")
+    wait_until("the solo", lambda: lamp_lit(screen, lamps[0]) and not lamp_lit(screen, lamps[1]))
+    check(True, "Shift on the drums' lamp lights it alone")
+    samples = play_and_record(screen, session, args, "solo", 2.5)
+    check(len(onsets(samples)) >= 3, "the soloed drums are heard on the next play")
+
+    # The project was changed: a question about saving it may come first.
+    screen.xdotool("windowfocus", "--sync", wid)
+    screen.xdotool("key", "--clearmodifiers", "ctrl+q")
+    deadline = time.monotonic() + 30
+    while process.poll() is None and time.monotonic() < deadline:
+        no = screen.find("push button", "No")
+        if no is not None:
+            screen.click(no)
+        time.sleep(0.2)
+    code = process.wait(30)
+    with open(stderr_path, "rb") as handle:
+        errors = handle.read().decode(errors="replace")
+    check(code == 0, "the program quit with exit code 0 (got %s)" % code)
+    check("ERROR: AddressSanitizer" not in errors and "runtime error" not in errors,
+          "no sanitizer report on quitting")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--make-project", required=True)
+    parser.add_argument("--out", required=True)
+    args = parser.parse_args()
+    args.program = os.path.abspath(args.program)
+    args.make_project = os.path.abspath(args.make_project)
+    args.out = os.path.abspath(args.out)
+    for tool in ("Xvfb", "dbus-daemon", "pulseaudio", "parec", "pactl", "xdotool", "import"):
+        if shutil.which(tool) is None:
+            log("missing tool: %s (scripts/install-deps.sh installs it)" % tool)
+            return 1
+    os.makedirs(args.out, exist_ok=True)
+    root = tempfile.mkdtemp(prefix="vello-e2e-rack-")
+    session = Session(root)
+    try:
+        session.start_display()
+        session.start_bus()
+        screen = Screen(session, os.path.basename(args.program))
+        scenario_rack(args, session, screen)
+    except Failure as failure:
+        log("FAILED: %s" % failure)
+        return 1
+    finally:
+        session.stop()
+        shutil.rmtree(root, ignore_errors=True)
+    log("all end-to-end checks passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,292 @@
+// One rack row: its name button in the type's colour, lamps and dial, context menu, fills, dialogs and
+// dropped files, each an undoable command.
+#include "support/RackTest.h"
+
+#include "model/ChannelSettings.h"
+#include "model/Pattern.h"
+#include "model/Project.h"
+#include "model/Track.h"
+#include "ui_ChannelWidget.h"
+
+#include <QDial>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+QString background(const QColor& color)
+{
+    return QStringLiteral("background-color: %1;").arg(color.name());
+}
+
+QList<float> times(const Track& track)
+{
+    QList<float> found;
+    for (const Track::Item* item : track.items())
+        found.append(item->time());
+    return found;
+}
+
+} // namespace
+
+class ChannelWidgetTest : public RackTest
+{
+};
+
+TEST_F(ChannelWidgetTest, NameButtonsWearTheirTypesColour)
+{
+    openRack(7);
+    struct Case {
+        Channel::Type type;
+        QColor color;
+    };
+    const Case cases[] = {{Channel::TONE, Qt::cyan},          {Channel::NOISE, Qt::lightGray},
+                          {Channel::FM, Qt::magenta},         {Channel::SSG, Qt::green},
+                          {Channel::MELODY, Qt::yellow},      {Channel::RHYTHM, QColor(255, 128, 0)},
+                          {Channel::PCM, QColor(0, 128, 255)}};
+    for (const Case& c : cases)
+        project().getChannel(c.type).setType(c.type);
+    window().doUpdate();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.type));
+        EXPECT_EQ(row(c.type).typeColor(), c.color);
+        EXPECT_EQ(row(c.type).form()->pushButton->styleSheet(), background(c.color));
+    }
+}
+
+TEST_F(ChannelWidgetTest, ATypeFromTheMenuRecoloursSelectsAndUndoes)
+{
+    openRack(2);
+    QSignalSpy selected(&rack(), &ChannelsWidget::channelSelected);
+    trigger(1, QStringLiteral("FM"));
+    EXPECT_EQ(project().getChannel(1).type(), Channel::FM);
+    EXPECT_EQ(row(1).form()->pushButton->styleSheet(), background(Qt::magenta));
+    EXPECT_EQ(rack().activeChannel(), 1);
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(undoStack().undoText(), QStringLiteral("set channel type"));
+    undoStack().undo();
+    EXPECT_EQ(project().getChannel(1).type(), Channel::TONE);
+    EXPECT_EQ(row(1).form()->pushButton->styleSheet(), background(Qt::cyan));
+}
+
+TEST_F(ChannelWidgetTest, AStyledColourPicksAReadableText)
+{
+    openRack(1);
+    row(0).setToneColor(QColor(20, 20, 60));
+    EXPECT_EQ(row(0).form()->pushButton->styleSheet(), QStringLiteral("background-color: #14143c; color: white;"));
+    row(0).setToneColor(QColor(250, 250, 200));
+    EXPECT_EQ(row(0).form()->pushButton->styleSheet(), QStringLiteral("background-color: #fafac8; color: default;"));
+    // Another type's colour leaves this button alone; a full refresh keeps the text colour.
+    row(0).setFMColor(Qt::black);
+    window().doUpdate();
+    EXPECT_EQ(row(0).form()->pushButton->styleSheet(), QStringLiteral("background-color: #fafac8; color: default;"));
+}
+
+TEST_F(ChannelWidgetTest, ShiftOnTheNameRenames)
+{
+    openRack(2);
+    QSignalSpy toggled(&row(0), &ChannelWidget::toggled);
+    answerNextDialog([](QWidget* dialog) {
+        auto* input = qobject_cast<QInputDialog*>(dialog);
+        ASSERT_NE(input, nullptr);
+        EXPECT_EQ(input->windowTitle(), QStringLiteral("Change Channel Name"));
+        EXPECT_EQ(input->textValue(), QStringLiteral("Channel 1"));
+        input->setTextValue(QStringLiteral("Lead"));
+        input->accept();
+    });
+    pressName(0, Qt::ShiftModifier);
+    EXPECT_EQ(project().getChannel(0).name(), QStringLiteral("Lead"));
+    EXPECT_EQ(row(0).form()->pushButton->text(), QStringLiteral("Lead"));
+    EXPECT_EQ(toggled.size(), 0);
+    EXPECT_EQ(undoStack().undoText(), QStringLiteral("set channel name"));
+
+    // An empty name changes nothing.
+    answerNextDialog([](QWidget* dialog) {
+        qobject_cast<QInputDialog*>(dialog)->setTextValue(QString());
+        qobject_cast<QInputDialog*>(dialog)->accept();
+    });
+    pressName(0, Qt::ShiftModifier);
+    EXPECT_EQ(project().getChannel(0).name(), QStringLiteral("Lead"));
+    EXPECT_EQ(undoStack().count(), 1);
+
+    // Shift with Ctrl is a plain press.
+    pressName(1, Qt::ShiftModifier | Qt::ControlModifier);
+    EXPECT_EQ(rack().activeChannel(), 1);
+}
+
+TEST_F(ChannelWidgetTest, TheLampMutesInOneStep)
+{
+    openRack(2);
+    QTest::mouseClick(row(0).form()->led, Qt::LeftButton, {}, QPoint(8, 8));
+    EXPECT_FALSE(project().getChannel(0).enabled());
+    EXPECT_FALSE(row(0).form()->led->on());
+    EXPECT_TRUE(project().getChannel(1).enabled());
+    EXPECT_EQ(undoStack().count(), 1);
+    undoStack().undo();
+    EXPECT_TRUE(project().getChannel(0).enabled());
+    EXPECT_TRUE(row(0).form()->led->on());
+}
+
+TEST_F(ChannelWidgetTest, TheDialMergesIntoOneVolumeStep)
+{
+    openRack(2);
+    QDial* dial = row(1).form()->volumeDial;
+    for (int volume : {95, 90, 85, 80})
+        dial->setValue(volume);
+    EXPECT_EQ(project().getChannel(1).settings()->volume(), 80);
+    EXPECT_EQ(undoStack().count(), 1);
+    EXPECT_EQ(undoStack().undoText(), QStringLiteral("edit volume"));
+    undoStack().undo();
+    EXPECT_EQ(project().getChannel(1).settings()->volume(), 100);
+    EXPECT_EQ(dial->value(), 100);
+
+    // Rebinding to a channel of another volume moves the dial without a step.
+    project().getChannel(0).settings()->setVolume(30);
+    row(1).setIndex(0);
+    EXPECT_EQ(dial->value(), 30);
+    EXPECT_EQ(undoStack().count(), 1);
+}
+
+TEST_F(ChannelWidgetTest, FillsReplaceTheTrackInOneStep)
+{
+    openRack(1);
+    track(0).addItem(0.25f, Note(70, 1, 50));
+    trigger(0, QStringLiteral("Every 2 steps"));
+    EXPECT_EQ(times(track(0)), QList<float>({0, 0.5f, 1, 1.5f, 2, 2.5f, 3, 3.5f}));
+    for (const Track::Item* item : track(0).items())
+        EXPECT_EQ(item->note(), Note(60, 0.25f, 100));
+    trigger(0, QStringLiteral("Every 4 steps"));
+    EXPECT_EQ(times(track(0)), QList<float>({0, 1, 2, 3}));
+    undoStack().undo();
+    undoStack().undo();
+    ASSERT_EQ(track(0).items().size(), 1);
+    EXPECT_EQ(track(0).items().first()->note(), Note(70, 1, 50));
+}
+
+TEST_F(ChannelWidgetTest, OctaveAndPitchDialogsPushTheirCommands)
+{
+    openRack(2);
+    answerNextDialog([](QWidget* dialog) {
+        auto* input = qobject_cast<QInputDialog*>(dialog);
+        ASSERT_NE(input, nullptr);
+        EXPECT_EQ(input->windowTitle(), QStringLiteral("Octave offset"));
+        EXPECT_EQ(input->intMinimum(), -4);
+        EXPECT_EQ(input->intMaximum(), 4);
+        input->setIntValue(-2);
+        input->accept();
+    });
+    trigger(0, QStringLiteral("Octave offset..."));
+    EXPECT_EQ(project().getChannel(0).settings()->octaveOffset(), -2);
+    EXPECT_EQ(undoStack().undoText(), QStringLiteral("set channel octave offset"));
+
+    answerNextDialog([](QWidget* dialog) {
+        auto* input = qobject_cast<QInputDialog*>(dialog);
+        EXPECT_EQ(input->intMinimum(), -12);
+        EXPECT_EQ(input->intMaximum(), 12);
+        input->setIntValue(7);
+        input->accept();
+    });
+    trigger(0, QStringLiteral("Pitch range..."));
+    EXPECT_EQ(project().getChannel(0).settings()->pitchRange(), 7);
+    EXPECT_EQ(undoStack().undoText(), QStringLiteral("set channel pitch range"));
+
+    // A cancelled dialog changes nothing.
+    answerNextDialog([](QWidget* dialog) { qobject_cast<QDialog*>(dialog)->reject(); });
+    trigger(0, QStringLiteral("Octave offset..."));
+    EXPECT_EQ(undoStack().count(), 2);
+
+    // Noise has no pitch changes: the entry is off when the menu opens, and does nothing anyway.
+    project().getChannel(1).setType(Channel::NOISE);
+    QTimer::singleShot(50, [this] {
+        EXPECT_FALSE(action(1, QStringLiteral("Pitch range..."))->isEnabled());
+        row(1).contextMenu()->close();
+    });
+    row(1).buttonContextMenuRequested(QPoint(4, 4));
+    row(1).pitchRangeWasTriggered();
+    EXPECT_EQ(undoStack().count(), 2);
+}
+
+TEST_F(ChannelWidgetTest, MovesStopAtTheEnds)
+{
+    openRack(3);
+    trigger(0, QStringLiteral("Move up"));
+    trigger(2, QStringLiteral("Move down"));
+    EXPECT_EQ(undoStack().count(), 0);
+    project().getChannel(0).setName(QStringLiteral("First"));
+    trigger(0, QStringLiteral("Move down"));
+    EXPECT_EQ(project().getChannel(1).name(), QStringLiteral("First"));
+    EXPECT_EQ(row(1).form()->pushButton->text(), QStringLiteral("First"));
+    EXPECT_EQ(undoStack().undoText(), QStringLiteral("move channel down"));
+}
+
+TEST_F(ChannelWidgetTest, DroppedFilesLoadIntoTheRowsChannel)
+{
+    openRack(2);
+    const QString first = writeMIDI(QStringLiteral("two notes.mid"), {Note(62, 0.5f, 100), Note(65, 0.5f, 100)});
+    const QString second = writeMIDI(QStringLiteral("other.mid"), {Note(70, 1, 100)});
+    track(1).addItem(3, Note(40, 1, 100));
+    undoStack().setClean();
+    drop(&row(1), uriList({first, second}));
+    // Only the first file, found despite the space in its name, replaces the notes.
+    ASSERT_EQ(track(1).items().size(), 2);
+    EXPECT_EQ(track(1).items().first()->note().key(), 62);
+    EXPECT_TRUE(track(1).doesUsePianoRoll());
+    EXPECT_EQ(row(1).form()->trackStackedWidget->currentIndex(), 1);
+    EXPECT_EQ(undoStack().count(), 1);
+    EXPECT_EQ(undoStack().undoText(), QStringLiteral("load track"));
+    undoStack().undo();
+    ASSERT_EQ(track(1).items().size(), 1);
+    EXPECT_EQ(track(1).items().first()->note().key(), 40);
+    // The switch to the piano roll stays, and the project still counts as changed.
+    EXPECT_TRUE(track(1).doesUsePianoRoll());
+    EXPECT_FALSE(undoStack().isClean());
+    EXPECT_TRUE(window().windowTitle().contains(QLatin1Char('*')));
+
+    // A patch turns the channel into FM and keeps its name; a capital suffix is not ours.
+    drop(&row(0), uriList({writeOPN(QStringLiteral("loud.OPN"))}));
+    EXPECT_EQ(project().getChannel(0).type(), Channel::TONE);
+    drop(&row(0), uriList({writeOPN(QStringLiteral("loud.opn"))}));
+    EXPECT_EQ(project().getChannel(0).type(), Channel::FM);
+    EXPECT_EQ(project().getChannel(0).name(), QStringLiteral("Channel 1"));
+
+    // A file that is no MIDI file changes nothing.
+    QFile junk(path(QStringLiteral("junk.mid")));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("MThd");
+    junk.close();
+    const int steps = undoStack().count();
+    drop(&row(0), uriList({junk.fileName()}));
+    EXPECT_EQ(undoStack().count(), steps);
+}
+
+TEST_F(ChannelWidgetTest, TheActivityLampBlinksAtNoteStarts)
+{
+    openRack(1);
+    track(0).addItem(1, Note(60, 1, 100));
+    struct Case {
+        float position;
+        bool lit;
+    };
+    const Case single[] = {{0.5f, false}, {1.0f, false}, {1.0625f, false}, {1.07f, true},
+                           {1.5f, true},  {2.0f, true},  {2.01f, false}};
+    for (const Case& c : single) {
+        SCOPED_TRACE(c.position);
+        row(0).doUpdate(c.position, false);
+        EXPECT_EQ(row(0).ledOnFunction(), c.lit);
+    }
+    track(0).addItem(2, Note(60, 1, 100));
+    const Case repeated[] = {{1.94f, false}, {2.0f, false}, {2.0625f, false}, {2.07f, true}, {1.9f, true}};
+    for (const Case& c : repeated) {
+        SCOPED_TRACE(c.position);
+        row(0).doUpdate(c.position, false);
+        EXPECT_EQ(row(0).ledOnFunction(), c.lit);
+    }
+    project().getChannel(0).setEnabled(false);
+    row(0).doUpdate(1.5f, false);
+    EXPECT_FALSE(row(0).ledOnFunction());
+}
