@@ -89,10 +89,12 @@ int toNoteVelocity(int midiVelocity)
     return int(float(midiVelocity) / kMIDIVelocityMax * kNoteVelocityMax);
 }
 
-// Never 0: a note-on of velocity 0 would be read as the note's end. Velocity 1 reads back as 0.
+// Never 0: a note-on of velocity 0 would be read as the note's end. Rounded up, so that reading back
+// (which rounds down) gives every velocity 0 to 100 as it was written.
 int toMIDIOnVelocity(int noteVelocity)
 {
-    return std::clamp(int(float(noteVelocity) / kNoteVelocityMax * kMIDIVelocityMax), 1, 127);
+    const int velocity = std::clamp(noteVelocity, 0, int(kNoteVelocityMax));
+    return std::clamp((velocity * int(kMIDIVelocityMax) + int(kNoteVelocityMax) - 1) / int(kNoteVelocityMax), 1, 127);
 }
 
 // Ticks are counted from the start of the track, so that rounding never adds up along it.

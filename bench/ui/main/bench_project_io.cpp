@@ -1,7 +1,7 @@
 // Opening and saving a large project in the main window, as Open and Save do it: the file is decoded
 // and replaces the open project (windows, history, title), and Save writes it back through a save file.
 // The project has 64 patterns of 16 channels with 1,000 notes each (about 1 M notes).
-// Prints the file size, then "project io: open <s> s, save <s> s".
+// Prints the file size, the document's own share, then "project io: open <s> s, save <s> s".
 #include "device/Application.h"
 #include "device/PumpedAudioBackend.h"
 #include "midi/FakeMIDIBackend.h"
@@ -13,6 +13,7 @@
 #include "model/Track.h"
 #include "ui/main/MainWindow.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -48,7 +49,8 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir settingsDir;
-    QTemporaryDir work;
+    // Outside the temporary folder: a project opened from there has no path, and Save would ask for one.
+    QTemporaryDir work(QDir::current().filePath(QStringLiteral("bench-project-io-XXXXXX")));
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
     PumpedAudioBackend::install();
     MIDIInput::setBackend(new FakeMIDIBackend);
@@ -71,15 +73,24 @@ int main(int argc, char** argv)
         if (!window.load(path))
             return 1;
         openSeconds = double(timer.nsecsElapsed()) / 1e9;
-        if (app.project().channelCount() != kChannels)
+        if (app.project().channelCount() != kChannels || app.project().path() != path)
             return 1;
         timer.restart();
         window.saveTriggered();
         saveSeconds = double(timer.nsecsElapsed()) / 1e9;
         app.setWindow(nullptr);
     }
+    // Where the time goes: the document alone, without the window or the disk.
+    QElapsedTimer parts;
+    parts.start();
+    const Project decoded = BSON::decode(path);
+    const double decodeSeconds = double(parts.nsecsElapsed()) / 1e9;
+    parts.restart();
+    const QByteArray encoded = BSON::encode(decoded);
+    const double encodeSeconds = double(parts.nsecsElapsed()) / 1e9;
     std::printf("project %d patterns x %d channels x %d notes, file %lld bytes\n", kPatterns, kChannels,
-                kNotesPerTrack, static_cast<long long>(QFileInfo(path).size()));
+                kNotesPerTrack, static_cast<long long>(encoded.size()));
+    std::printf("of which the document: decode %.3f s, encode %.3f s\n", decodeSeconds, encodeSeconds);
     std::printf("project io: open %.3f s, save %.3f s\n", openSeconds, saveSeconds);
     return 0;
 }

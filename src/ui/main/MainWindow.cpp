@@ -21,6 +21,9 @@
 #include "ui/pcm/PCMGlobalsWindow.h"
 #include "ui/pcm/PCMWidgetWindow.h"
 #include "ui/pcm/ROMBuilderDialog.h"
+#ifdef VELLO_PIANO_ROLL_WINDOW
+#include "ui/pianoroll/PianoRollWidget.h"
+#endif
 #include "ui/psg/NoiseWidget.h"
 #include "ui/psg/SSGGlobalsWidget.h"
 #include "ui/psg/SSGWidget.h"
@@ -254,6 +257,8 @@ void MainWindow::play(bool record)
         countoffTimer.start(0);
         return;
     }
+    if (playPianoRollLoop())
+        return;
     _app->play();
 }
 
@@ -327,6 +332,7 @@ void MainWindow::frame()
     ui->topWidget->doUpdate(position, false);
     if (channelsSubWindow)
         channelsWidget->doUpdate(position, false);
+    updatePianoRolls(position, false);
 }
 
 void MainWindow::compileStarted()
@@ -356,12 +362,6 @@ void MainWindow::cleanChanged(bool clean)
 }
 
 // Channel editors.
-
-void MainWindow::pianoRollTriggered(int index, bool on)
-{
-    Q_UNUSED(index);
-    Q_UNUSED(on);
-}
 
 void MainWindow::channelSelected(int index)
 {
@@ -460,6 +460,7 @@ void MainWindow::doUpdate()
                 pcm->doUpdate();
         }
     }
+    updatePianoRolls(position, true);
     if (projectInfoDialog)
         projectInfoDialog->doUpdate();
 }
@@ -472,6 +473,10 @@ QString MainWindow::editorKind(const QWidget* editor)
         return tr("SSG");
     if (qobject_cast<const PCMWidgetWindow*>(editor))
         return tr("PCM");
+#ifdef VELLO_PIANO_ROLL_WINDOW
+    if (qobject_cast<const PianoRollWidget*>(editor))
+        return tr("Piano Roll");
+#endif
     return tr("Window");
 }
 

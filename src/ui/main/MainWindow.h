@@ -36,6 +36,7 @@ class OPLImportDialog;
 class OPNImportDialog;
 class PCMGlobalsWindow;
 class Player;
+class PianoRollWidget;
 class PlaylistWidget;
 class ProjectInfoDialog;
 class QMdiSubWindow;
@@ -232,6 +233,11 @@ private:
     void disableMissingTools();
     // Closes every editor window of the channel (they cannot outlive what they show).
     void closeChannelWindows(int index);
+    // The piano roll of the active sub-window, or null.
+    PianoRollWidget* activePianoRoll() const;
+    void updatePianoRolls(float position, bool full);
+    // Plays the loop range of the active piano roll's pattern; false when there is none to play.
+    bool playPianoRollLoop();
     // The title of a channel editor's sub-window names the channel and the kind of editor.
     static QString editorKind(const QWidget* editor);
     // Whether the widget is a channel's instrument editor (not a piano roll).

@@ -290,6 +290,12 @@ void MainWindow::dropEvent(QDropEvent* event)
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    // A take still being recorded is work too: it becomes its edit before the question.
+    if (!_app->recording().empty()) {
+        _app->stop();
+        frameTimer.stop();
+        takeRecording();
+    }
     if (!_app->undoStack()->isClean()) {
         const QString path = _app->project().path();
         const bool untitled = path.isEmpty() || path.startsWith(QLatin1Char('.'));

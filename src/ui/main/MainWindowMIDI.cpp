@@ -13,6 +13,10 @@
 #include "ui/main/MdiArea.h"
 #include "ui/main/MdiSubWindow.h"
 #include "ui/midi/MIDIPadsDialog.h"
+#ifdef VELLO_PIANO_ROLL_WINDOW
+#include "ui/pianoroll/PianoRollWidget.h"
+#endif
+#include "ui/rack/ChannelsWidget.h"
 
 #include <QSettings>
 
@@ -114,12 +118,24 @@ int MainWindow::liveChannel()
                 return it.key();
         }
     }
-    const int index = std::max(selectedChannel, 0);
+    // Otherwise the channel rack's active channel; with the rack closed a key has nowhere to go.
+    const ChannelsWidget* rack = channelRack();
+    if (!rack)
+        return -1;
+    const int index = std::max(rack->activeChannel(), 0);
     return index < count ? index : -1;
 }
 
 void MainWindow::keyOn(int key, int velocity)
 {
+#ifdef VELLO_PIANO_ROLL_WINDOW
+    // Keys played while a piano roll is in front sound on its channel, with the settings it edits.
+    if (PianoRollWidget* roll = activePianoRoll(); roll && roll->track() && roll->currentSettings()) {
+        roll->pressKey(key);
+        _app->keyOn(_app->project().getChannel(roll->channel()), *roll->currentSettings(), key, velocity);
+        return;
+    }
+#endif
     const int index = liveChannel();
     if (index < 0)
         return;
@@ -128,6 +144,13 @@ void MainWindow::keyOn(int key, int velocity)
 
 void MainWindow::keyOff(int key)
 {
+#ifdef VELLO_PIANO_ROLL_WINDOW
+    if (PianoRollWidget* roll = activePianoRoll(); roll && roll->track()) {
+        roll->releaseKey(key);
+        _app->keyOff(_app->project().getChannel(roll->channel()), key);
+        return;
+    }
+#endif
     const int index = liveChannel();
     if (index < 0)
         return;

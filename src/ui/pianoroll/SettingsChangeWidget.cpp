@@ -218,14 +218,20 @@ void SettingsChangeWidget::showAndHideOthers(int index)
     }
 }
 
-void SettingsChangeWidget::pressKey(int key)
+void SettingsChangeWidget::pressKey([[maybe_unused]] int key)
 {
-    withEditor(m_editors, FMPage, [key](auto* editor) { editor->pressKey(key); });
+#ifdef VELLO_HAVE_OPN_EDITOR
+    if (m_editors[FMPage])
+        static_cast<OPNWidget*>(m_editors[FMPage])->pressKey(key);
+#endif
 }
 
-void SettingsChangeWidget::releaseKey(int key)
+void SettingsChangeWidget::releaseKey([[maybe_unused]] int key)
 {
-    withEditor(m_editors, FMPage, [key](auto* editor) { editor->releaseKey(key); });
+#ifdef VELLO_HAVE_OPN_EDITOR
+    if (m_editors[FMPage])
+        static_cast<OPNWidget*>(m_editors[FMPage])->releaseKey(key);
+#endif
 }
 
 void SettingsChangeWidget::doUpdate()

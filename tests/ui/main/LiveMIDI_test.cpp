@@ -6,10 +6,15 @@
 #include "model/PCMChannelSettings.h"
 #include "model/Pattern.h"
 #include "model/Track.h"
+#include "support/ModalAnswer.h"
 #include "ui/main/MdiArea.h"
 #include "ui/main/MdiSubWindow.h"
+#include "ui/midi/MIDIPadsDialog.h"
+#include "ui/rack/ChannelsWidget.h"
 #include "ui/transport/TopWidget.h"
 
+#include <QAction>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTest>
 
@@ -31,6 +36,16 @@ protected:
         addMIDIDevice(QStringLiteral("Scripted Keys"));
         keyboard = midi;
         shownWindow();
+    }
+
+    // Selected in the rack, as a user selects a channel; no editor window is then the active one
+    // (selecting a channel may open its instrument editor).
+    void selectInRack(int index)
+    {
+        ChannelsWidget* rack = window().channelRack();
+        ASSERT_NE(rack, nullptr);
+        rack->select(index);
+        window().area()->setActiveSubWindow(nullptr);
     }
 
     QString status() { return window().topWidget()->statusMessage(); }
@@ -95,10 +110,7 @@ TEST_F(LiveMIDITest, MessagesBecomeKeysPadsAndBends)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        window().channelSelected(c.channel);
-        // Selected in the rack, as a user selects it: no editor window is the active one (selecting the
-        // PCM channel opened its key editor).
-        window().area()->setActiveSubWindow(nullptr);
+        selectInRack(c.channel);
         app->record();
         for (long msg : c.messages)
             window().handleMIDIMessage(msg);
@@ -116,7 +128,7 @@ TEST_F(LiveMIDITest, BendsSpanMinusOneToOneAndSkipPCM)
         float bend;
     };
     const Case cases[] = {{0, 0, -1.0f}, {0x7F, 0x7F, 1.0f}, {0, 0x40, float(8192.0 / 16383.0 * 2.0 - 1.0)}};
-    window().channelSelected(0);
+    selectInRack(0);
     // One take per bend: bends at the same moment replace each other.
     for (const Case& c : cases) {
         app->record();
@@ -129,7 +141,7 @@ TEST_F(LiveMIDITest, BendsSpanMinusOneToOneAndSkipPCM)
     EXPECT_GT(cases[2].bend, 0.0f);
 
     app->record();
-    window().channelSelected(project().channelCount() - 1);
+    selectInRack(project().channelCount() - 1);
     window().handleMIDIMessage(message(0xE0, 0, 0));
     EXPECT_TRUE(app->recording().pitchChanges().isEmpty());
     app->stop();
@@ -148,13 +160,28 @@ TEST_F(LiveMIDITest, KeysWithNoChannelsAreIgnored)
     app->stop();
 }
 
+TEST_F(LiveMIDITest, KeysWithTheRackClosedAreIgnored)
+{
+    shownWindow();
+    selectInRack(1);
+    window().findChild<QAction*>(QStringLiteral("actionChannels"))->trigger();
+    ASSERT_NE(window().channelRack(), nullptr);
+    window().area()->activeSubWindow()->close();
+    ASSERT_TRUE(waitFor([&] { return window().channelRack() == nullptr; }));
+    app->record();
+    window().handleMIDIMessage(message(0x90, 60, 90));
+    window().handleMIDIMessage(message(0x80, 60, 0));
+    EXPECT_TRUE(app->recording().items().isEmpty());
+    app->stop();
+}
+
 TEST_F(LiveMIDITest, AnEmptyPadListHoldsOnePadForNoteZero)
 {
     shownWindow();
     window().loadFM4Template();
     const int pcm = project().channelCount() - 1;
     static_cast<PCMChannelSettings*>(project().getChannel(pcm).settings())->setSample(48, 0);
-    window().channelSelected(pcm);
+    selectInRack(pcm);
     app->record();
     window().handleMIDIMessage(message(0x99, 0, 70));
     window().handleMIDIMessage(message(0x89, 0, 0));
@@ -203,7 +230,7 @@ TEST_F(LiveMIDITest, RecordCountsOffThenTheTakeBecomesARecordingChannel)
 TEST_F(LiveMIDITest, WithAChannelSelectedTheTakeGoesIntoItsFrontTrack)
 {
     showWithKeyboard();
-    window().channelSelected(1);
+    selectInRack(1);
     const int channels = project().channelCount();
     countOff();
     keyboard->push({message(0x90, 67, 80)});
@@ -247,7 +274,7 @@ TEST_F(LiveMIDITest, KeysGoToTheChannelWhoseWindowIsActive)
     window().loadFM4Template();
     const int pcm = project().channelCount() - 1;
     static_cast<PCMChannelSettings*>(project().getChannel(pcm).settings())->setSample(50, 0);
-    window().channelSelected(0);
+    selectInRack(0);
     // An editor of the PCM channel is the active window: the pad plays its first key.
     auto* editor = new MdiSubWindow(window().area());
     editor->setWidget(new QWidget);
@@ -272,10 +299,50 @@ TEST_F(LiveMIDITest, KeysGoToTheChannelWhoseWindowIsActive)
     app->stop();
 }
 
+TEST_F(LiveMIDITest, ThePadsDialogLearnsPadsFromTheKeyboardAndStoresThemWhenAccepted)
+{
+    showWithKeyboard();
+    struct Case {
+        bool accept;
+        QString stored;
+    };
+    const Case cases[] = {{false, QString()}, {true, QStringLiteral("24,26")}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.accept);
+        store().remove("midiPads");
+        bool answered = false;
+        whenModal<MIDIPadsDialog>([&](MIDIPadsDialog* dialog) {
+            dialog->recordTriggered();
+            // Drum notes reach the dialog while it runs; their note-offs and other keys do not.
+            keyboard->push({message(0x99, 0x24, 100), message(0x89, 0x24, 0), message(0x99, 0x26, 90)});
+            ASSERT_TRUE(waitFor([&] { return keyboard->pending() == 0 && dialog->setting() == "24,26"; }));
+            answered = true;
+            c.accept ? dialog->accept() : dialog->reject();
+        });
+        QTest::mouseClick(button("padsButton"), Qt::LeftButton);
+        EXPECT_TRUE(answered);
+        EXPECT_EQ(store().value("midiPads").toString(), c.stored);
+    }
+}
+
+TEST_F(LiveMIDITest, ClosingDuringATakeKeepsTheTakeAndAsksToSaveIt)
+{
+    showWithKeyboard();
+    const int channels = project().channelCount();
+    countOff();
+    window().keyOn(65, 70);
+    window().keyOff(65);
+    answerQuestion(QMessageBox::Cancel);
+    EXPECT_FALSE(window().close());
+    ASSERT_EQ(project().channelCount(), channels + 1);
+    EXPECT_EQ(project().getFrontPattern()->getTrack(channels)->items().size(), 1);
+    EXPECT_EQ(undoStack().count(), 1);
+}
+
 TEST_F(LiveMIDITest, OnScreenKeysSoundThroughTheSameRoad)
 {
     shownWindow();
-    window().channelSelected(2);
+    selectInRack(2);
     app->record();
     window().keyOnWithSync(70, 55);
     window().keyOffWithSync(70);

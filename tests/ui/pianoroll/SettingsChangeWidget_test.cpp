@@ -64,8 +64,8 @@ TEST_F(SettingsChangeWidgetTest, TheVolumeDialWritesIntoTheSettingsAndMarksThePr
     SettingsChangeWidget editor;
     editor.setApplication(app.get());
     editor.show();
-    auto* dial = editor.findChild<QDial*>("volumeDial");
-    auto* value = editor.findChild<QLabel*>("volumeValueLabel");
+    auto* dial = editor.footer()->findChild<QDial*>("volumeDial");
+    auto* value = editor.footer()->findChild<QLabel*>("volumeValueLabel");
     ASSERT_TRUE(dial && value);
 
     // Unbound, the dial writes nowhere.
@@ -91,11 +91,13 @@ TEST_F(SettingsChangeWidgetTest, TheVolumeDialWritesIntoTheSettingsAndMarksThePr
 TEST_F(SettingsChangeWidgetTest, FooterButtonsAreRelayed)
 {
     SettingsChangeWidget editor;
+    editor.resize(624, 485);
     editor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
     QSignalSpy removed(&editor, &SettingsChangeWidget::removeClicked);
     QSignalSpy done(&editor, &SettingsChangeWidget::doneClicked);
-    QTest::mouseClick(editor.findChild<QPushButton*>("removeButton"), Qt::LeftButton);
-    QTest::mouseClick(editor.findChild<QPushButton*>("doneButton"), Qt::LeftButton);
+    QTest::mouseClick(editor.footer()->findChild<QPushButton*>("removeButton"), Qt::LeftButton);
+    QTest::mouseClick(editor.footer()->findChild<QPushButton*>("doneButton"), Qt::LeftButton);
     EXPECT_EQ(removed.count(), 1);
     EXPECT_EQ(done.count(), 1);
 }

@@ -1,0 +1,109 @@
+// The channels' piano rolls in the editor area: opening, closing, refreshing, the size they grow to while a
+// settings change is edited, and the keys played into them.
+#include "ui/main/MainWindow.h"
+
+#include "device/Application.h"
+#include "model/Pattern.h"
+#include "ui/main/MdiArea.h"
+#include "ui/main/MdiSubWindow.h"
+#ifdef VELLO_PIANO_ROLL_WINDOW
+#include "ui/pianoroll/PianoRollWidget.h"
+#endif
+
+#include <algorithm>
+
+void MainWindow::pianoRollTriggered(int index, bool on)
+{
+    Project& song = _app->project();
+    if (index < 0 || index >= song.channelCount())
+        return;
+    Pattern* front = song.getFrontPattern();
+    Track* track = front->getTrack(index);
+    if (on)
+        track->usePianoRoll();
+    else
+        track->useStepSequencer();
+    doUpdate();
+#ifdef VELLO_PIANO_ROLL_WINDOW
+    for (MdiSubWindow* subWindow : channelSubWindows.value(index)) {
+        auto* roll = qobject_cast<PianoRollWidget*>(subWindow->widget());
+        if (!roll || roll->pattern() != front)
+            continue;
+        if (on)
+            mdiArea->setActiveSubWindow(subWindow);
+        else
+            subWindow->close();
+        return;
+    }
+    if (!on)
+        return;
+
+    auto* roll = new PianoRollWidget(this, _app);
+    roll->setWindowTitle(tr("%1: Piano Roll").arg(song.getChannel(index).name()));
+    connect(roll, &PianoRollWidget::keyOn, this, &MainWindow::keyOnWithSync);
+    connect(roll, &PianoRollWidget::keyOff, this, &MainWindow::keyOffWithSync);
+    roll->setTrack(song.frontPattern(), index);
+
+    auto* subWindow = new MdiSubWindow(mdiArea);
+    subWindow->setWidget(roll);
+    subWindow->resize(roll->size());
+    subWindow->setAttribute(Qt::WA_DeleteOnClose);
+    mdiArea->addSubWindow(subWindow, Qt::WindowFlags());
+    addChannelWindow(index, subWindow);
+    connect(roll, &PianoRollWidget::sizeUpNeeded, this, [this, subWindow] {
+        const QSize current = subWindow->size();
+        pianoRollRestoreSize = current;
+        subWindow->resize(current.expandedTo(subWindow->minimumSizeHint()));
+    });
+    connect(roll, &PianoRollWidget::sizeDownNeeded, this, [this, subWindow] {
+        if (pianoRollRestoreSize.isValid())
+            subWindow->resize(pianoRollRestoreSize);
+    });
+    subWindow->show();
+    mdiArea->setActiveSubWindow(subWindow);
+#endif
+}
+
+PianoRollWidget* MainWindow::activePianoRoll() const
+{
+#ifdef VELLO_PIANO_ROLL_WINDOW
+    QMdiSubWindow* active = mdiArea ? mdiArea->activeSubWindow() : nullptr;
+    return active ? qobject_cast<PianoRollWidget*>(active->widget()) : nullptr;
+#else
+    return nullptr;
+#endif
+}
+
+void MainWindow::updatePianoRolls([[maybe_unused]] float position, [[maybe_unused]] bool full)
+{
+#ifdef VELLO_PIANO_ROLL_WINDOW
+    // A full update may find a roll's pattern gone; the roll then closes itself later, so the lists
+    // walked here stay as they are.
+    for (const QList<MdiSubWindow*>& windows : std::as_const(channelSubWindows)) {
+        for (MdiSubWindow* subWindow : windows) {
+            if (auto* roll = qobject_cast<PianoRollWidget*>(subWindow->widget())) {
+                roll->doUpdate(position, full);
+                if (full)
+                    roll->update();
+            }
+        }
+    }
+#endif
+}
+
+bool MainWindow::playPianoRollLoop()
+{
+#ifndef VELLO_PIANO_ROLL_WINDOW
+    return false;
+#else
+    PianoRollWidget* roll = activePianoRoll();
+    if (!roll || !roll->pattern() || !roll->hasLoop())
+        return false;
+    const float start = std::min(roll->loopStart(), roll->loopEnd());
+    const float end = std::max(roll->loopStart(), roll->loopEnd());
+    if (!(end > start))
+        return false;
+    _app->play(*roll->pattern(), start, end);
+    return true;
+#endif
+}
