@@ -18,7 +18,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from main_window_e2e import (RATE, Failure, Recorder, Screen, Session, check, log, measured_frequency,  # noqa: E402
-                             quit_program, start_program, wait_until, window_title)
+                             start_program, wait_until, window_title)
 
 MAX_CENTS = 10.0
 ROW_HEIGHT = 14
@@ -54,11 +54,25 @@ def extents(screen, accessible):
     return accessible.queryComponent().getExtents(screen.pyatspi.DESKTOP_COORDS)
 
 
-def editor_point(screen, editor, key, beat):
-    """Where a key's row and a beat lie on the editing area as the roll opens it: scrolled a quarter of the
-    way down its 108 rows of 14 px, not scrolled sideways."""
+# The wheel scrolls the editing area 3 px a notch; from the top, this many notches bring C5 into view.
+WHEEL_NOTCHES = 150
+WHEEL_PIXELS = 3
+
+
+def scroll_to_known_height(screen, editor):
+    """Scrolls the editing area to the top, where the wheel stops, then a known distance down."""
     area = extents(screen, editor)
-    scroll = int(0.25 * max(0, ROWS * ROW_HEIGHT - area.height))
+    screen.xdotool("mousemove", "--sync", str(area.x + area.width // 2), str(area.y + area.height // 2))
+    screen.xdotool("click", "--repeat", "700", "--delay", "1", "4")
+    screen.xdotool("click", "--repeat", str(WHEEL_NOTCHES), "--delay", "1", "5")
+    time.sleep(0.3)
+
+
+def editor_point(screen, editor, key, beat):
+    """Where a key's row and a beat lie on the editing area once scrolled by scroll_to_known_height: rows of
+    14 px from key 107 at the top, 64 px a beat from beat 0 at the left."""
+    area = extents(screen, editor)
+    scroll = WHEEL_NOTCHES * WHEEL_PIXELS
     y = area.y + (ROWS - 1 - key) * ROW_HEIGHT - scroll + ROW_HEIGHT // 2
     x = area.x + int(beat * PIXELS_PER_BEAT) + 6
     return x, y
@@ -73,13 +87,21 @@ def scenario(args, session, screen):
     screen.xdotool("windowsize", "--sync", wid, "1800", "1150")
 
     # The rack row's context menu: "Piano roll".
-    row = wait_until("the first rack row", lambda: screen.find("push button", "Tone 1"), timeout=30)
+    try:
+        row = wait_until("the first rack row", lambda: screen.find("check box", "Tone 1") or screen.find("push button", "Tone 1"), timeout=30)
+    except Failure:
+        log(screen.dump())
+        raise
     area = extents(screen, row)
+    log("rack row at %d,%d %dx%d" % (area.x, area.y, area.width, area.height))
+    screen.xdotool("windowfocus", "--sync", wid)
     screen.xdotool("mousemove", "--sync", str(area.x + area.width // 2), str(area.y + area.height // 2))
+    time.sleep(0.2)
     screen.xdotool("click", "3")
-    entry = wait_until("the Piano roll entry", lambda: screen.find("menu item", "Piano roll") or
-                       screen.find("check menu item", "Piano roll"), timeout=10)
-    entry.queryAction().doAction(0)
+    # The menu runs modally, out of the screen reader's reach: its first entry is "Piano roll".
+    time.sleep(0.5)
+    screen.xdotool("key", "Down")
+    screen.xdotool("key", "Return")
     frame = wait_until("the piano roll", lambda: screen.find("frame", "Tone 1: Piano Roll") or
                        find_named(screen, "Tone 1: Piano Roll"), timeout=30)
     check(frame is not None, 'the roll opened titled "Tone 1: Piano Roll"')
@@ -89,6 +111,7 @@ def scenario(args, session, screen):
     check(find_named(screen, "Note velocities", frame) is not None, "the velocity lane is named")
 
     # The arpeggio, one beat apart.
+    scroll_to_known_height(screen, editor)
     for beat, key in enumerate(ARPEGGIO):
         x, y = editor_point(screen, editor, key, float(beat))
         screen.xdotool("mousemove", "--sync", str(x), str(y))
@@ -137,7 +160,19 @@ def scenario(args, session, screen):
         log("note %d: heard %.2f Hz, expected %.2f Hz (%.1f cents)" % (index + 1, hz, key_hz(key), cents))
         check(abs(cents) <= MAX_CENTS, "note %d (key %d) is in tune within %.0f cents" % (index + 1, key, MAX_CENTS))
 
-    quit_program(screen, process, wid, stderr_path)
+    # The drawn notes make the project modified: quitting asks, and No quits without saving.
+    screen.xdotool("windowfocus", "--sync", wid)
+    screen.xdotool("key", "--clearmodifiers", "ctrl+q")
+    time.sleep(1.0)
+    screen.xdotool("key", "--clearmodifiers", "alt+n")
+    try:
+        code = process.wait(60)
+    except Exception:
+        raise Failure("the program did not quit")
+    with open(stderr_path, "rb") as handle:
+        errors = handle.read().decode(errors="replace")
+    check(code == 0, "the program quit with exit code 0 (got %s)" % code)
+    check("ERROR: AddressSanitizer" not in errors and "runtime error" not in errors, "no sanitizer report")
 
 
 def main():

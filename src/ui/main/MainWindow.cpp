@@ -482,6 +482,9 @@ QString MainWindow::editorKind(const QWidget* editor)
 
 void MainWindow::channelSettingsUpdated()
 {
+    // A whole settings value may bring another volume: the rack's dials follow.
+    if (channelsSubWindow)
+        channelsWidget->update();
     for (const QList<MdiSubWindow*>& windows : std::as_const(channelSubWindows)) {
         for (MdiSubWindow* window : windows) {
             QWidget* editor = window->widget();

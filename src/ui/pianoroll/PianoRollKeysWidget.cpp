@@ -85,6 +85,15 @@ void PianoRollKeysWidget::scrollBy(int pixels)
     update();
 }
 
+void PianoRollKeysWidget::setScrollPosition(int pixels)
+{
+    if (pixels == m_scroll)
+        return;
+    m_scroll = pixels;
+    setNeedsFullPaint();
+    update();
+}
+
 void PianoRollKeysWidget::pressKey(int key)
 {
     m_pressed.append(key);

@@ -40,6 +40,8 @@ public:
 
     const QList<int>& pressedKeys() const { return m_pressed; }
     int scrollPosition() const { return m_scroll; }
+    // Puts the column at the editing area's own scroll position (pixels from the top).
+    void setScrollPosition(int pixels);
 
     QColor outlineColor() const { return m_outlineColor; }
     void setOutlineColor(const QColor& color) { m_outlineColor = color; }

@@ -727,7 +727,16 @@ void PianoRollWidget::dropEvent(QDropEvent* event)
 
 bool PianoRollWidget::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == ui->ganttWidget->editorWidget() && event->type() == QEvent::MouseButtonPress)
-        endDrag();
+    GanttEditorWidget* editor = ui->ganttWidget->editorWidget();
+    if (watched == editor) {
+        if (event->type() == QEvent::MouseButtonPress)
+            endDrag();
+        // The two scroll on their own from fractions worked out against their heights at the time; after
+        // a resize or a first show the keys must stand exactly beside the rows they name.
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Show || event->type() == QEvent::Wheel)
+            QMetaObject::invokeMethod(this, [this] {
+                m_keys->setScrollPosition(int(ui->ganttWidget->editorWidget()->verticalScrollPosition()));
+            }, Qt::QueuedConnection);
+    }
     return QMainWindow::eventFilter(watched, event);
 }

@@ -234,6 +234,10 @@ void ChannelWidget::refresh()
     const Channel& channel = application->project().getChannel(_index);
     if (ui->pushButton->text() != channel.name())
         ui->pushButton->setText(channel.name());
+    if (ui->volumeDial->value() != channel.settings()->volume()) {
+        const QSignalBlocker blocker(ui->volumeDial);
+        ui->volumeDial->setValue(channel.settings()->volume());
+    }
     const int page = usesPianoRoll() ? 1 : 0;
     if (ui->trackStackedWidget->currentIndex() != page)
         ui->trackStackedWidget->setCurrentIndex(page);

@@ -66,6 +66,22 @@ Track::Item* itemStartingAt(const Track& track, int step)
     return nullptr;
 }
 
+// Per step, the key of the note starting there, or −1.
+std::vector<int> stepValues(Application* application, int channel, bool velocities)
+{
+    if (!application)
+        return {};
+    const Project& project = application->project();
+    std::vector<int> values(Rack::stepCount(project), -1);
+    if (const Track* track = Rack::frontTrack(project, channel)) {
+        for (int step = 0; step < static_cast<int>(values.size()); ++step) {
+            if (const Track::Item* item = Rack::itemStartingAt(*track, step))
+                values[step] = velocities ? item->note().velocity() : item->note().key();
+        }
+    }
+    return values;
+}
+
 QStringList droppedPaths(const QMimeData* mime)
 {
     QStringList paths;

@@ -6,6 +6,8 @@
 
 #include <QStringList>
 
+#include <vector>
+
 class Application;
 class CommandHost;
 class Project;
@@ -37,6 +39,10 @@ int playStep(const Project& project, float position);
 const Track* frontTrack(const Project& project, int channel);
 // The first item of the track whose start is exactly the step's time; null when none.
 Track::Item* itemStartingAt(const Track& track, int step);
+
+// Per step of the front pattern's bar, the key (or velocity) of the channel's note that starts there; −1
+// for a step without one.
+std::vector<int> stepValues(Application* application, int channel, bool velocities);
 
 // The local files of a "text/uri-list" drop, in order, without duplicates; other URLs are left out.
 QStringList droppedPaths(const QMimeData* mime);

@@ -22,22 +22,6 @@ constexpr int kWhiteSemitones[] = {0, 2, 4, 5, 7, 9, 11};
 constexpr int kBlackSemitones[] = {1, 3, 6, 8, 10};
 constexpr int kWheelNotchDivisor = 5;
 
-// Per step, the key of the note starting there, or −1.
-std::vector<int> stepValues(Application* application, int channel, bool velocities)
-{
-    if (!application)
-        return {};
-    const Project& project = application->project();
-    std::vector<int> values(Rack::stepCount(project), -1);
-    if (const Track* track = Rack::frontTrack(project, channel)) {
-        for (int step = 0; step < static_cast<int>(values.size()); ++step) {
-            if (const Track::Item* item = Rack::itemStartingAt(*track, step))
-                values[step] = velocities ? item->note().velocity() : item->note().key();
-        }
-    }
-    return values;
-}
-
 int blackKeyOffset(int j)
 {
     return kSemitoneHeight * (2 * j + (j > 1 ? 1 : 0));
@@ -64,7 +48,7 @@ void StepKeysWidget::paintEvent(QPaintEvent* event)
     font.setPixelSize(8);
     painter.setFont(font);
 
-    const std::vector<int> keys = stepValues(application, channel, false);
+    const std::vector<int> keys = Rack::stepValues(application, channel, false);
     for (int column = 0; column < static_cast<int>(keys.size()); ++column) {
         const int x = column * Rack::kStepPitch;
         const int stepKey = keys[column];
@@ -127,51 +111,4 @@ void StepKeysWidget::mousePressEvent(QMouseEvent* event)
         return;
     update();
     Q_EMIT clicked(event->button(), step, key);
-}
-
-// Step velocities.
-
-StepVelocitiesWidget::StepVelocitiesWidget(QWidget* parent, Application* application)
-    : QWidget(parent)
-    , application(application)
-{
-    setAccessibleName(tr("Step velocities"));
-}
-
-void StepVelocitiesWidget::paintEvent(QPaintEvent* event)
-{
-    Q_UNUSED(event);
-    if (!application || !Rack::frontTrack(application->project(), channel))
-        return;
-    const std::vector<int> velocities = stepValues(application, channel, true);
-    QPainter painter(this);
-    painter.setPen(_barColor.darker(200));
-    painter.setBrush(_barColor);
-    const int h = height();
-    for (int step = 0; step < static_cast<int>(velocities.size()); ++step) {
-        const int velocity = velocities[step];
-        if (velocity < 0)
-            continue;
-        const int top = static_cast<int>(h + (h - kHeadroom) * velocity / -100.0);
-        const int x = step * Rack::kStepPitch;
-        painter.drawRect(QRect(QPoint(x, top), QPoint(x + Rack::kStepPitch, h)).adjusted(0, 0, -1, -1));
-    }
-}
-
-void StepVelocitiesWidget::mousePressEvent(QMouseEvent* event)
-{
-    if (!application)
-        return;
-    const QPointF point = event->position();
-    const int step = static_cast<int>(point.x()) / Rack::kStepPitch;
-    const int h = height();
-    // The strip is always taller than its headroom in the rack; a shorter one reads every press as full.
-    const double barArea = std::max(1, h - kHeadroom);
-    const int distance = static_cast<int>(h - point.y());
-    const int velocity = std::clamp(static_cast<int>(distance / barArea * 100.0), 0, 100);
-    const Track* track = Rack::frontTrack(application->project(), channel);
-    if (!track || !Rack::itemStartingAt(*track, step))
-        return;
-    update();
-    Q_EMIT clicked(step, velocity);
 }

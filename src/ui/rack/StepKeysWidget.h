@@ -56,35 +56,3 @@ private:
     QColor _blackKeyColor = Qt::black;
     QColor _activeKeyColor{255, 192, 192};
 };
-
-// Under a rack row: one bar per step as high as the velocity of the note that starts there; a press sets
-// that velocity. It only reports the press: the rack makes the command.
-class StepVelocitiesWidget : public QWidget
-{
-    Q_OBJECT
-    Q_PROPERTY(QColor barColor READ barColor WRITE setBarColor)
-
-public:
-    // Headroom above the tallest bar.
-    static constexpr int kHeadroom = 16;
-
-    explicit StepVelocitiesWidget(QWidget* parent, Application* application = nullptr);
-
-    void setApplication(Application* application) { this->application = application; }
-    void setChannel(int index) { channel = index; }
-
-    QColor barColor() const { return _barColor; }
-    void setBarColor(const QColor& color) { _barColor = color; }
-
-Q_SIGNALS:
-    void clicked(int step, int velocity);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-
-private:
-    Application* application;
-    int channel = 0;
-    QColor _barColor{192, 192, 255};
-};

@@ -150,6 +150,12 @@ TEST_F(ChannelWidgetTest, TheDialMergesIntoOneVolumeStep)
     row(1).setIndex(0);
     EXPECT_EQ(dial->value(), 30);
     EXPECT_EQ(undoStack().count(), 1);
+
+    // A settings command that brings another volume moves the dial too, again without a step.
+    project().getChannel(0).settings()->setVolume(55);
+    window().channelSettingsUpdated();
+    EXPECT_EQ(row(0).form()->volumeDial->value(), 55);
+    EXPECT_EQ(undoStack().count(), 1);
 }
 
 TEST_F(ChannelWidgetTest, FillsReplaceTheTrackInOneStep)

@@ -8,6 +8,7 @@
 #include "ui/rack/PRDisplayWidget.h"
 #include "ui/rack/StepKeysWidget.h"
 #include "ui/rack/StepSequencerWidget.h"
+#include "ui/rack/StepVelocitiesWidget.h"
 #include "ui_ChannelWidget.h"
 
 #include <QSignalSpy>
