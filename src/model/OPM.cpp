@@ -75,29 +75,148 @@ void readOperatorLine(const QStringList& line, OPNOperatorSettings& op)
     op.setAm(amsEnable != 0);
 }
 
+// The whole text of a bank, or nothing for a file the readers refuse.
+QByteArray readBankText(const QString& path, bool& ok)
+{
+    ok = false;
+    // Only a regular file: a pipe or a device could block or never end.
+    const QFileInfo info(path);
+    if (!info.exists() || !info.isFile() || info.size() > OPM::kMaxTextBytes) {
+        return QByteArray();
+    }
+    QFile input(path);
+    if (!input.open(QIODevice::ReadOnly)) {
+        return QByteArray();
+    }
+    // Read at once and bounded, even if the file grows after the check.
+    QByteArray text = input.read(OPM::kMaxTextBytes + 1);
+    if (text.size() > OPM::kMaxTextBytes) {
+        return QByteArray();
+    }
+    ok = true;
+    return text;
+}
+
+// Lines cut from the text in place, trimmed: a device's readLine allocates a large buffer per line.
+class LineReader
+{
+public:
+    explicit LineReader(const QByteArray& text)
+        : m_text(text)
+    {
+        // Editors on some systems begin a UTF-8 file with a byte order mark; it is not part of the first line.
+        if (text.startsWith("\xEF\xBB\xBF")) {
+            m_position = 3;
+        }
+    }
+
+    bool atEnd() const { return m_position >= m_text.size(); }
+
+    QString next()
+    {
+        if (atEnd()) {
+            return QString();
+        }
+        qsizetype end = m_text.indexOf('\n', m_position);
+        if (end < 0) {
+            end = m_text.size();
+        }
+        const QString line = QString::fromUtf8(m_text.constData() + m_position, end - m_position).trimmed();
+        m_position = end + 1;
+        return line;
+    }
+
+private:
+    const QByteArray& m_text;
+    qsizetype m_position = 0;
+};
+
+bool skipped(const QString& line)
+{
+    return line.isEmpty() || line.startsWith(QLatin1String("//"));
+}
+
+// The header's name with the white space that separates it from the tag.
+QString listedName(const QString& header)
+{
+    static const QRegularExpression whiteSpace("\\s+");
+    const int gap = header.indexOf(whiteSpace);
+    return gap < 0 ? header : header.mid(gap);
+}
+
+// The fields the list reader takes: CH up to PMS, an operator line up to AMS-EN.
+constexpr int kChannelFields = 6;
+constexpr int kOperatorFields = 12;
+
 } // namespace
 
 std::map<std::string, FMChannelSettings> OPM::parseOPM(const QString& path)
 {
-    std::map<std::string, FMChannelSettings> patches;
-    // Only a regular file: a pipe or a device could block or never end.
-    const QFileInfo info(path);
-    if (!info.exists() || !info.isFile()) {
-        return patches;
+    bool ok = false;
+    const QByteArray text = readBankText(path, ok);
+    if (!ok) {
+        return {};
     }
-    if (info.size() > kMaxTextBytes) {
-        return patches;
+    return parseOPMText(text);
+}
+
+QList<OPM::NamedPatch> OPM::readPatchList(const QString& path)
+{
+    bool ok = false;
+    const QByteArray text = readBankText(path, ok);
+    if (!ok) {
+        return {};
     }
-    QFile input(path);
-    if (!input.open(QIODevice::ReadOnly)) {
-        return patches;
-    }
-    // Read at once and bounded, even if the file grows after the check.
-    const QByteArray text = input.read(kMaxTextBytes + 1);
+    return readPatchListText(text);
+}
+
+QList<OPM::NamedPatch> OPM::readPatchListText(const QByteArray& text)
+{
+    QList<NamedPatch> patches;
     if (text.size() > kMaxTextBytes) {
         return patches;
     }
-    return parseOPMText(text);
+    LineReader lines(text);
+    QString pending;
+    while (!pending.isEmpty() || !lines.atEnd()) {
+        QString header = pending.isEmpty() ? lines.next() : pending;
+        pending.clear();
+        if (skipped(header)) {
+            continue;
+        }
+        // LFO, CH, M1, C1, M2, C2: a line that starts the next patch ends this one early.
+        QStringList block[kBlockLines];
+        int read = 0;
+        while (read < kBlockLines && !lines.atEnd()) {
+            const QString line = lines.next();
+            if (skipped(line)) {
+                continue;
+            }
+            if (line.startsWith(QLatin1Char('@'))) {
+                pending = line;
+                break;
+            }
+            block[read++] = fields(line);
+        }
+        if (read < kBlockLines || block[1].size() < kChannelFields) {
+            continue;
+        }
+        bool complete = true;
+        for (int op = 0; op < FMChannelSettings::kOperatorCount; ++op) {
+            complete = complete && block[2 + op].size() >= kOperatorFields;
+        }
+        if (!complete) {
+            continue;
+        }
+        NamedPatch named{listedName(header), FMChannelSettings()};
+        readChannelLine(block[1], named.patch);
+        for (int op = 0; op < FMChannelSettings::kOperatorCount; ++op) {
+            readOperatorLine(block[2 + op], named.patch.operators()[op]);
+        }
+        LoadCheck::settings(named.patch);
+        patches.append(named);
+    }
+    return patches;
 }
 
 std::map<std::string, FMChannelSettings> OPM::parseOPMText(const QByteArray& text)

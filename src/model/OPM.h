@@ -3,6 +3,7 @@
 #include "model/FMChannelSettings.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <map>
@@ -34,4 +35,16 @@ public:
     static std::map<std::string, FMChannelSettings> parseOPM(const QString& path);
     // The same from text in memory (at most kMaxTextBytes).
     static std::map<std::string, FMChannelSettings> parseOPMText(const QByteArray& text);
+
+    // A patch as a bank lists it: the name is the header line from its first run of white space on (that
+    // white space kept), or the whole header when it has none.
+    struct NamedPatch {
+        QString name;
+        FMChannelSettings patch;
+    };
+    // Every complete patch block in file order, names repeated as the file repeats them. A block cut short
+    // (by the end of the file, by the next header, or by a line with fewer fields than are read) is left
+    // out and reading goes on after it. The same file limits as parseOPM.
+    static QList<NamedPatch> readPatchList(const QString& path);
+    static QList<NamedPatch> readPatchListText(const QByteArray& text);
 };

@@ -8,16 +8,23 @@
 #include "midi/MIDIInput.h"
 #include "model/BSON.h"
 #include "model/ChannelSettings.h"
+#include "model/MelodyChannelSettings.h"
 #include "model/NoiseChannelSettings.h"
 #include "model/PCMChannelSettings.h"
+#include "model/RhythmChannelSettings.h"
 #include "model/SSGChannelSettings.h"
 #include "resources/VelloResources.h"
 #include "settings/VellophoneStudio.h"
 #include "ui/browser/FilesystemTreeView.h"
 #include "ui/composer/ComposerWidget.h"
+#include "ui/import/OPLImportDialog.h"
+#include "ui/import/OPNImportDialog.h"
 #include "ui/main/MdiArea.h"
 #include "ui/main/MdiSubWindow.h"
 #include "ui/main/StyleDialog.h"
+#include "ui/opl/MelodyGlobalsWidget.h"
+#include "ui/opl/MelodyWidget.h"
+#include "ui/opl/RhythmWidget.h"
 #include "ui/pcm/PCMGlobalsWindow.h"
 #include "ui/pcm/PCMWidgetWindow.h"
 #include "ui/pcm/ROMBuilderDialog.h"
@@ -239,9 +246,8 @@ void MainWindow::disableMissingTools()
 {
     // Each entry leaves this list when its tool joins the program.
     const QList<QAction*> missing = {
-        ui->actionFMGlobals,   ui->actionMelodyGlobals,
+        ui->actionFMGlobals,
         ui->actionPlaylist,
-        ui->actionOPN,         ui->actionOPL,
     };
     for (QAction* action : missing)
         action->setEnabled(false);
@@ -393,6 +399,24 @@ void MainWindow::channelSelected(int index)
             editor = ssg;
         }
         break;
+    case Channel::MELODY:
+        if (auto* settings = dynamic_cast<MelodyChannelSettings*>(channel.settings())) {
+            auto* melody = new MelodyWidget(nullptr, _app);
+            melody->setCommandHost(this);
+            melody->setSettings(settings);
+            editor = melody;
+            fitToContents = true;
+        }
+        break;
+    case Channel::RHYTHM:
+        if (auto* settings = dynamic_cast<RhythmChannelSettings*>(channel.settings())) {
+            auto* rhythm = new RhythmWidget(nullptr, _app);
+            rhythm->setCommandHost(this);
+            rhythm->setSettings(settings);
+            editor = rhythm;
+            fitToContents = true;
+        }
+        break;
     case Channel::PCM:
         if (auto* settings = dynamic_cast<PCMChannelSettings*>(channel.settings())) {
             auto* pcm = new PCMWidgetWindow(nullptr, _app);
@@ -421,7 +445,8 @@ void MainWindow::channelSelected(int index)
 bool MainWindow::isInstrumentEditor(const QWidget* widget)
 {
     return qobject_cast<const NoiseWidget*>(widget) || qobject_cast<const SSGWidget*>(widget)
-        || qobject_cast<const PCMWidgetWindow*>(widget);
+        || qobject_cast<const PCMWidgetWindow*>(widget) || qobject_cast<const MelodyWidget*>(widget)
+        || qobject_cast<const RhythmWidget*>(widget);
 }
 
 // Refresh and the operations the edit commands use.
@@ -458,8 +483,13 @@ void MainWindow::doUpdate()
         for (MdiSubWindow* window : windows) {
             if (auto* pcm = qobject_cast<PCMWidgetWindow*>(window->widget()))
                 pcm->doUpdate();
+            // The instrument names follow the patch set.
+            else if (auto* melody = qobject_cast<MelodyWidget*>(window->widget()))
+                melody->doUpdate();
         }
     }
+    if (melodyGlobalsWidget)
+        melodyGlobalsWidget->doUpdate();
     updatePianoRolls(position, true);
     if (projectInfoDialog)
         projectInfoDialog->doUpdate();
@@ -473,6 +503,10 @@ QString MainWindow::editorKind(const QWidget* editor)
         return tr("SSG");
     if (qobject_cast<const PCMWidgetWindow*>(editor))
         return tr("PCM");
+    if (qobject_cast<const MelodyWidget*>(editor))
+        return tr("Melody");
+    if (qobject_cast<const RhythmWidget*>(editor))
+        return tr("Rhythm");
 #ifdef VELLO_PIANO_ROLL_WINDOW
     if (qobject_cast<const PianoRollWidget*>(editor))
         return tr("Piano Roll");
@@ -494,6 +528,10 @@ void MainWindow::channelSettingsUpdated()
                 ssg->doUpdate();
             else if (auto* pcm = qobject_cast<PCMWidgetWindow*>(editor))
                 pcm->doUpdate();
+            else if (auto* melody = qobject_cast<MelodyWidget*>(editor))
+                melody->doUpdate();
+            else if (auto* rhythm = qobject_cast<RhythmWidget*>(editor))
+                rhythm->doUpdate();
         }
     }
 }
@@ -853,10 +891,30 @@ void MainWindow::stylesTriggered()
 
 void MainWindow::opnImportTriggered()
 {
+    if (activateTool(opnImportSubWindow))
+        return;
+    opnImportDialog = new OPNImportDialog(this);
+    opnImportDialog->setApplication(_app);
+    opnImportDialog->setCommandHost(this);
+    MdiSubWindow* window = openTool(opnImportDialog, &opnImportSubWindow, SizeRule::MinimumSize);
+    connect(window, &MdiSubWindow::closed, this, [this, window] {
+        if (opnImportSubWindow == nullptr || opnImportSubWindow == window)
+            opnImportDialog = nullptr;
+    });
 }
 
 void MainWindow::oplImportTriggered()
 {
+    if (activateTool(oplImportSubWindow))
+        return;
+    oplImportDialog = new OPLImportDialog(this);
+    oplImportDialog->setApplication(_app);
+    oplImportDialog->setCommandHost(this);
+    MdiSubWindow* window = openTool(oplImportDialog, &oplImportSubWindow, SizeRule::MinimumSize);
+    connect(window, &MdiSubWindow::closed, this, [this, window] {
+        if (oplImportSubWindow == nullptr || oplImportSubWindow == window)
+            oplImportDialog = nullptr;
+    });
 }
 
 void MainWindow::playerTriggered()
@@ -944,6 +1002,17 @@ void MainWindow::ssgGlobalsTriggered()
 
 void MainWindow::melodyGlobalsTriggered()
 {
+    if (activateTool(melodyGlobalsSubWindow))
+        return;
+    melodyGlobalsWidget = new MelodyGlobalsWidget(this, _app);
+    melodyGlobalsWidget->setCommandHost(this);
+    melodyGlobalsWidget->setSettings(&_app->project().userTone());
+    MdiSubWindow* window = openTool(melodyGlobalsWidget, &melodyGlobalsSubWindow, SizeRule::MinimumSizeHint,
+                                    tr("Melody Globals"));
+    connect(window, &MdiSubWindow::closed, this, [this, window] {
+        if (melodyGlobalsSubWindow == nullptr || melodyGlobalsSubWindow == window)
+            melodyGlobalsWidget = nullptr;
+    });
 }
 
 void MainWindow::romGlobalsTriggered()

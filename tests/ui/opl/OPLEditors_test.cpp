@@ -338,8 +338,13 @@ TEST_F(OPLEditorsTest, SaveWritesTheShownToneUnderTheChosenNameAndOpenReadsItBac
 
 TEST_F(OPLEditorsTest, SavingIntoAFolderThatCannotBeWrittenSaysSo)
 {
+    QTemporaryDir dir;
+    QFile plain(dir.filePath(QStringLiteral("plain")));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
     auto editor = boundEditor();
-    answerFileDialog(QStringLiteral("/proc/no-such-folder/tone.opl"));
+    // A regular file stands where the folder should be: nothing can be written there, even by root.
+    answerFileDialog(dir.filePath(QStringLiteral("plain/tone.opl")));
     editor->saveTriggered();
     EXPECT_EQ(window().topWidget()->statusMessage(), QStringLiteral("Could not save tone.opl."));
 }
