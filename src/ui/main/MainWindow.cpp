@@ -248,7 +248,6 @@ void MainWindow::disableMissingTools()
     // Each entry leaves this list when its tool joins the program.
     const QList<QAction*> missing = {
         ui->actionFMGlobals,
-        ui->actionSongmaker,
     };
     for (QAction* action : missing)
         action->setEnabled(false);
@@ -969,8 +968,31 @@ void MainWindow::romBuilderTriggered()
     });
 }
 
+namespace {
+
+MainWindow::ToolFactory& songMakerFactory()
+{
+    static MainWindow::ToolFactory factory;
+    return factory;
+}
+
+} // namespace
+
+void MainWindow::setSongMakerFactory(ToolFactory factory)
+{
+    songMakerFactory() = std::move(factory);
+}
+
 void MainWindow::songMakerTriggered()
 {
+    if (activateTool(songMakerSubWindow))
+        return;
+    if (!songMakerFactory()) {
+        setStatusMessage(tr("This build has no AI Songmaker."));
+        return;
+    }
+    // A busy songmaker refuses to close; the sub-window then stays, and so does this slot's pointer.
+    openTool(songMakerFactory()(this), &songMakerSubWindow, SizeRule::MinimumSize);
 }
 
 void MainWindow::fmGlobalsTriggered()

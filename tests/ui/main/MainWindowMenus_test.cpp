@@ -133,7 +133,7 @@ TEST_F(MainWindowMenusTest, ShortcutsAndEnabledEntries)
         {"&Tools > &Import FM Patches > OPL (Vellophone Lumen)", none, true},
         {"&Tools > &Media Player", none, true},
         {"&Tools > &ROM Builder", none, true},
-        {"&Tools > AI &Songmaker", QKeySequence(QStringLiteral("Alt+S")), false},
+        {"&Tools > AI &Songmaker", QKeySequence(QStringLiteral("Alt+S")), true},
     };
     for (const Entry& entry : entries) {
         SCOPED_TRACE(entry.path);
