@@ -35,7 +35,10 @@ void TrainingWorker::run()
 {
     guarded([this] {
         const Model model = train(*classes_, *layerSizes_, epochs_, *inputs_, *targets_);
-        Q_EMIT finished(model);
+        // An owner that asked the run to stop is going away: it wants no model.
+        if (!isInterruptionRequested()) {
+            Q_EMIT finished(model);
+        }
     });
 }
 
@@ -236,6 +239,10 @@ Model TrainingWorker::train(at::Tensor classes, const at::Tensor& layerSizes, in
         }
 
         updateProgress(progressAfter(epoch, epochs));
+        // The only way out of a long run: the owner closes and waits for the thread.
+        if (isInterruptionRequested()) {
+            break;
+        }
     }
 
     updateProgress(100);

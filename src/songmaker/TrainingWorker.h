@@ -30,7 +30,8 @@ public:
 
     TrainingWorker(int device, QObject* parent);
 
-    // Records the arguments (by reference, epochs by value) and starts the thread.
+    // Records the arguments (by reference, epochs by value) and starts the thread. requestInterruption()
+    // ends a run after its current epoch, without finished(Result).
     void doTrain(const TrainingArgs& args);
 
     // Builds and trains the network on the calling thread. Throws for arguments that cannot be trained

@@ -21,7 +21,10 @@ void DamageWidget::setNeedsFullPaint()
 QPixmap* DamageWidget::getFullRender()
 {
     m_rendering = true;
-    auto* pixmap = new QPixmap(size());
+    // At the screen's resolution: a cache in logical pixels would blur every frame on a high-density screen.
+    const qreal ratio = devicePixelRatioF();
+    auto* pixmap = new QPixmap(size() * ratio);
+    pixmap->setDevicePixelRatio(ratio);
     render(pixmap, QPoint(0, 0), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
     m_rendering = false;
     return pixmap;
@@ -44,7 +47,7 @@ void DamageWidget::paintEvent(QPaintEvent* event)
     {
         QPainter painter(this);
         if (m_cachedRender)
-            painter.drawImage(QPoint(0, 0), m_cachedRender->toImage());
+            painter.drawPixmap(QPoint(0, 0), *m_cachedRender);
     }
     // Ended first: the overlay opens its own painter, and a widget takes only one at a time.
     paintPartial(event);

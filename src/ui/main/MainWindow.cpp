@@ -38,6 +38,7 @@
 #include "ui/psg/SSGGlobalsWidget.h"
 #include "ui/psg/SSGWidget.h"
 #include "ui/player/Player.h"
+#include "ui/playlist/PlaylistWidget.h"
 #include "ui/rack/ChannelsWidget.h"
 #include "ui/settings/ProjectInfoDialog.h"
 #include "ui/settings/ProjectInfoScreenDialog.h"
@@ -249,8 +250,6 @@ void MainWindow::disableMissingTools()
 {
     // Each entry leaves this list when its tool joins the program.
     const QList<QAction*> missing = {
-        ui->actionPlaylist,
-        ui->actionSongmaker,
     };
     for (QAction* action : missing)
         action->setEnabled(false);
@@ -268,6 +267,12 @@ void MainWindow::play(bool record)
     }
     if (playPianoRollLoop())
         return;
+    // The song's range dragged on the playlist's ruler, when the playlist is in front.
+    if (playlistWidget && playlistSubWindow && mdiArea->activeSubWindow() == playlistSubWindow
+        && _app->project().playMode() == Project::SONG && playlistWidget->hasLoop()) {
+        _app->play(playlistWidget->loopStart(), playlistWidget->loopEnd());
+        return;
+    }
     _app->play();
 }
 
@@ -341,6 +346,8 @@ void MainWindow::frame()
     ui->topWidget->doUpdate(position, false);
     if (channelsSubWindow)
         channelsWidget->doUpdate(position, false);
+    if (playlistWidget)
+        playlistWidget->doUpdate(position, false);
     updatePianoRolls(position, false);
 }
 
@@ -544,6 +551,10 @@ void MainWindow::doUpdate()
     updatePianoRolls(position, true);
     if (projectInfoDialog)
         projectInfoDialog->doUpdate();
+    if (playlistWidget) {
+        playlistWidget->setCellMajors({_app->project().beatsPerBar()});
+        playlistWidget->doUpdate(position, true);
+    }
 }
 
 QString MainWindow::editorKind(const QWidget* editor) const
@@ -992,8 +1003,31 @@ void MainWindow::romBuilderTriggered()
     });
 }
 
+namespace {
+
+MainWindow::ToolFactory& songMakerFactory()
+{
+    static MainWindow::ToolFactory factory;
+    return factory;
+}
+
+} // namespace
+
+void MainWindow::setSongMakerFactory(ToolFactory factory)
+{
+    songMakerFactory() = std::move(factory);
+}
+
 void MainWindow::songMakerTriggered()
 {
+    if (activateTool(songMakerSubWindow))
+        return;
+    if (!songMakerFactory()) {
+        setStatusMessage(tr("This build has no AI Songmaker."));
+        return;
+    }
+    // A busy songmaker refuses to close; the sub-window then stays, and so does this slot's pointer.
+    openTool(songMakerFactory()(this), &songMakerSubWindow, SizeRule::MinimumSize);
 }
 
 void MainWindow::fmGlobalsTriggered()
@@ -1068,6 +1102,19 @@ void MainWindow::showChannelsWindow()
 
 void MainWindow::showPlaylistWindow()
 {
+    if (activateTool(playlistSubWindow))
+        return;
+    playlistWidget = new PlaylistWidget(this, _app);
+    MdiSubWindow* window = openTool(playlistWidget, &playlistSubWindow, SizeRule::None);
+    // The sub-window deletes the playlist with itself.
+    connect(window, &MdiSubWindow::closed, this, [this, window] {
+        if (playlistSubWindow == nullptr || playlistSubWindow == window)
+            playlistWidget = nullptr;
+    });
+    connect(playlistWidget, &PlaylistWidget::patternClicked, this, &MainWindow::patternChanged);
+    playlistWidget->setCellMajors({_app->project().beatsPerBar()});
+    playlistWidget->doUpdate(_app->position(), true);
+    placeMainWindows();
 }
 
 void MainWindow::showComposerWindow()

@@ -117,6 +117,13 @@ public:
 
     // Sub-windows of the tools, null while closed.
     MdiSubWindow* styleWindow() const { return styleSubWindow; }
+    MdiSubWindow* songMakerWindow() const { return songMakerSubWindow; }
+
+    // The songmaker window links libtorch and lives in a library of its own: the program installs what
+    // makes it (the window is the parent). Without one, "AI Songmaker" says that the build lacks it.
+    using ToolFactory = std::function<QWidget*(MainWindow*)>;
+    static void setSongMakerFactory(ToolFactory factory);
+
     // The channel rack while its sub-window is open, else null. Its activeChannel() takes live keys.
     ChannelsWidget* channelRack() const { return channelsSubWindow ? channelsWidget : nullptr; }
 

@@ -14,6 +14,7 @@
 #include "ui/main/MdiArea.h"
 #include "ui/main/MdiSubWindow.h"
 #include "ui/pcm/PCMGlobalsWindow.h"
+#include "ui/playlist/PlaylistWidget.h"
 #include "ui/psg/SSGGlobalsWidget.h"
 #include "ui/rack/ChannelsWidget.h"
 #include "ui/transport/TopWidget.h"
@@ -140,6 +141,9 @@ void MainWindow::postLoad()
         pcmGlobalsWindow->doUpdate();
     ui->topWidget->updateFromProject(_app->project());
     ui->topWidget->doUpdate(_app->position());
+    // The playlist's lists point into the project that was just replaced.
+    if (playlistWidget)
+        playlistWidget->doUpdate(_app->position(), true);
     setStatusMessage(tr("Template loaded."));
 }
 

@@ -19,6 +19,9 @@ void MainWindow::pianoRollTriggered(int index, bool on)
         return;
     Pattern* front = song.getFrontPattern();
     Track* track = front->getTrack(index);
+    // The switch has no command of its own, but the project is changed all the same.
+    if (track->doesUsePianoRoll() != on)
+        _app->undoStack()->resetClean();
     if (on)
         track->usePianoRoll();
     else

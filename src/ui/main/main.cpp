@@ -1,5 +1,8 @@
 #include "device/Application.h"
 #include "ui/main/MainWindow.h"
+#ifdef VELLO_HAS_SONGMAKER
+#include "ui/songmaker/SongMakerTool.h"
+#endif
 
 int main(int argc, char** argv)
 {
@@ -7,6 +10,9 @@ int main(int argc, char** argv)
     {
         // Builds the playback device from the settings.
         Application application(argc, argv);
+#ifdef VELLO_HAS_SONGMAKER
+        SongMakerTool::install();
+#endif
         {
             MainWindow window(nullptr, &application);
             QApplication::setStyle(QStringLiteral("fusion"));

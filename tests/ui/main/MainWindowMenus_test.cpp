@@ -127,13 +127,13 @@ TEST_F(MainWindowMenusTest, ShortcutsAndEnabledEntries)
         {"&Edit > &Settings", none, true},
         {"&Edit > S&tyles", none, true},
         {"&View > C&hannels", none, true},
-        {"&View > &Playlist", none, false},
+        {"&View > &Playlist", none, true},
         {"&View > &Composer", none, true},
         {"&Tools > &Import FM Patches > OPN (Vellophone Apex, Kestrel)", none, true},
         {"&Tools > &Import FM Patches > OPL (Vellophone Lumen)", none, true},
         {"&Tools > &Media Player", none, true},
         {"&Tools > &ROM Builder", none, true},
-        {"&Tools > AI &Songmaker", QKeySequence(QStringLiteral("Alt+S")), false},
+        {"&Tools > AI &Songmaker", QKeySequence(QStringLiteral("Alt+S")), true},
     };
     for (const Entry& entry : entries) {
         SCOPED_TRACE(entry.path);

@@ -296,3 +296,18 @@ TEST_F(ChannelWidgetTest, TheActivityLampBlinksAtNoteStarts)
     row(0).doUpdate(1.5f, false);
     EXPECT_FALSE(row(0).ledOnFunction());
 }
+
+TEST_F(ChannelWidgetTest, ThePianoRollEntrySwitchesTheViewAndMarksTheProjectChanged)
+{
+    openRack(2);
+    undoStack().setClean();
+    trigger(1, QStringLiteral("Piano roll"));
+    EXPECT_TRUE(track(1).doesUsePianoRoll());
+    EXPECT_EQ(row(1).form()->trackStackedWidget->currentIndex(), 1);
+    EXPECT_FALSE(undoStack().isClean());
+    EXPECT_TRUE(window().windowTitle().contains(QLatin1Char('*')));
+    // Back to the steps.
+    trigger(1, QStringLiteral("Piano roll"));
+    EXPECT_FALSE(track(1).doesUsePianoRoll());
+    EXPECT_EQ(row(1).form()->trackStackedWidget->currentIndex(), 0);
+}

@@ -1,0 +1,558 @@
+#include "ui/playlist/PlaylistWidget.h"
+
+#include "ui_PlaylistWidget.h"
+
+#include "commands/PlaylistChangeCommands.h"
+#include "commands/PlaylistItemCommands.h"
+#include "device/Application.h"
+#include "model/BSON.h"
+#include "model/LoadCheck.h"
+#include "model/Pattern.h"
+#include "model/Project.h"
+#include "ui/playlist/PlaylistChangeWidget.h"
+#include "ui/playlist/PlaylistPatternsWidget.h"
+#include "ui/timeline/EditorHost.h"
+#include "ui/timeline/GanttLists.h"
+#include "ui/timeline/GanttWidget.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QMdiSubWindow>
+#include <QMimeData>
+#include <QPainter>
+#include <QStyleOption>
+#include <QtEndian>
+#include <QUndoStack>
+
+#include <bson/bson.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+const QString kBSONMimeType = QStringLiteral("application/bson");
+constexpr int kRows = 99;
+constexpr int kRowHeight = 24;
+constexpr int kCellWidth = 24;
+constexpr float kCellBeats = 1.0f;
+// The loop offset box on the ruler.
+constexpr int kLoopBoxSize = 24;
+
+// The moves of one drag of the mouse merge into one undo step; the next drag starts a step of its own,
+// even when it moves the same item.
+class DragPlaylistCommand : public EditPlaylistCommand
+{
+public:
+    DragPlaylistCommand(CommandHost* window, Playlist::Item* item, float time, const QList<Playlist::Item*>& selection)
+        : EditPlaylistCommand(window, item, time, selection)
+        , m_drag(s_drag)
+    {
+    }
+
+    int id() const override { return m_drag == s_drag ? EditPlaylistCommand::id() : -1; }
+
+    static void endDrag() { ++s_drag; }
+
+private:
+    static quint64 s_drag;
+    quint64 m_drag;
+};
+
+quint64 DragPlaylistCommand::s_drag = 0;
+
+} // namespace
+
+PlaylistWidget::PlaylistWidget(QWidget* parent, Application* application)
+    : QMainWindow(parent)
+    , m_application(application)
+    , ui(new Ui::PlaylistWidget)
+    , m_patterns(new PlaylistPatternsWidget(this, application))
+    , m_menu(tr("Context menu"))
+    , m_lfoAction(QStringLiteral("LFO frequency"))
+    , m_noiseAction(QStringLiteral("Noise frequency"))
+    , m_envelopeFrequencyAction(QStringLiteral("Envelope frequency"))
+    , m_envelopeShapeAction(QStringLiteral("Envelope shape"))
+    , m_userToneAction(QStringLiteral("User tone"))
+    , m_loopColor(128, 192, 224)
+{
+    ui->setupUi(this);
+    ui->menubar->setNativeMenuBar(false);
+    ui->changeWidget->setApplication(application);
+    ui->actionCopy->setShortcuts(QKeySequence::Copy);
+    ui->actionPaste->setShortcuts(QKeySequence::Paste);
+    ui->actionSelectAll->setShortcuts(QKeySequence::SelectAll);
+    ui->actionDelete->setShortcut(QKeySequence::fromString(QStringLiteral("Del")));
+    // The window's own keys, also while it sits in a sub-window.
+    for (QAction* action : {ui->actionCopy, ui->actionPaste, ui->actionSelectAll, ui->actionDelete})
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+
+    GanttWidget* gantt = ui->ganttWidget;
+    gantt->setApplication(application);
+    gantt->setDefaultCellWidth(kCellWidth);
+    gantt->setLeftWidget(m_patterns);
+    refreshLists();
+    gantt->setItems(&m_items);
+    gantt->addMarkers(&m_lfoMarkers);
+    gantt->addMarkers(&m_noiseMarkers);
+    gantt->addMarkers(&m_envelopeFrequencyMarkers);
+    gantt->addMarkers(&m_envelopeShapeMarkers);
+    gantt->addMarkers(&m_userToneMarkers);
+    gantt->setParameters(kRows, kRowHeight, kCellWidth, kCellBeats);
+    gantt->setItemsMovableX(true);
+    gantt->setPositionFunction([this] {
+        return m_application->project().playMode() == Project::SONG ? m_position : 0.0f;
+    });
+    gantt->setHeaderPaintFunction([this](QPainter& painter, QRect rect, float first, float last, float bpp) {
+        drawLoopBox(painter, rect, first, last, bpp);
+    });
+    gantt->setCellMajors({application->project().beatsPerBar()});
+
+    m_menu.addAction(&m_lfoAction);
+    m_menu.addAction(&m_noiseAction);
+    m_menu.addAction(&m_envelopeFrequencyAction);
+    m_menu.addAction(&m_envelopeShapeAction);
+    m_menu.addAction(&m_userToneAction);
+
+    connect(gantt, &GanttWidget::markerClicked, this, &PlaylistWidget::ganttMarkerClicked);
+    connect(gantt, &GanttWidget::headerClicked, this, &PlaylistWidget::ganttHeaderClicked);
+    connect(gantt, &GanttWidget::editorClicked, this, &PlaylistWidget::ganttEditorClicked);
+    connect(gantt, &GanttWidget::itemChanged, this, &PlaylistWidget::ganttItemChanged);
+    connect(gantt, &GanttWidget::itemReleased, this, &PlaylistWidget::ganttItemReleased);
+    connect(ui->actionClose, &QAction::triggered, this, &QWidget::close);
+    connect(ui->actionCopy, &QAction::triggered, this, &PlaylistWidget::copy);
+    connect(ui->actionPaste, &QAction::triggered, this, &PlaylistWidget::paste);
+    connect(ui->actionSelectAll, &QAction::triggered, this, &PlaylistWidget::selectAll);
+    connect(ui->actionDelete, &QAction::triggered, this, &PlaylistWidget::deleteTriggered);
+    connect(ui->changeWidget, &PlaylistChangeWidget::doneButtonClicked, this, &PlaylistWidget::doneButtonClicked);
+    connect(ui->changeWidget, &PlaylistChangeWidget::removeButtonClicked, this,
+            &PlaylistWidget::removeButtonClicked);
+    connect(m_patterns, &PlaylistPatternsWidget::patternClicked, this, &PlaylistWidget::patternClicked);
+    connect(&m_lfoAction, &QAction::triggered, this, &PlaylistWidget::lfoChangeTriggered);
+    connect(&m_noiseAction, &QAction::triggered, this, &PlaylistWidget::noiseFreqChangeTriggered);
+    connect(&m_envelopeFrequencyAction, &QAction::triggered, this, &PlaylistWidget::envFreqChangeTriggered);
+    connect(&m_envelopeShapeAction, &QAction::triggered, this, &PlaylistWidget::envShapeChangeTriggered);
+    connect(&m_userToneAction, &QAction::triggered, this, &PlaylistWidget::userToneChangeTriggered);
+}
+
+PlaylistWidget::~PlaylistWidget()
+{
+    delete m_patterns;
+    delete ui;
+}
+
+GanttWidget* PlaylistWidget::ganttWidget() const
+{
+    return ui->ganttWidget;
+}
+
+PlaylistChangeWidget* PlaylistWidget::changeWidget() const
+{
+    return ui->changeWidget;
+}
+
+int PlaylistWidget::currentPage() const
+{
+    return ui->stackedWidget->currentIndex();
+}
+
+void PlaylistWidget::refreshLists()
+{
+    Playlist& playlist = m_application->project().playlist();
+    mirrorGanttList(m_items, playlist.items());
+    mirrorGanttList(m_lfoMarkers, playlist.lfoChanges());
+    mirrorGanttList(m_noiseMarkers, playlist.noiseFrequencyChanges());
+    mirrorGanttList(m_envelopeFrequencyMarkers, playlist.envelopeFrequencyChanges());
+    mirrorGanttList(m_envelopeShapeMarkers, playlist.envelopeShapeChanges());
+    mirrorGanttList(m_userToneMarkers, playlist.userToneChanges());
+}
+
+void PlaylistWidget::doUpdate(float position, bool full)
+{
+    m_patterns->doUpdate(position);
+    m_position = position;
+    refreshLists();
+    dropRemovedChange();
+    ui->ganttWidget->doUpdate(full);
+    ui->changeWidget->doUpdate();
+}
+
+void PlaylistWidget::setCellMajors(const QList<int>& majors)
+{
+    ui->ganttWidget->setCellMajors(majors);
+}
+
+bool PlaylistWidget::hasLoop() const
+{
+    return ui->ganttWidget->hasLoop();
+}
+
+float PlaylistWidget::loopStart() const
+{
+    return ui->ganttWidget->loopStart();
+}
+
+float PlaylistWidget::loopEnd() const
+{
+    return ui->ganttWidget->loopEnd();
+}
+
+void PlaylistWidget::clearChosenChange()
+{
+    m_lfoChange = nullptr;
+    m_noiseFrequencyChange = nullptr;
+    m_envelopeFrequencyChange = nullptr;
+    m_envelopeShapeChange = nullptr;
+    m_userToneChange = nullptr;
+}
+
+void PlaylistWidget::dropRemovedChange()
+{
+    const Playlist& playlist = m_application->project().playlist();
+    // Compared by address only: a change that left its list may already be deleted.
+    const bool gone = (m_lfoChange && !playlist.lfoChanges().contains(m_lfoChange))
+        || (m_noiseFrequencyChange && !playlist.noiseFrequencyChanges().contains(m_noiseFrequencyChange))
+        || (m_envelopeFrequencyChange && !playlist.envelopeFrequencyChanges().contains(m_envelopeFrequencyChange))
+        || (m_envelopeShapeChange && !playlist.envelopeShapeChanges().contains(m_envelopeShapeChange))
+        || (m_userToneChange && !playlist.userToneChanges().contains(m_userToneChange));
+    if (!gone)
+        return;
+    clearChosenChange();
+    ui->stackedWidget->setCurrentIndex(0);
+}
+
+QList<Playlist::Item*> PlaylistWidget::selectedPlaylistItems() const
+{
+    // Every item of this timeline is a placement of the playlist (the list it was given).
+    QList<Playlist::Item*> items;
+    for (GanttItem* item : ui->ganttWidget->selectedItems())
+        items.append(static_cast<Playlist::Item*>(item));
+    return items;
+}
+
+void PlaylistWidget::drawLoopBox(QPainter& painter, QRect, float first, float last, float beatsPerPixel) const
+{
+    const Playlist& playlist = m_application->project().playlist();
+    const float offset = playlist.loopOffset();
+    if (!playlist.doesLoop() || offset < first || offset > last)
+        return;
+    const int x = static_cast<int>((offset - first) / beatsPerPixel);
+    const QRect box(x, 0, kLoopBoxSize, kLoopBoxSize);
+    painter.setPen(m_loopColor.darker(200));
+    painter.setBrush(m_loopColor);
+    painter.drawRect(box);
+    painter.drawText(QPoint(x + 4, kLoopBoxSize - 5), QStringLiteral("L"));
+}
+
+void PlaylistWidget::ganttMarkerClicked(GanttMarker* marker)
+{
+    PlaylistChangeWidget* editor = ui->changeWidget;
+    clearChosenChange();
+    if (auto* lfo = dynamic_cast<Playlist::LFOChange*>(marker)) {
+        editor->setLFOChange(lfo);
+        m_lfoChange = lfo;
+    } else if (auto* noise = dynamic_cast<Playlist::NoiseFrequencyChange*>(marker)) {
+        editor->setNoiseFrequencyChange(noise);
+        m_noiseFrequencyChange = noise;
+    } else if (auto* envelopeFrequency = dynamic_cast<Playlist::EnvelopeFrequencyChange*>(marker)) {
+        editor->setEnvelopeFrequencyChange(envelopeFrequency);
+        m_envelopeFrequencyChange = envelopeFrequency;
+    } else if (auto* envelopeShape = dynamic_cast<Playlist::EnvelopeShapeChange*>(marker)) {
+        editor->setEnvelopeShapeChange(envelopeShape);
+        m_envelopeShapeChange = envelopeShape;
+    } else if (auto* userTone = dynamic_cast<Playlist::UserToneChange*>(marker)) {
+        editor->setUserToneChange(userTone);
+        m_userToneChange = userTone;
+    }
+    ui->stackedWidget->setCurrentIndex(1);
+}
+
+void PlaylistWidget::ganttHeaderClicked(Qt::MouseButton button, float time, QPoint location)
+{
+    Project& project = m_application->project();
+    if (button == Qt::RightButton) {
+        Playlist& playlist = project.playlist();
+        playlist.setLoopOffset(time == playlist.loopOffset() ? -1.0f : std::max(0.0f, time));
+        // Not an undo step, but the project has changed: the title shows it and closing asks to save.
+        m_application->undoStack()->resetClean();
+        ui->ganttWidget->doUpdate(true);
+        return;
+    }
+    if (project.playMode() == Project::SONG)
+        m_application->setPosition(std::max(0.0f, time));
+    if (QApplication::keyboardModifiers() == Qt::ShiftModifier) {
+        m_menuTime = std::max(0.0f, time);
+        m_menu.exec(location);
+    }
+}
+
+void PlaylistWidget::ganttEditorClicked(Qt::MouseButton button, int row, float time)
+{
+    CommandHost* host = commandHost(m_application);
+    // Clicks below the last row or left of the song have no pattern or place.
+    if (!host || row < 0 || row >= kRows || !std::isfinite(time) || time < 0.0f)
+        return;
+    Project& project = m_application->project();
+    Playlist& playlist = project.playlist();
+    if (button == Qt::LeftButton) {
+        if (project.getPattern(row)->getLength() > 0)
+            m_application->undoStack()->push(new AddPlaylistItemCommand(host, playlist, time, row));
+        else
+            // The pattern exists from now on, and its row shows it.
+            ui->ganttWidget->doUpdate(true);
+        return;
+    }
+    m_application->undoStack()->push(new RemovePlaylistItemCommand(host, playlist, time, row));
+}
+
+void PlaylistWidget::ganttItemChanged(GanttItem* item, float toTime, int, float)
+{
+    CommandHost* host = commandHost(m_application);
+    if (!host || !std::isfinite(toTime))
+        return;
+    m_application->undoStack()->push(new DragPlaylistCommand(host, static_cast<Playlist::Item*>(item),
+                                                             std::max(0.0f, toTime), selectedPlaylistItems()));
+}
+
+void PlaylistWidget::ganttItemReleased(const GanttItem*)
+{
+    DragPlaylistCommand::endDrag();
+}
+
+void PlaylistWidget::copy()
+{
+    bson_t document;
+    bson_init(&document);
+    bson_t array;
+    bson_append_array_begin(&document, "playlistItems", -1, &array);
+    const QList<Playlist::Item*> items = selectedPlaylistItems();
+    for (int i = 0; i < items.size(); ++i) {
+        const QByteArray key = QByteArray::number(i);
+        bson_t element;
+        bson_append_document_begin(&array, key.constData(), -1, &element);
+        BSON::fromPlaylistItem(&element, items.at(i));
+        bson_append_document_end(&array, &element);
+    }
+    bson_append_array_end(&document, &array);
+    auto* mime = new QMimeData;
+    mime->setData(kBSONMimeType,
+                  QByteArray(reinterpret_cast<const char*>(bson_get_data(&document)), static_cast<int>(document.len)));
+    bson_destroy(&document);
+    QApplication::clipboard()->setMimeData(mime, QClipboard::Clipboard);
+}
+
+void PlaylistWidget::paste()
+{
+    const QMimeData* mime = QApplication::clipboard()->mimeData(QClipboard::Clipboard);
+    if (!mime || !mime->hasFormat(kBSONMimeType))
+        return;
+    const QByteArray data = mime->data(kBSONMimeType);
+    // Exactly one document and nothing after it, whole and well formed.
+    if (data.size() < 5)
+        return;
+    qint32 declared = 0;
+    std::memcpy(&declared, data.constData(), sizeof declared);
+    declared = qFromLittleEndian(declared);
+    if (declared != data.size())
+        return;
+    bson_t document;
+    if (!bson_init_static(&document, reinterpret_cast<const uint8_t*>(data.constData()),
+                          static_cast<size_t>(data.size())))
+        return;
+    size_t errorOffset = 0;
+    if (!bson_validate(&document, BSON_VALIDATE_NONE, &errorOffset))
+        return;
+    bson_iter_t iterator;
+    if (!bson_iter_init_find(&iterator, &document, "playlistItems") || !BSON_ITER_HOLDS_ARRAY(&iterator))
+        return;
+    bson_iter_t elements;
+    if (!bson_iter_recurse(&iterator, &elements))
+        return;
+
+    Project& project = m_application->project();
+    const int patterns = static_cast<int>(project.patterns().size());
+    const int room = LoadCheck::kMaxPlaylistItems - static_cast<int>(project.playlist().items().size());
+    QList<Playlist::Item*> items;
+    while (bson_iter_next(&elements) && items.size() < room) {
+        if (!BSON_ITER_HOLDS_DOCUMENT(&elements))
+            continue;
+        bson_iter_t fields;
+        if (!bson_iter_recurse(&elements, &fields))
+            continue;
+        bool hasTime = false;
+        bool hasPattern = false;
+        double time = 0.0;
+        int pattern = 0;
+        while (bson_iter_next(&fields)) {
+            const char* key = bson_iter_key(&fields);
+            if (std::strcmp(key, "time") == 0 && BSON_ITER_HOLDS_DOUBLE(&fields)) {
+                time = bson_iter_double(&fields);
+                hasTime = true;
+            } else if (std::strcmp(key, "pattern") == 0 && BSON_ITER_HOLDS_INT32(&fields)) {
+                pattern = bson_iter_int32(&fields);
+                hasPattern = true;
+            }
+        }
+        // An element that is not a placement of one of this project's patterns is skipped.
+        if (!hasTime || !hasPattern || !std::isfinite(time) || time < 0.0 || time > LoadCheck::kMaxBeats
+            || pattern < 0 || pattern >= patterns)
+            continue;
+        items.append(new Playlist::Item(&project, static_cast<float>(time), pattern));
+    }
+    CommandHost* host = commandHost(m_application);
+    if (items.isEmpty() || !host) {
+        qDeleteAll(items);
+        return;
+    }
+    m_application->undoStack()->push(
+        new AddPlaylistItemsCommand(host, project.playlist(), ui->ganttWidget->mousePosition(), items));
+    QList<GanttItem*> pasted;
+    for (Playlist::Item* item : std::as_const(items))
+        pasted.append(item);
+    ui->ganttWidget->selectItems(pasted);
+    ui->ganttWidget->update();
+}
+
+void PlaylistWidget::selectAll()
+{
+    ui->ganttWidget->selectAllItems();
+}
+
+void PlaylistWidget::deleteTriggered()
+{
+    CommandHost* host = commandHost(m_application);
+    if (!host)
+        return;
+    m_application->undoStack()->push(
+        new RemovePlaylistItemsCommand(host, m_application->project().playlist(), selectedPlaylistItems()));
+}
+
+void PlaylistWidget::doneButtonClicked()
+{
+    ui->stackedWidget->setCurrentIndex(0);
+}
+
+void PlaylistWidget::removeButtonClicked()
+{
+    dropRemovedChange();
+    CommandHost* host = commandHost(m_application);
+    Playlist& playlist = m_application->project().playlist();
+    QUndoCommand* command = nullptr;
+    if (host) {
+        if (m_lfoChange)
+            command = new RemovePlaylistLFOChangeCommand(host, playlist, m_lfoChange);
+        else if (m_noiseFrequencyChange)
+            command = new RemovePlaylistNoiseFrequencyChangeCommand(host, playlist, m_noiseFrequencyChange);
+        else if (m_envelopeFrequencyChange)
+            command = new RemovePlaylistEnvelopeFrequencyChangeCommand(host, playlist, m_envelopeFrequencyChange);
+        else if (m_envelopeShapeChange)
+            command = new RemovePlaylistEnvelopeShapeChangeCommand(host, playlist, m_envelopeShapeChange);
+        else if (m_userToneChange)
+            command = new RemovePlaylistUserToneChangeCommand(host, playlist, m_userToneChange);
+    }
+    clearChosenChange();
+    if (command)
+        m_application->undoStack()->push(command);
+    ui->stackedWidget->setCurrentIndex(0);
+}
+
+void PlaylistWidget::lfoChangeTriggered()
+{
+    if (CommandHost* host = commandHost(m_application))
+        m_application->undoStack()->push(
+            new AddPlaylistLFOChangeCommand(host, m_application->project().playlist(), m_menuTime, 0));
+}
+
+void PlaylistWidget::noiseFreqChangeTriggered()
+{
+    if (CommandHost* host = commandHost(m_application))
+        m_application->undoStack()->push(
+            new AddPlaylistNoiseFrequencyChangeCommand(host, m_application->project().playlist(), m_menuTime, 0));
+}
+
+void PlaylistWidget::envFreqChangeTriggered()
+{
+    if (CommandHost* host = commandHost(m_application))
+        m_application->undoStack()->push(
+            new AddPlaylistEnvelopeFrequencyChangeCommand(host, m_application->project().playlist(), m_menuTime, 0));
+}
+
+void PlaylistWidget::envShapeChangeTriggered()
+{
+    if (CommandHost* host = commandHost(m_application))
+        m_application->undoStack()->push(
+            new AddPlaylistEnvelopeShapeChangeCommand(host, m_application->project().playlist(), m_menuTime));
+}
+
+void PlaylistWidget::userToneChangeTriggered()
+{
+    if (CommandHost* host = commandHost(m_application))
+        m_application->undoStack()->push(
+            new AddPlaylistUserToneChangeCommand(host, m_application->project().playlist(), m_menuTime));
+}
+
+const QColor& PlaylistWidget::lfoChangeColor() const
+{
+    return Playlist::LFOChange::COLOR;
+}
+
+void PlaylistWidget::setLFOChangeColor(const QColor& color)
+{
+    Playlist::LFOChange::COLOR = color;
+}
+
+const QColor& PlaylistWidget::noiseFreqChangeColor() const
+{
+    return Playlist::NoiseFrequencyChange::COLOR;
+}
+
+void PlaylistWidget::setNoiseFreqChangeColor(const QColor& color)
+{
+    Playlist::NoiseFrequencyChange::COLOR = color;
+}
+
+const QColor& PlaylistWidget::envFreqChangeColor() const
+{
+    return Playlist::EnvelopeFrequencyChange::COLOR;
+}
+
+void PlaylistWidget::setEnvFreqChangeColor(const QColor& color)
+{
+    Playlist::EnvelopeFrequencyChange::COLOR = color;
+}
+
+const QColor& PlaylistWidget::envShapeChangeColor() const
+{
+    return Playlist::EnvelopeShapeChange::COLOR;
+}
+
+void PlaylistWidget::setEnvShapeChangeColor(const QColor& color)
+{
+    Playlist::EnvelopeShapeChange::COLOR = color;
+}
+
+const QColor& PlaylistWidget::userToneChangeColor() const
+{
+    return Playlist::UserToneChange::COLOR;
+}
+
+void PlaylistWidget::setUserToneChangeColor(const QColor& color)
+{
+    Playlist::UserToneChange::COLOR = color;
+}
+
+void PlaylistWidget::paintEvent(QPaintEvent*)
+{
+    QStyleOption option;
+    option.initFrom(this);
+    QPainter painter(this);
+    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+}
+
+void PlaylistWidget::closeEvent(QCloseEvent* event)
+{
+    if (auto* subWindow = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        subWindow->close();
+    event->accept();
+}

@@ -1,0 +1,147 @@
+#pragma once
+
+#include "songmaker/Datasets.h"
+#include "songmaker/GenerationWorker.h"
+#include "songmaker/NoteGenerationWorker.h"
+#include "songmaker/TrainingWorker.h"
+
+#include <QMainWindow>
+#include <QMap>
+#include <QMessageBox>
+#include <QPointer>
+#include <QString>
+
+#include <bson/bson.h>
+
+#include <functional>
+#include <vector>
+
+class MainWindow;
+class ModelWidget;
+class SongWriter;
+namespace Ui {
+class SongMakerDialog;
+}
+
+// The "AI Songmaker" window: the user picks a key, a progression set, major or minor, a melody set, a drum
+// track, a length and a training level; OK trains the three networks (chords, phrases, durations) one
+// after another on worker threads, samples a song from them and writes it into the open project. The
+// networks are kept, saved to and opened from model files, and moved between compute backends.
+//
+// One stage runs at a time. While it runs the window is busy: its options, file actions and OK are
+// disabled, a dropped model file is not loaded, and a request to close the window is refused. Destroying
+// the window anyway (the program ends) stops a training after its current epoch and waits for the stage's
+// thread, so no worker outlives the arguments it reads here.
+class SongMakerDialog : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    // Epochs of the five training levels.
+    static const int kEpochs[5];
+    // Largest model file read: far above any network of the program.
+    static constexpr qint64 kMaxModelFileBytes = qint64(256) << 20;
+
+    explicit SongMakerDialog(QWidget* parent);
+    ~SongMakerDialog() override;
+
+    // True from an accepted OK until the song is written or the run fails.
+    bool isBusy() const { return busy; }
+    int computeDevice() const { return device; }
+    const DidadUdude::Model& chords() const { return chordsModel; }
+    const DidadUdude::Model& phrases() const { return phrasesModel; }
+    const DidadUdude::Model& durations() const { return durationsModel; }
+
+    // Where the current choices lead: a typed path when it names an existing folder (file for the drum
+    // track), else the embedded set of that name; empty when there is none.
+    QString chordFolder() const;
+    QString melodyFolder() const;
+    QString drumFile() const;
+
+    // Reads a model file and applies it; throws "error decoding file" (changing nothing) when the file
+    // cannot be read or is not a usable set of networks.
+    void load(const QString& path);
+    // Writes the model file atomically; false (status "Could not save %1.") when it could not.
+    bool saveTo(const QString& path);
+    void models_to_bson(bson_t* document) const;
+    // Applies a model-file document; throws "error decoding file" before anything changes when a network
+    // in it is not usable.
+    void models_from_bson(const bson_t& document);
+
+public Q_SLOTS:
+    void chordsSelectionChanged(const QString& chords);
+    void requireRetrain();
+    void okButtonClicked();
+    void random();
+    void openModels();
+    void saveModels();
+    void clearModels();
+    void lossUpdated(std::vector<at::Tensor> losses);
+    void cpuSelected();
+    void cudaSelected();
+    void metalSelected();
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    // The question asked before a generated song replaces a modified project, as closing asks it: Yes
+    // (save first), No (discard the changes) or Cancel.
+    virtual QMessageBox::StandardButton askToReplaceProject();
+
+private:
+    void disable_fields();
+    void enable_fields();
+    // Ends a run that cannot go on: the text in the status bar, the form enabled again.
+    void fail(const QString& message);
+    // Whether the project may be replaced now (asks when it is modified and not yet agreed to).
+    bool mayReplaceProject();
+    void setModels(DidadUdude::Model chords, DidadUdude::Model phrases, DidadUdude::Model durations);
+    // The window's MDI sub-window, when it lives in one.
+    QWidget* frame() const;
+
+    // Training: one network on its worker, then the handler with the delivered model.
+    void train(const DidadUdude::Dataset& set, const std::vector<int>& classes, ModelWidget* editor, int epochs,
+               std::function<void(DidadUdude::Model)> trained);
+    void onChordsTrained(DidadUdude::Model model, int epochs, QString melodyFolder);
+    void onPhrasesTrained(DidadUdude::Model model, int epochs, DidadUdude::Model chords, QString melodyFolder);
+    void onDurationsTrained(DidadUdude::Model model, DidadUdude::Model chords, DidadUdude::Model phrases);
+
+    // Generation: the four stages, each started from the handler of the one before.
+    void startGeneration(const DidadUdude::Model& chords, const DidadUdude::Model& phrases,
+                         const DidadUdude::Model& durations);
+    void onChordsGenerated(std::vector<at::Tensor> chords);
+    void onPhrasesGenerated(at::Tensor phrases, std::vector<at::Tensor> chords);
+    void onDurationsGenerated(at::Tensor durations, std::vector<at::Tensor> chords, at::Tensor phrases);
+    void onMelodyGenerated(at::Tensor notes);
+
+    // A new worker of the running stage: failures end the run; finish() releases it.
+    template <typename W>
+    W* startWorker();
+    void finish(DidadUdude::Worker* worker);
+    void beginStage(int total, const QString& status);
+    SongWriter writer();
+
+    MainWindow* mainWindow;
+    Ui::SongMakerDialog* ui;
+    QMap<QString, QString> octavePaths;
+    QMap<QString, QString> melodySetPaths;
+    QMap<QString, QString> drumTrackPaths;
+    DidadUdude::Model chordsModel;
+    DidadUdude::Model phrasesModel;
+    DidadUdude::Model durationsModel;
+    DidadUdude::TrainingArgs trainingArgs;
+    DidadUdude::GeneratingArgs generatingArgs;
+    DidadUdude::GeneratingNotesArgs notesArgs;
+    int device = 0;
+
+    bool busy = false;
+    // The stage under way; it reads the arguments above until it has ended.
+    DidadUdude::Worker* running = nullptr;
+    // The undo index at which the user agreed to replace the modified project, or -1.
+    int agreedIndex = -1;
+    QPointer<QWidget> watchedFrame;
+};

@@ -1,0 +1,10 @@
+#include "ui/timeline/GanttBottomWidget.h"
+
+GanttBottomWidget::GanttBottomWidget(QWidget* parent)
+    : ScrollableWidget(parent)
+{
+}
+
+void GanttBottomWidget::setItems(QList<GanttItem*>*)
+{
+}

@@ -1,0 +1,276 @@
+#include "ui/timeline/GanttHeaderWidget.h"
+
+#include "device/Application.h"
+#include "model/GanttItem.h"
+#include "model/GanttMarker.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// Labels: text inset from the left and from the bottom of the label box.
+constexpr int kLabelInset = 4;
+// Bar numbers: left inset and baseline.
+constexpr int kBarNumberInset = 4;
+constexpr int kBarNumberBaseline = 20;
+// The cursor head: a triangle this wide and half as high.
+constexpr int kCursorHeadWidth = 24;
+
+} // namespace
+
+GanttHeaderWidget::GanttHeaderWidget(QWidget* parent)
+    : ScrollableWidget(parent)
+    , m_activeColor(64, 64, 64)
+    , m_inactiveColor(Qt::lightGray)
+    , m_activeForegroundColor(Qt::gray)
+    , m_inactiveForegroundColor(Qt::gray)
+    , m_cursorColor(64, 192, 64)
+    , m_selectionColor(255, 192, 0)
+    , m_positionFunction([] { return -1.0f; })
+    , m_headerPaintFunction([](QPainter&, QRect, float, float, float) {})
+{
+    setAccessibleName(tr("Ruler"));
+}
+
+void GanttHeaderWidget::setApplication(Application* application)
+{
+    m_application = application;
+}
+
+void GanttHeaderWidget::setItems(QList<GanttItem*>* items)
+{
+    m_items = items;
+}
+
+void GanttHeaderWidget::setMarkers(QMap<float, QList<GanttMarker*>>* markers)
+{
+    m_markers = markers;
+}
+
+void GanttHeaderWidget::setCellBeats(float beats)
+{
+    if (std::isfinite(beats) && beats > 0.0f)
+        m_cellBeats = beats;
+}
+
+void GanttHeaderWidget::setSnap(bool snap)
+{
+    m_snap = snap;
+}
+
+void GanttHeaderWidget::setDefaultPlaylength(float beats)
+{
+    m_defaultPlaylength = beats;
+}
+
+void GanttHeaderWidget::setPositionFunction(const std::function<float()>& function)
+{
+    m_positionFunction = function ? function : [] { return -1.0f; };
+}
+
+void GanttHeaderWidget::setHeaderPaintFunction(const HeaderPaintFunction& function)
+{
+    m_headerPaintFunction = function ? function : [](QPainter&, QRect, float, float, float) {};
+}
+
+void GanttHeaderWidget::setCellWidth(int width)
+{
+    m_cellWidth = std::max(1, width);
+    setNeedsFullPaint();
+    update();
+}
+
+int GanttHeaderWidget::beatsPerBar() const
+{
+    if (!m_application)
+        return 4;
+    return std::max(1, m_application->project().beatsPerBar());
+}
+
+float GanttHeaderWidget::playlength() const
+{
+    float length = std::max(0.0f, m_defaultPlaylength);
+    if (!m_items)
+        return length;
+    for (const GanttItem* item : std::as_const(*m_items))
+        length = std::max(length, item->time() + item->duration());
+    return length;
+}
+
+int GanttHeaderWidget::length() const
+{
+    const int bar = beatsPerBar();
+    const qint64 bars = static_cast<qint64>(std::trunc(playlength() / bar)) + 1;
+    const double pixels = static_cast<double>(static_cast<qint64>(m_cellWidth) * bars * bar) / m_cellBeats;
+    return static_cast<int>(std::min(pixels, static_cast<double>(std::numeric_limits<int>::max())));
+}
+
+float GanttHeaderWidget::getScrollPercentage()
+{
+    const int range = std::max(0, length() - width());
+    return range == 0 ? 0.0f : static_cast<float>(m_scroll) / range;
+}
+
+void GanttHeaderWidget::setScrollPercentage(float percentage)
+{
+    m_scroll = static_cast<int>(percentage * std::max(0, length() - width()));
+    setNeedsFullPaint();
+    update();
+}
+
+void GanttHeaderWidget::scrollBy(int pixels)
+{
+    m_scroll += pixels;
+    setNeedsFullPaint();
+    update();
+}
+
+float GanttHeaderWidget::timeAt(int x) const
+{
+    return x * beatsPerPixel() + firstVisibleBeat();
+}
+
+float GanttHeaderWidget::snapped(float time) const
+{
+    return std::trunc(time / m_cellBeats) * m_cellBeats;
+}
+
+void GanttHeaderWidget::paintFull(QPaintEvent*)
+{
+    // One lane per marker that shares its time with others: the ruler grows to show them all.
+    int lanes = 0;
+    if (m_markers) {
+        for (const QList<GanttMarker*>& markers : std::as_const(*m_markers))
+            lanes = std::max(lanes, static_cast<int>(markers.size()));
+    }
+    setMinimumHeight(LANE_HEIGHT + LANE_HEIGHT * lanes);
+
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const int w = width();
+    const int h = height();
+    const float bpp = beatsPerPixel();
+    const float first = firstVisibleBeat();
+    const float last = lastVisibleBeat();
+
+    const int bar = beatsPerBar();
+    const int barWidth = std::max(1, static_cast<int>(m_cellWidth / m_cellBeats * bar));
+    const int firstBar = m_scroll / barWidth;
+    const int offset = firstBar * barWidth - m_scroll;
+    const float played = playlength();
+    const int bars = (w + barWidth - 1) / barWidth;
+    for (int i = 0; i <= bars; ++i) {
+        const int left = offset + i * barWidth;
+        const bool active = static_cast<float>(static_cast<qint64>(firstBar + i) * bar) < played;
+        const QColor& foreground = active ? m_activeForegroundColor : m_inactiveForegroundColor;
+        painter.setPen(foreground);
+        painter.setBrush(active ? m_activeColor : m_inactiveColor);
+        painter.drawRect(QRect(QPoint(left, 0), QPoint(left + barWidth, h)));
+        painter.drawText(QPoint(left + kBarNumberInset, kBarNumberBaseline), QString::number(firstBar + i + 1));
+    }
+
+    m_headerPaintFunction(painter, rect(), first, last, bpp);
+
+    if (m_markers) {
+        for (auto it = m_markers->cbegin(); it != m_markers->cend(); ++it) {
+            const float time = it.key();
+            const QList<GanttMarker*>& markers = it.value();
+            for (int i = 0; i < markers.size(); ++i) {
+                const GanttMarker* marker = markers.at(i);
+                const QString name = marker->name();
+                const qreal textWidth = painter.boundingRect(QRectF(rect()), name).width();
+                // Drawn while any part of the label reaches into view.
+                if (time + textWidth * bpp <= first)
+                    continue;
+                const int x = static_cast<int>((time - first) / bpp);
+                painter.setPen(marker->color());
+                painter.setBrush(marker->color());
+                const QRect label(x, h - LANE_HEIGHT * i - LANE_HEIGHT, static_cast<int>(textWidth + 2 * kLabelInset),
+                                  LANE_HEIGHT);
+                painter.drawRect(label);
+                painter.setPen(marker->color().lightness() < 96 ? Qt::white : Qt::black);
+                painter.drawText(label.adjusted(kLabelInset, 0, 0, -kLabelInset), Qt::AlignLeft | Qt::AlignBottom,
+                                 name);
+            }
+        }
+
+        if (hasLoop() && first <= m_loopEnd && m_loopStart <= last) {
+            QColor loop = m_selectionColor;
+            loop.setAlpha(128);
+            painter.setPen(loop.darker(200));
+            painter.setBrush(loop);
+            painter.drawRect(static_cast<int>((m_loopStart - first) / bpp), 0,
+                             static_cast<int>((m_loopEnd - m_loopStart) / bpp), h - 1);
+        }
+    }
+}
+
+void GanttHeaderWidget::paintPartial(QPaintEvent*)
+{
+    const float position = m_positionFunction();
+    const float first = firstVisibleBeat();
+    if (position < first || position > lastVisibleBeat())
+        return;
+    const int x = static_cast<int>((position - first) / beatsPerPixel());
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const int half = kCursorHeadWidth / 2;
+    const QPoint head[] = {QPoint(x - half, 0), QPoint(x, half), QPoint(x + half, 0)};
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(m_cursorColor);
+    painter.drawPolygon(head, 3);
+    painter.setPen(QPen(m_cursorColor, 1));
+    painter.drawLine(x, 0, x, height());
+}
+
+void GanttHeaderWidget::mousePressEvent(QMouseEvent* event)
+{
+    const QPoint position = event->position().toPoint();
+    const float time = timeAt(position.x());
+    const float reported = m_snap ? snapped(time) : time;
+    m_loopStart = reported;
+    m_loopEnd = -1.0f;
+
+    if (event->modifiers() == Qt::ShiftModifier && m_markers) {
+        const int h = height();
+        const float grab = LANE_HEIGHT * beatsPerPixel();
+        for (auto it = m_markers->cbegin(); it != m_markers->cend(); ++it) {
+            const float markerTime = it.key();
+            const QList<GanttMarker*>& markers = it.value();
+            for (int i = 0; i < markers.size(); ++i) {
+                const int y = position.y();
+                if (y > h - LANE_HEIGHT * (i + 1) && y <= h - LANE_HEIGHT * i && markerTime <= time
+                    && time < markerTime + grab) {
+                    emit markerClicked(markers.at(i));
+                    return;
+                }
+            }
+        }
+    }
+    emit clicked(event->button(), reported, mapToGlobal(position));
+}
+
+void GanttHeaderWidget::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!(event->buttons() & Qt::LeftButton))
+        return;
+    const float time = timeAt(event->position().toPoint().x());
+    m_loopEnd = m_snap ? snapped(time) : time;
+    setNeedsFullPaint();
+    update();
+    emit loopChanged();
+}
+
+void GanttHeaderWidget::mouseReleaseEvent(QMouseEvent*)
+{
+    if (m_loopStart > m_loopEnd) {
+        std::swap(m_loopStart, m_loopEnd);
+        emit loopChanged();
+    }
+}

@@ -1,0 +1,6 @@
+#include "ui/timeline/GanttLeftWidget.h"
+
+GanttLeftWidget::GanttLeftWidget(QWidget* parent)
+    : ScrollableWidget(parent)
+{
+}

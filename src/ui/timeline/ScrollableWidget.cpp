@@ -1,0 +1,6 @@
+#include "ui/timeline/ScrollableWidget.h"
+
+ScrollableWidget::ScrollableWidget(QWidget* parent)
+    : DamageWidget(parent)
+{
+}

@@ -1,0 +1,222 @@
+#!/usr/bin/env python3
+"""End to end: FM patch import and the YM2413 globals in the real program under Xvfb, sounding through real
+PortAudio into a private PulseAudio null sink (the set-up of main_window_e2e.py, used from there).
+
+Scenario: a template with a tune on its FM channel is rendered to VGM by the program's own compiler and
+saved as a project. The project is opened; Tools > Import FM Patches > OPN opens the VGM; the table lists
+the tune's patch as "Patch 001" with both octaves; the patch goes to a new channel, then onto the tune's
+channel, and Play is heard on the sink. Edit > Globals > Melody switches the patch set to OPLL-B (its names
+listed) and Ctrl+Z switches it back. Screenshots: the import table and the melody globals with the OPL
+editor.
+"""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+# The shared set-up is imported from beside this script; no byte code is left in the source tree.
+sys.dont_write_bytecode = True
+import main_window_e2e as base  # noqa: E402
+from main_window_e2e import Failure, check, log, wait_until  # noqa: E402
+
+
+def find_where(screen, predicate, root=None):
+    """The first accessible for which predicate(node) holds, tables included."""
+    screen.pump()
+    start = root or screen.application()
+    stack = [start] if start else []
+    while stack:
+        node = stack.pop()
+        try:
+            if predicate(node):
+                return node
+            for index in range(node.childCount - 1, -1, -1):
+                child = node.getChildAtIndex(index)
+                if child is not None:
+                    stack.append(child)
+        except Exception:
+            continue
+    return None
+
+
+def trigger(accessible):
+    """Runs an entry's action; one that opens a modal dialog answers only when the dialog closes."""
+    try:
+        accessible.queryAction().doAction(0)
+    except Exception:
+        pass
+
+
+def open_through_dialog(screen, path):
+    wait_until("the open dialog", lambda: screen.find("dialog", "Open file"), timeout=30)
+    time.sleep(0.3)
+    screen.xdotool("type", "--delay", "5", path)
+    screen.xdotool("key", "Return")
+
+
+def scenario(args, session, screen):
+    session.start_pulse()
+    song = os.path.join(session.home, "tune.vgm")
+    project = os.path.join(session.home, "tune.vlp")
+    made = subprocess.run([args.make_song, args.template, song, project], check=True, stdout=subprocess.PIPE)
+    fm_channel = int(made.stdout.decode().split()[-1])
+    recorder = base.Recorder(session, os.path.join(args.out, "monitor.raw"))
+
+    stderr_path = os.path.join(args.out, "stderr.txt")
+    process, wid, _ = base.start_program(session, args.program, stderr_path)
+    wait_until("the first show", lambda: base.window_title(session, wid) == "Vellophone Studio [untitled]")
+    wait_until("the Play button", lambda: screen.find("push button", "Play"), timeout=30)
+
+    screen.xdotool("windowfocus", "--sync", wid)
+    screen.xdotool("key", "--clearmodifiers", "ctrl+o")
+    open_through_dialog(screen, project)
+    wait_until("the project to open", lambda: screen.find("label", "Opened tune.vlp."), timeout=30)
+    check(True, "the template tune is open")
+
+    # Tools > Import FM Patches > OPN, then its own File > Open.
+    opn = wait_until("the OPN import entry",
+                     lambda: screen.find("menu item", "OPN (Vellophone Apex, Kestrel)", showing=False))
+    opn.queryAction().doAction(0)
+    window = wait_until("the import window", lambda: screen.find("frame", "Import FM Patches"), timeout=30)
+    entry = wait_until("the import window's Open", lambda: screen.find("menu item", "Open", root=window,
+                                                                          showing=False))
+    trigger(entry)
+    open_through_dialog(screen, song)
+    wait_until("the patch list", lambda: find_where(
+        screen, lambda n: n.getRoleName() == "status bar" and n.name.endswith("found in tune.vgm."), window),
+        timeout=30)
+    cells = []
+
+    def table_cells():
+        del cells[:]
+        table = screen.find("table", "Patches", root=window)
+        if table is None:
+            return False
+        for index in range(table.childCount):
+            child = table.getChildAtIndex(index)
+            if child is not None and child.getRoleName() == "table cell":
+                cells.append(child.name)
+        return "Patch 001" in cells
+
+    wait_until("the table rows", table_cells, timeout=30)
+    log("table cells: %s" % cells)
+    octaves = cells[cells.index("Patch 001") + 1]
+    check(len(octaves.split(", ")) == 2, 'the tune\'s patch reads "Patch 001" at its two octaves (%s)' % octaves)
+    time.sleep(0.3)
+    screen.screenshot(os.path.join(args.out, "import-table.png"))
+
+    # Select the row and send it to a new channel: the rack lists it under its name.
+    table = screen.find("table", "Patches", root=window)
+    first = find_where(screen, lambda n: n.getRoleName() == "table cell" and n.name == "Patch 001", table)
+    screen.click(first)
+    screen.click(screen.find("radio button", "New channel", root=window))
+    screen.click(screen.find("push button", "Send", root=window))
+    wait_until("the new channel in the rack", lambda: find_where(
+        screen, lambda n: n.name == "Patch 001" and n.getRoleName() != "table cell"), timeout=30)
+    check(True, "Send to a new channel added a channel named after the patch")
+
+    # Then onto the tune's own channel, and play it.
+    screen.click(screen.find("radio button", "Channel:", root=window))
+    number = screen.find("spin button", root=window)
+    number.queryValue().currentValue = float(fm_channel)
+    wait_until("the channel number", lambda: int(number.queryValue().currentValue) == fm_channel)
+    screen.click(screen.find("push button", "Send", root=window))
+    time.sleep(0.3)
+    screen.click(screen.find("push button", "Play"))
+    wait_until("Play to turn into Pause", lambda: screen.find("push button", "Pause"), timeout=30)
+    wait_until("the song's end", lambda: screen.find("push button", "Play"), timeout=60)
+    time.sleep(0.5)
+    samples = recorder.stop()
+    first_frame, last_frame = base.loudest_stretch(samples)
+    check(first_frame is not None, "the sink heard the tune with the imported patch")
+    log("heard for %.3f s" % ((last_frame - first_frame) / base.RATE))
+    check(last_frame - first_frame >= base.RATE // 2, "the tune sounded for at least half a second")
+
+    # Edit > Globals > Melody: OPLL-B and back with undo.
+    melody = wait_until("the Melody globals entry", lambda: screen.find("menu item", "Melody", showing=False))
+    melody.queryAction().doAction(0)
+    globals_window = wait_until("the melody globals", lambda: screen.find("frame", "Melody Globals"), timeout=30)
+    wait_until("the standard names", lambda: screen.find("list item", "Flute", root=globals_window,
+                                                          showing=False), timeout=30)
+    combo = find_where(screen, lambda n: n.getRoleName() == "combo box" and n.name != "Envelope type",
+                       globals_window)
+    if combo is None:
+        raise Failure("no patch-set chooser")
+    screen.click(combo)
+    time.sleep(0.5)
+    screen.xdotool("key", "End")
+    screen.xdotool("key", "Return")
+    wait_until("the OPLL-B names", lambda: screen.find("list item", "Noise", root=globals_window, showing=False),
+               timeout=30)
+    check(screen.find("list item", "Flute", root=globals_window, showing=False) is None,
+          "OPLL-B lists its own names (Noise, no Flute)")
+    time.sleep(0.3)
+    screen.screenshot(os.path.join(args.out, "melody-globals.png"))
+    screen.xdotool("windowfocus", "--sync", wid)
+    screen.xdotool("key", "--clearmodifiers", "ctrl+z")
+    wait_until("the standard names again", lambda: screen.find("list item", "Flute", root=globals_window,
+                                                                showing=False), timeout=30)
+    check(True, "undo switched the patch set back to OPLL")
+
+    quit_discarding(screen, process, wid, stderr_path)
+
+
+def quit_discarding(screen, process, wid, stderr_path):
+    """Quits; the edited project asks whether to save it, and No is the answer."""
+    screen.xdotool("windowfocus", "--sync", wid)
+    screen.xdotool("key", "--clearmodifiers", "ctrl+q")
+    try:
+        no = wait_until("the save question", lambda: screen.find("push button", "No"), timeout=10)
+        screen.click(no)
+    except Failure:
+        pass
+    try:
+        code = process.wait(60)
+    except subprocess.TimeoutExpired:
+        raise Failure("the program did not quit")
+    with open(stderr_path, "rb") as handle:
+        errors = handle.read().decode(errors="replace")
+    check(code == 0, "the program quit with exit code 0 (got %s)" % code)
+    check("ERROR: AddressSanitizer" not in errors and "runtime error" not in errors, "no sanitizer report")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--make-song", required=True)
+    parser.add_argument("--template", required=True)
+    parser.add_argument("--out", required=True)
+    args = parser.parse_args()
+    for name in ("program", "make_song", "template", "out"):
+        setattr(args, name, os.path.abspath(getattr(args, name)))
+    for tool in ("Xvfb", "dbus-daemon", "pulseaudio", "parec", "pactl", "xdotool", "import"):
+        if shutil.which(tool) is None:
+            log("missing tool: %s (scripts/install-deps.sh installs it)" % tool)
+            return 1
+    os.makedirs(args.out, exist_ok=True)
+    root = tempfile.mkdtemp(prefix="vello-e2e-")
+    session = base.Session(root)
+    screen = None
+    try:
+        session.start_display()
+        session.start_bus()
+        screen = base.Screen(session, os.path.basename(args.program))
+        scenario(args, session, screen)
+    except Failure as failure:
+        log("FAILED: %s" % failure)
+        if screen is not None:
+            log(screen.dump())
+        return 1
+    finally:
+        session.stop()
+        shutil.rmtree(root, ignore_errors=True)
+    log("all end-to-end checks passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,186 @@
+#!/usr/bin/env python3
+"""End to end: the AI Songmaker in the real program under Xvfb, heard through a private PulseAudio sink.
+
+Scenario: Alt+S opens "AI Songmaker"; at the lowest training level and 8 bars, OK trains the three
+networks and writes the song: the status bar goes through the stages to "Done." and the main window
+reads "Enjoy!". Play in song mode: the sink hears the song, not silent, its tones on the equal-tempered
+grid of A = 440 Hz. Save As, reopen, play again (when this build has Save As). Screenshots: the
+songmaker mid-training, the main window with the song.
+"""
+
+import argparse
+import math
+import os
+import shutil
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from main_window_e2e import (Failure, Recorder, Screen, Session, check, log, quit_program, start_program,  # noqa: E402
+                             wait_until, window_title)
+
+RATE = 44100
+# Tones analysed: G3 to C7, where a quarter tone is wider than the analysis window's resolution.
+LOWEST_KEY = 55
+HIGHEST_KEY = 96
+WINDOW = 16384
+
+
+HANN = [0.5 - 0.5 * math.cos(2.0 * math.pi * n / (WINDOW - 1)) for n in range(WINDOW)]
+
+
+def windowed(samples, first):
+    """The left channel of WINDOW frames from `first`, Hann-windowed."""
+    return [samples[2 * (first + n)] * HANN[n] for n in range(WINDOW)]
+
+
+def goertzel_power(segment, hz):
+    """Power of the segment at hz."""
+    coefficient = 2.0 * math.cos(2.0 * math.pi * hz / RATE)
+    s1 = s2 = 0.0
+    for x in segment:
+        s1, s2 = x + coefficient * s1 - s2, s1
+    return s1 * s1 + s2 * s2 - coefficient * s1 * s2
+
+
+def tuning_ratio(samples, first, last, windows=8):
+    """Energy on the semitones of A = 440 Hz against energy a quarter tone off them, summed over a few
+    windows of the stretch: well above 1 for a song in tune, near or below 1 for one out of tune."""
+    span = last - first - WINDOW
+    if span <= 0:
+        return 0.0
+    on = off = 0.0
+    for w in range(windows):
+        segment = windowed(samples, first + span * w // max(1, windows - 1))
+        for key in range(LOWEST_KEY, HIGHEST_KEY + 1):
+            hz = 440.0 * 2.0 ** ((key - 69) / 12.0)
+            on += goertzel_power(segment, hz)
+            off += goertzel_power(segment, hz * 2.0 ** (0.5 / 12.0))
+    return on / off if off > 0 else float("inf")
+
+
+def loud_frames(samples, threshold=200):
+    frames = len(samples) // 2
+    loud = [f for f in range(0, frames, 64) if abs(samples[2 * f]) > threshold or abs(samples[2 * f + 1]) > threshold]
+    return (loud[0], loud[-1]) if loud else (None, None)
+
+
+def listen(args, session, screen, name, seconds=5.0):
+    """Plays the song from the start for a few seconds and checks what the sink heard."""
+    recorder = Recorder(session, os.path.join(args.out, name + ".raw"))
+    time.sleep(0.3)
+    screen.click(wait_until("the Play button", lambda: screen.find("push button", "Play"), timeout=30))
+    wait_until("Play to turn into Pause", lambda: screen.find("push button", "Pause"), timeout=60)
+    time.sleep(seconds)
+    screen.click(wait_until("the Stop button", lambda: screen.find("push button", "Stop")))
+    time.sleep(0.3)
+    samples = recorder.stop()
+    first, last = loud_frames(samples)
+    check(first is not None, "the sink heard the song (%s)" % name)
+    heard = (last - first) / RATE
+    log("sound for %.2f s" % heard)
+    check(heard >= 2.0, "the song sounded for at least 2 s (%s)" % name)
+    ratio = tuning_ratio(samples, first, last)
+    log("energy on the semitones against a quarter tone off: %.1f" % ratio)
+    check(ratio >= 3.0, "the song is in tune with A = 440 Hz (%s)" % name)
+
+
+def scenario_songmaker(args, session, screen):
+    log("== make a song with the AI Songmaker")
+    session.start_pulse()
+    stderr_path = os.path.join(args.out, "stderr.txt")
+    process, wid, _ = start_program(session, args.program, stderr_path)
+    wait_until("the first show", lambda: window_title(session, wid) == "Vellophone Studio [untitled]")
+    wait_until("the template", lambda: screen.find("label", "Template loaded."), timeout=30)
+
+    screen.xdotool("windowfocus", "--sync", wid)
+    screen.xdotool("key", "--clearmodifiers", "alt+s")
+    maker = wait_until("the songmaker", lambda: screen.find("frame", "AI Songmaker"), timeout=30)
+    check(True, 'Alt+S opened "AI Songmaker"')
+    level = wait_until("the training level", lambda: screen.find("slider", "Training level", root=maker))
+    level.queryValue().currentValue = 0
+    bars = wait_until("the bar count", lambda: screen.find("spin button", "Number of bars", root=maker))
+    bars.queryValue().currentValue = 8
+    wait_until("level 0 and 8 bars", lambda: level.queryValue().currentValue == 0
+               and bars.queryValue().currentValue == 8)
+
+    statuses = []
+
+    def status():
+        bar = screen.find("status bar", root=maker)
+        name = bar.name if bar is not None else ""
+        if name and (not statuses or statuses[-1] != name):
+            statuses.append(name)
+        return name
+
+    screen.click(screen.find("push button", "OK", root=maker))
+    wait_until("the training", lambda: status().startswith("Training"), timeout=60, interval=0.005)
+    screen.screenshot(os.path.join(args.out, "songmaker-training.png"))
+    wait_until('"Done."', lambda: status() == "Done.", timeout=600, interval=0.05)
+    log("statuses seen: %s" % statuses)
+    check(statuses[0] == "Training chords..." and statuses[-1] == "Done.",
+          "the run went from training to Done.")
+    wait_until('"Enjoy!"', lambda: screen.find("label", "Enjoy!"), timeout=30)
+    check(True, 'the main window reads "Enjoy!"')
+    time.sleep(0.5)
+    screen.screenshot(os.path.join(args.out, "main-window-song.png"))
+
+    listen(args, session, screen, "song")
+
+    save_as = screen.find("menu item", "Save as", showing=False)
+    if save_as is None or not save_as.getState().contains(screen.pyatspi.STATE_ENABLED):
+        log("skipped: this build has no Save As yet, so the song is not saved and reopened")
+    else:
+        path = os.path.join(session.home, "song.vlp")
+        save_as.queryAction().doAction(0)
+        wait_until("the save dialog", lambda: screen.find("dialog"), timeout=30)
+        time.sleep(0.3)
+        screen.xdotool("type", "--delay", "5", path)
+        screen.xdotool("key", "Return")
+        wait_until("the saved song", lambda: os.path.exists(path), timeout=30)
+        check(True, "Save As wrote song.vlp")
+        screen.xdotool("windowfocus", "--sync", wid)
+        screen.xdotool("key", "--clearmodifiers", "ctrl+o")
+        wait_until("the open dialog", lambda: screen.find("dialog", "Open file"), timeout=30)
+        time.sleep(0.3)
+        screen.xdotool("type", "--delay", "5", path)
+        screen.xdotool("key", "Return")
+        wait_until("the song to open", lambda: screen.find("label", "Opened song.vlp."), timeout=30)
+        check(True, "the saved song opened again")
+        listen(args, session, screen, "reopened")
+
+    quit_program(screen, process, wid, stderr_path)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--out", required=True)
+    args = parser.parse_args()
+    args.program = os.path.abspath(args.program)
+    args.out = os.path.abspath(args.out)
+    for tool in ("Xvfb", "dbus-daemon", "pulseaudio", "parec", "pactl", "xdotool", "import"):
+        if shutil.which(tool) is None:
+            log("missing tool: %s (scripts/install-deps.sh installs it)" % tool)
+            return 1
+    os.makedirs(args.out, exist_ok=True)
+    root = tempfile.mkdtemp(prefix="vello-e2e-")
+    session = Session(root)
+    try:
+        session.start_display()
+        session.start_bus()
+        screen = Screen(session, os.path.basename(args.program))
+        scenario_songmaker(args, session, screen)
+    except Failure as failure:
+        log("FAILED: %s" % failure)
+        return 1
+    finally:
+        session.stop()
+        shutil.rmtree(root, ignore_errors=True)
+    log("all end-to-end checks passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,147 @@
+#include "support/PlaylistTest.h"
+
+#include "model/Project.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+#include <QTest>
+
+#include <bson/bson.h>
+
+namespace {
+
+const QString kMime = QStringLiteral("application/bson");
+
+// One field of a clipboard element: a double or an int32 under a key.
+struct Field {
+    const char* key;
+    bool isDouble;
+    double value;
+};
+using Element = std::vector<Field>;
+
+// A clipboard document built by hand: {arrayKey: [elements...]}.
+QByteArray document(const std::vector<Element>& elements, const char* arrayKey = "playlistItems")
+{
+    bson_t doc;
+    bson_init(&doc);
+    bson_t array;
+    bson_append_array_begin(&doc, arrayKey, -1, &array);
+    for (size_t i = 0; i < elements.size(); ++i) {
+        const QByteArray key = QByteArray::number(qulonglong(i));
+        bson_t element;
+        bson_append_document_begin(&array, key.constData(), -1, &element);
+        for (const Field& field : elements[i]) {
+            if (field.isDouble)
+                bson_append_double(&element, field.key, -1, field.value);
+            else
+                bson_append_int32(&element, field.key, -1, int(field.value));
+        }
+        bson_append_document_end(&array, &element);
+    }
+    bson_append_array_end(&doc, &array);
+    QByteArray bytes(reinterpret_cast<const char*>(bson_get_data(&doc)), int(doc.len));
+    bson_destroy(&doc);
+    return bytes;
+}
+
+Element item(double time, int pattern)
+{
+    return {{"time", true, time}, {"pattern", false, double(pattern)}};
+}
+
+void putOnClipboard(const QByteArray& bytes)
+{
+    auto* mime = new QMimeData;
+    mime->setData(kMime, bytes);
+    QApplication::clipboard()->setMimeData(mime);
+}
+
+class PlaylistClipboardTest : public PlaylistTest
+{
+protected:
+    // Points the editor at a beat, then pastes there.
+    void pasteAt(float beat)
+    {
+        hover(cell(beat, 8));
+        playlistWidget->paste();
+    }
+};
+
+TEST_F(PlaylistClipboardTest, CopyAtFourPastesAtEightAndSelectsTheCopies)
+{
+    place(4, 0);
+    place(6, 1);
+    playlistWidget->selectAll();
+    playlistWidget->copy();
+    const QByteArray copied = QApplication::clipboard()->mimeData()->data(kMime);
+    EXPECT_EQ(copied, document({item(4.0, 0), item(6.0, 1)}));
+
+    pasteAt(8);
+    ASSERT_EQ(playlist().items().size(), 4);
+    EXPECT_FLOAT_EQ(playlist().items().at(2)->time(), 8.0f);
+    EXPECT_EQ(playlist().items().at(2)->pattern(), 0);
+    EXPECT_FLOAT_EQ(playlist().items().at(3)->time(), 10.0f);
+    EXPECT_EQ(playlist().items().at(3)->pattern(), 1);
+    const QList<GanttItem*> selected = playlistWidget->ganttWidget()->selectedItems();
+    EXPECT_EQ(selected, (QList<GanttItem*>{playlist().items().at(2), playlist().items().at(3)}));
+    EXPECT_EQ(undoStack().count(), 1);
+    undoStack().undo();
+    EXPECT_EQ(playlist().items().size(), 2);
+}
+
+TEST_F(PlaylistClipboardTest, CopyOfNothingPastesNothing)
+{
+    playlistWidget->copy();
+    EXPECT_EQ(QApplication::clipboard()->mimeData()->data(kMime), document({}));
+    pasteAt(8);
+    EXPECT_TRUE(playlist().items().isEmpty());
+    EXPECT_EQ(undoStack().count(), 0);
+}
+
+TEST_F(PlaylistClipboardTest, HostileClipboardDataPastesOnlyTheGoodElements)
+{
+    const QByteArray good = document({item(0.0, 0)});
+    QByteArray trailing = good;
+    trailing.append('\0');
+    QByteArray lengthTooLong = good;
+    lengthTooLong[0] = char(good.size() + 4);
+    QByteArray corrupted = good;
+    corrupted[5] = char(0x7f);  // an element type that does not exist
+
+    const int patterns = int(project().patterns().size());
+    struct PasteCase { const char* what; QByteArray bytes; QList<int> patterns; };
+    const PasteCase cases[] = {
+        {"good", good, {0}},
+        {"a byte after the document", trailing, {}},
+        {"declared length past the end", lengthTooLong, {}},
+        {"broken element type", corrupted, {}},
+        {"too short", QByteArray("\x05\0\0", 3), {}},
+        {"no playlistItems", document({item(0.0, 0)}, "trackItems"), {}},
+        {"pattern beyond the list", document({item(0.0, 1), item(4.0, patterns), item(8.0, 999999)}), {1}},
+        {"negative pattern", document({item(0.0, -1), item(4.0, 0)}), {0}},
+        {"negative or not finite time",
+         document({item(-4.0, 0), item(std::nan(""), 0), item(HUGE_VAL, 0), item(2.0, 1)}), {1}},
+        {"wrong types or missing fields",
+         document({{{"time", false, 4}, {"pattern", false, 0}},
+                   {{"time", true, 4.0}, {"pattern", true, 0.0}},
+                   {{"time", true, 4.0}}}),
+         {}},
+    };
+    for (const PasteCase& pc : cases) {
+        SCOPED_TRACE(pc.what);
+        while (undoStack().canUndo())
+            undoStack().undo();
+        undoStack().clear();
+        putOnClipboard(pc.bytes);
+        pasteAt(8);
+        QList<int> pasted;
+        for (const Playlist::Item* placed : playlist().items())
+            pasted.append(placed->pattern());
+        EXPECT_EQ(pasted, pc.patterns);
+        EXPECT_EQ(undoStack().count(), pc.patterns.isEmpty() ? 0 : 1);
+    }
+}
+
+} // namespace
