@@ -211,10 +211,10 @@ TEST_F(SongWriterTest, SongOfThreeChannelsWithItsPatchesRomAndPlaylist)
 
     // The factory sounds: the two FM patches (their own volume then overridden) and the drum layout.
     FMChannelSettings ivory = OPM::parseOPM(SongWriter::kChordsBank)[SongWriter::kChordsPatch];
-    ivory.setVolume(40);
+    ivory.setVolume(SongWriter::kChordsVolume);
     EXPECT_TRUE(*dynamic_cast<const FMChannelSettings*>(project.getChannel(0).settings()) == ivory);
     FMChannelSettings flute = OPM::parseOPM(SongWriter::kMelodyBank)[SongWriter::kMelodyPatch];
-    flute.setVolume(60);
+    flute.setVolume(SongWriter::kMelodyVolume);
     EXPECT_TRUE(*dynamic_cast<const FMChannelSettings*>(project.getChannel(1).settings()) == flute);
     const auto* drums = dynamic_cast<const PCMChannelSettings*>(project.getChannel(2).settings());
     ASSERT_NE(drums, nullptr);
