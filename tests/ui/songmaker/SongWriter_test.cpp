@@ -192,7 +192,8 @@ TEST_F(SongWriterTest, SongOfThreeChannelsWithItsPatchesRomAndPlaylist)
     Project& project = host.project();
     ASSERT_EQ(project.channelCount(), 3);
     struct Expected { const char* name; Channel::Type type; int volume; int pattern; };
-    const Expected channels[] = {{"Chords", Channel::FM, 40, 0}, {"Melody", Channel::FM, 60, 1},
+    const Expected channels[] = {{"Chords", Channel::FM, SongWriter::kChordsVolume, 0},
+                                 {"Melody", Channel::FM, SongWriter::kMelodyVolume, 1},
                                  {"Drums", Channel::PCM, 100, 2}};
     for (int index = 0; index < 3; ++index) {
         const Expected& expected = channels[index];
