@@ -19,6 +19,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from main_window_e2e import (Failure, Recorder, Screen, Session, check, log, quit_program, start_program,  # noqa: E402
                              wait_until, window_title)
+from rack_e2e import find_all  # noqa: E402
 
 RATE = 44100
 # Tones analysed: G3 to C7, where a quarter tone is wider than the analysis window's resolution.
@@ -66,8 +67,9 @@ def loud_frames(samples, threshold=200):
     return (loud[0], loud[-1]) if loud else (None, None)
 
 
-def listen(args, session, screen, name, seconds=5.0):
-    """Plays the song from the start for a few seconds and checks what the sink heard."""
+def listen(args, session, screen, name, seconds=5.0, tuned=False):
+    """Plays the song from the start for a few seconds and checks what the sink heard: sound, and with
+    `tuned` tones on the grid (the drums' broad spectrum would drown the measure: they are muted then)."""
     recorder = Recorder(session, os.path.join(args.out, name + ".raw"))
     time.sleep(0.3)
     screen.click(wait_until("the Play button", lambda: screen.find("push button", "Play"), timeout=30))
@@ -81,6 +83,8 @@ def listen(args, session, screen, name, seconds=5.0):
     heard = (last - first) / RATE
     log("sound for %.2f s" % heard)
     check(heard >= 2.0, "the song sounded for at least 2 s (%s)" % name)
+    if not tuned:
+        return
     ratio = tuning_ratio(samples, first, last)
     log("energy on the semitones against a quarter tone off: %.1f" % ratio)
     check(ratio >= 3.0, "the song is in tune with A = 440 Hz (%s)" % name)
@@ -127,6 +131,15 @@ def scenario_songmaker(args, session, screen):
     screen.screenshot(os.path.join(args.out, "main-window-song.png"))
 
     listen(args, session, screen, "song")
+    # The drums off with their lamp in the rack (the third row): chords and melody alone, in tune.
+    lamps = find_all(screen, "unknown", "Enabled") or find_all(screen, "panel", "Enabled") or find_all(
+        screen, "filler", "Enabled")
+    check(len(lamps) == 3, "the rack shows the three channels' lamps")
+    screen.click(lamps[2])
+    time.sleep(0.5)
+    listen(args, session, screen, "chords-melody", tuned=True)
+    screen.click(lamps[2])
+    time.sleep(0.5)
 
     save_as = screen.find("menu item", "Save as", showing=False)
     if save_as is None or not save_as.getState().contains(screen.pyatspi.STATE_ENABLED):

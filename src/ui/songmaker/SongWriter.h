@@ -54,8 +54,10 @@ class SongWriter
 public:
     static constexpr int kTicksPerBeat = 480;
     static constexpr int kVelocity = 100;
-    static constexpr int kChordsVolume = 40;
-    static constexpr int kMelodyVolume = 60;
+    // Chords under the melody under the drums. The FM volume scales the carriers' total level, a scale in
+    // decibels: 40 and 60 put the chords near -57 dB and the melody near -42 dB, under the drums' noise.
+    static constexpr int kChordsVolume = 90;
+    static constexpr int kMelodyVolume = 95;
 
     // Channel names and their sounds.
     static const QString kChordsName;

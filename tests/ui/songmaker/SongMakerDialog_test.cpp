@@ -9,6 +9,7 @@
 #include "ui/main/MdiArea.h"
 #include "ui/main/MdiSubWindow.h"
 #include "ui/songmaker/ModelWidget.h"
+#include "ui/songmaker/SongWriter.h"
 #include "ui/transport/TopWidget.h"
 
 #include <ATen/ATen.h>
@@ -200,7 +201,7 @@ TEST_F(SongMakerTest, RunFromOkToTheSongInTheProject)
     ASSERT_EQ(song.channelCount(), 3);
     const char* names[] = {"Chords", "Melody", "Drums"};
     const Channel::Type types[] = {Channel::FM, Channel::FM, Channel::PCM};
-    const int volumes[] = {40, 60, 100};
+    const int volumes[] = {SongWriter::kChordsVolume, SongWriter::kMelodyVolume, 100};
     for (int c = 0; c < 3; ++c) {
         SCOPED_TRACE(names[c]);
         EXPECT_EQ(song.getChannel(c).name(), QString::fromUtf8(names[c]));

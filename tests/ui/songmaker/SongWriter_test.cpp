@@ -192,7 +192,8 @@ TEST_F(SongWriterTest, SongOfThreeChannelsWithItsPatchesRomAndPlaylist)
     Project& project = host.project();
     ASSERT_EQ(project.channelCount(), 3);
     struct Expected { const char* name; Channel::Type type; int volume; int pattern; };
-    const Expected channels[] = {{"Chords", Channel::FM, 40, 0}, {"Melody", Channel::FM, 60, 1},
+    const Expected channels[] = {{"Chords", Channel::FM, SongWriter::kChordsVolume, 0},
+                                 {"Melody", Channel::FM, SongWriter::kMelodyVolume, 1},
                                  {"Drums", Channel::PCM, 100, 2}};
     for (int index = 0; index < 3; ++index) {
         const Expected& expected = channels[index];
@@ -211,10 +212,10 @@ TEST_F(SongWriterTest, SongOfThreeChannelsWithItsPatchesRomAndPlaylist)
 
     // The factory sounds: the two FM patches (their own volume then overridden) and the drum layout.
     FMChannelSettings ivory = OPM::parseOPM(SongWriter::kChordsBank)[SongWriter::kChordsPatch];
-    ivory.setVolume(40);
+    ivory.setVolume(SongWriter::kChordsVolume);
     EXPECT_TRUE(*dynamic_cast<const FMChannelSettings*>(project.getChannel(0).settings()) == ivory);
     FMChannelSettings flute = OPM::parseOPM(SongWriter::kMelodyBank)[SongWriter::kMelodyPatch];
-    flute.setVolume(60);
+    flute.setVolume(SongWriter::kMelodyVolume);
     EXPECT_TRUE(*dynamic_cast<const FMChannelSettings*>(project.getChannel(1).settings()) == flute);
     const auto* drums = dynamic_cast<const PCMChannelSettings*>(project.getChannel(2).settings());
     ASSERT_NE(drums, nullptr);
