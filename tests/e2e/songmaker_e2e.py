@@ -19,6 +19,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from main_window_e2e import (Failure, Recorder, Screen, Session, check, log, quit_program, start_program,  # noqa: E402
                              wait_until, window_title)
+from files_midi_e2e import act  # noqa: E402
 from rack_e2e import find_all  # noqa: E402
 
 RATE = 44100
@@ -146,7 +147,7 @@ def scenario_songmaker(args, session, screen):
         log("skipped: this build has no Save As yet, so the song is not saved and reopened")
     else:
         path = os.path.join(session.home, "song.vlp")
-        save_as.queryAction().doAction(0)
+        act(save_as)
         wait_until("the save dialog", lambda: screen.find("dialog"), timeout=30)
         time.sleep(0.3)
         screen.xdotool("type", "--delay", "5", path)
