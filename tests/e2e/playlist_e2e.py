@@ -1,0 +1,267 @@
+#!/usr/bin/env python3
+"""End to end: the playlist in the real program under Xvfb, with real PortAudio into a private PulseAudio null
+sink, driven by real input events (xdotool) and read through AT-SPI. Screenshots go to the output folder.
+
+Scenario: open a project of four one-bar patterns on an SSG channel; in the playlist place the four patterns one
+after the other (A at beat 0, B at 4, C at 8, D at 12) with left clicks; set the loop offset "L" at beat 4 with
+a right click on the ruler; Shift + click on the ruler at beat 8 and choose "Envelope shape"; open that marker
+(Shift + click on its label) and toggle Att and Alt in the change editor; render the song: the VGM writes the
+envelope shape register with Att and Alt turned at beat 8 (four seconds); play the song: the ruler's cursor
+moves and the pattern lights flash. Screenshots: the arranged playlist, and the playlist mid-song.
+"""
+
+import argparse
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import main_window_e2e as base  # noqa: E402
+from main_window_e2e import Failure, check, log, wait_until  # noqa: E402
+
+RATE = 44100
+TEMPO = 120
+CELL = 24
+SAMPLES_PER_BEAT = RATE * 60 // TEMPO
+
+
+def find_named(screen, name):
+    """The first showing accessible of that name, whatever its role."""
+    screen.pump()
+    start = screen.application()
+    stack = [start] if start else []
+    while stack:
+        node = stack.pop()
+        try:
+            if node.name == name and node.getState().contains(screen.pyatspi.STATE_SHOWING):
+                return node
+            if node.getRoleName() in ("tree table", "table", "tree"):
+                continue
+            for index in range(node.childCount - 1, -1, -1):
+                child = node.getChildAtIndex(index)
+                if child is not None:
+                    stack.append(child)
+        except Exception:
+            continue
+    return None
+
+
+def extents(screen, accessible):
+    box = accessible.queryComponent().getExtents(screen.pyatspi.DESKTOP_COORDS)
+    return box.x, box.y, box.width, box.height
+
+
+def click_at(screen, x, y, button="1", shift=False):
+    screen.xdotool("mousemove", "--sync", str(x), str(y))
+    # A move of its own first: the timeline finds the bar under the mouse on moves without a button.
+    screen.xdotool("mousemove", "--sync", str(x + 1), str(y))
+    if shift:
+        screen.xdotool("keydown", "shift")
+    screen.xdotool("click", button)
+    if shift:
+        screen.xdotool("keyup", "shift")
+    time.sleep(0.15)
+
+
+def grab(session, x, y, width, height):
+    """Raw RGB bytes of a screen rectangle."""
+    result = subprocess.run(["import", "-window", "root", "-crop", "%dx%d+%d+%d" % (width, height, x, y),
+                             "-depth", "8", "rgb:-"], env=session.env, stdout=subprocess.PIPE,
+                            stderr=subprocess.DEVNULL, check=True)
+    return result.stdout
+
+
+def vgm_writes(path, chip, register):
+    """(sample time, value) of every write of the chip command to the register."""
+    with open(path, "rb") as handle:
+        data = handle.read()
+    check(data[:4] == b"Vgm ", "the rendered file is a VGM file")
+    offset = struct.unpack_from("<I", data, 0x34)[0]
+    position = 0x34 + offset if offset else 0x40
+    samples = 0
+    writes = []
+    lengths = {0x50: 2, 0x51: 3, 0x52: 3, 0x53: 3, 0xA0: 3, 0x96: 5}
+    while position < len(data):
+        command = data[position]
+        if command == 0x66:
+            break
+        if command == chip and data[position + 1] == register:
+            writes.append((samples, data[position + 2]))
+        if command == 0x61:
+            samples += struct.unpack_from("<H", data, position + 1)[0]
+            position += 3
+        elif command == 0x62:
+            samples += 735
+            position += 1
+        elif command == 0x63:
+            samples += 882
+            position += 1
+        elif 0x70 <= command <= 0x7F:
+            samples += (command & 0x0F) + 1
+            position += 1
+        elif 0x80 <= command <= 0x8F:
+            samples += command & 0x0F
+            position += 1
+        elif command == 0x67:
+            size = struct.unpack_from("<I", data, position + 3)[0]
+            position += 7 + size
+        elif 0xD0 <= command <= 0xDF:
+            position += 3
+        elif 0xE0 <= command <= 0xEF:
+            position += 5
+        elif 0xF0 <= command <= 0xFF:
+            position += 2
+        elif command in lengths:
+            position += lengths[command]
+        else:
+            raise Failure("unknown VGM command 0x%02X at 0x%X" % (command, position))
+    return writes
+
+
+def scenario(args, session, screen):
+    session.start_pulse()
+    project = os.path.join(session.home, "four-parts.vlp")
+    subprocess.run([args.make_project, project], check=True)
+    stderr_path = os.path.join(args.out, "stderr.txt")
+    process, wid, seconds = base.start_program(session, args.program, stderr_path)
+    wait_until("the first show", lambda: base.window_title(session, wid) == "Vellophone Studio [untitled]")
+    screen.xdotool("windowsize", "--sync", wid, "1900", "1150")
+    screen.xdotool("windowfocus", "--sync", wid)
+    screen.xdotool("key", "--clearmodifiers", "ctrl+o")
+    wait_until("the open dialog", lambda: screen.find("dialog", "Open file"), timeout=30)
+    time.sleep(0.3)
+    screen.xdotool("type", "--delay", "5", project)
+    screen.xdotool("key", "Return")
+    wait_until("the project to open", lambda: screen.find("label", "Opened four-parts.vlp."), timeout=30)
+    check(True, 'the status reads "Opened four-parts.vlp."')
+
+    timeline = wait_until("the playlist's timeline", lambda: find_named(screen, "Timeline"), timeout=30)
+    ruler = find_named(screen, "Ruler")
+    patterns = find_named(screen, "Patterns")
+    check(ruler is not None and patterns is not None, "the playlist's ruler and pattern column are named")
+    tx, ty, tw, th = extents(screen, timeline)
+
+    # Four patterns one after the other: pattern p (row p) at beat 4p.
+    for p in range(4):
+        click_at(screen, tx + (4 * p) * CELL + CELL // 2, ty + p * CELL + CELL // 2)
+    wait_until("the title to show the change", lambda: base.window_title(session, wid).endswith("*]"))
+    check(True, "placing the patterns marked the project modified")
+
+    # The loop offset at beat 4.
+    rx, ry, rw, rh = extents(screen, ruler)
+    click_at(screen, rx + 4 * CELL + 5, ry + 10, button="3")
+
+    # An envelope shape change at beat 8 from the ruler's menu.
+    click_at(screen, rx + 8 * CELL + 5, ry + 10, shift=True)
+    screen.screenshot(os.path.join(args.out, "ruler-menu.png"))
+    # The popup takes the keyboard: the fourth entry is "Envelope shape".
+    time.sleep(0.3)
+    for _ in range(4):
+        screen.xdotool("key", "Down")
+    screen.xdotool("key", "Return")
+    # The ruler grows by a lane for the marker; its label sits in the bottom lane.
+    wait_until("the marker lane", lambda: extents(screen, find_named(screen, "Ruler"))[3] >= 2 * CELL)
+    rx, ry, rw, rh = extents(screen, find_named(screen, "Ruler"))
+    time.sleep(0.3)
+    screen.screenshot(os.path.join(args.out, "arranged.png"))
+
+    click_at(screen, rx + 8 * CELL + 6, ry + rh - 10, shift=True)
+    # The shape's switches are toggle buttons.
+    att = wait_until("the change editor", lambda: find_named(screen, "Att"), timeout=10)
+    screen.click(att)
+    screen.click(find_named(screen, "Alt"))
+    screen.click(screen.find("push button", "Done"))
+    wait_until("the timeline again", lambda: find_named(screen, "Timeline"), timeout=10)
+
+    # Rendered: the shape written at the start, and with Att and Alt turned at beat 8.
+    rendered = os.path.join(session.home, "four-parts.vgm")
+    screen.xdotool("windowfocus", "--sync", wid)
+    render = wait_until("the Render entry", lambda: screen.find("menu item", "Render", showing=False))
+    try:
+        # The call answers only once the dialog it opens has closed.
+        render.queryAction().doAction(0)
+    except Exception:
+        pass
+    wait_until("the save dialog", lambda: screen.find("dialog", "Save file"), timeout=30)
+    time.sleep(0.3)
+    screen.xdotool("type", "--delay", "5", rendered)
+    screen.xdotool("key", "Return")
+    wait_until("the rendered file", lambda: screen.find("label", "Saved four-parts.vgm."), timeout=60)
+    shapes = vgm_writes(rendered, 0xA0, 0x0D)
+    log("envelope shape writes (sample, value): %s" % shapes)
+    check(len(shapes) >= 2 and shapes[0][0] == 0, "the song starts by writing the envelope shape")
+    at_change = [value for sample, value in shapes if abs(sample - 8 * SAMPLES_PER_BEAT) <= 2]
+    check(at_change and at_change[0] == shapes[0][1] ^ 0x06,
+          "at beat 8 the shape is written with Att and Alt turned")
+
+    # Played: the cursor follows the song and the pattern lights flash at note starts.
+    px, py, pw, ph = extents(screen, patterns)
+    lights = (px + pw - 8, py, 4, 4 * CELL)
+    cursor_strip = (rx, ry, min(rw, 20 * CELL), 12)
+    screen.click(screen.find("push button", "Play"))
+    wait_until("Play to turn into Pause", lambda: screen.find("push button", "Pause"), timeout=30)
+    strips = set()
+    lit = False
+    shot = False
+    started = time.monotonic()
+    while screen.find("push button", "Pause") is not None and time.monotonic() - started < 40:
+        strips.add(grab(session, *cursor_strip))
+        light = grab(session, *lights)
+        for i in range(0, len(light) - 2, 3):
+            if light[i + 1] > 200 and light[i] < 100:
+                lit = True
+        if not shot and time.monotonic() - started > 5:
+            screen.screenshot(os.path.join(args.out, "mid-song.png"))
+            shot = True
+    log("ruler strips seen: %d" % len(strips))
+    check(len(strips) >= 5, "the ruler's cursor moved while the song played")
+    check(lit, "a pattern light flashed at a note start")
+    check(shot, "a screenshot mid-song")
+    # The arrangement is not saved: quitting asks, and "No" lets the program go.
+    screen.xdotool("windowfocus", "--sync", wid)
+    screen.xdotool("key", "--clearmodifiers", "ctrl+q")
+    answer = wait_until("the question on quitting", lambda: screen.find("push button", "No"), timeout=20)
+    screen.click(answer)
+    try:
+        code = process.wait(60)
+    except subprocess.TimeoutExpired:
+        raise Failure("the program did not quit")
+    with open(stderr_path, "rb") as handle:
+        errors = handle.read().decode(errors="replace")
+    check(code == 0, "the program quit with exit code 0 (got %s)" % code)
+    check("ERROR: AddressSanitizer" not in errors and "runtime error" not in errors, "no sanitizer report")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--make-project", required=True)
+    parser.add_argument("--out", required=True)
+    args = parser.parse_args()
+    args.program = os.path.abspath(args.program)
+    args.make_project = os.path.abspath(args.make_project)
+    args.out = os.path.abspath(args.out)
+    os.makedirs(args.out, exist_ok=True)
+    root = tempfile.mkdtemp(prefix="vello-playlist-e2e-")
+    session = base.Session(root)
+    try:
+        session.start_display()
+        session.start_bus()
+        screen = base.Screen(session, os.path.basename(args.program))
+        scenario(args, session, screen)
+        log("PASS")
+        return 0
+    except Failure as failure:
+        log("FAIL: %s" % failure)
+        return 1
+    finally:
+        session.stop()
+        shutil.rmtree(root, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
