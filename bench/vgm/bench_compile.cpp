@@ -4,7 +4,7 @@
 //   bench_compile [--only=<profile>] [--runs=N] [output folder]
 //
 // With a folder, each profile's compiled file of the 5-minute song is written there as <profile>.vgm. --only
-// times one profile (for a profiler); --runs sets how many runs each figure is the best of (5).
+// times one profile (for a profiler); --runs sets how many runs each figure is the best of (7).
 #include "model/FMChannelSettings.h"
 #include "model/MelodyChannelSettings.h"
 #include "model/NoiseChannelSettings.h"
@@ -171,7 +171,7 @@ int main(int argc, char** argv)
 {
     QString only;
     QString folder;
-    int runs = 5;
+    int runs = 7;
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
         if (arg.startsWith(QLatin1String("--only=")))
