@@ -9,7 +9,6 @@
 
 class Application;
 class QAction;
-class QActionGroup;
 class QMenu;
 namespace Ui {
 class ChannelWidget;
@@ -95,15 +94,6 @@ public Q_SLOTS:
     void moveUpTriggered();
     void moveDownTriggered();
     void deleteTriggered();
-    void fillEvery2StepsTriggered();
-    void fillEvery4StepsTriggered();
-    void toneWasTriggered();
-    void noiseWasTriggered();
-    void fmWasTriggered();
-    void ssgWasTriggered();
-    void melodyWasTriggered();
-    void rhythmWasTriggered();
-    void pcmWasTriggered();
     void octaveOffsetWasTriggered();
     void pitchRangeWasTriggered();
 
@@ -121,6 +111,7 @@ private:
     void setButtonStyle(const QString& styleSheet);
     void colorChanged(int type, const QColor& color);
     void checkTypeAction();
+    void buildMenu();
 
     Ui::ChannelWidget* ui;
     Application* application;
@@ -128,14 +119,7 @@ private:
     int _index = 0;
     QMenu* menu;
     QAction* pianoRollAction;
-    QAction* moveUpAction;
-    QAction* moveDownAction;
-    QAction* deleteAction;
-    QActionGroup* typeGroup;
     QList<QAction*> typeActions;
-    QAction* every2StepsAction;
-    QAction* every4StepsAction;
-    QAction* octaveOffsetAction;
     QAction* pitchRangeAction;
     QColor _fmColor = Qt::magenta;
     QColor _toneColor = Qt::cyan;
