@@ -157,25 +157,8 @@ bool ChannelWidget::usesPianoRoll() const
 
 QColor ChannelWidget::typeColor() const
 {
-    if (!hasChannel())
-        return _toneColor;
-    switch (application->project().getChannel(_index).type()) {
-    case Channel::NOISE:
-        return _noiseColor;
-    case Channel::FM:
-        return _fmColor;
-    case Channel::SSG:
-        return _ssgColor;
-    case Channel::MELODY:
-        return _melodyColor;
-    case Channel::RHYTHM:
-        return _rhythmColor;
-    case Channel::PCM:
-        return _pcmColor;
-    case Channel::TONE:
-    default:
-        return _toneColor;
-    }
+    const int type = hasChannel() ? int(application->project().getChannel(_index).type()) : int(Channel::TONE);
+    return type >= 0 && type < int(typeColors.size()) ? typeColors[type] : typeColors[Channel::TONE];
 }
 
 void ChannelWidget::setButtonStyle(const QString& styleSheet)
@@ -347,54 +330,13 @@ void ChannelWidget::paintEvent(QPaintEvent* event)
 
 // Colours.
 
-void ChannelWidget::colorChanged(int type, const QColor& color)
+void ChannelWidget::setTypeColor(Channel::Type type, const QColor& color)
 {
+    typeColors[type] = color;
     if (!hasChannel() || application->project().getChannel(_index).type() != type)
         return;
     const QString text = color.lightness() < kDarkLightness ? QStringLiteral("white") : QStringLiteral("default");
     setButtonStyle(QStringLiteral("background-color: %1; color: %2;").arg(color.name(), text));
-}
-
-void ChannelWidget::setFMColor(const QColor& color)
-{
-    _fmColor = color;
-    colorChanged(Channel::FM, color);
-}
-
-void ChannelWidget::setToneColor(const QColor& color)
-{
-    _toneColor = color;
-    colorChanged(Channel::TONE, color);
-}
-
-void ChannelWidget::setNoiseColor(const QColor& color)
-{
-    _noiseColor = color;
-    colorChanged(Channel::NOISE, color);
-}
-
-void ChannelWidget::setSSGColor(const QColor& color)
-{
-    _ssgColor = color;
-    colorChanged(Channel::SSG, color);
-}
-
-void ChannelWidget::setMelodyColor(const QColor& color)
-{
-    _melodyColor = color;
-    colorChanged(Channel::MELODY, color);
-}
-
-void ChannelWidget::setRhythmColor(const QColor& color)
-{
-    _rhythmColor = color;
-    colorChanged(Channel::RHYTHM, color);
-}
-
-void ChannelWidget::setPCMColor(const QColor& color)
-{
-    _pcmColor = color;
-    colorChanged(Channel::PCM, color);
 }
 
 // What the user does.
