@@ -265,6 +265,8 @@ private:
     void closeStaleChannelEditors();
 
     // Project files, render and upload (MainWindowFiles.cpp).
+    // The load sequence around decode(), which gives the project or throws the decoder's error: see load().
+    bool replaceProject(const std::function<Project()>& decode);
     // Writes the project through a QSaveFile; reports "Saved %1." or "Could not save %1.".
     bool saveProject(const QString& path);
     // Runs body on a worker thread of its own, joined at the latest when the window goes.

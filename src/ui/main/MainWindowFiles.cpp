@@ -56,6 +56,12 @@ QString fileName(const QString& path)
     return QFileInfo(path).fileName();
 }
 
+// A project with no file of its own yet: Save asks for one.
+bool untitled(const QString& path)
+{
+    return path.isEmpty() || path.startsWith(QLatin1Char('.'));
+}
+
 bool writeAtomically(const QString& path, const QByteArray& bytes)
 {
     QSaveFile file(path);
@@ -93,31 +99,26 @@ void MainWindow::preLoad()
 
 bool MainWindow::load(const QString& path)
 {
-    Project loaded;
-    try {
-        loaded = BSON::decode(path);
-    } catch (const char* error) {
-        setStatusMessage(QString::fromUtf8(error));
-        return false;
-    }
-    preLoad();
-    _app->project() = std::move(loaded);
-    updateWindowTitle();
-    postLoad();
-    showProjectInfoScreen();
-    return true;
+    return replaceProject([&path] { return BSON::decode(path); });
 }
 
 bool MainWindow::loadTemplate(const QString& resourcePath)
 {
     // Decoded from memory: no file of a fixed name in the temporary folder that another instance could
     // be writing at the same time.
-    QFile resource(resourcePath);
-    Project loaded;
-    try {
+    return replaceProject([&resourcePath] {
+        QFile resource(resourcePath);
         if (!resource.open(QIODevice::ReadOnly))
             throw BSON::DECODE_ERROR;
-        loaded = BSON::decodeData(resource.readAll());
+        return BSON::decodeData(resource.readAll());
+    });
+}
+
+bool MainWindow::replaceProject(const std::function<Project()>& decode)
+{
+    Project loaded;
+    try {
+        loaded = decode();
     } catch (const char* error) {
         setStatusMessage(QString::fromUtf8(error));
         return false;
@@ -150,8 +151,7 @@ void MainWindow::postLoad()
 void MainWindow::updateWindowTitle()
 {
     const QString path = _app->project().path();
-    const bool untitled = path.isEmpty() || path.startsWith(QLatin1Char('.'));
-    const QString name = untitled ? tr("untitled") : fileName(path);
+    const QString name = untitled(path) ? tr("untitled") : fileName(path);
     const QString modified = _app->undoStack()->isClean() ? QString() : QStringLiteral("*");
     setWindowTitle(tr("Vellophone Studio [%1%2]").arg(name, modified));
 }
@@ -238,7 +238,7 @@ bool MainWindow::saveProject(const QString& path)
 void MainWindow::saveTriggered()
 {
     const QString path = _app->project().path();
-    if (path.isEmpty() || path.startsWith(QLatin1Char('.'))) {
+    if (untitled(path)) {
         saveAsTriggered();
         return;
     }
@@ -302,9 +302,8 @@ void MainWindow::closeEvent(QCloseEvent* event)
     }
     if (!_app->undoStack()->isClean()) {
         const QString path = _app->project().path();
-        const bool untitled = path.isEmpty() || path.startsWith(QLatin1Char('.'));
         const QString question =
-            untitled ? tr("Save your project?") : tr("Save changes to %1?").arg(fileName(path));
+            untitled(path) ? tr("Save your project?") : tr("Save changes to %1?").arg(fileName(path));
         const QMessageBox::StandardButton answer =
             QMessageBox::question(this, tr("Save changes"), question,
                                   QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
