@@ -275,10 +275,8 @@ private:
     // Worker threads: they read only their own snapshot and report to the window by queued calls.
     static void renderWorker(MainWindow* window, Vellophone_Studio::Profile profile,
                              std::shared_ptr<Project> project, QString path);
-    static void patternUploadWorker(MainWindow* window, Vellophone_Studio::Profile profile,
-                                    std::shared_ptr<Project> project, float position);
-    static void songUploadWorker(MainWindow* window, Vellophone_Studio::Profile profile,
-                                 std::shared_ptr<Project> project, float position);
+    static void uploadWorker(MainWindow* window, Vellophone_Studio::Profile profile, std::shared_ptr<Project> project,
+                             float position);
     static void uploadLeadingPCM(MainWindow* window, const QByteArray& stream);
     // Queued onto the GUI thread from a worker.
     void postStatus(const QString& text);

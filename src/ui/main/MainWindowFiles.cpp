@@ -75,6 +75,15 @@ bool writeAtomically(const QString& path, const QByteArray& bytes)
     return file.commit();
 }
 
+// The song, or the front pattern in pattern mode, from the play position on. The snapshot is the
+// worker's own: a missing front pattern is made empty in it.
+QByteArray compileSnapshot(VGMStream& stream, Project& project, bool gd3, float position)
+{
+    if (project.playMode() == Project::PATTERN)
+        return stream.compile(project, *project.getFrontPattern(), gd3, nullptr, -1, -1, position, nullptr);
+    return stream.compile(project, gd3, nullptr, -1, -1, position, nullptr);
+}
+
 } // namespace
 
 // Loading.
@@ -433,13 +442,7 @@ void MainWindow::renderWorker(MainWindow* window, Vellophone_Studio::Profile pro
     }
     VGMStream stream(profile);
     QMetaObject::invokeMethod(window, &MainWindow::compileStarted, Qt::QueuedConnection);
-    QByteArray bytes;
-    if (project->playMode() == Project::PATTERN) {
-        // The snapshot is the worker's own: a missing front pattern is made empty in it.
-        bytes = stream.compile(*project, *project->getFrontPattern(), true, nullptr, -1, -1, 0, nullptr);
-    } else {
-        bytes = stream.compile(*project, true, nullptr, -1, -1, 0, nullptr);
-    }
+    const QByteArray bytes = compileSnapshot(stream, *project, true, 0);
     QString status;
     if (!bytes.isEmpty() && file.write(bytes) == bytes.size() && file.commit()) {
         status = tr("Saved %1.").arg(fileName(path));
@@ -457,29 +460,15 @@ void MainWindow::uploadPCM()
     const Vellophone_Studio::Profile profile = Vellophone_Studio::profileFromSettings();
     std::shared_ptr<Project> snapshot = ProjectSnapshot::take(_app->project());
     const float position = _app->position();
-    if (snapshot->playMode() == Project::PATTERN)
-        startFileWorker([this, profile, snapshot, position] { patternUploadWorker(this, profile, snapshot, position); });
-    else
-        startFileWorker([this, profile, snapshot, position] { songUploadWorker(this, profile, snapshot, position); });
+    startFileWorker([this, profile, snapshot, position] { uploadWorker(this, profile, snapshot, position); });
 }
 
-void MainWindow::patternUploadWorker(MainWindow* window, Vellophone_Studio::Profile profile,
-                                     std::shared_ptr<Project> project, float position)
+void MainWindow::uploadWorker(MainWindow* window, Vellophone_Studio::Profile profile, std::shared_ptr<Project> project,
+                              float position)
 {
     VGMStream stream(profile);
     QMetaObject::invokeMethod(window, &MainWindow::compileStarted, Qt::QueuedConnection);
-    const QByteArray bytes =
-        stream.compile(*project, *project->getFrontPattern(), false, nullptr, -1, -1, position, nullptr);
-    QMetaObject::invokeMethod(window, &MainWindow::compileFinished, Qt::QueuedConnection);
-    uploadLeadingPCM(window, bytes);
-}
-
-void MainWindow::songUploadWorker(MainWindow* window, Vellophone_Studio::Profile profile,
-                                  std::shared_ptr<Project> project, float position)
-{
-    VGMStream stream(profile);
-    QMetaObject::invokeMethod(window, &MainWindow::compileStarted, Qt::QueuedConnection);
-    const QByteArray bytes = stream.compile(*project, false, nullptr, -1, -1, position, nullptr);
+    const QByteArray bytes = compileSnapshot(stream, *project, false, position);
     QMetaObject::invokeMethod(window, &MainWindow::compileFinished, Qt::QueuedConnection);
     uploadLeadingPCM(window, bytes);
 }
