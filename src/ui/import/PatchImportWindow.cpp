@@ -4,7 +4,7 @@
 #include "device/Application.h"
 #include "model/BSON.h"
 #include "ui/import/PatchFiles.h"
-#include "ui/opl/CommandHostOf.h"
+#include "ui/common/CommandHostOf.h"
 #include "ui/widgets/TableView.h"
 
 #include <QAbstractButton>

@@ -4,7 +4,7 @@
 #include "commands/CommandHost.h"
 #include "device/Application.h"
 #include "model/BSON.h"
-#include "ui/opl/CommandHostOf.h"
+#include "ui/common/CommandHostOf.h"
 #include "ui_OPLWidget.h"
 
 #include <QDragEnterEvent>
