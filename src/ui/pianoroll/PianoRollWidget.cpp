@@ -336,6 +336,7 @@ void PianoRollWidget::endDrag()
 
 void PianoRollWidget::repaintNotes()
 {
+    m_repaintPending = false;
     ui->ganttWidget->editorWidget()->setNeedsFullPaint();
     ui->ganttWidget->headerWidget()->setNeedsFullPaint();
     m_velocities->setNeedsFullPaint();
@@ -387,7 +388,10 @@ void PianoRollWidget::ganttItemChanged(GanttItem* item, float toTime, int toRow,
         push(command);
         m_dragCommand = command;
     }
-    repaintNotes();
+    if (!m_repaintPending) {
+        m_repaintPending = true;
+        QMetaObject::invokeMethod(this, &PianoRollWidget::repaintNotes, Qt::QueuedConnection);
+    }
 }
 
 void PianoRollWidget::ganttItemReleased(const GanttItem* item)

@@ -51,6 +51,15 @@ GanttEditorWidget::GanttEditorWidget(QWidget* parent)
 {
     setMouseTracking(true);
     setAccessibleName(tr("Timeline"));
+    setBackgroundColor(m_backgroundColor);
+}
+
+void GanttEditorWidget::setBackgroundColor(const QColor& color)
+{
+    m_backgroundColor = color;
+    // Every paint covers the whole area with this colour (or the cached picture that has it): when it is
+    // opaque, Qt need not paint the parents' background beneath first.
+    setAttribute(Qt::WA_OpaquePaintEvent, color.alpha() == 255);
 }
 
 void GanttEditorWidget::setVerticalScrollPercentage(float percentage)
@@ -254,12 +263,21 @@ void GanttEditorWidget::showEvent(QShowEvent* event)
 void GanttEditorWidget::paintFull(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     const int w = width();
     const int h = height();
     painter.fillRect(rect(), m_backgroundColor);
 
+    // Grid lines and bars lie on whole pixels: filled as plain rectangles, without antialiasing, they cost a
+    // fraction of stroked lines and stay sharp. A line of width n covers the n pixels around its edge.
     const QColor gridColor = m_borderColor.lighter(120);
+    auto lineWidth = [](const QList<int>& majors, qint64 index) {
+        for (int j = majors.size() - 1; j >= 0; --j) {
+            const int period = majors.at(j);
+            if (period > 0 && positiveModulo(index, period) == period - 1)
+                return 1 << (j + 1);
+        }
+        return 1;
+    };
 
     // Row lines: the top edge of each visible row.
     const qint64 top = m_verticalScroll / m_rowHeight;
@@ -269,63 +287,62 @@ void GanttEditorWidget::paintFull(QPaintEvent*)
         const int y = static_cast<int>(dy + static_cast<qint64>(k) * m_rowHeight);
         const qint64 visual = top + k;
         const qint64 row = m_invertRows ? m_rows - 1 - visual : visual;
-        QPen pen(gridColor, 1);
-        for (int j = m_rowMajors.size() - 1; j >= 0; --j) {
-            const int period = m_rowMajors.at(j);
-            if (period > 0 && positiveModulo(row, period) == period - 1) {
-                pen = QPen(gridColor, 1 << (j + 1), Qt::SolidLine);
-                break;
-            }
-        }
-        painter.setPen(pen);
-        painter.drawLine(0, y, w, y);
+        const int thickness = lineWidth(m_rowMajors, row);
+        painter.fillRect(QRect(0, y - thickness / 2, w, thickness), gridColor);
     }
 
-    // Cell lines: the right edge of each visible cell.
+    // Cell lines: the right edge of each visible cell; the heavier ones in the border colour.
     const qint64 left = m_horizontalScroll / m_cellWidth;
     const qint64 dx = left * m_cellWidth - m_horizontalScroll;
     const int cellLines = (w + m_cellWidth - 1) / m_cellWidth;
     for (int k = 0; k < cellLines; ++k) {
         const int x = static_cast<int>(dx + static_cast<qint64>(k + 1) * m_cellWidth);
-        QPen pen(gridColor, 1);
-        for (int j = m_cellMajors.size() - 1; j >= 0; --j) {
-            const int period = m_cellMajors.at(j);
-            if (period > 0 && positiveModulo(left + k, period) == period - 1) {
-                pen = QPen(m_borderColor, 1 << (j + 1), Qt::SolidLine);
-                break;
-            }
-        }
-        painter.setPen(pen);
-        painter.drawLine(x, 0, x, h);
+        const int thickness = lineWidth(m_cellMajors, left + k);
+        painter.fillRect(QRect(x - thickness / 2, 0, thickness, h), thickness > 1 ? m_borderColor : gridColor);
     }
 
-    // Bars.
+    // Bars: only those that reach into the view are drawn; their shades are worked out once.
     if (m_items) {
         const QSet<const GanttItem*> selected(m_selection.cbegin(), m_selection.cend());
+        struct Shades {
+            QColor outline, fill, light, base;
+        };
+        auto shadesOf = [](const QColor& base) { return Shades{base.darker(200), base.darker(150), base.lighter(125), base}; };
+        const Shades plain = shadesOf(m_itemColor);
+        const Shades chosen = shadesOf(m_areaSelectionColor);
+        const qint64 viewLeft = m_horizontalScroll;
+        const qint64 viewRight = m_horizontalScroll + w;
+        const qint64 viewTop = m_verticalScroll;
+        const qint64 viewBottom = m_verticalScroll + h;
         for (const GanttItem* item : std::as_const(*m_items)) {
             const qint64 x1 = static_cast<qint64>(item->time() / m_cellBeats * m_cellWidth);
+            if (x1 > viewRight)
+                continue;
             const qint64 x2 = static_cast<qint64>(item->duration() / m_cellBeats * m_cellWidth + x1);
-            if (x1 > m_horizontalScroll + w || m_horizontalScroll > x2)
+            if (viewLeft > x2)
                 continue;
             const qint64 row = m_invertRows ? m_rows - 1 - item->row() : item->row();
             const qint64 y1 = row * m_rowHeight;
             const qint64 y2 = y1 + m_rowHeight;
-            if (y1 > m_verticalScroll + h || m_verticalScroll > y2)
+            if (y1 > viewBottom || viewTop > y2)
                 continue;
-            const QRect bar(QPoint(static_cast<int>(x1 - m_horizontalScroll), static_cast<int>(y1 - m_verticalScroll)),
-                            QPoint(static_cast<int>(x2 - m_horizontalScroll), static_cast<int>(y2 - m_verticalScroll)));
-            const QColor base = selected.contains(item) ? m_areaSelectionColor : m_itemColor;
-            painter.setPen(base.darker(200));
-            painter.setBrush(base.darker(150));
+            const QRect bar(QPoint(static_cast<int>(x1 - viewLeft), static_cast<int>(y1 - viewTop)),
+                            QPoint(static_cast<int>(x2 - viewLeft), static_cast<int>(y2 - viewTop)));
+            const Shades& shades = selected.contains(item) ? chosen : plain;
+            painter.setPen(shades.outline);
+            painter.setBrush(shades.fill);
             painter.drawRect(bar.adjusted(0, 0, -1, -1));
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(base.lighter(125));
-            painter.drawRect(bar.adjusted(3, 1, -1, -3));
-            painter.setBrush(base);
-            painter.drawRect(bar.adjusted(3, 3, -3, -3));
+            // A bar a few pixels wide has no room for its highlight.
+            const QRect highlight = bar.adjusted(3, 1, -1, -3);
+            const QRect face = bar.adjusted(3, 3, -3, -3);
+            if (highlight.isValid())
+                painter.fillRect(highlight, shades.light);
+            if (face.isValid())
+                painter.fillRect(face, shades.base);
         }
     }
 
+    painter.setRenderHint(QPainter::Antialiasing);
     // Marker lines; markers at one time stand one pixel apart.
     const float bpp = beatsPerPixel();
     const float first = firstVisibleBeat();

@@ -87,7 +87,7 @@ public:
     float timeAt(int x) const;
 
     const QColor& backgroundColor() const { return m_backgroundColor; }
-    void setBackgroundColor(const QColor& color) { m_backgroundColor = color; }
+    void setBackgroundColor(const QColor& color);
     const QColor& borderColor() const { return m_borderColor; }
     void setBorderColor(const QColor& color) { m_borderColor = color; }
     const QColor& itemColor() const { return m_itemColor; }

@@ -178,7 +178,8 @@ void GanttHeaderWidget::paintFull(QPaintEvent*)
     m_headerPaintFunction(painter, rect(), first, last, bpp);
 
     if (m_markers) {
-        for (auto it = m_markers->cbegin(); it != m_markers->cend(); ++it) {
+        // By time: the labels past the right edge are neither measured nor drawn.
+        for (auto it = m_markers->cbegin(); it != m_markers->cend() && it.key() <= last; ++it) {
             const float time = it.key();
             const QList<GanttMarker*>& markers = it.value();
             for (int i = 0; i < markers.size(); ++i) {
