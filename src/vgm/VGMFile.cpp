@@ -2,7 +2,6 @@
 
 #include "model/Project.h"
 #include "vgm/ChipPitch.h"
-#include "vgm/GD3.h"
 #include "vgm/PCMEncoder.h"
 #include "vgm/VGMWriter.h"
 #include "vgm/YM2413Encoder.h"

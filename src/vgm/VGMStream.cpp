@@ -62,8 +62,9 @@ const ROM::File& VGMStream::romFile(const Project& project)
 // ---------------------------------------------------------------------------------------------------------
 // Voices
 
-void VGMStream::assignChannel(const Project&, StreamNoteItem* item, QList<StreamItem*>& items)
+void VGMStream::assignChannel(const Project& project, StreamNoteItem* item, QList<StreamItem*>& items)
 {
+    m_voices.setRhythm(project.usesRhythm());
     m_voices.assignChannel(item, items);
 }
 
