@@ -461,6 +461,7 @@ void GanttEditorWidget::dragItems(float mouseTime, int row)
             const float start = item->time() + offset;
             emit itemChanged(item, start, static_cast<int>(item->row()), end - start);
         }
+        emit itemChangesDone();
         break;
     }
     case ItemPart::Body: {
@@ -480,6 +481,7 @@ void GanttEditorWidget::dragItems(float mouseTime, int row)
             const qint64 toRow = m_itemsMovableY ? item->row() + rowOffset : item->row();
             emit itemChanged(item, toTime, static_cast<int>(toRow), item->duration());
         }
+        emit itemChangesDone();
         break;
     }
     case ItemPart::EndEdge: {
@@ -490,6 +492,7 @@ void GanttEditorWidget::dragItems(float mouseTime, int row)
             offset = std::max(offset, minimumDuration(item) - item->duration());
         for (GanttItem* item : selection)
             emit itemChanged(item, item->time(), static_cast<int>(item->row()), item->duration() + offset);
+        emit itemChangesDone();
         break;
     }
     }
