@@ -118,6 +118,8 @@ PianoRollWidget::PianoRollWidget(QWidget* parent, Application* application)
     connect(gantt, &GanttWidget::markerClicked, this, &PianoRollWidget::ganttMarkerClicked);
     connect(gantt, &GanttWidget::editorClicked, this, &PianoRollWidget::ganttEditorClicked);
     connect(gantt, &GanttWidget::itemChanged, this, &PianoRollWidget::ganttItemChanged);
+    // A drag step reports every selected note on its own: the roll repaints once after the last of them.
+    connect(gantt, &GanttWidget::itemChangesDone, this, &PianoRollWidget::repaintNotes);
     connect(gantt, &GanttWidget::itemReleased, this, &PianoRollWidget::ganttItemReleased);
     connect(gantt, &GanttWidget::contextMenuRequested, this, &PianoRollWidget::contextMenuRequested);
     connect(m_keys, &PianoRollKeysWidget::keyOn, this, &PianoRollWidget::keyOn);
@@ -336,7 +338,6 @@ void PianoRollWidget::endDrag()
 
 void PianoRollWidget::repaintNotes()
 {
-    m_repaintPending = false;
     ui->ganttWidget->editorWidget()->setNeedsFullPaint();
     ui->ganttWidget->headerWidget()->setNeedsFullPaint();
     m_velocities->setNeedsFullPaint();
@@ -387,10 +388,6 @@ void PianoRollWidget::ganttItemChanged(GanttItem* item, float toTime, int toRow,
         auto* command = new NoteDragCommand(commandHost, note, placed.time, changed);
         push(command);
         m_dragCommand = command;
-    }
-    if (!m_repaintPending) {
-        m_repaintPending = true;
-        QMetaObject::invokeMethod(this, &PianoRollWidget::repaintNotes, Qt::QueuedConnection);
     }
 }
 

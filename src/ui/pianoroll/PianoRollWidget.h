@@ -163,6 +163,4 @@ private:
     QHash<Track::Item*, PianoRoll::NoteSpan> m_dragOriginals;
     PianoRoll::DragBounds m_dragBounds;
     bool m_closing = false;
-    // A drag step reports every selected note on its own: the roll repaints once after the last of them.
-    bool m_repaintPending = false;
 };

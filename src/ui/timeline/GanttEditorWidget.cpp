@@ -51,15 +51,6 @@ GanttEditorWidget::GanttEditorWidget(QWidget* parent)
 {
     setMouseTracking(true);
     setAccessibleName(tr("Timeline"));
-    setBackgroundColor(m_backgroundColor);
-}
-
-void GanttEditorWidget::setBackgroundColor(const QColor& color)
-{
-    m_backgroundColor = color;
-    // Every paint covers the whole area with this colour (or the cached picture that has it): when it is
-    // opaque, Qt need not paint the parents' background beneath first.
-    setAttribute(Qt::WA_OpaquePaintEvent, color.alpha() == 255);
 }
 
 void GanttEditorWidget::setVerticalScrollPercentage(float percentage)
@@ -260,24 +251,24 @@ void GanttEditorWidget::showEvent(QShowEvent* event)
     DamageWidget::showEvent(event);
 }
 
-void GanttEditorWidget::paintFull(QPaintEvent*)
+void GanttEditorWidget::paintFull(QPaintEvent* event)
 {
+    // Everything here is upright and on whole pixels: without antialiasing the lines stay sharp and the
+    // bars are plain fills, which is what keeps a full paint of a large song cheap.
     QPainter painter(this);
+    const QRect exposed = event->rect();
     const int w = width();
     const int h = height();
-    painter.fillRect(rect(), m_backgroundColor);
+    painter.fillRect(exposed, m_backgroundColor);
 
-    // Grid lines and bars lie on whole pixels: filled as plain rectangles, without antialiasing, they cost a
-    // fraction of stroked lines and stay sharp. A line of width n covers the n pixels around its edge.
-    const QColor gridColor = m_borderColor.lighter(120);
-    auto lineWidth = [](const QList<int>& majors, qint64 index) {
-        for (int j = majors.size() - 1; j >= 0; --j) {
-            const int period = majors.at(j);
-            if (period > 0 && positiveModulo(index, period) == period - 1)
-                return 1 << (j + 1);
-        }
-        return 1;
+    // Grid and marker lines as fills: a line of a wide pen would go through the path stroker.
+    const auto horizontalLine = [&painter, w](int y, int thickness, const QColor& color) {
+        painter.fillRect(QRect(-thickness / 2, y - thickness / 2, w + thickness, thickness), color);
     };
+    const auto verticalLine = [&painter, h](int x, int thickness, const QColor& color) {
+        painter.fillRect(QRect(x - thickness / 2, -thickness / 2, thickness, h + thickness), color);
+    };
+    const QColor gridColor = m_borderColor.lighter(120);
 
     // Row lines: the top edge of each visible row.
     const qint64 top = m_verticalScroll / m_rowHeight;
@@ -287,77 +278,83 @@ void GanttEditorWidget::paintFull(QPaintEvent*)
         const int y = static_cast<int>(dy + static_cast<qint64>(k) * m_rowHeight);
         const qint64 visual = top + k;
         const qint64 row = m_invertRows ? m_rows - 1 - visual : visual;
-        const int thickness = lineWidth(m_rowMajors, row);
-        painter.fillRect(QRect(0, y - thickness / 2, w, thickness), gridColor);
+        int thickness = 1;
+        for (int j = m_rowMajors.size() - 1; j >= 0; --j) {
+            const int period = m_rowMajors.at(j);
+            if (period > 0 && positiveModulo(row, period) == period - 1) {
+                thickness = 1 << (j + 1);
+                break;
+            }
+        }
+        horizontalLine(y, thickness, gridColor);
     }
 
-    // Cell lines: the right edge of each visible cell; the heavier ones in the border colour.
+    // Cell lines: the right edge of each visible cell.
     const qint64 left = m_horizontalScroll / m_cellWidth;
     const qint64 dx = left * m_cellWidth - m_horizontalScroll;
     const int cellLines = (w + m_cellWidth - 1) / m_cellWidth;
     for (int k = 0; k < cellLines; ++k) {
         const int x = static_cast<int>(dx + static_cast<qint64>(k + 1) * m_cellWidth);
-        const int thickness = lineWidth(m_cellMajors, left + k);
-        painter.fillRect(QRect(x - thickness / 2, 0, thickness, h), thickness > 1 ? m_borderColor : gridColor);
+        int thickness = 1;
+        const QColor* color = &gridColor;
+        for (int j = m_cellMajors.size() - 1; j >= 0; --j) {
+            const int period = m_cellMajors.at(j);
+            if (period > 0 && positiveModulo(left + k, period) == period - 1) {
+                thickness = 1 << (j + 1);
+                color = &m_borderColor;
+                break;
+            }
+        }
+        verticalLine(x, thickness, *color);
     }
 
-    // Bars: only those that reach into the view are drawn; their shades are worked out once.
+    // Bars: an outline, a body, a lit top-left edge and the face, the shades made once for all bars.
     if (m_items) {
-        const QSet<const GanttItem*> selected(m_selection.cbegin(), m_selection.cend());
         struct Shades {
-            QColor outline, fill, light, base;
+            QColor outline, body, edge, face;
         };
-        auto shadesOf = [](const QColor& base) { return Shades{base.darker(200), base.darker(150), base.lighter(125), base}; };
+        const auto shadesOf = [](const QColor& base) {
+            return Shades {base.darker(200), base.darker(150), base.lighter(125), base};
+        };
         const Shades plain = shadesOf(m_itemColor);
         const Shades chosen = shadesOf(m_areaSelectionColor);
-        const qint64 viewLeft = m_horizontalScroll;
-        const qint64 viewRight = m_horizontalScroll + w;
-        const qint64 viewTop = m_verticalScroll;
-        const qint64 viewBottom = m_verticalScroll + h;
+        const QSet<const GanttItem*> selected(m_selection.cbegin(), m_selection.cend());
+        const qint64 exposedLeft = m_horizontalScroll + exposed.left();
+        const qint64 exposedRight = m_horizontalScroll + exposed.right() + 1;
+        const qint64 exposedTop = m_verticalScroll + exposed.top();
+        const qint64 exposedBottom = m_verticalScroll + exposed.bottom() + 1;
         for (const GanttItem* item : std::as_const(*m_items)) {
-            const qint64 x1 = static_cast<qint64>(item->time() / m_cellBeats * m_cellWidth);
-            if (x1 > viewRight)
-                continue;
-            const qint64 x2 = static_cast<qint64>(item->duration() / m_cellBeats * m_cellWidth + x1);
-            if (viewLeft > x2)
-                continue;
             const qint64 row = m_invertRows ? m_rows - 1 - item->row() : item->row();
             const qint64 y1 = row * m_rowHeight;
             const qint64 y2 = y1 + m_rowHeight;
-            if (y1 > viewBottom || viewTop > y2)
+            if (y1 > exposedBottom || exposedTop > y2)
                 continue;
-            const QRect bar(QPoint(static_cast<int>(x1 - viewLeft), static_cast<int>(y1 - viewTop)),
-                            QPoint(static_cast<int>(x2 - viewLeft), static_cast<int>(y2 - viewTop)));
+            const qint64 x1 = static_cast<qint64>(item->time() / m_cellBeats * m_cellWidth);
+            if (x1 > exposedRight)
+                continue;
+            const qint64 x2 = static_cast<qint64>(item->duration() / m_cellBeats * m_cellWidth + x1);
+            if (exposedLeft > x2)
+                continue;
+            const QRect bar(QPoint(static_cast<int>(x1 - m_horizontalScroll), static_cast<int>(y1 - m_verticalScroll)),
+                            QPoint(static_cast<int>(x2 - m_horizontalScroll), static_cast<int>(y2 - m_verticalScroll)));
             const Shades& shades = selected.contains(item) ? chosen : plain;
-            painter.setPen(shades.outline);
-            painter.setBrush(shades.fill);
-            painter.drawRect(bar.adjusted(0, 0, -1, -1));
-            // A bar a few pixels wide has no room for its highlight.
-            const QRect highlight = bar.adjusted(3, 1, -1, -3);
-            const QRect face = bar.adjusted(3, 3, -3, -3);
-            if (highlight.isValid())
-                painter.fillRect(highlight, shades.light);
-            if (face.isValid())
-                painter.fillRect(face, shades.base);
+            painter.fillRect(bar, shades.outline);
+            painter.fillRect(bar.adjusted(1, 1, -1, -1), shades.body);
+            painter.fillRect(bar.adjusted(3, 1, -1, -3), shades.edge);
+            painter.fillRect(bar.adjusted(3, 3, -3, -3), shades.face);
         }
     }
 
-    painter.setRenderHint(QPainter::Antialiasing);
     // Marker lines; markers at one time stand one pixel apart.
     const float bpp = beatsPerPixel();
     const float first = firstVisibleBeat();
     const float last = lastVisibleBeat();
     if (m_markers) {
-        for (auto it = m_markers->cbegin(); it != m_markers->cend(); ++it) {
+        for (auto it = m_markers->lowerBound(first); it != m_markers->cend() && it.key() <= last; ++it) {
             const float time = it.key();
-            if (time < first || time > last)
-                continue;
             const QList<GanttMarker*>& markers = it.value();
-            for (int i = 0; i < markers.size(); ++i) {
-                const int x = static_cast<int>((time - first) / bpp + i);
-                painter.setPen(QPen(markers.at(i)->color(), 1));
-                painter.drawLine(x, 0, x, h);
-            }
+            for (int i = 0; i < markers.size(); ++i)
+                verticalLine(static_cast<int>((time - first) / bpp + i), 1, markers.at(i)->color());
         }
     }
 
@@ -478,6 +475,7 @@ void GanttEditorWidget::dragItems(float mouseTime, int row)
             const float start = item->time() + offset;
             emit itemChanged(item, start, static_cast<int>(item->row()), end - start);
         }
+        emit itemChangesDone();
         break;
     }
     case ItemPart::Body: {
@@ -497,6 +495,7 @@ void GanttEditorWidget::dragItems(float mouseTime, int row)
             const qint64 toRow = m_itemsMovableY ? item->row() + rowOffset : item->row();
             emit itemChanged(item, toTime, static_cast<int>(toRow), item->duration());
         }
+        emit itemChangesDone();
         break;
     }
     case ItemPart::EndEdge: {
@@ -507,6 +506,7 @@ void GanttEditorWidget::dragItems(float mouseTime, int row)
             offset = std::max(offset, minimumDuration(item) - item->duration());
         for (GanttItem* item : selection)
             emit itemChanged(item, item->time(), static_cast<int>(item->row()), item->duration() + offset);
+        emit itemChangesDone();
         break;
     }
     }

@@ -87,7 +87,7 @@ public:
     float timeAt(int x) const;
 
     const QColor& backgroundColor() const { return m_backgroundColor; }
-    void setBackgroundColor(const QColor& color);
+    void setBackgroundColor(const QColor& color) { m_backgroundColor = color; }
     const QColor& borderColor() const { return m_borderColor; }
     void setBorderColor(const QColor& color) { m_borderColor = color; }
     const QColor& itemColor() const { return m_itemColor; }
@@ -104,6 +104,9 @@ signals:
     void verticalScroll(int pixels);
     void clicked(Qt::MouseButton button, int row, float time);
     void itemChanged(GanttItem* item, float toTime, int toRow, float toDuration);
+    // After the itemChanged signals of one mouse move: a client that gathers them applies them here as one
+    // change (and refreshes once).
+    void itemChangesDone();
     void itemReleased(const GanttItem* item);
     void contextMenuRequested(GanttItem* item, const QPoint& location);
 
