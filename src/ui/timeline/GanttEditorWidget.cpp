@@ -251,14 +251,23 @@ void GanttEditorWidget::showEvent(QShowEvent* event)
     DamageWidget::showEvent(event);
 }
 
-void GanttEditorWidget::paintFull(QPaintEvent*)
+void GanttEditorWidget::paintFull(QPaintEvent* event)
 {
+    // Everything here is upright and on whole pixels: without antialiasing the lines stay sharp and the
+    // bars are plain fills, which is what keeps a full paint of a large song cheap.
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
+    const QRect exposed = event->rect();
     const int w = width();
     const int h = height();
-    painter.fillRect(rect(), m_backgroundColor);
+    painter.fillRect(exposed, m_backgroundColor);
 
+    // Grid and marker lines as fills: a line of a wide pen would go through the path stroker.
+    const auto horizontalLine = [&painter, w](int y, int thickness, const QColor& color) {
+        painter.fillRect(QRect(-thickness / 2, y - thickness / 2, w + thickness, thickness), color);
+    };
+    const auto verticalLine = [&painter, h](int x, int thickness, const QColor& color) {
+        painter.fillRect(QRect(x - thickness / 2, -thickness / 2, thickness, h + thickness), color);
+    };
     const QColor gridColor = m_borderColor.lighter(120);
 
     // Row lines: the top edge of each visible row.
@@ -269,16 +278,15 @@ void GanttEditorWidget::paintFull(QPaintEvent*)
         const int y = static_cast<int>(dy + static_cast<qint64>(k) * m_rowHeight);
         const qint64 visual = top + k;
         const qint64 row = m_invertRows ? m_rows - 1 - visual : visual;
-        QPen pen(gridColor, 1);
+        int thickness = 1;
         for (int j = m_rowMajors.size() - 1; j >= 0; --j) {
             const int period = m_rowMajors.at(j);
             if (period > 0 && positiveModulo(row, period) == period - 1) {
-                pen = QPen(gridColor, 1 << (j + 1), Qt::SolidLine);
+                thickness = 1 << (j + 1);
                 break;
             }
         }
-        painter.setPen(pen);
-        painter.drawLine(0, y, w, y);
+        horizontalLine(y, thickness, gridColor);
     }
 
     // Cell lines: the right edge of each visible cell.
@@ -287,42 +295,53 @@ void GanttEditorWidget::paintFull(QPaintEvent*)
     const int cellLines = (w + m_cellWidth - 1) / m_cellWidth;
     for (int k = 0; k < cellLines; ++k) {
         const int x = static_cast<int>(dx + static_cast<qint64>(k + 1) * m_cellWidth);
-        QPen pen(gridColor, 1);
+        int thickness = 1;
+        const QColor* color = &gridColor;
         for (int j = m_cellMajors.size() - 1; j >= 0; --j) {
             const int period = m_cellMajors.at(j);
             if (period > 0 && positiveModulo(left + k, period) == period - 1) {
-                pen = QPen(m_borderColor, 1 << (j + 1), Qt::SolidLine);
+                thickness = 1 << (j + 1);
+                color = &m_borderColor;
                 break;
             }
         }
-        painter.setPen(pen);
-        painter.drawLine(x, 0, x, h);
+        verticalLine(x, thickness, *color);
     }
 
-    // Bars.
+    // Bars: an outline, a body, a lit top-left edge and the face, the shades made once for all bars.
     if (m_items) {
+        struct Shades {
+            QColor outline, body, edge, face;
+        };
+        const auto shadesOf = [](const QColor& base) {
+            return Shades {base.darker(200), base.darker(150), base.lighter(125), base};
+        };
+        const Shades plain = shadesOf(m_itemColor);
+        const Shades chosen = shadesOf(m_areaSelectionColor);
         const QSet<const GanttItem*> selected(m_selection.cbegin(), m_selection.cend());
+        const qint64 exposedLeft = m_horizontalScroll + exposed.left();
+        const qint64 exposedRight = m_horizontalScroll + exposed.right() + 1;
+        const qint64 exposedTop = m_verticalScroll + exposed.top();
+        const qint64 exposedBottom = m_verticalScroll + exposed.bottom() + 1;
         for (const GanttItem* item : std::as_const(*m_items)) {
-            const qint64 x1 = static_cast<qint64>(item->time() / m_cellBeats * m_cellWidth);
-            const qint64 x2 = static_cast<qint64>(item->duration() / m_cellBeats * m_cellWidth + x1);
-            if (x1 > m_horizontalScroll + w || m_horizontalScroll > x2)
-                continue;
             const qint64 row = m_invertRows ? m_rows - 1 - item->row() : item->row();
             const qint64 y1 = row * m_rowHeight;
             const qint64 y2 = y1 + m_rowHeight;
-            if (y1 > m_verticalScroll + h || m_verticalScroll > y2)
+            if (y1 > exposedBottom || exposedTop > y2)
+                continue;
+            const qint64 x1 = static_cast<qint64>(item->time() / m_cellBeats * m_cellWidth);
+            if (x1 > exposedRight)
+                continue;
+            const qint64 x2 = static_cast<qint64>(item->duration() / m_cellBeats * m_cellWidth + x1);
+            if (exposedLeft > x2)
                 continue;
             const QRect bar(QPoint(static_cast<int>(x1 - m_horizontalScroll), static_cast<int>(y1 - m_verticalScroll)),
                             QPoint(static_cast<int>(x2 - m_horizontalScroll), static_cast<int>(y2 - m_verticalScroll)));
-            const QColor base = selected.contains(item) ? m_areaSelectionColor : m_itemColor;
-            painter.setPen(base.darker(200));
-            painter.setBrush(base.darker(150));
-            painter.drawRect(bar.adjusted(0, 0, -1, -1));
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(base.lighter(125));
-            painter.drawRect(bar.adjusted(3, 1, -1, -3));
-            painter.setBrush(base);
-            painter.drawRect(bar.adjusted(3, 3, -3, -3));
+            const Shades& shades = selected.contains(item) ? chosen : plain;
+            painter.fillRect(bar, shades.outline);
+            painter.fillRect(bar.adjusted(1, 1, -1, -1), shades.body);
+            painter.fillRect(bar.adjusted(3, 1, -1, -3), shades.edge);
+            painter.fillRect(bar.adjusted(3, 3, -3, -3), shades.face);
         }
     }
 
@@ -331,16 +350,11 @@ void GanttEditorWidget::paintFull(QPaintEvent*)
     const float first = firstVisibleBeat();
     const float last = lastVisibleBeat();
     if (m_markers) {
-        for (auto it = m_markers->cbegin(); it != m_markers->cend(); ++it) {
+        for (auto it = m_markers->lowerBound(first); it != m_markers->cend() && it.key() <= last; ++it) {
             const float time = it.key();
-            if (time < first || time > last)
-                continue;
             const QList<GanttMarker*>& markers = it.value();
-            for (int i = 0; i < markers.size(); ++i) {
-                const int x = static_cast<int>((time - first) / bpp + i);
-                painter.setPen(QPen(markers.at(i)->color(), 1));
-                painter.drawLine(x, 0, x, h);
-            }
+            for (int i = 0; i < markers.size(); ++i)
+                verticalLine(static_cast<int>((time - first) / bpp + i), 1, markers.at(i)->color());
         }
     }
 
@@ -461,6 +475,7 @@ void GanttEditorWidget::dragItems(float mouseTime, int row)
             const float start = item->time() + offset;
             emit itemChanged(item, start, static_cast<int>(item->row()), end - start);
         }
+        emit itemChangesDone();
         break;
     }
     case ItemPart::Body: {
@@ -480,6 +495,7 @@ void GanttEditorWidget::dragItems(float mouseTime, int row)
             const qint64 toRow = m_itemsMovableY ? item->row() + rowOffset : item->row();
             emit itemChanged(item, toTime, static_cast<int>(toRow), item->duration());
         }
+        emit itemChangesDone();
         break;
     }
     case ItemPart::EndEdge: {
@@ -490,6 +506,7 @@ void GanttEditorWidget::dragItems(float mouseTime, int row)
             offset = std::max(offset, minimumDuration(item) - item->duration());
         for (GanttItem* item : selection)
             emit itemChanged(item, item->time(), static_cast<int>(item->row()), item->duration() + offset);
+        emit itemChangesDone();
         break;
     }
     }

@@ -104,6 +104,9 @@ signals:
     void verticalScroll(int pixels);
     void clicked(Qt::MouseButton button, int row, float time);
     void itemChanged(GanttItem* item, float toTime, int toRow, float toDuration);
+    // After the itemChanged signals of one mouse move: a client that gathers them applies them here as one
+    // change (and refreshes once).
+    void itemChangesDone();
     void itemReleased(const GanttItem* item);
     void contextMenuRequested(GanttItem* item, const QPoint& location);
 

@@ -151,8 +151,10 @@ void GanttHeaderWidget::paintFull(QPaintEvent*)
     }
     setMinimumHeight(LANE_HEIGHT + LANE_HEIGHT * lanes);
 
+    // Boxes on whole pixels need no antialiasing; the texts keep theirs.
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
+    const QFont font = painter.font();
+    const int ascent = painter.fontMetrics().ascent();
     const int w = width();
     const int h = height();
     const float bpp = beatsPerPixel();
@@ -172,31 +174,35 @@ void GanttHeaderWidget::paintFull(QPaintEvent*)
         painter.setPen(foreground);
         painter.setBrush(active ? m_activeColor : m_inactiveColor);
         painter.drawRect(QRect(QPoint(left, 0), QPoint(left + barWidth, h)));
-        painter.drawText(QPoint(left + kBarNumberInset, kBarNumberBaseline), QString::number(firstBar + i + 1));
+        painter.drawStaticText(QPoint(left + kBarNumberInset, kBarNumberBaseline - ascent),
+                               m_texts.text(QString::number(firstBar + i + 1), font));
     }
 
     m_headerPaintFunction(painter, rect(), first, last, bpp);
 
     if (m_markers) {
-        for (auto it = m_markers->cbegin(); it != m_markers->cend(); ++it) {
+        for (auto it = m_markers->cbegin(); it != m_markers->cend() && it.key() <= last; ++it) {
             const float time = it.key();
             const QList<GanttMarker*>& markers = it.value();
             for (int i = 0; i < markers.size(); ++i) {
                 const GanttMarker* marker = markers.at(i);
-                const QString name = marker->name();
-                const qreal textWidth = painter.boundingRect(QRectF(rect()), name).width();
+                const QStaticText& name = m_texts.text(marker->name(), font);
+                const QSizeF textSize = name.size();
                 // Drawn while any part of the label reaches into view.
-                if (time + textWidth * bpp <= first)
+                if (time + textSize.width() * bpp <= first)
                     continue;
                 const int x = static_cast<int>((time - first) / bpp);
-                painter.setPen(marker->color());
-                painter.setBrush(marker->color());
-                const QRect label(x, h - LANE_HEIGHT * i - LANE_HEIGHT, static_cast<int>(textWidth + 2 * kLabelInset),
-                                  LANE_HEIGHT);
+                const QColor color = marker->color();
+                painter.setPen(color);
+                painter.setBrush(color);
+                const QRect label(x, h - LANE_HEIGHT * i - LANE_HEIGHT,
+                                  static_cast<int>(textSize.width() + 2 * kLabelInset), LANE_HEIGHT);
                 painter.drawRect(label);
-                painter.setPen(marker->color().lightness() < 96 ? Qt::white : Qt::black);
-                painter.drawText(label.adjusted(kLabelInset, 0, 0, -kLabelInset), Qt::AlignLeft | Qt::AlignBottom,
-                                 name);
+                painter.setPen(color.lightness() < 96 ? Qt::white : Qt::black);
+                // Standing on the label's bottom inset, as a bottom-aligned line of text would.
+                painter.drawStaticText(QPointF(label.left() + kLabelInset,
+                                               label.top() + LANE_HEIGHT - kLabelInset - textSize.height()),
+                                       name);
             }
         }
 

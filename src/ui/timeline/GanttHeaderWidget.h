@@ -2,6 +2,7 @@
 
 #include "model/GanttItem.h"
 #include "model/GanttMarker.h"
+#include "ui/timeline/GanttTextCache.h"
 #include "ui/timeline/ScrollableWidget.h"
 
 #include <QColor>
@@ -118,4 +119,5 @@ private:
     QColor m_selectionColor;
     std::function<float()> m_positionFunction;
     HeaderPaintFunction m_headerPaintFunction;
+    GanttTextCache m_texts;
 };
