@@ -1,6 +1,5 @@
 #include "ui/timeline/GanttEditorWidget.h"
 
-#include "device/Application.h"
 #include "model/GanttItem.h"
 #include "model/GanttMarker.h"
 
@@ -43,11 +42,8 @@ GanttEditorWidget::GanttEditorWidget(QWidget* parent)
     , m_backgroundColor(Qt::white)
     , m_borderColor(Qt::gray)
     , m_itemColor(128, 128, 255)
-    , m_cursorColor(64, 192, 64)
     , m_areaSelectionColor(192, 192, 255)
-    , m_selectionColor(255, 192, 0)
     , m_cellMajors({4})
-    , m_positionFunction([] { return -1.0f; })
 {
     setMouseTracking(true);
     setAccessibleName(tr("Timeline"));
@@ -63,23 +59,6 @@ void GanttEditorWidget::setHorizontalScrollPercentage(float percentage)
 {
     m_horizontalScroll = static_cast<qint64>(percentage * std::max(0, contentWidth() - width()));
     fullRepaint();
-}
-
-int GanttEditorWidget::beatsPerBar() const
-{
-    if (!m_application)
-        return 4;
-    return std::max(1, m_application->project().beatsPerBar());
-}
-
-float GanttEditorWidget::playlength() const
-{
-    float length = std::max(0.0f, m_defaultPlaylength);
-    if (!m_items)
-        return length;
-    for (const GanttItem* item : std::as_const(*m_items))
-        length = std::max(length, item->time() + item->duration());
-    return length;
 }
 
 float GanttEditorWidget::visibleLength() const
@@ -102,39 +81,13 @@ int GanttEditorWidget::contentHeight() const
 
 void GanttEditorWidget::setItems(QList<GanttItem*>* items)
 {
-    m_items = items;
+    GanttTimeAxis::setItems(items);
     pruneItems();
-}
-
-void GanttEditorWidget::setMarkers(QMap<float, QList<GanttMarker*>>* markers)
-{
-    m_markers = markers;
-}
-
-void GanttEditorWidget::setApplication(Application* application)
-{
-    m_application = application;
-}
-
-void GanttEditorWidget::setSnap(bool snap)
-{
-    m_snap = snap;
 }
 
 void GanttEditorWidget::invertRows(bool invert)
 {
     m_invertRows = invert;
-}
-
-void GanttEditorWidget::setDefaultPlaylength(float beats)
-{
-    m_defaultPlaylength = beats;
-}
-
-void GanttEditorWidget::setCellBeats(float beats)
-{
-    if (std::isfinite(beats) && beats > 0.0f)
-        m_cellBeats = beats;
 }
 
 void GanttEditorWidget::setRows(int rows)
@@ -160,17 +113,6 @@ void GanttEditorWidget::setItemsMovableX(bool movable)
 void GanttEditorWidget::setItemsMovableY(bool movable)
 {
     m_itemsMovableY = movable;
-}
-
-void GanttEditorWidget::setPositionFunction(const std::function<float()>& function)
-{
-    m_positionFunction = function ? function : [] { return -1.0f; };
-}
-
-void GanttEditorWidget::setCellWidth(int width)
-{
-    m_cellWidth = std::max(1, width);
-    fullRepaint();
 }
 
 void GanttEditorWidget::setCellMajors(const QList<int>& majors)
@@ -234,15 +176,15 @@ float GanttEditorWidget::timeAt(int x) const
     return x * beatsPerPixel() + firstVisibleBeat();
 }
 
-float GanttEditorWidget::snapped(float time) const
-{
-    return std::trunc(time / m_cellBeats) * m_cellBeats;
-}
-
 void GanttEditorWidget::fullRepaint()
 {
     setNeedsFullPaint();
     update();
+}
+
+void GanttEditorWidget::timeAxisChanged()
+{
+    fullRepaint();
 }
 
 void GanttEditorWidget::showEvent(QShowEvent* event)
@@ -366,24 +308,16 @@ void GanttEditorWidget::paintFull(QPaintEvent* event)
         painter.drawRect(QRect(m_pressPosition, m_dragPosition).normalized());
     }
 
-    if (m_loopStart >= 0 && m_loopEnd >= 0 && first <= m_loopEnd && m_loopStart <= last) {
-        QColor loop = m_selectionColor;
-        loop.setAlpha(128);
-        painter.setPen(loop.darker(200));
-        painter.setBrush(loop);
-        painter.drawRect(static_cast<int>((m_loopStart - first) / bpp), 0,
-                         static_cast<int>((m_loopEnd - m_loopStart) / bpp), h - 1);
-    }
+    if (m_loopStart >= 0 && m_loopEnd >= 0 && first <= m_loopEnd && m_loopStart <= last)
+        drawLoop(painter, m_loopStart, m_loopEnd, first, h);
 }
 
 void GanttEditorWidget::paintPartial(QPaintEvent*)
 {
-    const float position = m_positionFunction();
-    const float first = firstVisibleBeat();
-    if (position < first || position > lastVisibleBeat())
+    int x = 0;
+    if (!cursorX(firstVisibleBeat(), lastVisibleBeat(), &x))
         return;
     QPainter painter(this);
-    const int x = static_cast<int>((position - first) / beatsPerPixel());
     painter.setPen(QPen(m_cursorColor, 1));
     painter.drawLine(x, 0, x, height());
 }
@@ -397,7 +331,7 @@ void GanttEditorWidget::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint position = event->position().toPoint();
     const float time = std::max(0.0f, timeAt(position.x()));
-    m_mouseTime = m_snap ? snapped(time) : time;
+    m_mouseTime = snappedWhenOn(time);
     if (!m_items)
         return;
     const int row = rowAt(position.y());
@@ -446,7 +380,7 @@ void GanttEditorWidget::mouseMoveEvent(QMouseEvent* event)
         fullRepaint();
         return;
     }
-    dragItems(m_snap ? snapped(time) : time, row);
+    dragItems(snappedWhenOn(time), row);
 }
 
 void GanttEditorWidget::dragItems(float mouseTime, int row)
@@ -547,7 +481,7 @@ void GanttEditorWidget::mouseReleaseEvent(QMouseEvent* event)
 
     const int row = rowAt(position.y());
     const float time = timeAt(position.x());
-    const float reported = m_snap ? snapped(time) : time;
+    const float reported = snappedWhenOn(time);
     if (event->button() == Qt::LeftButton) {
         if (m_hoveredItem) {
             if (!m_selection.contains(m_hoveredItem)) {

@@ -1,6 +1,5 @@
 #include "ui/timeline/GanttHeaderWidget.h"
 
-#include "device/Application.h"
 #include "model/GanttItem.h"
 #include "model/GanttMarker.h"
 
@@ -30,48 +29,9 @@ GanttHeaderWidget::GanttHeaderWidget(QWidget* parent)
     , m_inactiveColor(Qt::lightGray)
     , m_activeForegroundColor(Qt::gray)
     , m_inactiveForegroundColor(Qt::gray)
-    , m_cursorColor(64, 192, 64)
-    , m_selectionColor(255, 192, 0)
-    , m_positionFunction([] { return -1.0f; })
     , m_headerPaintFunction([](QPainter&, QRect, float, float, float) {})
 {
     setAccessibleName(tr("Ruler"));
-}
-
-void GanttHeaderWidget::setApplication(Application* application)
-{
-    m_application = application;
-}
-
-void GanttHeaderWidget::setItems(QList<GanttItem*>* items)
-{
-    m_items = items;
-}
-
-void GanttHeaderWidget::setMarkers(QMap<float, QList<GanttMarker*>>* markers)
-{
-    m_markers = markers;
-}
-
-void GanttHeaderWidget::setCellBeats(float beats)
-{
-    if (std::isfinite(beats) && beats > 0.0f)
-        m_cellBeats = beats;
-}
-
-void GanttHeaderWidget::setSnap(bool snap)
-{
-    m_snap = snap;
-}
-
-void GanttHeaderWidget::setDefaultPlaylength(float beats)
-{
-    m_defaultPlaylength = beats;
-}
-
-void GanttHeaderWidget::setPositionFunction(const std::function<float()>& function)
-{
-    m_positionFunction = function ? function : [] { return -1.0f; };
 }
 
 void GanttHeaderWidget::setHeaderPaintFunction(const HeaderPaintFunction& function)
@@ -79,28 +39,10 @@ void GanttHeaderWidget::setHeaderPaintFunction(const HeaderPaintFunction& functi
     m_headerPaintFunction = function ? function : [](QPainter&, QRect, float, float, float) {};
 }
 
-void GanttHeaderWidget::setCellWidth(int width)
+void GanttHeaderWidget::timeAxisChanged()
 {
-    m_cellWidth = std::max(1, width);
     setNeedsFullPaint();
     update();
-}
-
-int GanttHeaderWidget::beatsPerBar() const
-{
-    if (!m_application)
-        return 4;
-    return std::max(1, m_application->project().beatsPerBar());
-}
-
-float GanttHeaderWidget::playlength() const
-{
-    float length = std::max(0.0f, m_defaultPlaylength);
-    if (!m_items)
-        return length;
-    for (const GanttItem* item : std::as_const(*m_items))
-        length = std::max(length, item->time() + item->duration());
-    return length;
 }
 
 int GanttHeaderWidget::length() const
@@ -134,11 +76,6 @@ void GanttHeaderWidget::scrollBy(int pixels)
 float GanttHeaderWidget::timeAt(int x) const
 {
     return x * beatsPerPixel() + firstVisibleBeat();
-}
-
-float GanttHeaderWidget::snapped(float time) const
-{
-    return std::trunc(time / m_cellBeats) * m_cellBeats;
 }
 
 void GanttHeaderWidget::paintFull(QPaintEvent*)
@@ -206,24 +143,16 @@ void GanttHeaderWidget::paintFull(QPaintEvent*)
             }
         }
 
-        if (hasLoop() && first <= m_loopEnd && m_loopStart <= last) {
-            QColor loop = m_selectionColor;
-            loop.setAlpha(128);
-            painter.setPen(loop.darker(200));
-            painter.setBrush(loop);
-            painter.drawRect(static_cast<int>((m_loopStart - first) / bpp), 0,
-                             static_cast<int>((m_loopEnd - m_loopStart) / bpp), h - 1);
-        }
+        if (hasLoop() && first <= m_loopEnd && m_loopStart <= last)
+            drawLoop(painter, m_loopStart, m_loopEnd, first, h);
     }
 }
 
 void GanttHeaderWidget::paintPartial(QPaintEvent*)
 {
-    const float position = m_positionFunction();
-    const float first = firstVisibleBeat();
-    if (position < first || position > lastVisibleBeat())
+    int x = 0;
+    if (!cursorX(firstVisibleBeat(), lastVisibleBeat(), &x))
         return;
-    const int x = static_cast<int>((position - first) / beatsPerPixel());
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const int half = kCursorHeadWidth / 2;
@@ -239,7 +168,7 @@ void GanttHeaderWidget::mousePressEvent(QMouseEvent* event)
 {
     const QPoint position = event->position().toPoint();
     const float time = timeAt(position.x());
-    const float reported = m_snap ? snapped(time) : time;
+    const float reported = snappedWhenOn(time);
     m_loopStart = reported;
     m_loopEnd = -1.0f;
 
@@ -267,7 +196,7 @@ void GanttHeaderWidget::mouseMoveEvent(QMouseEvent* event)
     if (!(event->buttons() & Qt::LeftButton))
         return;
     const float time = timeAt(event->position().toPoint().x());
-    m_loopEnd = m_snap ? snapped(time) : time;
+    m_loopEnd = snappedWhenOn(time);
     setNeedsFullPaint();
     update();
     emit loopChanged();
