@@ -2,7 +2,6 @@
 
 #include "model/Project.h"
 #include "vgm/ChipPitch.h"
-#include "vgm/GD3.h"
 #include "vgm/PCMEncoder.h"
 #include "vgm/VGMWriter.h"
 #include "vgm/YM2413Encoder.h"
@@ -78,14 +77,27 @@ bool VGMFile::needsDacSwitch(const Project& project, const Vellophone_Studio::Pr
 void VGMFile::begin(QByteArray& file, const Project& project, const Vellophone_Studio::Profile& profile,
                     const QByteArray& pcmData, qsizetype capacity)
 {
+    begin(file, project, profile, [&pcmData](QByteArray& out) { out.append(pcmData); }, capacity);
+}
+
+void VGMFile::begin(QByteArray& file, const Project& project, const Vellophone_Studio::Profile& profile,
+                    const std::function<void(QByteArray&)>& writePcm, qsizetype capacity)
+{
     const bool pcm = project.hasPCM();
     const PCMStrategy strategy = profile.pcmStrategy();
     file.clear();
     file.reserve(std::max<qsizetype>(capacity, kHeaderSize));
     adviseLarge(file);
     file.append(QByteArray(kHeaderSize, '\0'));
-    if (pcm && strategy != PCMStrategy::Inline)
-        VGMWriter::dataBlock(file, dataBlockType(profile), pcmData);
+    if (pcm && strategy != PCMStrategy::Inline) {
+        // The block's size is known once its bytes are in.
+        VGMWriter::dataBlock(file, dataBlockType(profile), QByteArray());
+        const qsizetype sizeAt = file.size() - 4;
+        writePcm(file);
+        const auto size = uint32_t(file.size() - sizeAt - 4);
+        for (int i = 0; i < 4; ++i)
+            file[sizeAt + i] = char((size >> (8 * i)) & 0xFF);
+    }
     if (pcm && strategy == PCMStrategy::Sequential)
         PCMEncoder::writeSeek(file, 0);
     if (project.usesRhythm())
@@ -105,17 +117,23 @@ void VGMFile::finish(QByteArray& file, const Project& project, const Vellophone_
 
 void VGMFile::adviseLarge(QByteArray& buffer)
 {
+    adviseLarge(buffer.data(), size_t(buffer.capacity()));
+}
+
+void VGMFile::adviseLarge(void* data, size_t bytes)
+{
 #ifdef __linux__
     constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
-    if (buffer.capacity() < qsizetype(2 * kHugePage))
+    if (!data || bytes < size_t(2 * kHugePage))
         return;
-    const auto begin = reinterpret_cast<uintptr_t>(buffer.data());
+    const auto begin = reinterpret_cast<uintptr_t>(data);
     const uintptr_t from = (begin + kHugePage - 1) & ~(kHugePage - 1);
-    const uintptr_t to = (begin + uintptr_t(buffer.capacity())) & ~(kHugePage - 1);
+    const uintptr_t to = (begin + uintptr_t(bytes)) & ~(kHugePage - 1);
     // Only a hint: where huge pages are off or the range cannot take them, nothing changes.
     if (to > from)
         madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
 #else
-    Q_UNUSED(buffer);
+    Q_UNUSED(data);
+    Q_UNUSED(bytes);
 #endif
 }

@@ -3,6 +3,8 @@
 #include "model/ROM.h"
 #include "settings/VellophoneStudio.h"
 #include "vgm/AY8910Encoder.h"
+#include "vgm/ItemArena.h"
+#include "vgm/LargeMemory.h"
 #include "vgm/StreamItem.h"
 #include "vgm/VoicePools.h"
 #include "vgm/YM2413Encoder.h"
@@ -193,8 +195,43 @@ public:
 
 
 private:
-    // Note items by pattern instance: (track, placement).
-    using NotesByInstance = std::map<std::pair<const Track*, float>, QList<StreamNoteItem*>>;
+    // A new item: in the running compile's arena, else on the heap for the caller to delete.
+    template <class Item, class... Args>
+    Item* makeItem(Args&&... args)
+    {
+        return vgm::createItem<Item>(m_arena, std::forward<Args>(args)...);
+    }
+    // Makes every item in arena until it goes out of scope.
+    class ArenaScope;
+
+    // Note items by pattern instance (track, placement), each instance's in list order. All of them in one
+    // array, counted out before it is filled: a list per instance growing with the song would take fresh
+    // memory piece by piece.
+    class NotesByInstance
+    {
+    public:
+        struct Span {
+            StreamNoteItem* const* data = nullptr;
+            size_t count = 0;
+            StreamNoteItem* const* begin() const { return data; }
+            StreamNoteItem* const* end() const { return data + count; }
+            size_t size() const { return count; }
+            StreamNoteItem* operator[](size_t i) const { return data[i]; }
+            StreamNoteItem* first() const { return data[0]; }
+        };
+        // The instance's notes; none for an instance without notes.
+        Span find(const Track* track, float placement) const
+        {
+            const auto found = ranges.find({track, placement});
+            if (found == ranges.end())
+                return {};
+            return {notes.data() + found->second.first, found->second.second - found->second.first};
+        }
+
+        // Begin and end in notes of each instance.
+        std::map<std::pair<const Track*, float>, std::pair<size_t, size_t>> ranges;
+        std::vector<StreamNoteItem*, vgm::LargeAllocator<StreamNoteItem*>> notes;
+    };
     static NotesByInstance indexNotes(const QList<StreamItem*>& items);
     void applySettingsChanges(float placement, const Pattern& pattern, const NotesByInstance& index);
     // An instrument loaded into a voice in the middle of a note.
@@ -216,10 +253,13 @@ private:
     // The song-wide items in force at time T, put at the front of the list.
     void addSongWideItems(const Project& project, QList<StreamItem*>& items, float time, bool fromPlaylist);
     // Encodes the sorted items into a whole file: set-up, commands from loopTime (the origin too in rangeMode;
-    // with markLoop the loop point is the first item there, else the first command), header and tag.
+    // with markLoop the loop point is the first item there, else the first command), header and tag;
+    // with mixPcm the PCM mix goes straight into the data block, else pcmData does.
     QByteArray writeFile(const Project& project, const QList<StreamItem*>& items, bool gd3, float loopTime,
-                         bool loops, bool markLoop, float currentTime, bool rangeMode, int* loopOffsetOut,
-                         int* currentOffsetOut);
+                         bool loops, bool markLoop, float currentTime, bool rangeMode, bool mixPcm,
+                         int* loopOffsetOut, int* currentOffsetOut);
+    // The project's PCM is mixed into the file's data block, not into pcmData.
+    bool mixesIntoFile(const Project& project) const;
 
     Vellophone_Studio::Profile m_profile;
     vgm::VoicePools m_voices;
@@ -243,4 +283,6 @@ private:
 
     std::unique_ptr<ROM::File> m_romFile;
     QString m_pcmStatus;
+    // Set while a compile runs: its items live in the arena and go with it.
+    vgm::ItemArena* m_arena = nullptr;
 };
