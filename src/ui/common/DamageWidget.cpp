@@ -30,15 +30,29 @@ QPixmap* DamageWidget::getFullRender()
     return pixmap;
 }
 
+void DamageWidget::renderCache()
+{
+    const qreal ratio = devicePixelRatioF();
+    if (!m_cachedRender || m_cachedRender->size() != size() * ratio || m_cachedRender->devicePixelRatio() != ratio) {
+        delete m_cachedRender;
+        m_cachedRender = getFullRender();
+        return;
+    }
+    // Into the picture already there: a fresh one of a whole window's size costs more in memory set-up
+    // than the paint itself.
+    m_rendering = true;
+    render(m_cachedRender, QPoint(0, 0), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    m_rendering = false;
+}
+
 void DamageWidget::paintEvent(QPaintEvent* event)
 {
     if (m_needsFullPaint) {
         paintFull(event);
-        // This is the paint that getFullRender() triggered: paintFull() just drew into the new pixmap.
+        // This is the paint that rendering the cache triggered: paintFull() just drew into the pixmap.
         if (m_rendering)
             return;
-        delete m_cachedRender;
-        m_cachedRender = getFullRender();
+        renderCache();
         m_needsFullPaint = false;
         // The overlay shows on the next paint, over the fresh cache.
         update();

@@ -27,6 +27,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Redraws the cached picture, in place while its size still fits.
+    void renderCache();
+
     bool m_needsFullPaint = true;
     bool m_rendering = false;
     QPixmap* m_cachedRender = nullptr;
