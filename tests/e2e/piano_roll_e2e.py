@@ -3,15 +3,23 @@
 PulseAudio null sink whose monitor is recorded (the set-up of main_window_e2e.py).
 
 Scenario: on the PSG template, the first tone channel's rack row opens its piano roll from its context menu
-("Piano roll"); three clicks draw the arpeggio C5 E5 G5 one beat apart; a drag on the ruler sets a loop over
-it; Play loops the range (screenshot of the roll while looping); Stop. The sink hears the three notes in
-order, each in tune within a few cents.
+("Piano roll"). Three clicks draw C5 E5 F5 one beat apart; F5 is dragged two rows up to G5 and G5's end
+dragged half a beat longer; with Snap off E5 is nudged off the grid, and Key on quantizes it back; a press in
+the velocity lane sets E5's velocity to 50; in the pitch lane a bend of +0.5 is placed at beat 0 and dragged
+back to 0. A drag on the ruler sets a loop over the three beats; Play loops the range (screenshot of the roll
+while looping); Stop. The sink hears the three notes in order, each in tune within a few cents.
+Then the roll's File > Save writes a .mid (read back here: keys, starts, lengths and velocities as edited),
+File > New empties the track and Close closes the roll; the .mid is dragged from another program's window onto
+the second tone channel's rack row, whose piano roll then shows the notes; Play: the sink hears the arpeggio
+again, in tune, from that channel alone.
 """
 
 import argparse
 import math
 import os
 import shutil
+import struct
+import subprocess
 import sys
 import tempfile
 import time
@@ -25,6 +33,13 @@ ROW_HEIGHT = 14
 ROWS = 108
 PIXELS_PER_BEAT = 64
 ARPEGGIO = (60, 64, 67)
+# The velocity lane is 128 px high with 16 px of headroom: a press 72 px down sets velocity 50.
+VELOCITY_LANE_Y = 72
+EDITED_VELOCITY = 50
+# The pitch lane: y 32 of 128 is a bend of +0.5, y 64 none.
+PITCH_UP_Y = 32
+PITCH_NONE_Y = 64
+TICKS_PER_BEAT = 480
 
 
 def key_hz(key):
@@ -54,6 +69,232 @@ def extents(screen, accessible):
     return accessible.queryComponent().getExtents(screen.pyatspi.DESKTOP_COORDS)
 
 
+def find_lane(screen, name, root):
+    """The lane of that name: of the showing accessibles that carry the title (the tab, the tab bar, the
+    lane), the tallest. The lanes are 128 px high."""
+    screen.pump()
+    stack = [root]
+    best = None
+    while stack:
+        node = stack.pop()
+        try:
+            if node.name == name and node.getState().contains(screen.pyatspi.STATE_SHOWING):
+                if extents(screen, node).height >= 100 and (
+                        best is None or extents(screen, node).height > extents(screen, best).height):
+                    best = node
+            stack.extend(node.getChildAtIndex(i) for i in range(node.childCount))
+        except Exception:
+            continue
+    return best
+
+
+def act(screen, root, entry_name):
+    """Runs a menu entry of the window through the screen reader. One that opens a modal dialog answers
+    only when the dialog closes."""
+    entry = wait_until('the "%s" entry' % entry_name,
+                       lambda: screen.find("menu item", entry_name, root=root, showing=False), timeout=10)
+    try:
+        entry.queryAction().doAction(0)
+    except Exception:
+        pass
+
+
+def drag(screen, points, settle=0.05):
+    """A left-button drag through the points, as a hand does: hover, press, move, release."""
+    first = points[0]
+    # Arriving from a step away: the pointer may rest on the very spot, and only a move there shows what
+    # lies under it.
+    screen.xdotool("mousemove", "--sync", str(first[0] - 3), str(first[1]))
+    time.sleep(settle)
+    screen.xdotool("mousemove", "--sync", str(first[0]), str(first[1]))
+    time.sleep(settle)
+    screen.xdotool("mousedown", "1")
+    for x, y in points[1:]:
+        screen.xdotool("mousemove", "--sync", str(x), str(y))
+        time.sleep(settle)
+    screen.xdotool("mouseup", "1")
+    time.sleep(0.2)
+
+
+def midi_notes(path):
+    """(key, start tick, length in ticks, velocity) of every note of the file's first track, by start."""
+    with open(path, "rb") as handle:
+        data = handle.read()
+    check(data[:4] == b"MThd", "the saved file is a standard MIDI file")
+    header_length = struct.unpack(">I", data[4:8])[0]
+    position = 8 + header_length
+    while data[position:position + 4] != b"MTrk":
+        position += 8 + struct.unpack(">I", data[position + 4:position + 8])[0]
+    length = struct.unpack(">I", data[position + 4:position + 8])[0]
+    track = data[position + 8:position + 8 + length]
+    index = 0
+    tick = 0
+    status = 0
+    sounding = {}
+    notes = []
+
+    def quantity():
+        nonlocal index
+        value = 0
+        while True:
+            byte = track[index]
+            index += 1
+            value = (value << 7) | (byte & 0x7F)
+            if not byte & 0x80:
+                return value
+
+    while index < len(track):
+        tick += quantity()
+        if track[index] & 0x80:
+            status = track[index]
+            index += 1
+        if status == 0xFF:
+            index += 1
+            length = quantity()
+            index += length
+            continue
+        if status in (0xF0, 0xF7):
+            length = quantity()
+            index += length
+            continue
+        kind = status & 0xF0
+        size = 1 if kind in (0xC0, 0xD0) else 2
+        values = track[index:index + size]
+        index += size
+        if kind == 0x90 and values[1] > 0:
+            sounding[values[0]] = (tick, values[1])
+        elif kind in (0x80, 0x90) and values[0] in sounding:
+            start, velocity = sounding.pop(values[0])
+            notes.append((values[0], start, tick - start, velocity))
+    return sorted(notes, key=lambda note: note[1])
+
+
+def check_arpeggio(samples, what, passes=1):
+    """The three notes, in order and in tune: the first loud frame starts beat 0; each beat lasts half a
+    second at the template's 120 beats per minute, and a loop repeats the three beats. Each note's pitch is
+    the median of short stretches from the middle of the note in every pass heard: on a loaded machine a
+    stretch the sound server dropped must not decide."""
+    frames = len(samples) // 2
+    first = next((f for f in range(frames) if abs(samples[2 * f]) > 300), None)
+    check(first is not None, "the sink heard %s" % what)
+    beat_frames = RATE // 2
+    stretch = RATE // 20
+    for index, key in enumerate(ARPEGGIO):
+        heard = []
+        for loop in range(passes):
+            note_start = first + (loop * len(ARPEGGIO) + index) * beat_frames
+            for begin in range(note_start + beat_frames // 5, note_start + beat_frames * 4 // 5 - stretch, stretch):
+                if begin + stretch <= frames:
+                    heard.append(measured_frequency(samples, begin, stretch))
+        if not heard:
+            raise Failure("the recording ended before note %d" % (index + 1))
+        hz = sorted(heard)[len(heard) // 2]
+        cents = 1200.0 * math.log2(hz / key_hz(key)) if hz > 0 else float("inf")
+        log("note %d: heard %.2f Hz (median of %d stretches), expected %.2f Hz (%.1f cents)"
+            % (index + 1, hz, len(heard), key_hz(key), cents))
+        check(abs(cents) <= MAX_CENTS, "%s: note %d (key %d) is in tune within %.0f cents"
+              % (what, index + 1, key, MAX_CENTS))
+
+
+def open_roll(screen, wid, channel):
+    """Opens a channel's piano roll from its rack row's context menu; returns the roll's frame."""
+    row = wait_until("the rack row " + channel,
+                     lambda: screen.find("check box", channel) or screen.find("push button", channel), timeout=30)
+    area = extents(screen, row)
+    log("rack row %s at %d,%d %dx%d" % (channel, area.x, area.y, area.width, area.height))
+    screen.xdotool("windowfocus", "--sync", wid)
+    screen.xdotool("mousemove", "--sync", str(area.x + area.width // 2), str(area.y + area.height // 2))
+    time.sleep(0.2)
+    screen.xdotool("click", "3")
+    # The menu runs modally, out of the screen reader's reach: its first entry is "Piano roll".
+    time.sleep(0.5)
+    screen.xdotool("key", "Down")
+    screen.xdotool("key", "Return")
+    title = "%s: Piano Roll" % channel
+    frame = wait_until("the piano roll", lambda: screen.find("frame", title) or find_named(screen, title),
+                       timeout=30)
+    check(frame is not None, 'the roll opened titled "%s"' % title)
+    time.sleep(0.5)
+    return frame
+
+
+def open_roll_from_mini_roll(screen, wid, channel):
+    """A track edited in the piano roll shows a mini roll on its rack row; a click on it opens the roll (the
+    context menu's "Piano roll" entry is then checked, and would turn the piano roll off)."""
+    row = wait_until("the rack row " + channel,
+                     lambda: screen.find("check box", channel) or screen.find("push button", channel), timeout=30)
+    row_area = extents(screen, row)
+
+    def mini_roll():
+        screen.pump()
+        stack = [screen.application()]
+        while stack:
+            node = stack.pop()
+            try:
+                if node.name == "Piano roll" and node.getState().contains(screen.pyatspi.STATE_SHOWING):
+                    area = extents(screen, node)
+                    middle = area.y + area.height // 2
+                    if row_area.y <= middle < row_area.y + row_area.height:
+                        return node
+                stack.extend(node.getChildAtIndex(i) for i in range(node.childCount))
+            except Exception:
+                continue
+        return None
+
+    mini = wait_until("the mini roll of " + channel, mini_roll, timeout=30)
+    screen.xdotool("windowfocus", "--sync", wid)
+    screen.click(mini)
+    title = "%s: Piano Roll" % channel
+    frame = wait_until("the piano roll", lambda: screen.find("frame", title) or find_named(screen, title),
+                       timeout=30)
+    check(frame is not None, 'a click on the mini roll opened the roll titled "%s"' % title)
+    time.sleep(0.5)
+    return frame
+
+
+def drop_file(screen, session, args, path, target):
+    """Drags the file from another program's window onto the target, with the mouse."""
+    source = session.start([args.drag_source, path], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def shown():
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Drag source$"], env=session.env,
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        return found.stdout.decode().split()
+
+    wait_until("the drag source", shown, timeout=30)
+    time.sleep(0.3)
+    area = extents(screen, target)
+    x, y = area.x + area.width // 2, area.y + area.height // 2
+    screen.xdotool("mousemove", "--sync", "1750", "1090")
+    screen.xdotool("mousedown", "1")
+    # Through a few points on the way, as a hand moves: each one is a drag-move event.
+    for step in range(1, 11):
+        screen.xdotool("mousemove", "--sync", str(1750 + (x - 1750) * step // 10), str(1090 + (y - 1090) * step // 10))
+        time.sleep(0.05)
+    time.sleep(0.3)
+    screen.xdotool("mouseup", "1")
+    time.sleep(0.5)
+    source.terminate()
+    source.wait(10)
+    log("dragged %s onto %d,%d" % (path, x, y))
+
+
+def play_and_record(screen, session, path, seconds, shot=None):
+    recorder = Recorder(session, path)
+    time.sleep(0.3)
+    screen.click(wait_until("the Play button", lambda: screen.find("push button", "Play"), timeout=10))
+    wait_until("Play to turn into Pause", lambda: screen.find("push button", "Pause"), timeout=30)
+    if shot:
+        time.sleep(2.0)
+        screen.screenshot(shot)
+        seconds -= 2.0
+    time.sleep(seconds)
+    screen.click(screen.find("push button", "Stop"))
+    wait_until("Play again", lambda: screen.find("push button", "Play"), timeout=30)
+    time.sleep(0.5)
+    return recorder.stop()
+
+
 # The wheel scrolls the editing area 3 px a notch; from the top, this many notches bring C5 into view.
 WHEEL_NOTCHES = 150
 WHEEL_PIXELS = 3
@@ -80,44 +321,74 @@ def editor_point(screen, editor, key, beat):
 
 def scenario(args, session, screen):
     session.start_pulse()
-    recorder = Recorder(session, os.path.join(args.out, "monitor.raw"))
     stderr_path = os.path.join(args.out, "stderr.txt")
     process, wid, _ = start_program(session, args.program, stderr_path)
     wait_until("the first show", lambda: window_title(session, wid) == "Vellophone Studio [untitled]", timeout=60)
     screen.xdotool("windowsize", "--sync", wid, "1800", "1150")
 
-    # The rack row's context menu: "Piano roll".
     try:
-        row = wait_until("the first rack row", lambda: screen.find("check box", "Tone 1") or screen.find("push button", "Tone 1"), timeout=30)
+        frame = open_roll(screen, wid, "Tone 1")
     except Failure:
         log(screen.dump())
         raise
-    area = extents(screen, row)
-    log("rack row at %d,%d %dx%d" % (area.x, area.y, area.width, area.height))
-    screen.xdotool("windowfocus", "--sync", wid)
-    screen.xdotool("mousemove", "--sync", str(area.x + area.width // 2), str(area.y + area.height // 2))
-    time.sleep(0.2)
-    screen.xdotool("click", "3")
-    # The menu runs modally, out of the screen reader's reach: its first entry is "Piano roll".
-    time.sleep(0.5)
-    screen.xdotool("key", "Down")
-    screen.xdotool("key", "Return")
-    frame = wait_until("the piano roll", lambda: screen.find("frame", "Tone 1: Piano Roll") or
-                       find_named(screen, "Tone 1: Piano Roll"), timeout=30)
-    check(frame is not None, 'the roll opened titled "Tone 1: Piano Roll"')
-    time.sleep(0.5)
     editor = wait_until("the editing area", lambda: find_named(screen, "Timeline", frame), timeout=10)
     check(find_named(screen, "Piano keys", frame) is not None, "the keys column is named for screen readers")
     check(find_named(screen, "Note velocities", frame) is not None, "the velocity lane is named")
 
-    # The arpeggio, one beat apart.
+    # C5 E5 F5, one beat apart.
     scroll_to_known_height(screen, editor)
-    for beat, key in enumerate(ARPEGGIO):
+    for beat, key in enumerate((60, 64, 65)):
         x, y = editor_point(screen, editor, key, float(beat))
         screen.xdotool("mousemove", "--sync", str(x), str(y))
         screen.xdotool("click", "1")
         time.sleep(0.15)
-    screen.screenshot(os.path.join(args.out, "arpeggio.png"))
+
+    # F5 dragged two rows up by its body: G5. The body follows the (snapped) mouse time, so it is held
+    # just past its start edge.
+    fx, fy = editor_point(screen, editor, 65, 2.0)
+    drag(screen, [(fx, fy), (fx, fy - ROW_HEIGHT), (fx, fy - 2 * ROW_HEIGHT)])
+    # G5's end edge, at beat 3, dragged to beat 3.5.
+    gx, gy = editor_point(screen, editor, 67, 3.0)
+    end_x = gx - 6 - 2
+    drag(screen, [(end_x, gy), (end_x + 16, gy), (end_x + PIXELS_PER_BEAT // 2 + 3, gy)])
+
+    # With Snap off, E5 nudged a little late, off the grid; Snap on again.
+    snap = wait_until("the Snap box", lambda: screen.find("check box", "Snap", root=frame), timeout=10)
+    screen.click(snap)
+    time.sleep(0.2)
+    ex, ey = editor_point(screen, editor, 64, 1.0)
+    drag(screen, [(ex, ey), (ex + 1, ey)])
+    screen.click(snap)
+    time.sleep(0.2)
+    # A click on empty space clears the selection: Key on quantizes every note.
+    empty_x, empty_y = editor_point(screen, editor, 70, 6.0)
+    screen.xdotool("mousemove", "--sync", str(empty_x), str(empty_y))
+    screen.xdotool("click", "1")
+    time.sleep(0.2)
+    act(screen, frame, "Key on")
+    time.sleep(0.3)
+    screen.screenshot(os.path.join(args.out, "quantized.png"))
+
+    # E5's velocity bar pressed at half height: velocity 50.
+    lane = wait_until("the velocity lane", lambda: find_lane(screen, "Note velocities", frame), timeout=10)
+    area = extents(screen, lane)
+    log("velocity lane at %d,%d %dx%d" % (area.x, area.y, area.width, area.height))
+    screen.xdotool("mousemove", "--sync", str(area.x + PIXELS_PER_BEAT + 3), str(area.y + VELOCITY_LANE_Y))
+    screen.xdotool("click", "1")
+    time.sleep(0.3)
+    screen.screenshot(os.path.join(args.out, "velocity.png"))
+
+    # A bend of +0.5 at beat 0 in the pitch lane, then dragged back to none.
+    tab = wait_until("the pitch tab", lambda: screen.find("page tab", "Channel pitch", root=frame), timeout=10)
+    screen.click(tab)
+    pitch = wait_until("the pitch lane", lambda: find_lane(screen, "Channel pitch", frame), timeout=10)
+    area = extents(screen, pitch)
+    screen.xdotool("mousemove", "--sync", str(area.x + 2), str(area.y + PITCH_UP_Y))
+    screen.xdotool("click", "1")
+    time.sleep(0.3)
+    screen.screenshot(os.path.join(args.out, "bend.png"))
+    drag(screen, [(area.x + 2, area.y + PITCH_UP_Y), (area.x + 2, area.y + 48), (area.x + 2, area.y + PITCH_NONE_Y)])
+    screen.screenshot(os.path.join(args.out, "edited.png"))
 
     # A loop over the three beats, dragged on the ruler.
     ruler = find_named(screen, "Ruler", frame)
@@ -133,34 +404,46 @@ def scenario(args, session, screen):
     screen.xdotool("mouseup", "1")
     time.sleep(0.2)
 
-    # Play with the roll in front: the loop plays.
-    screen.click(wait_until("the Play button", lambda: screen.find("push button", "Play"), timeout=10))
-    wait_until("Play to turn into Pause", lambda: screen.find("push button", "Pause"), timeout=30)
-    time.sleep(2.0)
-    screen.screenshot(os.path.join(args.out, "looping.png"))
-    time.sleep(2.5)
-    screen.click(screen.find("push button", "Stop"))
-    wait_until("Play again", lambda: screen.find("push button", "Play"), timeout=30)
-    time.sleep(0.5)
-    samples = recorder.stop()
+    # Play with the roll in front: the loop plays, in tune (the bend went back to none).
+    samples = play_and_record(screen, session, os.path.join(args.out, "monitor.raw"), 4.5,
+                              shot=os.path.join(args.out, "looping.png"))
+    check_arpeggio(samples, "the looped arpeggio", passes=2)
 
-    # The three notes, in order and in tune: the first loud frame starts beat 0; each beat lasts half a
-    # second at the template's 120 beats per minute.
-    frames = len(samples) // 2
-    first = next((f for f in range(frames) if abs(samples[2 * f]) > 300), None)
-    check(first is not None, "the sink heard the arpeggio")
-    beat_frames = RATE // 2
-    for index, key in enumerate(ARPEGGIO):
-        begin = first + index * beat_frames + beat_frames // 5
-        count = beat_frames * 3 // 5
-        if begin + count > frames:
-            raise Failure("the recording ended before note %d" % (index + 1))
-        hz = measured_frequency(samples, begin, count)
-        cents = 1200.0 * math.log2(hz / key_hz(key)) if hz > 0 else float("inf")
-        log("note %d: heard %.2f Hz, expected %.2f Hz (%.1f cents)" % (index + 1, hz, key_hz(key), cents))
-        check(abs(cents) <= MAX_CENTS, "note %d (key %d) is in tune within %.0f cents" % (index + 1, key, MAX_CENTS))
+    # Saved as MIDI: the notes as edited.
+    saved = os.path.join(session.home, "arpeggio.mid")
+    screen.xdotool("windowfocus", "--sync", wid)
+    act(screen, frame, "Save")
+    wait_until("the save dialog", lambda: screen.find("dialog", "Save file"), timeout=30)
+    time.sleep(0.3)
+    screen.xdotool("type", "--delay", "5", saved)
+    screen.xdotool("key", "Return")
+    wait_until("the saved file", lambda: os.path.exists(saved) and os.path.getsize(saved) > 0, timeout=30)
+    notes = midi_notes(saved)
+    log("saved notes (key, start, length, velocity): %s" % notes)
+    check([note[0] for note in notes] == list(ARPEGGIO), "the file holds C5 E5 G5: F5 was dragged to G5")
+    check([note[1] for note in notes] == [0, TICKS_PER_BEAT, 2 * TICKS_PER_BEAT],
+          "the notes start on beats 0, 1 and 2: E5 was quantized back onto the grid")
+    check([note[2] for note in notes] == [TICKS_PER_BEAT, TICKS_PER_BEAT, 3 * TICKS_PER_BEAT // 2],
+          "G5 lasts a beat and a half: its end was dragged")
+    velocity = (EDITED_VELOCITY * 127 + 99) // 100
+    check([note[3] for note in notes] == [127, velocity, 127], "E5 keeps the velocity set in the lane")
 
-    # The drawn notes make the project modified: quitting asks, and No quits without saving.
+    # The first channel emptied and its roll closed; the file dropped on the second channel's rack row.
+    act(screen, frame, "New")
+    time.sleep(0.3)
+    act(screen, frame, "Close")
+    wait_until("the roll to close", lambda: screen.find("frame", "Tone 1: Piano Roll") is None, timeout=30)
+    target = wait_until("the rack row Tone 2",
+                        lambda: screen.find("check box", "Tone 2") or screen.find("push button", "Tone 2"), timeout=30)
+    drop_file(screen, session, args, saved, target)
+    open_roll_from_mini_roll(screen, wid, "Tone 2")
+    screen.screenshot(os.path.join(args.out, "dropped.png"))
+
+    # Played from the start: the second channel alone sounds the arpeggio.
+    samples = play_and_record(screen, session, os.path.join(args.out, "dropped-monitor.raw"), 2.5)
+    check_arpeggio(samples, "the dropped arpeggio")
+
+    # The edits make the project modified: quitting asks, and No quits without saving.
     screen.xdotool("windowfocus", "--sync", wid)
     screen.xdotool("key", "--clearmodifiers", "ctrl+q")
     time.sleep(1.0)
@@ -178,9 +461,11 @@ def scenario(args, session, screen):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
+    parser.add_argument("--drag-source", required=True)
     parser.add_argument("--out", required=True)
     args = parser.parse_args()
     args.program = os.path.abspath(args.program)
+    args.drag_source = os.path.abspath(args.drag_source)
     args.out = os.path.abspath(args.out)
     for tool in ("Xvfb", "dbus-daemon", "pulseaudio", "parec", "pactl", "xdotool", "import"):
         if shutil.which(tool) is None:

@@ -1,7 +1,10 @@
 // The piano roll on a large track: a full paint at 1920 x 1080 of 10,000 notes and 100 settings-change
-// markers, then a drag of 500 selected notes driven at 60 mouse moves a second. Prints the full paint's
-// worst time, the frames per second the drag sustains (moves handled and painted per second) and the undo
-// stack's growth over the drag (one merged step, not one per move).
+// markers, then a drag of 500 selected notes by 120 mouse moves, each handled and painted before the next.
+// Prints the full paint's median and worst time (and the first one's, which also takes the cached pictures'
+// memory from the system), the frames per second the drag sustains (moves handled and painted per second,
+// and the slowest frame), and what the undo stack gained over the drag: one merged step holding one change
+// per dragged note, not one per move. The machine is shared: the median is the figure to read.
+// BENCH_ROUNDS=1 prints each paint, BENCH_PARTS=1 each part's own full paint.
 #include "device/Application.h"
 #include "device/PumpedAudioBackend.h"
 #include "midi/FakeMIDIBackend.h"
@@ -11,6 +14,7 @@
 #include "model/Project.h"
 #include "ui/main/MainWindow.h"
 #include "ui/main/MdiArea.h"
+#include "ui/pianoroll/NoteDragCommand.h"
 #include "ui/pianoroll/PianoRollKeysWidget.h"
 #include "ui/pianoroll/PianoRollVelocitiesWidget.h"
 #include "ui/pianoroll/PianoRollWidget.h"
@@ -27,6 +31,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -34,6 +39,7 @@ constexpr int kNotes = 10000;
 constexpr int kMarkers = 100;
 constexpr int kSelected = 500;
 constexpr int kMoves = 120;
+constexpr int kPaintRounds = 9;
 
 } // namespace
 
@@ -46,8 +52,9 @@ int main(int argc, char** argv)
     MIDIInput::setBackend(new FakeMIDIBackend);
 
     Application app(argc, argv);
-    double paintMs = 0.0, fps = 0.0;
-    int stepsAdded = 0;
+    std::vector<double> paints;
+    double fps = 0.0, slowestMoveMs = 0.0;
+    int stepsAdded = 0, changesHeld = 0;
     {
         MainWindow window(nullptr, &app);
         app.setWindow(&window);
@@ -73,13 +80,15 @@ int main(int argc, char** argv)
         QCoreApplication::processEvents();
 
         GanttEditorWidget* editor = roll->ganttWidget()->editorWidget();
-        for (int round = 0; round < 5; ++round) {
+        for (int round = 0; round < kPaintRounds; ++round) {
             roll->doUpdate(0.0f, true);
             QElapsedTimer timer;
             timer.start();
             // The window's repaint paints every part that is stale: ruler, grid and notes, keys, lanes.
             roll->repaint();
-            paintMs = std::max(paintMs, timer.nsecsElapsed() / 1e6);
+            paints.push_back(timer.nsecsElapsed() / 1e6);
+            if (getenv("BENCH_ROUNDS"))
+                std::printf("round %d: %.1f ms\n", round, paints.back());
             if (getenv("BENCH_PARTS")) {
                 for (QWidget* part : {static_cast<QWidget*>(editor), static_cast<QWidget*>(roll->ganttWidget()->headerWidget()),
                                       static_cast<QWidget*>(roll->keysWidget()), static_cast<QWidget*>(roll->velocitiesWidget())}) {
@@ -112,19 +121,31 @@ int main(int argc, char** argv)
         QElapsedTimer timer;
         timer.start();
         for (int move = 1; move <= kMoves; ++move) {
+            const qint64 moveStart = timer.nsecsElapsed();
             QTest::mouseMove(editor, pointOf(float(move % 16) * 0.25f));
             editor->repaint();
             QCoreApplication::processEvents();
+            slowestMoveMs = std::max(slowestMoveMs, (timer.nsecsElapsed() - moveStart) / 1e6);
         }
         const double seconds = timer.nsecsElapsed() / 1e9;
         QTest::mouseRelease(editor, Qt::LeftButton, {}, pointOf(float(kMoves % 16) * 0.25f));
         fps = double(kMoves) / seconds;
         stepsAdded = app.undoStack()->count() - before;
+        if (stepsAdded > 0) {
+            const auto* drag = dynamic_cast<const NoteDragCommand*>(app.undoStack()->command(app.undoStack()->count() - 1));
+            changesHeld = drag ? drag->itemCount() : -1;
+        }
         app.setWindow(nullptr);
     }
     MIDIInput::destroy();
-    std::printf("piano roll: full paint of %d notes and %d markers at 1920x1080 %.1f ms (limit 20); "
-                "drag of %d of them %.0f moves/s painted (need 30), %d undo step(s) for %d moves\n",
-                kNotes, kMarkers, paintMs, kSelected, fps, stepsAdded, kMoves);
+    // The first paint after opening also takes the new cached pictures' memory from the system.
+    const double firstPaint = paints.front();
+    std::vector<double> later(paints.begin() + 1, paints.end());
+    std::sort(later.begin(), later.end());
+    std::printf("piano roll: full paint of %d notes and %d markers at 1920x1080 median %.1f ms, worst %.1f ms, "
+                "first %.1f ms (limit 20); drag of %d of them %.0f frames/s, slowest frame %.1f ms (need 30 fps); "
+                "%d undo step(s) holding %d note changes for %d moves (bounded: one per note)\n",
+                kNotes, kMarkers, later[later.size() / 2], later.back(), firstPaint, kSelected, fps, slowestMoveMs,
+                stepsAdded, changesHeld, kMoves);
     return 0;
 }

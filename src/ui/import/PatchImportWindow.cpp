@@ -5,6 +5,7 @@
 #include "model/BSON.h"
 #include "ui/import/PatchFiles.h"
 #include "ui/common/CommandHostOf.h"
+#include "ui/common/Drops.h"
 #include "ui/widgets/TableView.h"
 
 #include <QAbstractButton>
@@ -153,11 +154,7 @@ void PatchImportWindow::dragEnterEvent(QDragEnterEvent* event)
 
 void PatchImportWindow::dropEvent(QDropEvent* event)
 {
-    // Only the first file of a drop, and only a local one.
-    const QList<QUrl> urls = event->mimeData()->urls();
-    if (urls.isEmpty() || !urls.first().isLocalFile())
-        return;
-    const QString path = urls.first().toLocalFile();
+    const QString path = firstDroppedFile(event->mimeData());
     if (!path.isEmpty() && m_files.dropSuffixes.contains(QFileInfo(path).suffix()))
         load(path);
 }

@@ -11,6 +11,7 @@
 #include "midi/MIDIHeader.h"
 #include "model/BSON.h"
 #include "model/ROM.h"
+#include "ui/common/Drops.h"
 #include "ui/main/MdiArea.h"
 #include "ui/main/MdiSubWindow.h"
 #include "ui/pcm/PCMGlobalsWindow.h"
@@ -273,10 +274,9 @@ void MainWindow::dragEnterEvent(QDragEnterEvent* event)
 
 void MainWindow::dropEvent(QDropEvent* event)
 {
-    const QList<QUrl> urls = event->mimeData()->urls();
-    if (urls.isEmpty() || !urls.first().isLocalFile())
+    const QString path = firstDroppedFile(event->mimeData());
+    if (path.isEmpty())
         return;
-    const QString path = urls.first().toLocalFile();
     const QString suffix = QFileInfo(path).suffix();
     if (suffix == QLatin1String("vlp")) {
         if (load(path))

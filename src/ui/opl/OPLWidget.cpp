@@ -5,6 +5,7 @@
 #include "device/Application.h"
 #include "model/BSON.h"
 #include "ui/common/CommandHostOf.h"
+#include "ui/common/Drops.h"
 #include "ui_OPLWidget.h"
 
 #include <QDragEnterEvent>
@@ -19,19 +20,6 @@
 #include <QUndoStack>
 
 #include <memory>
-
-namespace {
-
-// The first local file of a drop, or an empty string when the drop names none.
-QString firstDroppedFile(const QMimeData* data)
-{
-    const QList<QUrl> urls = data->urls();
-    if (urls.isEmpty() || !urls.first().isLocalFile())
-        return QString();
-    return urls.first().toLocalFile();
-}
-
-} // namespace
 
 OPLWidget::OPLWidget(QWidget* parent, Application* application)
     : QWidget(parent)

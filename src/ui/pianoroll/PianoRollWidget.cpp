@@ -118,6 +118,8 @@ PianoRollWidget::PianoRollWidget(QWidget* parent, Application* application)
     connect(gantt, &GanttWidget::markerClicked, this, &PianoRollWidget::ganttMarkerClicked);
     connect(gantt, &GanttWidget::editorClicked, this, &PianoRollWidget::ganttEditorClicked);
     connect(gantt, &GanttWidget::itemChanged, this, &PianoRollWidget::ganttItemChanged);
+    // A drag step reports every selected note on its own: the roll repaints once after the last of them.
+    connect(gantt, &GanttWidget::itemChangesDone, this, &PianoRollWidget::repaintNotes);
     connect(gantt, &GanttWidget::itemReleased, this, &PianoRollWidget::ganttItemReleased);
     connect(gantt, &GanttWidget::contextMenuRequested, this, &PianoRollWidget::contextMenuRequested);
     connect(m_keys, &PianoRollKeysWidget::keyOn, this, &PianoRollWidget::keyOn);
@@ -387,7 +389,6 @@ void PianoRollWidget::ganttItemChanged(GanttItem* item, float toTime, int toRow,
         push(command);
         m_dragCommand = command;
     }
-    repaintNotes();
 }
 
 void PianoRollWidget::ganttItemReleased(const GanttItem* item)

@@ -15,6 +15,7 @@
 #include "model/FMChannelSettings.h"
 #include "model/Pattern.h"
 #include "model/Project.h"
+#include "ui/common/Drops.h"
 #include "ui/rack/RackSupport.h"
 
 #include <QActionGroup>
@@ -474,7 +475,7 @@ void ChannelWidget::dragEnterEvent(QDragEnterEvent* event)
 
 void ChannelWidget::dropEvent(QDropEvent* event)
 {
-    const QStringList paths = Rack::droppedPaths(event->mimeData());
+    const QStringList paths = droppedFiles(event->mimeData());
     if (paths.isEmpty())
         return;
     fromPath(paths.first());

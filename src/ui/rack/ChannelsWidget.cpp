@@ -16,6 +16,7 @@
 #include "model/ChannelSettings.h"
 #include "model/Project.h"
 #include "ui/rack/ChannelWidget.h"
+#include "ui/common/Drops.h"
 #include "ui/rack/RackSupport.h"
 #include "ui/rack/StepSequencerWidget.h"
 
@@ -339,7 +340,7 @@ void ChannelsWidget::dragEnterEvent(QDragEnterEvent* event)
 
 void ChannelsWidget::dropEvent(QDropEvent* event)
 {
-    const QStringList paths = Rack::droppedPaths(event->mimeData());
+    const QStringList paths = droppedFiles(event->mimeData());
     for (const QString& path : paths) {
         const QFileInfo info(path);
         const QString suffix = info.suffix();

@@ -5,9 +5,7 @@
 #include "model/Project.h"
 #include "ui/common/CommandHostOf.h"
 
-#include <QMimeData>
 #include <QUndoStack>
-#include <QUrl>
 
 #include <algorithm>
 
@@ -80,22 +78,6 @@ std::vector<int> stepValues(Application* application, int channel, bool velociti
         }
     }
     return values;
-}
-
-QStringList droppedPaths(const QMimeData* mime)
-{
-    QStringList paths;
-    if (!mime)
-        return paths;
-    const QList<QUrl> urls = mime->urls();
-    for (const QUrl& url : urls) {
-        if (!url.isLocalFile())
-            continue;
-        const QString path = url.toLocalFile();
-        if (!path.isEmpty() && !paths.contains(path))
-            paths.append(path);
-    }
-    return paths;
 }
 
 CommandHost* host(Application* application)

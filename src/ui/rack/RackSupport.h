@@ -11,7 +11,6 @@
 class Application;
 class CommandHost;
 class Project;
-class QMimeData;
 class QUndoCommand;
 
 namespace Rack {
@@ -44,8 +43,6 @@ Track::Item* itemStartingAt(const Track& track, int step);
 // for a step without one.
 std::vector<int> stepValues(Application* application, int channel, bool velocities);
 
-// The local files of a "text/uri-list" drop, in order, without duplicates; other URLs are left out.
-QStringList droppedPaths(const QMimeData* mime);
 
 // The host through which every edit command changes the project: the application's main window.
 CommandHost* host(Application* application);

@@ -378,6 +378,32 @@ TEST_F(PianoRollMenusTest, ShiftClickOnTheRulerPlacesASettingsChangeThatOpensAnd
     EXPECT_EQ(subWindow->size(), before);
 }
 
+TEST_F(PianoRollMenusTest, TheSettingsEditorGrowsASmallWindowAndDoneShrinksItBack)
+{
+    PianoRollWidget* roll = openRoll(3);
+    ASSERT_NE(roll, nullptr);
+    QMdiSubWindow* subWindow = window().area()->activeSubWindow();
+    Track::SettingsChange* change = track(roll).addSettingsChange(0.5f, project().getChannel(3).settings()->copy());
+    ASSERT_NE(change, nullptr);
+    window().doUpdate();
+    subWindow->resize(260, 200);
+    QCoreApplication::processEvents();
+    const QSize small = subWindow->size();
+    GanttHeaderWidget* ruler = roll->ganttWidget()->headerWidget();
+
+    QTest::mouseClick(ruler, Qt::LeftButton, Qt::ShiftModifier, QPoint(4 * 16 / 2 + 2, ruler->height() - 10));
+    ASSERT_EQ(roll->openSettingsChange(), change);
+    const QSize grown = subWindow->size();
+    EXPECT_GE(grown.width(), subWindow->minimumSizeHint().width());
+    EXPECT_GE(grown.height(), subWindow->minimumSizeHint().height());
+    EXPECT_TRUE(grown.width() > small.width() || grown.height() > small.height());
+
+    QTest::mouseClick(roll->settingsChangeWidget()->footer()->findChild<QPushButton*>("doneButton"), Qt::LeftButton);
+    EXPECT_EQ(roll->openSettingsChange(), nullptr);
+    EXPECT_EQ(subWindow->size(), small);
+    EXPECT_EQ(track(roll).settingsChanges().size(), 1);
+}
+
 TEST_F(PianoRollMenusTest, TheCursorFollowsThePatternOnlyWhereTheSongPlaysIt)
 {
     PianoRollWidget* roll = openRoll();
