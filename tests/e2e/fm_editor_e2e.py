@@ -1,0 +1,361 @@
+#!/usr/bin/env python3
+"""End to end: the FM patch editor of the real program under Xvfb, sounding through real PortAudio into a
+private PulseAudio null sink whose monitor is recorded; driven with real input events (xdotool) and read
+as a screen reader reads it (AT-SPI). The session set-up is the main window scenario's.
+
+Scenario: File > From template > FM + PSG; the rack's "FM 1" opens its editor "FM 1: FM". A drag turns the
+first operator's AR dial through several values: Edit then offers "Undo edit channel settings", and one
+undo puts AR back. The algorithm buttons step down to 0 and up through 1 to 7, the number and the diagram
+following each press. Three keys pressed with the mouse on the editor's keyboard light up there and sound
+on the sink at their pitch. Screenshots: the editor, its algorithms 4 and 7, a key held.
+"""
+
+import argparse
+import math
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from main_window_e2e import (RATE, Failure, Recorder, Screen, Session, check, log, start_program,  # noqa: E402
+                             wait_until, window_title)
+
+MAX_CENTS = 10.0
+# Keys played on the on-screen keyboard: A (440 Hz), E above it, A an octave up.
+KEYS = (57, 64, 69)
+# The colour of a held key.
+HELD_KEY = (255, 192, 192)
+AR_TARGET = 20
+
+
+def key_hz(key):
+    # Key 57 is A at 440 Hz.
+    return 440.0 * 2.0 ** ((key - 57) / 12.0)
+
+
+def walk(screen, root, predicate):
+    """Every showing accessible under root for which predicate holds."""
+    screen.pump()
+    found = []
+    stack = [root] if root else []
+    while stack:
+        node = stack.pop()
+        try:
+            if predicate(node) and node.getState().contains(screen.pyatspi.STATE_SHOWING):
+                found.append(node)
+            if node.getRoleName() in ("tree table", "table", "tree"):
+                continue
+            stack.extend(node.getChildAtIndex(i) for i in range(node.childCount))
+        except Exception:
+            continue
+    return found
+
+
+def named(screen, root, name):
+    found = walk(screen, root, lambda node: node.name == name)
+    return found[0] if found else None
+
+
+def extents(screen, node):
+    box = node.queryComponent().getExtents(screen.pyatspi.DESKTOP_COORDS)
+    return box.x, box.y, box.width, box.height
+
+
+def trigger(accessible):
+    try:
+        accessible.queryAction().doAction(0)
+    except Exception:
+        pass
+
+
+def value_of(node):
+    return int(round(node.queryValue().currentValue))
+
+
+def shot(screen, path, area, margin=4):
+    """A screenshot of one area of the screen."""
+    x, y, width, height = area
+    x, y = max(0, x - margin), max(0, y - margin)
+    subprocess.run(["import", "-window", "root", "-crop", "%dx%d+%d+%d" % (width + 2 * margin, height + 2 * margin,
+                                                                          x, y), "+repage", path],
+                   env=screen.session.env, check=True, stderr=subprocess.DEVNULL)
+    log("screenshot " + path)
+
+
+def pixel(screen, x, y):
+    text = subprocess.run(["import", "-window", "root", "-crop", "1x1+%d+%d" % (x, y), "-depth", "8", "txt:-"],
+                          env=screen.session.env, check=True, stdout=subprocess.PIPE,
+                          stderr=subprocess.DEVNULL).stdout.decode()
+    # "0,0: (255,192,192)  #FFC0C0  srgb(...)"
+    inside = text.splitlines()[-1].split("(", 1)[1].split(")", 1)[0]
+    return tuple(int(float(part)) for part in inside.split(",")[:3])
+
+
+# --- the dial ------------------------------------------------------------------------------------------
+
+def dial_point(area, value, maximum):
+    """Where the pointer turns a dial to a value: a dial without wrapping spans 300 degrees, from the lower
+    left (0) clockwise to the lower right (maximum)."""
+    x, y, width, height = area
+    angle = math.radians(240.0 - 300.0 * value / maximum)
+    radius = min(width, height) / 2.0 - 3
+    return (int(round(x + width / 2.0 + radius * math.cos(angle))),
+            int(round(y + height / 2.0 - radius * math.sin(angle))))
+
+
+def drag_dial(screen, dial, start, end, maximum):
+    area = extents(screen, dial)
+    step = 1 if end > start else -1
+    x, y = dial_point(area, start, maximum)
+    screen.xdotool("mousemove", "--sync", str(x), str(y))
+    screen.xdotool("mousedown", "1")
+    for value in range(start, end + step, step):
+        x, y = dial_point(area, value, maximum)
+        screen.xdotool("mousemove", "--sync", str(x), str(y))
+        time.sleep(0.02)
+    screen.xdotool("mouseup", "1")
+
+
+# --- the keyboard --------------------------------------------------------------------------------------
+
+WHITE_KEYS = (0, 2, 4, 5, 7, 9, 11)
+
+
+def key_point(area, key, first_octave=2):
+    """The middle of a white key's lower part, where no black key lies (the keyboard's geometry: a white
+    key is 0.15 of the height wide)."""
+    x, y, _, height = area
+    white = int(height * 0.15)
+    octave = key // 12 - first_octave
+    position = WHITE_KEYS.index(key % 12)
+    return x + octave * 7 * white + position * white + white // 2, y + height - 20
+
+
+# --- pitch ---------------------------------------------------------------------------------------------
+
+def mono(samples, first, count):
+    return [samples[2 * frame] for frame in range(first, first + count)]
+
+
+def difference(signal, lag, length):
+    return sum(abs(signal[i] - signal[i + lag]) for i in range(length))
+
+
+def measured_pitch(samples, first, count):
+    """The fundamental of any periodic tone (an FM patch is rich in harmonics): the lag of least difference
+    between the signal and itself finds one period coarsely; the least difference near many periods later
+    then makes the period exact."""
+    signal = mono(samples, first, count)
+    length = 2048
+    shortest, longest = RATE // 1500, RATE // 80
+    scores = [(difference(signal, lag, length), lag) for lag in range(shortest, longest)]
+    # The first deep dip is one period; later dips (its multiples) may be deeper, since a period is rarely a
+    # whole number of frames.
+    typical = sum(score for score, _ in scores) / len(scores)
+    first = next(index for index, (score, _) in enumerate(scores) if score <= 0.35 * typical)
+    while first + 1 < len(scores) and scores[first + 1][0] <= scores[first][0]:
+        first += 1
+    period = scores[first][1]
+    periods = max(1, (count - length - 4) // period - 1)
+    periods = min(periods, 40)
+    around = periods * period
+    window = max(2, periods)
+    fine = min((difference(signal, lag, length), lag) for lag in range(around - window, around + window + 1))
+    lag = fine[1]
+    # Parabolic refinement between neighbouring lags.
+    left, middle, right = (difference(signal, lag - 1, length), fine[0], difference(signal, lag + 1, length))
+    denominator = left - 2 * middle + right
+    shift = 0.5 * (left - right) / denominator if denominator else 0.0
+    return RATE * periods / (lag + shift)
+
+
+def loud_range(samples, threshold=400):
+    frames = len(samples) // 2
+    loud = [frame for frame in range(0, frames, 32) if abs(samples[2 * frame]) > threshold]
+    if not loud:
+        return None, None
+    return loud[0], loud[-1]
+
+
+# --- the scenario --------------------------------------------------------------------------------------
+
+def scenario(args, session, screen):
+    session.start_pulse()
+    stderr_path = os.path.join(args.out, "stderr.txt")
+    process, wid, _ = start_program(session, args.program, stderr_path)
+    wait_until("the first show", lambda: window_title(session, wid) == "Vellophone Studio [untitled]", timeout=60)
+    screen.xdotool("windowsize", "--sync", wid, "1900", "1150")
+    screen.xdotool("windowmove", "--sync", wid, "0", "0")
+
+    # File > From template > FM + PSG.
+    entry = wait_until("the FM + PSG entry", lambda: screen.find("menu item", "FM + PSG", showing=False), timeout=30)
+    trigger(entry)
+    try:
+        row = wait_until("the FM 1 row", lambda: screen.find("check box", "FM 1"), timeout=30)
+    except Failure:
+        log(screen.dump())
+        raise
+    check(screen.find("check box", "Tone 1") is not None, "the FM + PSG template has its PSG channels")
+    screen.click(row)
+    try:
+        frame = wait_until("the FM editor", lambda: screen.find("frame", "FM 1: FM"), timeout=10)
+    except Failure:
+        # The row was the selected one already: the click let it go, the next one selects it.
+        screen.click(row)
+        frame = wait_until("the FM editor", lambda: screen.find("frame", "FM 1: FM"), timeout=30)
+    check(True, 'the rack opened the editor "FM 1: FM"')
+    time.sleep(0.5)
+    editor_area = extents(screen, frame)
+    log("editor at %d,%d %dx%d" % editor_area)
+    shot(screen, os.path.join(args.out, "fm-editor.png"), editor_area)
+
+    operators = sorted(walk(screen, frame, lambda node: node.name.startswith("Operator ")),
+                       key=lambda node: extents(screen, node)[1])
+    check([node.name for node in operators] == ["Operator 1", "Operator 3", "Operator 2", "Operator 4"],
+          "the operators stand top to bottom as 1, 3, 2, 4")
+
+    # A drag turns the first operator's AR: one edit, undone in one step.
+    # The dial and the label under it share the name "AR".
+    dials = walk(screen, operators[0], lambda node: node.getRoleName() == "dial" and node.name == "AR")
+    check(len(dials) == 1, "operator 1 has its AR dial")
+    dial = dials[0]
+    before = value_of(dial)
+    log("AR before: %d" % before)
+    drag_dial(screen, dial, before, AR_TARGET, 31)
+    wait_until("AR to follow the drag", lambda: value_of(dial) == AR_TARGET, timeout=10)
+    check(True, "the drag turned AR from %d to %d" % (before, AR_TARGET))
+    check(named(screen, operators[0], str(AR_TARGET)) is not None, "the value under the dial reads %d" % AR_TARGET)
+    wait_until("the title to show the change", lambda: window_title(session, wid).endswith("*]"), timeout=10)
+    undo = wait_until("the undo entry", lambda: screen.find("menu item", "Undo edit channel settings", showing=False),
+                      timeout=10)
+    check(True, 'Edit shows "&Undo edit channel settings"')
+    trigger(undo)
+    wait_until("AR to come back", lambda: value_of(dial) == before, timeout=10)
+    check(True, "one undo put AR back to %d" % before)
+
+    # The algorithms: down to 0, then up through every one to 7.
+    previous = named(screen, frame, "Previous algorithm")
+    following = named(screen, frame, "Next algorithm")
+    check(previous is not None and following is not None, "the algorithm buttons are named")
+    px, py, pw, ph = extents(screen, previous)
+    nx = extents(screen, following)[0]
+    display = named(screen, frame, "Algorithm")
+    check(display is not None, "the diagram is named")
+
+    def algorithm_number():
+        labels = walk(screen, frame, lambda node: node.getRoleName() == "label")
+        for label in labels:
+            x, y, width, height = extents(screen, label)
+            centre = x + width // 2
+            if px + pw <= centre <= nx and y <= py + ph and y + height >= py:
+                return label.name
+        return None
+
+    start = algorithm_number()
+    log("algorithm at the start: %s" % start)
+    for _ in range(int(start)):
+        expected = str(int(algorithm_number()) - 1)
+        screen.click(previous)
+        wait_until("algorithm " + expected, lambda: algorithm_number() == expected, timeout=10)
+    check(algorithm_number() == "0", "Previous stepped down to algorithm 0")
+    seen = ["0"]
+    for number in range(1, 8):
+        screen.click(following)
+        wait_until("algorithm %d" % number, lambda: algorithm_number() == str(number), timeout=10)
+        seen.append(algorithm_number())
+        if number in (4, 7):
+            time.sleep(0.3)
+            shot(screen, os.path.join(args.out, "algorithm-%d.png" % number), extents(screen, display))
+    check(seen == [str(n) for n in range(8)], "Next stepped through the algorithms 0 to 7")
+    shot(screen, os.path.join(args.out, "fm-editor-algorithm-7.png"), extents(screen, frame))
+
+    # Keys played with the mouse on the editor's keyboard light up and sound at their pitch.
+    keyboard = named(screen, frame, "Keyboard")
+    check(keyboard is not None, "the keyboard is named")
+    keys_area = extents(screen, keyboard)
+    log("keyboard at %d,%d %dx%d" % keys_area)
+    for key in KEYS:
+        x, y = key_point(keys_area, key)
+        recorder = Recorder(session, os.path.join(args.out, "key-%d.raw" % key))
+        time.sleep(0.3)
+        screen.xdotool("mousemove", "--sync", str(x), str(y))
+        screen.xdotool("mousedown", "1")
+        time.sleep(0.4)
+        colour = pixel(screen, x, y)
+        if key == KEYS[0]:
+            shot(screen, os.path.join(args.out, "key-held.png"), keys_area)
+        time.sleep(0.6)
+        screen.xdotool("mouseup", "1")
+        time.sleep(0.6)
+        samples = recorder.stop()
+        check(all(abs(a - b) <= 8 for a, b in zip(colour, HELD_KEY)),
+              "key %d shows held while pressed (colour %s)" % (key, colour))
+        check(pixel(screen, x, y) == (255, 255, 255), "key %d shows released after the release" % key)
+        first, last = loud_range(samples)
+        check(first is not None, "the sink heard key %d" % key)
+        log("key %d heard for %.2f s" % (key, (last - first) / RATE))
+        begin = first + RATE // 10
+        count = min(RATE // 4, last - begin)
+        check(count > RATE // 10, "key %d sounded long enough to measure" % key)
+        hz = measured_pitch(samples, begin, count)
+        cents = 1200.0 * math.log2(hz / key_hz(key)) if hz > 0 else float("inf")
+        log("key %d: heard %.2f Hz, expected %.2f Hz (%.1f cents)" % (key, hz, key_hz(key), cents))
+        check(abs(cents) <= MAX_CENTS, "key %d is in tune within %.0f cents" % (key, MAX_CENTS))
+
+    quit_discarding(screen, process, wid, stderr_path)
+
+
+def quit_discarding(screen, process, wid, stderr_path):
+    """Quits; the edited project asks whether to save it, and No is the answer."""
+    screen.xdotool("windowfocus", "--sync", wid)
+    screen.xdotool("key", "--clearmodifiers", "ctrl+q")
+    try:
+        no = wait_until("the save question", lambda: screen.find("push button", "No"), timeout=10)
+        screen.click(no)
+    except Failure:
+        pass
+    try:
+        code = process.wait(60)
+    except subprocess.TimeoutExpired:
+        raise Failure("the program did not quit")
+    with open(stderr_path, "rb") as handle:
+        errors = handle.read().decode(errors="replace")
+    check(code == 0, "the program quit with exit code 0 (got %s)" % code)
+    check("ERROR: AddressSanitizer" not in errors and "runtime error" not in errors, "no sanitizer report")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--out", required=True)
+    args = parser.parse_args()
+    args.program = os.path.abspath(args.program)
+    args.out = os.path.abspath(args.out)
+    for tool in ("Xvfb", "dbus-daemon", "pulseaudio", "parec", "pactl", "xdotool", "import"):
+        if shutil.which(tool) is None:
+            log("missing tool: %s (scripts/install-deps.sh installs it)" % tool)
+            return 1
+    os.makedirs(args.out, exist_ok=True)
+    root = tempfile.mkdtemp(prefix="vello-e2e-fm-")
+    session = Session(root)
+    try:
+        session.start_display()
+        session.start_bus()
+        screen = Screen(session, os.path.basename(args.program))
+        scenario(args, session, screen)
+    except Failure as failure:
+        log("FAILED: %s" % failure)
+        return 1
+    finally:
+        session.stop()
+        shutil.rmtree(root, ignore_errors=True)
+    log("all end-to-end checks passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
