@@ -16,7 +16,7 @@ public:
 
     // Marks the cached picture stale; the caller schedules the repaint.
     void setNeedsFullPaint();
-    // Renders the whole widget into a new pixmap the caller owns.
+    // Renders the whole widget into a new pixmap the caller owns. Not from inside a paint event.
     QPixmap* getFullRender();
 
 protected:
@@ -27,7 +27,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void refreshCache();
+
     bool m_needsFullPaint = true;
     bool m_rendering = false;
+    bool m_refreshQueued = false;
     QPixmap* m_cachedRender = nullptr;
 };

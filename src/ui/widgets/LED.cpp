@@ -16,7 +16,9 @@ void LED::setOn(bool on)
     lit = on;
     // Owners name each lamp for screen readers; its state is read as the description.
     setAccessibleDescription(on ? tr("On") : tr("Off"));
-    repaint();
+    // Scheduled, not drawn now: owners set lamps while other widgets paint, and a paint from inside a
+    // paint recurses.
+    update();
 }
 
 QRect LED::lampRect() const

@@ -17,7 +17,9 @@ RectLED::RectLED(QWidget* parent, const QColor& color, const QColor& selectedCol
 void RectLED::setSelected(bool selected)
 {
     isSelected = selected;
-    repaint();
+    // Scheduled, not drawn now: owners set lamps while other widgets paint, and a paint from inside a
+    // paint recurses.
+    update();
 }
 
 void RectLED::setOnFunction(std::function<bool()> on)
