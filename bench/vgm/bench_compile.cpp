@@ -1,9 +1,10 @@
 // Compile time of a busy 5-minute song for every device profile, of the same song four times as long, and of
 // one whose patterns are four times as long (with as many more instrument changes and bends).
 //
-//   bench_compile [output folder]
+//   bench_compile [--only=<profile>] [--runs=N] [output folder]
 //
-// With a folder, each profile's compiled file of the 5-minute song is written there as <profile>.vgm.
+// With a folder, each profile's compiled file of the 5-minute song is written there as <profile>.vgm. --only
+// times one profile (for a profiler); --runs sets how many runs each figure is the best of (5).
 #include "model/FMChannelSettings.h"
 #include "model/MelodyChannelSettings.h"
 #include "model/NoiseChannelSettings.h"
@@ -19,8 +20,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <tuple>
+#include <utility>
 
 namespace {
 
@@ -127,19 +131,29 @@ double cpuMs()
     return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
-// Best of a few runs, in milliseconds of CPU time.
-double timeCompile(Project& project, const Vellophone_Studio::Profile& profile, QByteArray* file, int runs)
+double compileMs(Project& project, const Vellophone_Studio::Profile& profile, QByteArray* file)
 {
-    double best = 1e30;
+    const double begin = cpuMs();
+    VGMStream stream(profile);
+    QByteArray compiled = stream.compile(project, true, nullptr, -1.0f, -1.0f, 0.0f, nullptr);
+    const double ms = cpuMs() - begin;
+    if (file)
+        *file = std::move(compiled);
+    return ms;
+}
+
+// The best of a few runs of each of two songs, in milliseconds of CPU time. The runs alternate, so a busy
+// moment on the shared machine falls on both songs alike, and each song gets as many runs (the best of more
+// would favour one).
+std::pair<double, double> timePair(Project& song, Project& other, const Vellophone_Studio::Profile& profile,
+                                   QByteArray* file, int runs)
+{
+    double best = 1e30, otherBest = 1e30;
     for (int run = 0; run < runs; ++run) {
-        const double begin = cpuMs();
-        VGMStream stream(profile);
-        QByteArray compiled = stream.compile(project, true, nullptr, -1.0f, -1.0f, 0.0f, nullptr);
-        best = std::min(best, cpuMs() - begin);
-        if (file)
-            *file = compiled;
+        best = std::min(best, compileMs(song, profile, run == 0 ? file : nullptr));
+        otherBest = std::min(otherBest, compileMs(other, profile, nullptr));
     }
-    return best;
+    return {best, otherBest};
 }
 
 int countNotes(const Project& project)
@@ -155,6 +169,18 @@ int countNotes(const Project& project)
 
 int main(int argc, char** argv)
 {
+    QString only;
+    QString folder;
+    int runs = 5;
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (arg.startsWith(QLatin1String("--only=")))
+            only = arg.mid(7);
+        else if (arg.startsWith(QLatin1String("--runs=")))
+            runs = std::max(1, arg.mid(7).toInt());
+        else
+            folder = arg;
+    }
     QTemporaryDir dir;
     const QString romPath = writeRom(dir.filePath("drums.rom"));
     const int placements = (5 * 60 * kTempo / 60 + kPatternBeats - 1) / kPatternBeats; // 5 minutes
@@ -170,21 +196,24 @@ int main(int argc, char** argv)
 
     double genesisMs = 0.0;
     for (const Named& p : kProfiles) {
+        if (!only.isEmpty() && only != QLatin1String(p.name))
+            continue;
         QByteArray file;
-        // As many runs of each: the best of more runs would favour the short song.
-        const double ms = timeCompile(song, p.profile, &file, 3);
-        const double longMs = timeCompile(longSong, p.profile, nullptr, 3);
+        const auto [ms, longMs] = timePair(song, longSong, p.profile, &file, runs);
         std::printf("%-12s %8.2f ms  (4x song: %8.2f ms, ratio %.2f)  %lld bytes\n", p.name, ms, longMs, longMs / ms,
                     (long long)file.size());
         if (p.profile == Vellophone_Studio::GenesisPreset)
             genesisMs = ms;
-        if (argc > 1) {
-            QFile out(QDir(QString::fromLocal8Bit(argv[1])).filePath(QString::fromLatin1(p.name) + ".vgm"));
+        if (!folder.isEmpty()) {
+            QFile out(QDir(folder).filePath(QString::fromLatin1(p.name) + ".vgm"));
             if (out.open(QIODevice::WriteOnly))
                 out.write(file);
         }
     }
-    const double longPatternsMs = timeCompile(longPatterns, Vellophone_Studio::GenesisPreset, nullptr, 3);
+    if (!only.isEmpty() && only != QLatin1String("genesis"))
+        return 0;
+    double longPatternsMs = 0.0;
+    std::tie(genesisMs, longPatternsMs) = timePair(song, longPatterns, Vellophone_Studio::GenesisPreset, nullptr, runs);
     std::printf("genesis, patterns 4x as long: %8.2f ms, ratio %.2f\n", longPatternsMs, longPatternsMs / genesisMs);
     // Last line: Genesis milliseconds per song, and seconds of music per millisecond of compile.
     std::printf("compile: %.2f ms, %.2f\n", genesisMs, seconds / genesisMs);

@@ -105,17 +105,23 @@ void VGMFile::finish(QByteArray& file, const Project& project, const Vellophone_
 
 void VGMFile::adviseLarge(QByteArray& buffer)
 {
+    adviseLarge(buffer.data(), size_t(buffer.capacity()));
+}
+
+void VGMFile::adviseLarge(void* data, size_t bytes)
+{
 #ifdef __linux__
     constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
-    if (buffer.capacity() < qsizetype(2 * kHugePage))
+    if (!data || bytes < size_t(2 * kHugePage))
         return;
-    const auto begin = reinterpret_cast<uintptr_t>(buffer.data());
+    const auto begin = reinterpret_cast<uintptr_t>(data);
     const uintptr_t from = (begin + kHugePage - 1) & ~(kHugePage - 1);
-    const uintptr_t to = (begin + uintptr_t(buffer.capacity())) & ~(kHugePage - 1);
+    const uintptr_t to = (begin + uintptr_t(bytes)) & ~(kHugePage - 1);
     // Only a hint: where huge pages are off or the range cannot take them, nothing changes.
     if (to > from)
         madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
 #else
-    Q_UNUSED(buffer);
+    Q_UNUSED(data);
+    Q_UNUSED(bytes);
 #endif
 }

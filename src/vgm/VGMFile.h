@@ -39,4 +39,6 @@ public:
     // Asks the system to back a large buffer that is written once, front to back, with huge pages where it can:
     // first touches of fresh memory are what such a buffer costs, and this makes them hundreds of times fewer.
     static void adviseLarge(QByteArray& buffer);
+    // The same for bytes of reserved, not yet written memory.
+    static void adviseLarge(void* data, size_t bytes);
 };

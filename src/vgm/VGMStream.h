@@ -3,6 +3,8 @@
 #include "model/ROM.h"
 #include "settings/VellophoneStudio.h"
 #include "vgm/AY8910Encoder.h"
+#include "vgm/ItemArena.h"
+#include "vgm/LargeMemory.h"
 #include "vgm/StreamItem.h"
 #include "vgm/VoicePools.h"
 #include "vgm/YM2413Encoder.h"
@@ -193,8 +195,43 @@ public:
 
 
 private:
-    // Note items by pattern instance: (track, placement).
-    using NotesByInstance = std::map<std::pair<const Track*, float>, QList<StreamNoteItem*>>;
+    // A new item: in the running compile's arena, else on the heap for the caller to delete.
+    template <class Item, class... Args>
+    Item* makeItem(Args&&... args)
+    {
+        return vgm::createItem<Item>(m_arena, std::forward<Args>(args)...);
+    }
+    // Makes every item in arena until it goes out of scope.
+    class ArenaScope;
+
+    // Note items by pattern instance (track, placement), each instance's in list order. All of them in one
+    // array, counted out before it is filled: a list per instance growing with the song would take fresh
+    // memory piece by piece.
+    class NotesByInstance
+    {
+    public:
+        struct Span {
+            StreamNoteItem* const* data = nullptr;
+            size_t count = 0;
+            StreamNoteItem* const* begin() const { return data; }
+            StreamNoteItem* const* end() const { return data + count; }
+            size_t size() const { return count; }
+            StreamNoteItem* operator[](size_t i) const { return data[i]; }
+            StreamNoteItem* first() const { return data[0]; }
+        };
+        // The instance's notes; none for an instance without notes.
+        Span find(const Track* track, float placement) const
+        {
+            const auto found = ranges.find({track, placement});
+            if (found == ranges.end())
+                return {};
+            return {notes.data() + found->second.first, found->second.second - found->second.first};
+        }
+
+        // Begin and end in notes of each instance.
+        std::map<std::pair<const Track*, float>, std::pair<size_t, size_t>> ranges;
+        std::vector<StreamNoteItem*, vgm::LargeAllocator<StreamNoteItem*>> notes;
+    };
     static NotesByInstance indexNotes(const QList<StreamItem*>& items);
     void applySettingsChanges(float placement, const Pattern& pattern, const NotesByInstance& index);
     // An instrument loaded into a voice in the middle of a note.
@@ -243,4 +280,6 @@ private:
 
     std::unique_ptr<ROM::File> m_romFile;
     QString m_pcmStatus;
+    // Set while a compile runs: its items live in the arena and go with it.
+    vgm::ItemArena* m_arena = nullptr;
 };

@@ -10,6 +10,7 @@
 #include "model/ToneChannelSettings.h"
 #include "model/Track.h"
 #include "vgm/GD3.h"
+#include "vgm/ItemOrder.h"
 #include "vgm/PCMMix.h"
 #include "vgm/VGMFile.h"
 
@@ -86,9 +87,7 @@ struct SortKey {
 template <class T>
 QList<T*> sortedByTime(const QList<T*>& list)
 {
-    QList<T*> copy = list;
-    std::stable_sort(copy.begin(), copy.end(), [](const T* a, const T* b) { return a->time() < b->time(); });
-    return copy;
+    return vgm::ItemOrder::byTime(list);
 }
 
 // A track's settings changes that load something, in song time, ascending (list order at equal times).
@@ -109,7 +108,53 @@ std::vector<TimedSettings> changesInSongTime(float placement, const Track* track
     return changes;
 }
 
+// Room for about as many items as a compile of these placements makes: every note twice (its note-off),
+// every bend and instrument change, and an eighth more for the instruments the voices load. Reserved before
+// the list is first written, so a long song's list gets huge pages and never moves while it grows.
+void reserveItems(QList<VGMStream::StreamItem*>& items, const Project& project, const Pattern* only)
+{
+    qsizetype count = 64;
+    auto addPattern = [&](const Pattern& pattern) {
+        for (const Track* track : pattern.tracks()) {
+            if (track)
+                count += 2 * track->items().size() + track->pitchChanges().size() + track->settingsChanges().size();
+        }
+    };
+    if (only) {
+        addPattern(*only);
+    } else {
+        for (const Playlist::Item* placed : project.playlist().items()) {
+            if (const Pattern* pattern = project.getPattern(placed->pattern()))
+                addPattern(*pattern);
+        }
+    }
+    count += count / 8;
+    items.reserve(count);
+    VGMFile::adviseLarge(items.data(), size_t(items.capacity()) * sizeof(VGMStream::StreamItem*));
+}
+
 } // namespace
+
+class VGMStream::ArenaScope
+{
+public:
+    ArenaScope(VGMStream& stream, vgm::ItemArena& arena)
+        : m_stream(stream)
+    {
+        m_stream.m_arena = &arena;
+        m_stream.m_voices.setArena(&arena);
+    }
+    ~ArenaScope()
+    {
+        m_stream.m_arena = nullptr;
+        m_stream.m_voices.setArena(nullptr);
+    }
+    ArenaScope(const ArenaScope&) = delete;
+    ArenaScope& operator=(const ArenaScope&) = delete;
+
+private:
+    VGMStream& m_stream;
+};
 
 void VGMStream::processProject(const Project& project, QList<StreamItem*>& items, float start, float end)
 {
@@ -127,19 +172,19 @@ void VGMStream::processProject(const Project& project, QList<StreamItem*>& items
     auto taken = [&](float time) { return std::isfinite(time) && (!range || (start <= time && time <= end)); };
     for (const auto* change : playlist.lfoChanges())
         if (taken(change->time()))
-            items.append(new StreamLFOItem(change->time(), change->mode()));
+            items.append(makeItem<StreamLFOItem>(change->time(), change->mode()));
     for (const auto* change : playlist.noiseFrequencyChanges())
         if (taken(change->time()))
-            items.append(new StreamNoiseFrequencyItem(change->time(), change->frequency()));
+            items.append(makeItem<StreamNoiseFrequencyItem>(change->time(), change->frequency()));
     for (const auto* change : playlist.envelopeFrequencyChanges())
         if (taken(change->time()))
-            items.append(new StreamEnvelopeFrequencyItem(change->time(), change->frequency()));
+            items.append(makeItem<StreamEnvelopeFrequencyItem>(change->time(), change->frequency()));
     for (const auto* change : playlist.envelopeShapeChanges())
         if (taken(change->time()))
-            items.append(new StreamEnvelopeShapeItem(change->time(), change->shape()));
+            items.append(makeItem<StreamEnvelopeShapeItem>(change->time(), change->shape()));
     for (const auto* change : playlist.userToneChanges())
         if (taken(change->time()))
-            items.append(new StreamUserToneItem(change->time(), change->userTone()));
+            items.append(makeItem<StreamUserToneItem>(change->time(), change->userTone()));
 }
 
 void VGMStream::processPattern(float placement, const Project& project, const Pattern& pattern,
@@ -175,7 +220,7 @@ void VGMStream::processTrack(float placement, const Channel& channel, const Trac
             if (t + note.duration() > end)
                 note.setDuration(end - t);
         }
-        auto* item = new StreamNoteItem(t, channel.type(), track, note, settings);
+        auto* item = makeItem<StreamNoteItem>(t, channel.type(), track, note, settings);
         item->setPlacement(placement);
         items.append(item);
     }
@@ -183,8 +228,8 @@ void VGMStream::processTrack(float placement, const Channel& channel, const Trac
         const float t = placement + change->time();
         if (!std::isfinite(t) || (range && (start > t || t >= end)))
             continue;
-        auto* item = new StreamPitchItem(t, channel.type(), track, change->pitch(), settings->pitchRange(),
-                                         settings->octaveOffset());
+        auto* item = makeItem<StreamPitchItem>(t, channel.type(), track, change->pitch(), settings->pitchRange(),
+                                               settings->octaveOffset());
         item->setPlacement(placement);
         items.append(item);
     }
@@ -193,9 +238,47 @@ void VGMStream::processTrack(float placement, const Channel& channel, const Trac
 VGMStream::NotesByInstance VGMStream::indexNotes(const QList<StreamItem*>& items)
 {
     NotesByInstance index;
+    // Each note's instance, numbered as first met; a track's notes of one placement mostly follow each other
+    // in the list, so the instance is looked up again only when it changes.
+    std::map<std::pair<const Track*, float>, uint32_t> numbers;
+    std::vector<size_t> counts;
+    std::vector<uint32_t, vgm::LargeAllocator<uint32_t>> numberOf;
+    numberOf.reserve(size_t(items.size()));
+    bool first = true;
+    std::pair<const Track*, float> instance{nullptr, 0.0f};
+    uint32_t number = 0;
+    for (const StreamItem* item : items) {
+        const auto* note = itemAs<StreamNoteItem>(item);
+        if (!note)
+            continue;
+        const std::pair<const Track*, float> own{note->track(), note->placement()};
+        // Placements compare as the map compares them.
+        if (first || own.first != instance.first || own.second < instance.second || instance.second < own.second) {
+            first = false;
+            instance = own;
+            const auto [entry, added] = numbers.try_emplace(own, uint32_t(counts.size()));
+            if (added)
+                counts.push_back(0);
+            number = entry->second;
+        }
+        ++counts[number];
+        numberOf.push_back(number);
+    }
+
+    // Each instance's stretch of the array, then the notes into it in list order.
+    std::vector<size_t> next(counts.size());
+    size_t total = 0;
+    for (size_t i = 0; i < counts.size(); ++i) {
+        next[i] = total;
+        total += counts[i];
+    }
+    for (const auto& [key, own] : numbers)
+        index.ranges.emplace_hint(index.ranges.end(), key, std::make_pair(next[own], next[own] + counts[own]));
+    index.notes.resize(total);
+    size_t noteIndex = 0;
     for (StreamItem* item : items) {
         if (auto* note = itemAs<StreamNoteItem>(item))
-            index[{note->track(), note->placement()}].append(note);
+            index.notes[next[numberOf[noteIndex++]]++] = note;
     }
     return index;
 }
@@ -221,15 +304,15 @@ void VGMStream::applySettingsChanges(float placement, const Pattern& pattern, co
         if (!track || track->settingsChanges().isEmpty())
             continue;
         // Only this instance's notes: another placement of the pattern measures from its own start.
-        const auto found = index.find({track, placement});
-        if (found == index.end())
+        const NotesByInstance::Span notes = index.find(track, placement);
+        if (notes.size() == 0)
             continue;
         // Song time of each change, ascending. A note takes the latest change at or before it; a binary
         // search per note keeps long tracks with many changes linear-logarithmic.
         const std::vector<TimedSettings> changes = changesInSongTime(placement, track);
         if (changes.empty())
             continue;
-        for (StreamNoteItem* note : found->second) {
+        for (StreamNoteItem* note : notes) {
             const auto after = std::upper_bound(changes.begin(), changes.end(), note->time(),
                                                 [](float time, const auto& change) { return time < change.first; });
             if (after != changes.begin())
@@ -245,10 +328,14 @@ void VGMStream::assignChannelsAndExpand(const Project& project, QList<StreamItem
     std::map<Voice, QList<StreamNoteItem*>> sounding;
     std::map<Voice, StreamPitchItem*> pending;
 
-    for (StreamItem* item : sortedByTime(items)) {
+    // By place, not by pointer: the loop appends to items.
+    vgm::ItemOrder::Entries order;
+    vgm::ItemOrder::byTime(items, order);
+    for (const vgm::ItemOrder::Entry& place : order) {
+        StreamItem* item = items[place.index];
         if (auto* note = itemAs<StreamNoteItem>(item)) {
             assignChannel(project, note, items);
-            auto* off = new StreamNoteItem(*note);
+            auto* off = makeItem<StreamNoteItem>(*note);
             const Voice voice{note->track(), note->placement()};
             sounding[voice].append(note);
             const auto waiting = pending.find(voice);
@@ -284,7 +371,7 @@ void VGMStream::assignChannelsAndExpand(const Project& project, QList<StreamItem
             // Every voice the track's notes still sound on bends with it.
             pitch->setChannel(notes.first()->channel());
             for (int i = 1; i < notes.size(); ++i) {
-                auto* copy = new StreamPitchItem(*pitch);
+                auto* copy = makeItem<StreamPitchItem>(*pitch);
                 copy->setChannel(notes[i]->channel());
                 items.append(copy);
             }
@@ -316,25 +403,44 @@ void VGMStream::reloadAfterMidNoteChanges(QList<StreamItem*>& items, const std::
         return;
     // Voice allocation chose later notes' voices by the instrument it had loaded there, before these
     // changes were known: the next note on a changed voice loads its own instrument again.
-    std::map<std::pair<int, int>, std::vector<const StreamNoteItem*>> notesByVoice;
-    for (const StreamItem* item : items) {
+    //
+    // Each voice's loads in time order; then the note-ons on those voices, in time order (list order at
+    // equal times), hand each waiting load the first note that starts after it. One sort of the notes'
+    // times, and no list per voice that grows with the song.
+    struct Voice {
+        std::vector<size_t> loads;
+        size_t waiting = 0;
+    };
+    std::map<std::pair<int, int>, Voice> voices;
+    for (size_t i = 0; i < loads.size(); ++i)
+        voices[{int(loads[i].type), loads[i].channel}].loads.push_back(i);
+    for (auto& [key, voice] : voices)
+        std::stable_sort(voice.loads.begin(), voice.loads.end(),
+                         [&loads](size_t a, size_t b) { return loads[a].time < loads[b].time; });
+
+    QList<const StreamNoteItem*> notes;
+    for (const StreamItem* item : std::as_const(items)) {
         const auto* note = itemAs<StreamNoteItem>(item);
-        if (note && note->on() && note->channel() >= 0)
-            notesByVoice[{int(note->type()), note->channel()}].push_back(note);
+        if (note && note->on() && note->channel() >= 0 && voices.count({int(note->type()), note->channel()}))
+            notes.append(note);
     }
-    for (auto& [voice, notes] : notesByVoice)
-        std::stable_sort(notes.begin(), notes.end(),
-                         [](const StreamNoteItem* a, const StreamNoteItem* b) { return a->time() < b->time(); });
+    vgm::ItemOrder::Entries order;
+    vgm::ItemOrder::byTime(notes, order);
+    std::vector<const StreamNoteItem*> nextNote(loads.size(), nullptr);
+    for (const vgm::ItemOrder::Entry& place : order) {
+        const StreamNoteItem* note = notes[place.index];
+        Voice& voice = voices.find({int(note->type()), note->channel()})->second;
+        for (; voice.waiting < voice.loads.size() && loads[voice.loads[voice.waiting]].time < note->time();
+             ++voice.waiting)
+            nextNote[voice.loads[voice.waiting]] = note;
+    }
+
     std::set<const StreamNoteItem*> reloaded;
-    for (const MidNoteLoad& load : loads) {
-        const auto voice = notesByVoice.find({int(load.type), load.channel});
-        if (voice == notesByVoice.end())
+    for (size_t i = 0; i < loads.size(); ++i) {
+        const StreamNoteItem* next = nextNote[i];
+        if (!next || !reloaded.insert(next).second)
             continue;
-        const auto next = std::upper_bound(voice->second.begin(), voice->second.end(), load.time,
-                                           [](float time, const StreamNoteItem* note) { return time < note->time(); });
-        if (next == voice->second.end() || !reloaded.insert(*next).second)
-            continue;
-        items.append(new StreamSettingsItem((*next)->time(), load.channel, (*next)->channelSettings(), 100));
+        items.append(makeItem<StreamSettingsItem>(next->time(), loads[i].channel, next->channelSettings(), 100));
     }
 }
 
@@ -345,10 +451,9 @@ void VGMStream::applySettingsChanges2(float placement, const Pattern& pattern, c
     for (const Track* track : tracks) {
         if (!track || track->settingsChanges().isEmpty())
             continue;
-        const auto found = index.find({track, placement});
-        if (found == index.end())
+        const NotesByInstance::Span notes = index.find(track, placement);
+        if (notes.size() == 0)
             continue;
-        const QList<StreamNoteItem*>& notes = found->second;
         const std::vector<TimedSettings> changes = changesInSongTime(placement, track);
         if (changes.empty())
             continue;
@@ -376,7 +481,7 @@ void VGMStream::applySettingsChanges2(float placement, const Pattern& pattern, c
             for (; group != inside.end() && group->first == changeIndex; ++group)
                 velocityByChannel.emplace(notes[group->second]->channel(), notes[group->second]->note().velocity());
             for (const auto& [channel, velocity] : velocityByChannel) {
-                items.append(new StreamSettingsItem(change.first, channel, change.second, velocity));
+                items.append(makeItem<StreamSettingsItem>(change.first, channel, change.second, velocity));
                 loads.push_back({notes.first()->type(), channel, change.first});
             }
         }
@@ -385,6 +490,40 @@ void VGMStream::applySettingsChanges2(float placement, const Pattern& pattern, c
 
 void VGMStream::sortItems(QList<StreamItem*>& items)
 {
+    // The key of each item, read once in list order: time, then rank, then (notes only) the voice, 11 bits
+    // below the time. Equal keys keep list order, as a radix sort keeps it.
+    constexpr int kChannelBits = 8;
+    constexpr int kRankBits = 3;
+    vgm::ItemOrder::Entries entries;
+    vgm::ItemOrder::reserve(entries, size_t(items.size()));
+    bool radix = items.size() < qsizetype(UINT32_MAX);
+    bool inOrder = true;
+    for (qsizetype i = 0; i < items.size() && radix; ++i) {
+        int channel = 0;
+        const int rank = rankOf(items[i], channel);
+        const bool note = rank == kNoteOnRank || rank == kNoteOffRank;
+        uint32_t time = 0;
+        // A voice outside the field, or a time that is not a number, is left to the comparison sort.
+        radix = vgm::ItemOrder::timeKey(items[i]->time(), time) && (!note || (channel >= -1 && channel < 255));
+        const uint64_t key = (uint64_t(time) << (kRankBits + kChannelBits)) | (uint64_t(rank) << kChannelBits)
+            | uint64_t(note ? channel + 1 : 0);
+        if (i > 0 && key < entries.back().key)
+            inOrder = false;
+        entries.push_back({key, uint32_t(i)});
+    }
+    if (radix) {
+        // The second sort of a compile mostly finds the list in order already.
+        if (inOrder)
+            return;
+        vgm::ItemOrder::sort(entries, 32 + kRankBits + kChannelBits);
+        // The items in their new order, through the entries' own room: no second list of the whole song.
+        for (vgm::ItemOrder::Entry& entry : entries)
+            entry.key = uint64_t(reinterpret_cast<uintptr_t>(items[entry.index]));
+        for (qsizetype i = 0; i < items.size(); ++i)
+            items[i] = reinterpret_cast<StreamItem*>(uintptr_t(entries[size_t(i)].key));
+        return;
+    }
+
     std::vector<SortKey> keys;
     keys.reserve(size_t(items.size()));
     for (int i = 0; i < int(items.size()); ++i) {
@@ -393,13 +532,14 @@ void VGMStream::sortItems(QList<StreamItem*>& items)
         const bool note = rank == kNoteOnRank || rank == kNoteOffRank;
         keys.push_back({items[i]->time(), rank, note ? channel : 0, i});
     }
-    // The second sort of a compile mostly finds the list in order already.
     if (std::is_sorted(keys.begin(), keys.end()))
         return;
     std::sort(keys.begin(), keys.end());
-    const QList<StreamItem*> unsorted = items;
-    for (int i = 0; i < int(keys.size()); ++i)
-        items[i] = unsorted[keys[size_t(i)].index];
+    QList<StreamItem*> sorted;
+    sorted.reserve(items.size());
+    for (const SortKey& key : keys)
+        sorted.append(items[key.index]);
+    items = std::move(sorted);
 }
 
 void VGMStream::pad(QList<StreamItem*>& items, float time)
@@ -420,16 +560,16 @@ void VGMStream::mergeSorted(QList<StreamItem*>& items, QList<StreamItem*> extra,
             : std::upper_bound(items.cbegin(), items.cend(), item, sortsBefore);
         at.push_back(position - items.cbegin());
     }
-    QList<StreamItem*> merged;
-    merged.reserve(items.size() + extra.size());
-    qsizetype from = 0;
-    for (qsizetype i = 0; i < extra.size(); ++i) {
-        merged.append(items.cbegin() + from, items.cbegin() + at[size_t(i)]);
-        merged.append(extra[i]);
-        from = at[size_t(i)];
+    // In place, from the back: each stretch of the list moves once, up by the extra items before it.
+    const qsizetype count = items.size();
+    items.resize(count + extra.size());
+    qsizetype end = count;
+    for (qsizetype i = extra.size() - 1; i >= 0; --i) {
+        const qsizetype from = at[size_t(i)];
+        std::move_backward(items.begin() + from, items.begin() + end, items.begin() + end + i + 1);
+        items[from + i] = extra[i];
+        end = from;
     }
-    merged.append(items.cbegin() + from, items.cend());
-    items = std::move(merged);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -484,11 +624,11 @@ void VGMStream::addSettingsAtCurrentOffset(QList<StreamItem*>& items, float curr
             if (const StreamNoteItem* note = sounding[type][channel]) {
                 // The note's own velocity, on the tone channel too: its reload writes the attenuation, which
                 // the player hears, since it plays the stream from its start up to here.
-                reloads.append(new StreamSettingsItem(t, channel, note->channelSettings(), note->note().velocity(),
-                                                      StreamSettingsItem::Reload));
+                reloads.append(makeItem<StreamSettingsItem>(t, channel, note->channelSettings(),
+                                                            note->note().velocity(), StreamSettingsItem::Reload));
             } else if (const StreamSettingsItem* settings = loaded[type][channel]) {
-                reloads.append(new StreamSettingsItem(t, channel, settings->channelSettings(), 100,
-                                                      StreamSettingsItem::SilentReload));
+                reloads.append(makeItem<StreamSettingsItem>(t, channel, settings->channelSettings(), 100,
+                                                            StreamSettingsItem::SilentReload));
             }
         }
     }
@@ -511,24 +651,24 @@ void VGMStream::addSongWideItems(const Project& project, QList<StreamItem*>& ite
     };
     QList<StreamItem*> front;
     if (project.usesOPN())
-        front.append(new StreamLFOItem(time, inForce(playlist.lfoChanges(), project.lfoMode(),
-                                                     [](const Playlist::LFOChange* c) { return c->mode(); })));
+        front.append(makeItem<StreamLFOItem>(time, inForce(playlist.lfoChanges(), project.lfoMode(),
+                                                           [](const Playlist::LFOChange* c) { return c->mode(); })));
     if (project.usesSSG()) {
-        front.append(new StreamNoiseFrequencyItem(
+        front.append(makeItem<StreamNoiseFrequencyItem>(
             time, inForce(playlist.noiseFrequencyChanges(), project.ssgNoiseFrequency(),
                           [](const Playlist::NoiseFrequencyChange* c) { return c->frequency(); })));
-        front.append(new StreamEnvelopeFrequencyItem(
+        front.append(makeItem<StreamEnvelopeFrequencyItem>(
             time, inForce(playlist.envelopeFrequencyChanges(), project.ssgEnvelopeFrequency(),
                           [](const Playlist::EnvelopeFrequencyChange* c) { return c->frequency(); })));
-        front.append(new StreamEnvelopeShapeItem(
+        front.append(makeItem<StreamEnvelopeShapeItem>(
             time, inForce(playlist.envelopeShapeChanges(), project.ssgEnvelopeShape(),
                           [](const Playlist::EnvelopeShapeChange* c) { return c->shape(); })));
     }
     if (project.usesOPL())
-        front.append(new StreamUserToneItem(time, inForce(playlist.userToneChanges(), project.userTone(),
-                                                          [](const Playlist::UserToneChange* c) {
-                                                              return c->userTone();
-                                                          })));
+        front.append(makeItem<StreamUserToneItem>(time, inForce(playlist.userToneChanges(), project.userTone(),
+                                                                [](const Playlist::UserToneChange* c) {
+                                                                    return c->userTone();
+                                                                })));
     // Ahead of whatever else happens at the same moment.
     mergeSorted(items, front, true);
 }
@@ -541,14 +681,18 @@ QByteArray VGMStream::compile(Project& project, bool gd3, int* loopOffsetOut, fl
 {
     const bool range = inRange(start, end);
     const int tempo = project.tempo();
+    // Every item of the compile side by side, and all given back at once at its end.
+    vgm::ItemArena arena;
+    const ArenaScope scope(*this, arena);
     QList<StreamItem*> items;
+    reserveItems(items, project, nullptr);
     processProject(project, items, range ? start : -1.0f, range ? end : -1.0f);
     applySettingsChanges(project, items);
     assignChannelsAndExpand(project, items, tempo);
     applySettingsChanges2(project, items);
     sortItems(items);
     addSettingsAtCurrentOffset(items, currentOffset);
-    pad(items, range ? end : project.getLength());
+    mergeSorted(items, {makeItem<StreamEndItem>(range ? end : project.getLength())}, false);
     addSongWideItems(project, items, currentOffset, true);
     // The mix follows the final list, so its gaps are the encoder's gaps.
     m_pcmStatus.clear();
@@ -563,7 +707,8 @@ QByteArray VGMStream::compile(Project& project, bool gd3, int* loopOffsetOut, fl
     // A looping song loops from its loop mark; a range from its first command.
     QByteArray file = writeFile(project, items, gd3, loopTime, songLoops || range, songLoops, currentOffset, range,
                                 loopOffsetOut, currentOffsetOut);
-    qDeleteAll(items);
+    for (StreamItem* item : std::as_const(items))
+        item->~StreamItem();
     return file;
 }
 
@@ -573,14 +718,18 @@ QByteArray VGMStream::compile(Project& project, const Pattern& pattern, bool gd3
     const bool range = inRange(start, end);
     const int tempo = project.tempo();
     const float origin = range ? start : 0.0f;
+    // Every item of the compile side by side, and all given back at once at its end.
+    vgm::ItemArena arena;
+    const ArenaScope scope(*this, arena);
     QList<StreamItem*> items;
+    reserveItems(items, project, &pattern);
     processPattern(0.0f, project, pattern, items, range ? start : -1.0f, range ? end : -1.0f);
     applySettingsChanges(0.0f, pattern, items);
     assignChannelsAndExpand(project, items, tempo);
     applySettingsChanges2(0.0f, pattern, items);
     sortItems(items);
     addSettingsAtCurrentOffset(items, currentOffset);
-    pad(items, range ? end : float(project.getPatternBarLength(pattern)));
+    mergeSorted(items, {makeItem<StreamEndItem>(range ? end : float(project.getPatternBarLength(pattern)))}, false);
     addSongWideItems(project, items, origin, false);
     m_pcmStatus.clear();
     if (project.hasPCM()) {
@@ -592,7 +741,8 @@ QByteArray VGMStream::compile(Project& project, const Pattern& pattern, bool gd3
     // A pattern always loops, from its first command.
     QByteArray file = writeFile(project, items, gd3, origin, true, false, currentOffset, true, loopOffsetOut,
                                 currentOffsetOut);
-    qDeleteAll(items);
+    for (StreamItem* item : std::as_const(items))
+        item->~StreamItem();
     return file;
 }
 

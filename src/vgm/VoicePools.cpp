@@ -63,7 +63,7 @@ int VoicePools::acquireWithInstrument(Pool& pool, float time, float duration, co
         bool firstUse = false;
         if (pool[index].acquire(time, duration, firstUse)) {
             if (firstUse)
-                items.append(new StreamSettingsItem(time, index, settings, 100));
+                items.append(createItem<StreamSettingsItem>(m_arena, time, index, settings, 100));
             return index;
         }
     }
@@ -71,7 +71,7 @@ int VoicePools::acquireWithInstrument(Pool& pool, float time, float duration, co
         bool firstUse = false;
         if (pool[index].acquire(time, duration, firstUse)) {
             pool[index].settings() = *settings;
-            items.append(new StreamSettingsItem(time, index, settings, 100));
+            items.append(createItem<StreamSettingsItem>(m_arena, time, index, settings, 100));
             return index;
         }
     }

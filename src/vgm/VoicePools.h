@@ -6,6 +6,7 @@
 #include "model/NoiseChannelSettings.h"
 #include "model/RhythmChannelSettings.h"
 #include "model/SSGChannelSettings.h"
+#include "vgm/ItemArena.h"
 #include "vgm/StreamItem.h"
 
 #include <QList>
@@ -86,6 +87,9 @@ public:
 
     VoicePools() { reset(); }
 
+    // Where the settings items the voices add are made: null for the heap.
+    void setArena(ItemArena* arena) { m_arena = arena; }
+
     // Every voice free and never used, every remembered instrument back to its default.
     void reset();
 
@@ -106,7 +110,7 @@ public:
 
 private:
     template <class Pool, class Settings>
-    static int acquireWithInstrument(Pool& pool, float time, float duration, const Settings* settings,
+    int acquireWithInstrument(Pool& pool, float time, float duration, const Settings* settings,
                                      QList<StreamItem*>& items);
     template <class Pool>
     static int acquireFirstFree(Pool& pool, float time, float duration);
@@ -118,6 +122,7 @@ private:
     std::array<MelodyChannel, kMelodyChannels> m_melodyChannels;
     std::array<RhythmChannel, kRhythmChannels> m_rhythmChannels;
     std::array<PCMChannel, kPCMChannels> m_pcmChannels;
+    ItemArena* m_arena = nullptr;
 };
 
 } // namespace vgm
