@@ -13,11 +13,13 @@ LED::LED(QWidget* parent, const QColor& color)
 
 void LED::setOn(bool on)
 {
+    if (on == lit)
+        return;
     lit = on;
     // Owners name each lamp for screen readers; its state is read as the description.
     setAccessibleDescription(on ? tr("On") : tr("Off"));
-    // Scheduled, not drawn now: owners set lamps while other widgets paint, and a paint from inside a
-    // paint recurses.
+    // Scheduled, not drawn now, and only on a change: owners set lamps on every frame and while other
+    // widgets paint, and a paint from inside a paint recurses.
     update();
 }
 

@@ -16,9 +16,11 @@ RectLED::RectLED(QWidget* parent, const QColor& color, const QColor& selectedCol
 
 void RectLED::setSelected(bool selected)
 {
+    if (selected == isSelected)
+        return;
     isSelected = selected;
-    // Scheduled, not drawn now: owners set lamps while other widgets paint, and a paint from inside a
-    // paint recurses.
+    // Scheduled, not drawn now, and only on a change: owners set lamps on every frame and while other
+    // widgets paint, and a paint from inside a paint recurses.
     update();
 }
 
