@@ -4,7 +4,7 @@
 //   bench_compile [--only=<profile>] [--runs=N] [output folder]
 //
 // With a folder, each profile's compiled file of the 5-minute song is written there as <profile>.vgm. --only
-// times one profile (for a profiler); --runs sets how many runs each figure is the best of (5).
+// times one profile (for a profiler); --runs sets how many runs each figure is the best of (7).
 #include "model/FMChannelSettings.h"
 #include "model/MelodyChannelSettings.h"
 #include "model/NoiseChannelSettings.h"
@@ -142,18 +142,24 @@ double compileMs(Project& project, const Vellophone_Studio::Profile& profile, QB
     return ms;
 }
 
-// The best of a few runs of each of two songs, in milliseconds of CPU time. The runs alternate, so a busy
-// moment on the shared machine falls on both songs alike, and each song gets as many runs (the best of more
-// would favour one).
-std::pair<double, double> timePair(Project& song, Project& other, const Vellophone_Studio::Profile& profile,
+// The best of a few runs of a song and of one four times as large, in milliseconds of CPU time. A run of
+// the song is four compiles back to back, counted as their mean, so that every timed sample lasts about as
+// long as one of the large song: on a shared machine a short sample slips into a quiet moment more easily
+// than a long one, and the best of short samples would make the ratio look worse than the work is. The
+// runs alternate, so a busy stretch falls on both alike, and both get as many runs.
+std::pair<double, double> timePair(Project& song, Project& large, const Vellophone_Studio::Profile& profile,
                                    QByteArray* file, int runs)
 {
-    double best = 1e30, otherBest = 1e30;
+    constexpr int kBatch = 4;
+    double best = 1e30, largeBest = 1e30;
     for (int run = 0; run < runs; ++run) {
-        best = std::min(best, compileMs(song, profile, run == 0 ? file : nullptr));
-        otherBest = std::min(otherBest, compileMs(other, profile, nullptr));
+        double batch = 0.0;
+        for (int i = 0; i < kBatch; ++i)
+            batch += compileMs(song, profile, run == 0 && i == 0 ? file : nullptr);
+        best = std::min(best, batch / kBatch);
+        largeBest = std::min(largeBest, compileMs(large, profile, nullptr));
     }
-    return {best, otherBest};
+    return {best, largeBest};
 }
 
 int countNotes(const Project& project)
@@ -171,7 +177,7 @@ int main(int argc, char** argv)
 {
     QString only;
     QString folder;
-    int runs = 5;
+    int runs = 7;
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
         if (arg.startsWith(QLatin1String("--only=")))

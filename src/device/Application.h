@@ -61,6 +61,8 @@ public:
         _windowWidget = nullptr;
     }
     MainWindow* window() const { return _window; }
+    // The same window as a widget, for a cross-cast where MainWindow is not a complete type.
+    QWidget* windowWidget() const { return _windowWidget; }
     void showWindow();
 
     Project& project() { return _project; }

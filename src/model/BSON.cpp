@@ -35,18 +35,17 @@ public:
     }
     ~ArrayWriter() { bson_append_array_end(m_parent, &m_array); }
 
-    // Builds the element in a fresh document with fill(bson_t*) and appends it.
+    // Writes the element in place with fill(bson_t*).
     template <typename Fill>
     void add(const Fill& fill)
     {
-        bson_t element;
-        bson_init(&element);
-        fill(&element);
         char buffer[16];
         const char* key = nullptr;
         const size_t length = bson_uint32_to_string(m_count++, &key, buffer, sizeof buffer);
-        bson_append_document(&m_array, key, int(length), &element);
-        bson_destroy(&element);
+        bson_t element;
+        bson_append_document_begin(&m_array, key, int(length), &element);
+        fill(&element);
+        bson_append_document_end(&m_array, &element);
     }
 
 private:
@@ -55,14 +54,14 @@ private:
     uint32_t m_count = 0;
 };
 
+// Writes the child document in place with fill(bson_t*).
 template <typename Fill>
 void appendDocument(bson_t* parent, const char* key, const Fill& fill)
 {
     bson_t child;
-    bson_init(&child);
+    bson_append_document_begin(parent, key, -1, &child);
     fill(&child);
-    bson_append_document(parent, key, -1, &child);
-    bson_destroy(&child);
+    bson_append_document_end(parent, &child);
 }
 
 // Appends a settings value's own document under key.
@@ -90,9 +89,9 @@ void forEachDocument(bson_iter_t& array, const Read& read)
     }
 }
 
-// Refuses an array of more than limit elements before any of them is made. Counting walks the
-// document already in memory and stops at the first element past the limit.
-void checkCount(const bson_iter_t& array, int limit)
+// Refuses an array of more than limit elements before any of them is made, else gives their number.
+// Counting walks the document already in memory and stops at the first element past the limit.
+int checkCount(const bson_iter_t& array, int limit)
 {
     bson_iter_t counter = array;
     int count = 0;
@@ -101,24 +100,26 @@ void checkCount(const bson_iter_t& array, int limit)
             throw BSON::DECODE_ERROR;
         }
     }
+    return count;
 }
 
 // Reads the first document of a file; anything after it is ignored (older files hold a whole writer
 // buffer). Only a regular file is read: a pipe or a device could block or never end.
-bson_t* readDocumentFile(const QString& path, qint64 maxLength)
+QByteArray readDocumentFile(const QString& path, qint64 maxLength)
 {
     const QFileInfo info(path);
     if (!info.exists() || !info.isFile()) {
         throw BSON::DECODE_ERROR;
     }
-    bson_t* document = BSONFrame::readFile(path, maxLength);
-    if (!document) {
+    QByteArray document = BSONFrame::readDocument(path, maxLength);
+    if (document.isEmpty()) {
         throw BSON::DECODE_ERROR;
     }
     return document;
 }
 
-// Owns a framed document and hands out iterators at its first key.
+// Owns a framed document, or the bytes it is read from in place, and hands out iterators at its first
+// key.
 class Document
 {
 public:
@@ -128,6 +129,15 @@ public:
         if (!m_document) {
             throw BSON::DECODE_ERROR;
         }
+    }
+    // The bytes are kept, unchanged, as long as the document.
+    explicit Document(const QByteArray& bytes)
+        : m_bytes(bytes)
+    {
+        if (!BSONFrame::view(m_bytes, &m_view)) {
+            throw BSON::DECODE_ERROR;
+        }
+        m_document = &m_view;
     }
     ~Document() { bson_destroy(m_document); }
     Document(const Document&) = delete;
@@ -143,19 +153,19 @@ public:
     }
 
 private:
-    bson_t* m_document;
+    QByteArray m_bytes;
+    bson_t m_view;
+    bson_t* m_document = nullptr;
 };
 
-// Finishes a document begun by fill and returns exactly its bytes.
+// Finishes a document begun by fill and returns exactly its bytes. A document expected to be large is
+// written straight into the array returned.
 template <typename Fill>
-QByteArray encodeDocument(const Fill& fill)
+QByteArray encodeDocument(const Fill& fill, qsizetype expectedSize = 0)
 {
-    bson_t document;
-    bson_init(&document);
-    fill(&document);
-    const QByteArray bytes = BSONFrame::bytes(&document);
-    bson_destroy(&document);
-    return bytes;
+    BSONFrame::Writer writer(expectedSize);
+    fill(writer.document());
+    return writer.take();
 }
 
 // The settings class of a channel-type text read from a document.
@@ -209,7 +219,7 @@ bool isOfKind(const bson_iter_t& begin, OPLSettings*)
 }
 
 template <typename Settings>
-Settings* decodeSettingsDocument(bson_t* framed)
+Settings* decodeSettingsDocument(const QByteArray& framed)
 {
     const Document document(framed);
     bson_iter_t cursor = document.begin();
@@ -227,7 +237,17 @@ Settings* decodeSettingsDocument(bson_t* framed)
 
 QByteArray BSON::encode(const Project& project)
 {
-    return encodeDocument([&](bson_t* document) { fromProject(document, project); });
+    // A note takes 80 bytes or so; channels, settings and the rest take some tens of kilobytes.
+    constexpr qsizetype kBytesPerItem = 80;
+    constexpr qsizetype kBytesBesideItems = qsizetype(64) << 10;
+    qsizetype items = 0;
+    for (const Pattern* pattern : project.patterns()) {
+        for (const Track* track : pattern->tracks()) {
+            items += track->items().size() + track->pitchChanges().size();
+        }
+    }
+    return encodeDocument([&](bson_t* document) { fromProject(document, project); },
+                          kBytesBesideItems + items * kBytesPerItem);
 }
 
 Project BSON::decode(const QString& path)
@@ -244,7 +264,7 @@ Project BSON::decode(const QString& path)
 
 Project BSON::decodeData(const QByteArray& data)
 {
-    const Document document(BSONFrame::fromData(data.left(int(std::min<qint64>(data.size(), kMaxProjectBytes)))));
+    const Document document(data.size() > kMaxProjectBytes ? data.left(kMaxProjectBytes) : data);
     bson_iter_t cursor = document.begin();
     Project project = toProject(cursor);
     LoadCheck::project(project);
@@ -483,7 +503,7 @@ Track BSON::toTrack(bson_iter_t& iterator)
     BSONCursor cursor(iterator);
     bson_iter_t child;
     if (cursor.readArray("items", child)) {
-        checkCount(child, LoadCheck::kMaxTrackItems);
+        track.items().reserve(checkCount(child, LoadCheck::kMaxTrackItems));
         forEachDocument(child, [&](bson_iter_t& element) { track.items().append(new Track::Item(toTrackItem(element))); });
     }
     if (cursor.readArray("settingsChanges", child)) {
@@ -809,14 +829,14 @@ QByteArray BSON::encodeSettings(const Settings* settings)
 
 namespace {
 
-bson_t* settingsDocumentFile(const QString& path)
+QByteArray settingsDocumentFile(const QString& path)
 {
     return readDocumentFile(path, BSON::kMaxSettingsBytes);
 }
 
-bson_t* settingsDocumentData(const QByteArray& data)
+QByteArray settingsDocumentData(const QByteArray& data)
 {
-    return data.size() > BSON::kMaxSettingsBytes ? nullptr : BSONFrame::fromData(data);
+    return data.size() > BSON::kMaxSettingsBytes ? QByteArray() : data;
 }
 
 FMChannelSettings* checkedPatch(FMChannelSettings* patch)

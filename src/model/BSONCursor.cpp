@@ -1,5 +1,7 @@
 #include "model/BSONCursor.h"
 
+#include <cstring>
+
 BSONCursor::BSONCursor(bson_iter_t& iter)
     : m_iter(iter)
 {
@@ -8,14 +10,17 @@ BSONCursor::BSONCursor(bson_iter_t& iter)
 bool BSONCursor::find(const char* key)
 {
     // Search on a copy: a failed search runs the iterator to the end (or onto a damaged element),
-    // and the cursor must stay where it was.
+    // and the cursor must stay where it was. Keys are plain names, compared whole; the key sought is
+    // usually the very next one.
+    const size_t length = std::strlen(key);
     bson_iter_t probe = m_iter;
-    bson_iter_t found;
-    if (!bson_iter_find_descendant(&probe, key, &found)) {
-        return false;
+    while (bson_iter_next(&probe)) {
+        if (bson_iter_key_len(&probe) == length && std::memcmp(bson_iter_key(&probe), key, length) == 0) {
+            m_iter = probe;
+            return true;
+        }
     }
-    m_iter = found;
-    return true;
+    return false;
 }
 
 bool BSONCursor::findType(const char* key, bson_type_t type)

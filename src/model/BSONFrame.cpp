@@ -3,9 +3,38 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstring>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace {
+
+// Below this a buffer is left to the allocator as it comes.
+constexpr qsizetype kLargeBuffer = qsizetype(8) << 20;
+
+// Asks for huge pages under a large buffer about to be filled. Every fresh 4 KiB page costs a fault, and
+// under virtualisation both faults and TLB misses are dear: a 2 MiB page makes a 77 MB project 40 faults
+// instead of 19,000. Only whole 2 MiB pages inside the buffer are advised; the kernel may ignore it.
+void adviseHugePages(char* data, qsizetype size)
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr quintptr kHugePage = quintptr(2) << 20;
+    if (size < kLargeBuffer) {
+        return;
+    }
+    const quintptr begin = (quintptr(data) + kHugePage - 1) & ~(kHugePage - 1);
+    const quintptr end = (quintptr(data) + quintptr(size)) & ~(kHugePage - 1);
+    if (end > begin) {
+        madvise(reinterpret_cast<void*>(begin), size_t(end - begin), MADV_HUGEPAGE);
+    }
+#else
+    Q_UNUSED(data);
+    Q_UNUSED(size);
+#endif
+}
 
 // The total length at the start of a document, little-endian whatever the host.
 qint64 documentLength(const char* data)
@@ -36,29 +65,87 @@ bson_t* BSONFrame::fromData(const char* data, qsizetype size)
     return bson_new_from_data(reinterpret_cast<const uint8_t*>(data), static_cast<size_t>(length));
 }
 
+bool BSONFrame::view(const QByteArray& data, bson_t* document)
+{
+    if (data.size() < kMinimumDocumentSize) {
+        return false;
+    }
+    const qint64 length = documentLength(data.constData());
+    if (length < kMinimumDocumentSize || length > data.size()) {
+        return false;
+    }
+    // bson_init_static checks the length field and the terminating zero again.
+    return bson_init_static(document, reinterpret_cast<const uint8_t*>(data.constData()), size_t(length));
+}
+
 bson_t* BSONFrame::readFile(const QString& path, qint64 maxLength)
+{
+    const QByteArray document = readDocument(path, maxLength);
+    return document.isEmpty() ? nullptr : fromData(document);
+}
+
+QByteArray BSONFrame::readDocument(const QString& path, qint64 maxLength)
 {
     // Opening a pipe blocks until someone writes to it, and a device may never end.
     if (!QFileInfo(path).isFile()) {
-        return nullptr;
+        return QByteArray();
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        return nullptr;
+        return QByteArray();
     }
     const QByteArray header = file.read(4);
     if (header.size() != 4) {
-        return nullptr;
+        return QByteArray();
     }
     const qint64 length = documentLength(header.constData());
     // Checked against the file's size before anything of that length is allocated.
     if (length < kMinimumDocumentSize || length > maxLength || length > file.size()) {
-        return nullptr;
+        return QByteArray();
     }
-    QByteArray document = header;
-    document += file.read(length - 4);
-    if (document.size() != length) {
-        return nullptr;
+    // One buffer of the document's size, read into directly: a project can be tens of megabytes.
+    QByteArray document(length, Qt::Uninitialized);
+    adviseHugePages(document.data(), document.size());
+    std::memcpy(document.data(), header.constData(), 4);
+    if (file.read(document.data() + 4, length - 4) != length - 4 || document.back() != '\0') {
+        return QByteArray();
     }
-    return fromData(document);
+    return document;
+}
+
+BSONFrame::Writer::Writer(qsizetype expectedSize)
+    : m_bytes(std::max<qsizetype>(expectedSize, kMinimumDocumentSize), Qt::Uninitialized)
+{
+    static const char kEmptyDocument[kMinimumDocumentSize] = {kMinimumDocumentSize, 0, 0, 0, 0};
+    std::memcpy(m_bytes.data(), kEmptyDocument, sizeof kEmptyDocument);
+    adviseHugePages(m_bytes.data(), m_bytes.size());
+    m_buffer = reinterpret_cast<uint8_t*>(m_bytes.data());
+    m_capacity = size_t(m_bytes.size());
+    m_document = bson_new_from_buffer(&m_buffer, &m_capacity, &Writer::grow, &m_bytes);
+}
+
+BSONFrame::Writer::~Writer()
+{
+    if (m_document) {
+        bson_destroy(m_document);
+    }
+}
+
+void* BSONFrame::Writer::grow(void*, size_t size, void* bytes)
+{
+    // libbson asks for no more than its largest document, which a qsizetype holds.
+    auto* buffer = static_cast<QByteArray*>(bytes);
+    buffer->resize(qsizetype(size));
+    adviseHugePages(buffer->data(), buffer->size());
+    return buffer->data();
+}
+
+QByteArray BSONFrame::Writer::take()
+{
+    const qsizetype length = qsizetype(m_document->len);
+    // The buffer is only the caller's, not the document's: destroying it leaves the bytes.
+    bson_destroy(m_document);
+    m_document = nullptr;
+    m_bytes.resize(length);
+    return std::move(m_bytes);
 }

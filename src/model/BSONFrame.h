@@ -29,5 +29,36 @@ public:
     // complete document or holds a document longer than maxLength.
     static bson_t* readFile(const QString& path, qint64 maxLength = 0x7FFFFFFF);
 
+    // The same without a copy: a read-only document over the first document of data, which must outlive
+    // it unchanged. False (document untouched) where fromData gives null.
+    static bool view(const QByteArray& data, bson_t* document);
+    // The first document of the file, its own bytes exactly, read straight into one buffer; empty where
+    // readFile gives null.
+    static QByteArray readDocument(const QString& path, qint64 maxLength = 0x7FFFFFFF);
+
+    // Builds one document straight in the buffer it is returned in, for documents too large to build
+    // and then copy. Children appended with bson_append_document_begin/end are written in place too.
+    class Writer
+    {
+    public:
+        // The buffer starts at expectedSize bytes and grows as the document needs.
+        explicit Writer(qsizetype expectedSize = 0);
+        ~Writer();
+        Writer(const Writer&) = delete;
+        Writer& operator=(const Writer&) = delete;
+
+        bson_t* document() { return m_document; }
+        // The document's own bytes; the writer is done with after this.
+        QByteArray take();
+
+    private:
+        static void* grow(void* buffer, size_t size, void* bytes);
+
+        QByteArray m_bytes;
+        uint8_t* m_buffer = nullptr;
+        size_t m_capacity = 0;
+        bson_t* m_document = nullptr;
+    };
+
     BSONFrame() = delete;
 };

@@ -32,17 +32,18 @@ int clamped(int value, int low, int high) { return std::clamp(value, low, high);
 template <typename List, typename Keep>
 void dropUnless(List& list, Keep keep)
 {
-    // One pass that keeps the order: a damaged file may hold very many elements to drop.
-    List kept;
-    kept.reserve(list.size());
-    for (auto* element : std::as_const(list)) {
+    // One pass in place that keeps the order: a damaged file may hold very many elements to drop, and a
+    // large project very many to keep.
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        auto* element = list.at(i);
         if (keep(element)) {
-            kept.append(element);
+            list[kept++] = element;
         } else {
             delete element;
         }
     }
-    list = std::move(kept);
+    list.resize(kept);
 }
 
 template <typename List>

@@ -36,13 +36,14 @@ public:
 
     // The places of the list's items in time order (list order at equal times): the order std::stable_sort
     // by time() gives.
-    template <class T>
-    static void byTime(const QList<T*>& list, Entries& order)
+    template <class List>
+    static void byTime(const List& list, Entries& order)
     {
-        reserve(order, size_t(list.size()));
-        bool ordered = list.size() < qsizetype(UINT32_MAX);
+        const size_t count = size_t(list.size());
+        reserve(order, count);
+        bool ordered = count < size_t(UINT32_MAX);
         bool inOrder = true;
-        for (qsizetype i = 0; i < list.size() && ordered; ++i) {
+        for (size_t i = 0; i < count && ordered; ++i) {
             uint32_t key = 0;
             ordered = timeKey(list[i]->time(), key);
             if (i > 0 && key < order.back().key)
@@ -56,7 +57,7 @@ public:
         }
         // A time that is not a number: the comparison sort places it as it always has.
         order.clear();
-        for (qsizetype i = 0; i < list.size(); ++i)
+        for (size_t i = 0; i < count; ++i)
             order.push_back({0, uint32_t(i)});
         std::stable_sort(order.begin(), order.end(),
                          [&list](const Entry& a, const Entry& b) { return list[a.index]->time() < list[b.index]->time(); });

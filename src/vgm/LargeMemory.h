@@ -5,7 +5,8 @@
 // Memory for the large buffers of one compile. The first touch of a fresh page is what a large buffer costs
 // (on a virtual machine tens of microseconds per 4 KiB page, more than the work done in it), so blocks of
 // 2 MiB and more are mapped on their own, aligned to whole huge pages and marked for them: a 25 MiB buffer
-// then takes a dozen page faults instead of six thousand. Smaller blocks come from the ordinary heap.
+// then takes a dozen page faults instead of six thousand. Blocks given back are kept (up to 128 MiB) for the
+// next compile, as the heap keeps smaller ones. Smaller blocks come from the ordinary heap. Thread-safe.
 namespace vgm {
 
 class LargeMemory

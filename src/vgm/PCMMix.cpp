@@ -40,8 +40,27 @@ bool PCMMix::sample(const ROM& rom, const PCMChannelSettings* settings, int key,
     return true;
 }
 
+qsizetype PCMMix::bound(int tempo, const QList<StreamItem*>& items, float origin)
+{
+    // The stream can hold no more PCM than it has samples.
+    if (items.isEmpty())
+        return 0;
+    const int64_t last = Timing::beatsToSamples64(items.last()->time() - origin, tempo);
+    return qsizetype(std::clamp<int64_t>(last, 0, 1 << 28));
+}
+
 QByteArray PCMMix::mix(const QByteArray& file, const ROM& samples, int tempo, const QList<StreamItem*>& items,
                        float origin)
+{
+    QByteArray mix;
+    mix.reserve(bound(tempo, items, origin));
+    VGMFile::adviseLarge(mix);
+    mixInto(mix, file, samples, tempo, items, origin);
+    return mix;
+}
+
+void PCMMix::mixInto(QByteArray& mix, const QByteArray& file, const ROM& samples, int tempo,
+                     const QList<StreamItem*>& items, float origin)
 {
 
     struct Voice {
@@ -53,18 +72,11 @@ QByteArray PCMMix::mix(const QByteArray& file, const ROM& samples, int tempo, co
     std::array<Voice, PCMEncoder::kVoices> voices{}; // mixed in ascending channel order
     const char* bytes = file.constData();
     const qint64 fileSize = file.size();
-    QByteArray mix;
     int64_t previous = 0;
     uint32_t pos = 0;
     uint32_t end = 0;
     bool playing = false;
 
-    // The stream can hold no more PCM than it has samples.
-    if (!items.isEmpty()) {
-        const int64_t last = Timing::beatsToSamples64(items.last()->time() - origin, tempo);
-        mix.reserve(qsizetype(std::clamp<int64_t>(last, 0, 1 << 28)));
-        VGMFile::adviseLarge(mix);
-    }
     auto mixBytes = [&](uint32_t count) {
         const qsizetype first = mix.size();
         mix.resize(first + qsizetype(count));
@@ -132,5 +144,4 @@ QByteArray PCMMix::mix(const QByteArray& file, const ROM& samples, int tempo, co
             playing = true;
         }
     }
-    return mix;
 }

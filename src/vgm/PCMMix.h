@@ -20,6 +20,12 @@ public:
     // Items are placed at their time after origin converted to samples, as the encoder places them.
     static QByteArray mix(const QByteArray& file, const ROM& rom, int tempo, const QList<vgm::StreamItem*>& items,
                           float origin);
+    // The same mix appended to mix, which should have room for bound() more bytes: a file can take the mix
+    // straight into its data block, with no buffer of its own to copy from.
+    static void mixInto(QByteArray& mix, const QByteArray& file, const ROM& rom, int tempo,
+                        const QList<vgm::StreamItem*>& items, float origin);
+    // At most how many bytes the mix of the items takes: one per sample up to the last item.
+    static qsizetype bound(int tempo, const QList<vgm::StreamItem*>& items, float origin);
 
     // Offset and size of the sample the settings bind to key, when the ROM holds it.
     static bool sample(const ROM& rom, const PCMChannelSettings* settings, int key, uint32_t& offset,

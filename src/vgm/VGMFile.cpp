@@ -2,7 +2,6 @@
 
 #include "model/Project.h"
 #include "vgm/ChipPitch.h"
-#include "vgm/GD3.h"
 #include "vgm/PCMEncoder.h"
 #include "vgm/VGMWriter.h"
 #include "vgm/YM2413Encoder.h"
@@ -78,14 +77,27 @@ bool VGMFile::needsDacSwitch(const Project& project, const Vellophone_Studio::Pr
 void VGMFile::begin(QByteArray& file, const Project& project, const Vellophone_Studio::Profile& profile,
                     const QByteArray& pcmData, qsizetype capacity)
 {
+    begin(file, project, profile, [&pcmData](QByteArray& out) { out.append(pcmData); }, capacity);
+}
+
+void VGMFile::begin(QByteArray& file, const Project& project, const Vellophone_Studio::Profile& profile,
+                    const std::function<void(QByteArray&)>& writePcm, qsizetype capacity)
+{
     const bool pcm = project.hasPCM();
     const PCMStrategy strategy = profile.pcmStrategy();
     file.clear();
     file.reserve(std::max<qsizetype>(capacity, kHeaderSize));
     adviseLarge(file);
     file.append(QByteArray(kHeaderSize, '\0'));
-    if (pcm && strategy != PCMStrategy::Inline)
-        VGMWriter::dataBlock(file, dataBlockType(profile), pcmData);
+    if (pcm && strategy != PCMStrategy::Inline) {
+        // The block's size is known once its bytes are in.
+        VGMWriter::dataBlock(file, dataBlockType(profile), QByteArray());
+        const qsizetype sizeAt = file.size() - 4;
+        writePcm(file);
+        const auto size = uint32_t(file.size() - sizeAt - 4);
+        for (int i = 0; i < 4; ++i)
+            file[sizeAt + i] = char((size >> (8 * i)) & 0xFF);
+    }
     if (pcm && strategy == PCMStrategy::Sequential)
         PCMEncoder::writeSeek(file, 0);
     if (project.usesRhythm())

@@ -5,6 +5,7 @@
 #include <QByteArray>
 
 #include <cstdint>
+#include <functional>
 
 class Project;
 
@@ -31,6 +32,9 @@ public:
     // what the whole file will take at most, reserved once, so the file is never copied while it grows.
     static void begin(QByteArray& file, const Project& project, const Vellophone_Studio::Profile& profile,
                       const QByteArray& pcmData, qsizetype capacity);
+    // The same with the data block's bytes appended by writePcm, straight into the file.
+    static void begin(QByteArray& file, const Project& project, const Vellophone_Studio::Profile& profile,
+                      const std::function<void(QByteArray&)>& writePcm, qsizetype capacity);
     // Appends the GD3 tag (may be empty) and writes the header. loopOffset from the start of the file, 0 for
     // none (a stream of no length never loops: a player would spin on it).
     static void finish(QByteArray& file, const Project& project, const Vellophone_Studio::Profile& profile,

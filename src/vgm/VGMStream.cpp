@@ -26,6 +26,12 @@ const std::array<int, 12>& VGMStream::ym2612_frequencies = ChipPitch::ym2612_fre
 const std::array<int, 12>& VGMStream::ym2413_frequencies = ChipPitch::ym2413_frequencies;
 const std::array<std::vector<int>, 8>& VGMStream::slotsByAlg = YM2612Encoder::carriers;
 
+namespace {
+
+constexpr qsizetype kPrefetchAhead = 8;
+
+} // namespace
+
 // ---------------------------------------------------------------------------------------------------------
 // The object
 
@@ -56,8 +62,9 @@ const ROM::File& VGMStream::romFile(const Project& project)
 // ---------------------------------------------------------------------------------------------------------
 // Voices
 
-void VGMStream::assignChannel(const Project&, StreamNoteItem* item, QList<StreamItem*>& items)
+void VGMStream::assignChannel(const Project& project, StreamNoteItem* item, QList<StreamItem*>& items)
 {
+    m_voices.setRhythm(project.usesRhythm());
     m_voices.assignChannel(item, items);
 }
 
@@ -476,7 +483,11 @@ int VGMStream::encode(const Project& project, const QList<StreamItem*>& items, Q
         }
     };
 
-    for (const StreamItem* item : items) {
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const StreamItem* item = items[i];
+        // Items in time order lie scattered over the memory they were made in: ask for the ones ahead early.
+        if (i + kPrefetchAhead < items.size())
+            __builtin_prefetch(items[i + kPrefetchAhead]);
         const float t = item->time();
         const int64_t at = std::max(previousSample, Timing::beatsToSamples64(t - origin, tempo));
         const int64_t gap = at - previousSample;

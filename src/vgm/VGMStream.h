@@ -253,10 +253,13 @@ private:
     // The song-wide items in force at time T, put at the front of the list.
     void addSongWideItems(const Project& project, QList<StreamItem*>& items, float time, bool fromPlaylist);
     // Encodes the sorted items into a whole file: set-up, commands from loopTime (the origin too in rangeMode;
-    // with markLoop the loop point is the first item there, else the first command), header and tag.
+    // with markLoop the loop point is the first item there, else the first command), header and tag;
+    // with mixPcm the PCM mix goes straight into the data block, else pcmData does.
     QByteArray writeFile(const Project& project, const QList<StreamItem*>& items, bool gd3, float loopTime,
-                         bool loops, bool markLoop, float currentTime, bool rangeMode, int* loopOffsetOut,
-                         int* currentOffsetOut);
+                         bool loops, bool markLoop, float currentTime, bool rangeMode, bool mixPcm,
+                         int* loopOffsetOut, int* currentOffsetOut);
+    // The project's PCM is mixed into the file's data block, not into pcmData.
+    bool mixesIntoFile(const Project& project) const;
 
     Vellophone_Studio::Profile m_profile;
     vgm::VoicePools m_voices;

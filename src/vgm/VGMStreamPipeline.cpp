@@ -242,13 +242,17 @@ VGMStream::NotesByInstance VGMStream::indexNotes(const QList<StreamItem*>& items
     // in the list, so the instance is looked up again only when it changes.
     std::map<std::pair<const Track*, float>, uint32_t> numbers;
     std::vector<size_t> counts;
-    std::vector<uint32_t, vgm::LargeAllocator<uint32_t>> numberOf;
-    numberOf.reserve(size_t(items.size()));
+    struct Numbered {
+        uint32_t number;
+        StreamNoteItem* note;
+    };
+    std::vector<Numbered, vgm::LargeAllocator<Numbered>> numbered;
+    numbered.reserve(size_t(items.size()));
     bool first = true;
     std::pair<const Track*, float> instance{nullptr, 0.0f};
     uint32_t number = 0;
-    for (const StreamItem* item : items) {
-        const auto* note = itemAs<StreamNoteItem>(item);
+    for (StreamItem* item : items) {
+        auto* note = itemAs<StreamNoteItem>(item);
         if (!note)
             continue;
         const std::pair<const Track*, float> own{note->track(), note->placement()};
@@ -262,10 +266,11 @@ VGMStream::NotesByInstance VGMStream::indexNotes(const QList<StreamItem*>& items
             number = entry->second;
         }
         ++counts[number];
-        numberOf.push_back(number);
+        numbered.push_back({number, note});
     }
 
-    // Each instance's stretch of the array, then the notes into it in list order.
+    // Each instance's stretch of the array, then the notes into it in list order, from the numbered copy
+    // rather than from the items again.
     std::vector<size_t> next(counts.size());
     size_t total = 0;
     for (size_t i = 0; i < counts.size(); ++i) {
@@ -275,11 +280,8 @@ VGMStream::NotesByInstance VGMStream::indexNotes(const QList<StreamItem*>& items
     for (const auto& [key, own] : numbers)
         index.ranges.emplace_hint(index.ranges.end(), key, std::make_pair(next[own], next[own] + counts[own]));
     index.notes.resize(total);
-    size_t noteIndex = 0;
-    for (StreamItem* item : items) {
-        if (auto* note = itemAs<StreamNoteItem>(item))
-            index.notes[next[numberOf[noteIndex++]]++] = note;
-    }
+    for (const Numbered& each : numbered)
+        index.notes[next[each.number]++] = each.note;
     return index;
 }
 
@@ -418,11 +420,12 @@ void VGMStream::reloadAfterMidNoteChanges(QList<StreamItem*>& items, const std::
         std::stable_sort(voice.loads.begin(), voice.loads.end(),
                          [&loads](size_t a, size_t b) { return loads[a].time < loads[b].time; });
 
-    QList<const StreamNoteItem*> notes;
+    std::vector<const StreamNoteItem*, vgm::LargeAllocator<const StreamNoteItem*>> notes;
+    notes.reserve(size_t(items.size()));
     for (const StreamItem* item : std::as_const(items)) {
         const auto* note = itemAs<StreamNoteItem>(item);
         if (note && note->on() && note->channel() >= 0 && voices.count({int(note->type()), note->channel()}))
-            notes.append(note);
+            notes.push_back(note);
     }
     vgm::ItemOrder::Entries order;
     vgm::ItemOrder::byTime(notes, order);
@@ -696,9 +699,14 @@ QByteArray VGMStream::compile(Project& project, bool gd3, int* loopOffsetOut, fl
     addSongWideItems(project, items, currentOffset, true);
     // The mix follows the final list, so its gaps are the encoder's gaps.
     m_pcmStatus.clear();
+    const bool mixInFile = mixesIntoFile(project);
     if (project.hasPCM()) {
-        pcmData() = m_profile.pcmStrategy() == PCMStrategy::Random ? romFile(project).bytes
-                                                                   : encodeStandardPCM(project, items, start, end);
+        if (m_profile.pcmStrategy() == PCMStrategy::Random)
+            pcmData() = romFile(project).bytes;
+        else if (mixInFile)
+            pcmData().clear();
+        else
+            pcmData() = encodeStandardPCM(project, items, start, end);
         m_pcmStatus = romFile(project).status();
     }
 
@@ -706,7 +714,7 @@ QByteArray VGMStream::compile(Project& project, bool gd3, int* loopOffsetOut, fl
     const float loopTime = range ? start : (songLoops ? project.playlist().loopOffset() : 0.0f);
     // A looping song loops from its loop mark; a range from its first command.
     QByteArray file = writeFile(project, items, gd3, loopTime, songLoops || range, songLoops, currentOffset, range,
-                                loopOffsetOut, currentOffsetOut);
+                                mixInFile, loopOffsetOut, currentOffsetOut);
     for (StreamItem* item : std::as_const(items))
         item->~StreamItem();
     return file;
@@ -732,32 +740,54 @@ QByteArray VGMStream::compile(Project& project, const Pattern& pattern, bool gd3
     mergeSorted(items, {makeItem<StreamEndItem>(range ? end : float(project.getPatternBarLength(pattern)))}, false);
     addSongWideItems(project, items, origin, false);
     m_pcmStatus.clear();
+    const bool mixInFile = mixesIntoFile(project);
     if (project.hasPCM()) {
-        pcmData() = m_profile.pcmStrategy() == PCMStrategy::Random ? romFile(project).bytes
-                                                                   : encodeStandardPCM(project, items, start, end);
+        if (m_profile.pcmStrategy() == PCMStrategy::Random)
+            pcmData() = romFile(project).bytes;
+        else if (mixInFile)
+            pcmData().clear();
+        else
+            pcmData() = encodeStandardPCM(project, items, start, end);
         m_pcmStatus = romFile(project).status();
     }
 
     // A pattern always loops, from its first command.
-    QByteArray file = writeFile(project, items, gd3, origin, true, false, currentOffset, true, loopOffsetOut,
-                                currentOffsetOut);
+    QByteArray file = writeFile(project, items, gd3, origin, true, false, currentOffset, true, mixInFile,
+                                loopOffsetOut, currentOffsetOut);
     for (StreamItem* item : std::as_const(items))
         item->~StreamItem();
     return file;
 }
 
+bool VGMStream::mixesIntoFile(const Project& project) const
+{
+    // The data block holds the mix and the waits never read it back: it can be mixed straight into the file.
+    const PCMStrategy strategy = m_profile.pcmStrategy();
+    return project.hasPCM() && strategy != PCMStrategy::Random && strategy != PCMStrategy::Inline;
+}
+
 QByteArray VGMStream::writeFile(const Project& project, const QList<StreamItem*>& items, bool gd3, float loopTime,
-                                bool loops, bool markLoop, float currentTime, bool rangeMode, int* loopOffsetOut,
-                                int* currentOffsetOut)
+                                bool loops, bool markLoop, float currentTime, bool rangeMode, bool mixPcm,
+                                int* loopOffsetOut, int* currentOffsetOut)
 {
     const QByteArray tag = gd3 ? GD3::generateGd3(project) : QByteArray();
+    // The mix counts samples from where the commands start.
+    const float origin = rangeMode ? loopTime : 0.0f;
     // Room for everything the file can take, reserved once: a few dozen bytes per item, and per PCM sample
     // at most the four bytes of an inline DAC write. What is not written is never touched.
-    const qsizetype pcmBytes = m_pcmData.size();
+    const qsizetype pcmBytes = mixPcm ? PCMMix::bound(project.tempo(), items, origin) : m_pcmData.size();
     const qsizetype capacity = VGMFile::kHeaderSize + 64 + tag.size() + 2 * pcmBytes + qsizetype(items.size()) * 96
         + (m_profile.pcmStrategy() == PCMStrategy::Inline && !m_profile.isVellophone() ? 4 : 1) * pcmBytes;
     QByteArray file;
-    VGMFile::begin(file, project, m_profile, pcmData(), capacity);
+    if (mixPcm) {
+        const ROM::File& rom = romFile(project);
+        VGMFile::begin(
+            file, project, m_profile,
+            [&](QByteArray& out) { PCMMix::mixInto(out, rom.bytes, rom.rom, project.tempo(), items, origin); },
+            capacity);
+    } else {
+        VGMFile::begin(file, project, m_profile, pcmData(), capacity);
+    }
 
     const int commandsStart = int(file.size());
     int loopOffset = commandsStart;

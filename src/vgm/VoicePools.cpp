@@ -2,6 +2,8 @@
 
 #include "model/PCMChannelSettings.h"
 
+#include <algorithm>
+
 namespace vgm {
 
 bool PhysicalChannel::acquire(float time, float duration, bool& firstUse)
@@ -50,14 +52,15 @@ void VoicePools::reset()
 }
 
 template <class Pool, class Instrument>
-int VoicePools::acquireWithInstrument(Pool& pool, float time, float duration, const Instrument* settings,
+int VoicePools::acquireWithInstrument(Pool& pool, int count, float time, float duration, const Instrument* settings,
                                       QList<StreamItem*>& items)
 {
     if (!settings)
         return -1;
+    count = std::min(count, int(pool.size()));
     // A free voice that already holds this instrument needs no register writes, unless nothing has been
     // written to it since the last reset.
-    for (int index = 0; index < int(pool.size()); ++index) {
+    for (int index = 0; index < count; ++index) {
         if (!(pool[index].settings() == *settings))
             continue;
         bool firstUse = false;
@@ -67,7 +70,7 @@ int VoicePools::acquireWithInstrument(Pool& pool, float time, float duration, co
             return index;
         }
     }
-    for (int index = 0; index < int(pool.size()); ++index) {
+    for (int index = 0; index < count; ++index) {
         bool firstUse = false;
         if (pool[index].acquire(time, duration, firstUse)) {
             pool[index].settings() = *settings;
@@ -97,31 +100,31 @@ int VoicePools::acquireToneChannel(float time, float duration)
 int VoicePools::acquireNoiseChannel(float time, float duration, const NoiseChannelSettings* settings,
                                     QList<StreamItem*>& items)
 {
-    return acquireWithInstrument(m_noiseChannels, time, duration, settings, items);
+    return acquireWithInstrument(m_noiseChannels, int(m_noiseChannels.size()), time, duration, settings, items);
 }
 
 int VoicePools::acquireFMChannel(float time, float duration, const FMChannelSettings* settings,
                                  QList<StreamItem*>& items)
 {
-    return acquireWithInstrument(m_fmChannels, time, duration, settings, items);
+    return acquireWithInstrument(m_fmChannels, int(m_fmChannels.size()), time, duration, settings, items);
 }
 
 int VoicePools::acquireSSGChannel(float time, float duration, const SSGChannelSettings* settings,
                                   QList<StreamItem*>& items)
 {
-    return acquireWithInstrument(m_ssgChannels, time, duration, settings, items);
+    return acquireWithInstrument(m_ssgChannels, int(m_ssgChannels.size()), time, duration, settings, items);
 }
 
 int VoicePools::acquireMelodyChannel(float time, float duration, const MelodyChannelSettings* settings,
                                      QList<StreamItem*>& items)
 {
-    return acquireWithInstrument(m_melodyChannels, time, duration, settings, items);
+    return acquireWithInstrument(m_melodyChannels, m_melodyVoices, time, duration, settings, items);
 }
 
 int VoicePools::acquireRhythmChannel(float time, float duration, const RhythmChannelSettings* settings,
                                      QList<StreamItem*>& items)
 {
-    return acquireWithInstrument(m_rhythmChannels, time, duration, settings, items);
+    return acquireWithInstrument(m_rhythmChannels, int(m_rhythmChannels.size()), time, duration, settings, items);
 }
 
 int VoicePools::acquirePCMChannel(float time, float duration)

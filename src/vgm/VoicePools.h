@@ -89,6 +89,11 @@ public:
 
     // Where the settings items the voices add are made: null for the heap.
     void setArena(ItemArena* arena) { m_arena = arena; }
+    // In rhythm mode the YM2413's melody voices 7 to 9 make the drums: a project with rhythm channels plays
+    // melody on the first six only (a note there would be silent, and would overwrite the drums' frequencies
+    // and volumes).
+    static constexpr int kMelodyChannelsWithRhythm = 6;
+    void setRhythm(bool rhythm) { m_melodyVoices = rhythm ? kMelodyChannelsWithRhythm : kMelodyChannels; }
 
     // Every voice free and never used, every remembered instrument back to its default.
     void reset();
@@ -109,9 +114,10 @@ public:
     int acquirePCMChannel(float time, float duration);
 
 private:
+    // Only the first count voices of the pool are offered.
     template <class Pool, class Settings>
-    int acquireWithInstrument(Pool& pool, float time, float duration, const Settings* settings,
-                                     QList<StreamItem*>& items);
+    int acquireWithInstrument(Pool& pool, int count, float time, float duration, const Settings* settings,
+                              QList<StreamItem*>& items);
     template <class Pool>
     static int acquireFirstFree(Pool& pool, float time, float duration);
 
@@ -123,6 +129,7 @@ private:
     std::array<RhythmChannel, kRhythmChannels> m_rhythmChannels;
     std::array<PCMChannel, kPCMChannels> m_pcmChannels;
     ItemArena* m_arena = nullptr;
+    int m_melodyVoices = kMelodyChannels;
 };
 
 } // namespace vgm

@@ -73,9 +73,58 @@ TEST(BSONFrame, DataThatDoesNotBeginWithACompleteDocumentIsRefused)
     for (const QByteArray& data : cases) {
         SCOPED_TRACE(data.toHex().toStdString());
         EXPECT_EQ(BSONFrame::fromData(data), nullptr);
+        bson_t view;
+        EXPECT_FALSE(BSONFrame::view(data, &view));
     }
     const BsonDoc empty(BSONFrame::fromData(QByteArray("\x05\x00\x00\x00\x00", 5)));
     EXPECT_NE(empty.get(), nullptr);
+}
+
+TEST(BSONFrame, AViewReadsTheFirstDocumentInPlace)
+{
+    QByteArray padded = smallDocument();
+    padded.append(QByteArray(64 - padded.size(), '\xAB'));
+    bson_t view;
+    ASSERT_TRUE(BSONFrame::view(padded, &view));
+    EXPECT_EQ(bson_get_data(&view), reinterpret_cast<const uint8_t*>(padded.constData()));
+    EXPECT_EQ(view.len, uint32_t(smallDocument().size()));
+    EXPECT_EQ(volumeOf(&view), 80);
+    bson_destroy(&view);
+}
+
+TEST(BSONFrame, AWriterGrowsPastItsExpectedSizeAndWritesChildrenInPlace)
+{
+    // The same document built the ordinary way, children apart and copied in.
+    auto build = [](bson_t* document) {
+        for (int i = 0; i < 200; ++i) {
+            const QByteArray key = QByteArray::number(i);
+            bson_t child;
+            bson_append_document_begin(document, key.constData(), -1, &child);
+            bson_append_int32(&child, "volume", -1, i);
+            bson_append_utf8(&child, "name", -1, "a name long enough to grow the buffer", -1);
+            bson_append_document_end(document, &child);
+        }
+    };
+    bson_t* ordinary = bson_new();
+    for (int i = 0; i < 200; ++i) {
+        const QByteArray key = QByteArray::number(i);
+        bson_t* child = bson_new();
+        bson_append_int32(child, "volume", -1, i);
+        bson_append_utf8(child, "name", -1, "a name long enough to grow the buffer", -1);
+        bson_append_document(ordinary, key.constData(), -1, child);
+        bson_destroy(child);
+    }
+    const QByteArray expected = BSONFrame::bytes(ordinary);
+    bson_destroy(ordinary);
+
+    for (const qsizetype expectedSize : {qsizetype(0), qsizetype(100), qsizetype(1) << 20}) {
+        SCOPED_TRACE(expectedSize);
+        BSONFrame::Writer writer(expectedSize);
+        build(writer.document());
+        EXPECT_EQ(writer.take(), expected);
+    }
+    BSONFrame::Writer empty;
+    EXPECT_EQ(empty.take(), QByteArray("\x05\x00\x00\x00\x00", 5));
 }
 
 TEST(BSONFrame, ReadsTheFirstDocumentOfAFile)
@@ -93,6 +142,7 @@ TEST(BSONFrame, ReadsTheFirstDocumentOfAFile)
     const BsonDoc document(BSONFrame::readFile(padded));
     ASSERT_NE(document.get(), nullptr);
     EXPECT_EQ(volumeOf(document.get()), 80);
+    EXPECT_EQ(BSONFrame::readDocument(padded), smallDocument());
 
     // A length that claims more than the file holds is refused before anything is allocated for it.
     const QString truncated = dir.filePath("truncated.opn");
@@ -103,4 +153,9 @@ TEST(BSONFrame, ReadsTheFirstDocumentOfAFile)
     }
     EXPECT_EQ(BSONFrame::readFile(truncated), nullptr);
     EXPECT_EQ(BSONFrame::readFile(dir.filePath("missing.opn")), nullptr);
+    EXPECT_TRUE(BSONFrame::readDocument(truncated).isEmpty());
+    EXPECT_TRUE(BSONFrame::readDocument(dir.filePath("missing.opn")).isEmpty());
+    EXPECT_TRUE(BSONFrame::readDocument(dir.path()).isEmpty());
+    // No more than the caller allows.
+    EXPECT_TRUE(BSONFrame::readDocument(padded, smallDocument().size() - 1).isEmpty());
 }

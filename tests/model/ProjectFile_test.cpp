@@ -178,6 +178,22 @@ TEST_F(ProjectFile, EveryPartOfAProjectSurvivesEncodeAndDecode)
     EXPECT_EQ(BSON::encode(fromFile), bytes);
 }
 
+TEST_F(ProjectFile, AFileWrittenEarlierOpensAndIsWrittenBackByteForByte)
+{
+    // rich-project.vlp: fillRichProject's project as an earlier build of the program saved it.
+    const QString path = QStringLiteral(VELLO_TEST_DATA_DIR "/model/rich-project.vlp");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray earlier = file.readAll();
+
+    Project expected;
+    fillRichProject(expected);
+    const Project opened = BSON::decode(path);
+    expectSameProject(expected, opened);
+    EXPECT_EQ(BSON::encode(opened), earlier);
+    EXPECT_EQ(BSON::encode(expected), earlier);
+}
+
 TEST_F(ProjectFile, DefaultProjectReadsBackAsItself)
 {
     const Project project;

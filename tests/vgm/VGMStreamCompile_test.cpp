@@ -12,6 +12,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <set>
+
 using namespace vgmtest;
 using Vellophone_Studio::PCMStrategy;
 using Vellophone_Studio::Profile;
@@ -180,6 +183,41 @@ TEST(CompiledFile, RhythmSetUpComesFirstAndMovesTheOffsets)
               (Commands{"OPLL 00 21", "OPLL 01 21", "OPLL 02 00", "OPLL 03 00", "OPLL 04 00", "OPLL 05 00",
                         "OPLL 06 0F", "OPLL 07 0F", "OPLL 36 00", "OPLL 0E 30"}));
     EXPECT_EQ(decode(file.mid(current - 3, 3)), (Commands{"WAIT 22050"}));
+}
+
+TEST(CompiledFile, WithRhythmChannelsMelodyNotesKeepOffTheDrumVoices)
+{
+    // In rhythm mode the YM2413's melody voices 7 to 9 make the drums: a melody note there would be silent
+    // and would overwrite the drums' frequencies and volumes. Seven melody notes at once with a drum: six
+    // play, on voices 1 to 6; without rhythm channels all seven do.
+    for (const bool drums : {true, false}) {
+        SCOPED_TRACE(drums ? "with rhythm" : "melody only");
+        SongBuilder song;
+        for (int i = 0; i < 7; ++i)
+            song.note(0, song.channel(Channel::MELODY), 0.0f, 60 + i, 1.0f);
+        if (drums)
+            song.note(0, song.channel(Channel::RHYTHM), 0.0f, 36, 1.0f);
+        song.place(0, 0.0f);
+        VGMStream stream(Vellophone_Studio::MSX2Preset);
+        const Commands commands = commandsOf(stream.compile(song.project, false, nullptr, -1.0f, -1.0f, 0.0f, nullptr));
+        int keyOns = 0;
+        std::set<int> voices;
+        for (size_t i = drums ? 6 : 0; i < commands.size(); ++i) {
+            int reg = 0, value = 0;
+            if (std::sscanf(commands[i].c_str(), "OPLL %x %x", &reg, &value) != 2)
+                continue;
+            if (reg >= 0x20 && reg <= 0x28 && (value & 0x10)) {
+                ++keyOns;
+                voices.insert(reg - 0x20);
+            }
+            if (drums) {
+                // After the set-up the drums' frequency registers are left alone.
+                EXPECT_FALSE((reg >= 0x16 && reg <= 0x18) || (reg >= 0x26 && reg <= 0x28)) << commands[i];
+            }
+        }
+        EXPECT_EQ(keyOns, drums ? 6 : 7);
+        EXPECT_EQ(*voices.rbegin(), drums ? 5 : 6);
+    }
 }
 
 TEST(CompiledFile, PcmDataBlockSeekAndDacFollowTheProfile)

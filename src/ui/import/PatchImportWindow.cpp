@@ -1,76 +1,165 @@
 #include "ui/import/PatchImportWindow.h"
 
 #include "commands/CommandHost.h"
-#include "ui/opl/CommandHostOf.h"
+#include "device/Application.h"
+#include "model/BSON.h"
+#include "ui/import/PatchFiles.h"
+#include "ui/common/CommandHostOf.h"
+#include "ui/widgets/TableView.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QCloseEvent>
 #include <QDir>
+#include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMdiSubWindow>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QStatusBar>
-#include <QTableView>
 
-PatchImportWindow::PatchImportWindow(QWidget* parent)
+#include <algorithm>
+
+PatchImportWindow::PatchImportWindow(QWidget* parent, const Files& files)
     : QMainWindow(parent)
+    , m_files(files)
     , model(this, names, octaves)
 {
+    setAcceptDrops(true);
 }
 
-int PatchImportWindow::selectedRow(QTableView* table)
+void PatchImportWindow::connectForm(const Form& form)
 {
-    const QModelIndexList selected = table->selectionModel() ? table->selectionModel()->selectedIndexes()
-                                                             : QModelIndexList();
-    if (selected.isEmpty() || selected.first().row() >= names.size()) {
-        QMessageBox box(QMessageBox::NoIcon, QString(), tr("Please select a patch."), QMessageBox::Ok);
-        box.exec();
-        return -1;
+    m_form = form;
+    form.table->setModel(&model);
+    form.table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    form.table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    connect(form.open, &QAction::triggered, this, &PatchImportWindow::openTriggered);
+    connect(form.save, &QAction::triggered, this, &PatchImportWindow::saveTriggered);
+    connect(form.saveAll, &QAction::triggered, this, &PatchImportWindow::saveAllTriggered);
+    connect(form.close, &QAction::triggered, this, &QWidget::close);
+    connect(form.table, &TableView::keyPressed, this, &PatchImportWindow::keyPressedOnTable);
+    connect(form.send, &QAbstractButton::pressed, this, &PatchImportWindow::sendTriggered);
+    form.menuBar->setNativeMenuBar(false);
+}
+
+void PatchImportWindow::clear()
+{
+    clearPatches();
+    model.clear();
+}
+
+int PatchImportWindow::appendRow(const QString& name)
+{
+    model.insertRow(name.isEmpty() ? tr("Patch %1").arg(int(names.size()) + 1, 3, 10, QLatin1Char('0')) : name, {});
+    return int(names.size()) - 1;
+}
+
+void PatchImportWindow::addOctaves(int row, const QList<int>& heard)
+{
+    QList<int>& octavesOfRow = octaves[row];
+    for (int octave : heard) {
+        if (!octavesOfRow.contains(octave))
+            octavesOfRow.append(octave);
     }
-    return selected.first().row();
+    std::sort(octavesOfRow.begin(), octavesOfRow.end());
 }
 
-QString PatchImportWindow::droppedFile(const QDropEvent* event)
-{
-    const QList<QUrl> urls = event->mimeData()->urls();
-    if (urls.isEmpty() || !urls.first().isLocalFile())
-        return QString();
-    return urls.first().toLocalFile();
-}
-
-QString PatchImportWindow::foundMessage(int count, const QString& path)
+void PatchImportWindow::reportFound(const QString& path)
 {
     const QString name = QFileInfo(path).fileName();
-    return count == 1 ? tr("1 patch found in %1.").arg(name) : tr("%1 patches found in %2.").arg(count).arg(name);
+    const int count = int(names.size());
+    report(count == 1 ? tr("1 patch found in %1.").arg(name) : tr("%1 patches found in %2.").arg(count).arg(name));
 }
 
-QString PatchImportWindow::defaultName(int number)
+void PatchImportWindow::openTriggered()
 {
-    return tr("Patch %1").arg(number, 3, 10, QLatin1Char('0'));
+    const QString path = QFileDialog::getOpenFileName(this, tr("Open file"), QString(), m_files.openFilter, nullptr,
+                                                      QFileDialog::DontUseNativeDialog);
+    if (!path.isEmpty())
+        load(path);
 }
 
-CommandHost* PatchImportWindow::commandHost() const
+void PatchImportWindow::saveTriggered()
 {
-    return m_host ? m_host : commandHostOf(this);
+    const int row = selectedRow();
+    if (row < 0)
+        return;
+    const QString path = QFileDialog::getSaveFileName(this, tr("Save patch"),
+                                                      names[row] + QLatin1Char('.') + m_files.patchSuffix,
+                                                      m_files.patchFilter, nullptr, QFileDialog::DontUseNativeDialog);
+    if (path.isEmpty())
+        return;
+    const QString name = QFileInfo(path).fileName();
+    const bool saved = PatchFiles::write(path, patchDocument(row));
+    report(saved ? tr("Saved %1.").arg(name) : tr("Could not save %1.").arg(name));
 }
 
-void PatchImportWindow::report(QStatusBar* bar, const QString& message)
+void PatchImportWindow::saveAllTriggered()
 {
-    bar->showMessage(message);
-}
-
-void PatchImportWindow::reportSaveAll(QStatusBar* bar, const QString& folder, int written,
-                                      const QStringList& failed)
-{
-    if (failed.isEmpty())
-        report(bar, (written == 1 ? tr("Saved 1 patch and the manifest in %2.")
-                                  : tr("Saved %1 patches and the manifest in %2."))
-                        .arg(written)
-                        .arg(QDir(folder).dirName()));
+    const QString folder = QFileDialog::getExistingDirectory(this, tr("Save all patches"), QString(),
+                                                             QFileDialog::ShowDirsOnly
+                                                                 | QFileDialog::DontUseNativeDialog);
+    if (folder.isEmpty())
+        return;
+    QList<PatchFiles::Entry> entries;
+    for (int i = 0; i < names.size(); ++i)
+        entries.append({names[i], patchDocument(i), octaves[i]});
+    const PatchFiles::Result result = PatchFiles::writeAll(folder, entries, m_files.patchSuffix);
+    if (result.failed.isEmpty())
+        report((result.written == 1 ? tr("Saved 1 patch and the manifest in %2.")
+                                    : tr("Saved %1 patches and the manifest in %2."))
+                   .arg(result.written)
+                   .arg(QDir(folder).dirName()));
     else
-        report(bar, tr("Could not save %1.").arg(failed.join(QStringLiteral(", "))));
+        report(tr("Could not save %1.").arg(result.failed.join(QStringLiteral(", "))));
+}
+
+void PatchImportWindow::keyPressedOnTable(int key)
+{
+    if (key != Qt::Key_Delete)
+        return;
+    const QModelIndexList selected = m_form.table->selectionModel()->selectedIndexes();
+    if (selected.isEmpty())
+        return;
+    const int row = selected.first().row();
+    if (row < 0 || row >= names.size())
+        return;
+    removePatch(row);
+    model.removeRow(row);
+}
+
+void PatchImportWindow::sendTriggered()
+{
+    const int row = selectedRow();
+    if (row < 0)
+        return;
+    CommandHost* host = commandHost();
+    if (!m_application || !host)
+        return;
+    m_application->undoStack()->push(sendCommand(row, host));
+}
+
+void PatchImportWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasFormat(QStringLiteral("text/uri-list")))
+        event->acceptProposedAction();
+}
+
+void PatchImportWindow::dropEvent(QDropEvent* event)
+{
+    // Only the first file of a drop, and only a local one.
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.isEmpty() || !urls.first().isLocalFile())
+        return;
+    const QString path = urls.first().toLocalFile();
+    if (!path.isEmpty() && m_files.dropSuffixes.contains(QFileInfo(path).suffix()))
+        load(path);
 }
 
 void PatchImportWindow::closeEvent(QCloseEvent* event)
@@ -79,3 +168,74 @@ void PatchImportWindow::closeEvent(QCloseEvent* event)
         window->close();
     QMainWindow::closeEvent(event);
 }
+
+int PatchImportWindow::selectedRow()
+{
+    QItemSelectionModel* selection = m_form.table->selectionModel();
+    const QModelIndexList selected = selection ? selection->selectedIndexes() : QModelIndexList();
+    if (selected.isEmpty() || selected.first().row() >= names.size()) {
+        QMessageBox box(QMessageBox::NoIcon, QString(), tr("Please select a patch."), QMessageBox::Ok);
+        box.exec();
+        return -1;
+    }
+    return selected.first().row();
+}
+
+CommandHost* PatchImportWindow::commandHost() const
+{
+    return m_host ? m_host : commandHostOf(this);
+}
+
+void PatchImportWindow::report(const QString& message)
+{
+    m_form.statusBar->showMessage(message);
+}
+
+template <typename Settings>
+int PatchImportWindowOf<Settings>::ensurePatch(const Settings& settings, const QString& name)
+{
+    const QByteArray key = VGMPatchReader::key(settings);
+    const auto found = rows.constFind(key);
+    if (found != rows.constEnd())
+        return found.value();
+    patches.append(settings);
+    const int row = appendRow(name);
+    rows.insert(key, row);
+    return row;
+}
+
+template <typename Settings>
+void PatchImportWindowOf<Settings>::loadFound(const QList<VGMPatchReader::Found<Settings>>& found,
+                                              const QString& path)
+{
+    clear();
+    for (const auto& entry : found)
+        addOctaves(ensurePatch(entry.patch), entry.octaves);
+    reportFound(path);
+}
+
+template <typename Settings>
+QByteArray PatchImportWindowOf<Settings>::patchDocument(int row) const
+{
+    return BSON::encodeSettings(&patches[row]);
+}
+
+template <typename Settings>
+void PatchImportWindowOf<Settings>::removePatch(int row)
+{
+    patches.removeAt(row);
+    // Later rows move up by one.
+    rows.clear();
+    for (int i = 0; i < patches.size(); ++i)
+        rows.insert(VGMPatchReader::key(patches[i]), i);
+}
+
+template <typename Settings>
+void PatchImportWindowOf<Settings>::clearPatches()
+{
+    patches.clear();
+    rows.clear();
+}
+
+template class PatchImportWindowOf<FMChannelSettings>;
+template class PatchImportWindowOf<OPLSettings>;

@@ -265,6 +265,8 @@ private:
     void closeStaleChannelEditors();
 
     // Project files, render and upload (MainWindowFiles.cpp).
+    // The load sequence around decode(), which gives the project or throws the decoder's error: see load().
+    bool replaceProject(const std::function<Project()>& decode);
     // Writes the project through a QSaveFile; reports "Saved %1." or "Could not save %1.".
     bool saveProject(const QString& path);
     // Runs body on a worker thread of its own, joined at the latest when the window goes.
@@ -273,10 +275,8 @@ private:
     // Worker threads: they read only their own snapshot and report to the window by queued calls.
     static void renderWorker(MainWindow* window, Vellophone_Studio::Profile profile,
                              std::shared_ptr<Project> project, QString path);
-    static void patternUploadWorker(MainWindow* window, Vellophone_Studio::Profile profile,
-                                    std::shared_ptr<Project> project, float position);
-    static void songUploadWorker(MainWindow* window, Vellophone_Studio::Profile profile,
-                                 std::shared_ptr<Project> project, float position);
+    static void uploadWorker(MainWindow* window, Vellophone_Studio::Profile profile, std::shared_ptr<Project> project,
+                             float position);
     static void uploadLeadingPCM(MainWindow* window, const QByteArray& stream);
     // Queued onto the GUI thread from a worker.
     void postStatus(const QString& text);

@@ -56,6 +56,12 @@ QString fileName(const QString& path)
     return QFileInfo(path).fileName();
 }
 
+// A project with no file of its own yet: Save asks for one.
+bool untitled(const QString& path)
+{
+    return path.isEmpty() || path.startsWith(QLatin1Char('.'));
+}
+
 bool writeAtomically(const QString& path, const QByteArray& bytes)
 {
     QSaveFile file(path);
@@ -67,6 +73,15 @@ bool writeAtomically(const QString& path, const QByteArray& bytes)
         return false;
     }
     return file.commit();
+}
+
+// The song, or the front pattern in pattern mode, from the play position on. The snapshot is the
+// worker's own: a missing front pattern is made empty in it.
+QByteArray compileSnapshot(VGMStream& stream, Project& project, bool gd3, float position)
+{
+    if (project.playMode() == Project::PATTERN)
+        return stream.compile(project, *project.getFrontPattern(), gd3, nullptr, -1, -1, position, nullptr);
+    return stream.compile(project, gd3, nullptr, -1, -1, position, nullptr);
 }
 
 } // namespace
@@ -93,31 +108,26 @@ void MainWindow::preLoad()
 
 bool MainWindow::load(const QString& path)
 {
-    Project loaded;
-    try {
-        loaded = BSON::decode(path);
-    } catch (const char* error) {
-        setStatusMessage(QString::fromUtf8(error));
-        return false;
-    }
-    preLoad();
-    _app->project() = std::move(loaded);
-    updateWindowTitle();
-    postLoad();
-    showProjectInfoScreen();
-    return true;
+    return replaceProject([&path] { return BSON::decode(path); });
 }
 
 bool MainWindow::loadTemplate(const QString& resourcePath)
 {
     // Decoded from memory: no file of a fixed name in the temporary folder that another instance could
     // be writing at the same time.
-    QFile resource(resourcePath);
-    Project loaded;
-    try {
+    return replaceProject([&resourcePath] {
+        QFile resource(resourcePath);
         if (!resource.open(QIODevice::ReadOnly))
             throw BSON::DECODE_ERROR;
-        loaded = BSON::decodeData(resource.readAll());
+        return BSON::decodeData(resource.readAll());
+    });
+}
+
+bool MainWindow::replaceProject(const std::function<Project()>& decode)
+{
+    Project loaded;
+    try {
+        loaded = decode();
     } catch (const char* error) {
         setStatusMessage(QString::fromUtf8(error));
         return false;
@@ -150,8 +160,7 @@ void MainWindow::postLoad()
 void MainWindow::updateWindowTitle()
 {
     const QString path = _app->project().path();
-    const bool untitled = path.isEmpty() || path.startsWith(QLatin1Char('.'));
-    const QString name = untitled ? tr("untitled") : fileName(path);
+    const QString name = untitled(path) ? tr("untitled") : fileName(path);
     const QString modified = _app->undoStack()->isClean() ? QString() : QStringLiteral("*");
     setWindowTitle(tr("Vellophone Studio [%1%2]").arg(name, modified));
 }
@@ -238,7 +247,7 @@ bool MainWindow::saveProject(const QString& path)
 void MainWindow::saveTriggered()
 {
     const QString path = _app->project().path();
-    if (path.isEmpty() || path.startsWith(QLatin1Char('.'))) {
+    if (untitled(path)) {
         saveAsTriggered();
         return;
     }
@@ -302,9 +311,8 @@ void MainWindow::closeEvent(QCloseEvent* event)
     }
     if (!_app->undoStack()->isClean()) {
         const QString path = _app->project().path();
-        const bool untitled = path.isEmpty() || path.startsWith(QLatin1Char('.'));
         const QString question =
-            untitled ? tr("Save your project?") : tr("Save changes to %1?").arg(fileName(path));
+            untitled(path) ? tr("Save your project?") : tr("Save changes to %1?").arg(fileName(path));
         const QMessageBox::StandardButton answer =
             QMessageBox::question(this, tr("Save changes"), question,
                                   QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
@@ -434,13 +442,7 @@ void MainWindow::renderWorker(MainWindow* window, Vellophone_Studio::Profile pro
     }
     VGMStream stream(profile);
     QMetaObject::invokeMethod(window, &MainWindow::compileStarted, Qt::QueuedConnection);
-    QByteArray bytes;
-    if (project->playMode() == Project::PATTERN) {
-        // The snapshot is the worker's own: a missing front pattern is made empty in it.
-        bytes = stream.compile(*project, *project->getFrontPattern(), true, nullptr, -1, -1, 0, nullptr);
-    } else {
-        bytes = stream.compile(*project, true, nullptr, -1, -1, 0, nullptr);
-    }
+    const QByteArray bytes = compileSnapshot(stream, *project, true, 0);
     QString status;
     if (!bytes.isEmpty() && file.write(bytes) == bytes.size() && file.commit()) {
         status = tr("Saved %1.").arg(fileName(path));
@@ -458,29 +460,15 @@ void MainWindow::uploadPCM()
     const Vellophone_Studio::Profile profile = Vellophone_Studio::profileFromSettings();
     std::shared_ptr<Project> snapshot = ProjectSnapshot::take(_app->project());
     const float position = _app->position();
-    if (snapshot->playMode() == Project::PATTERN)
-        startFileWorker([this, profile, snapshot, position] { patternUploadWorker(this, profile, snapshot, position); });
-    else
-        startFileWorker([this, profile, snapshot, position] { songUploadWorker(this, profile, snapshot, position); });
+    startFileWorker([this, profile, snapshot, position] { uploadWorker(this, profile, snapshot, position); });
 }
 
-void MainWindow::patternUploadWorker(MainWindow* window, Vellophone_Studio::Profile profile,
-                                     std::shared_ptr<Project> project, float position)
+void MainWindow::uploadWorker(MainWindow* window, Vellophone_Studio::Profile profile, std::shared_ptr<Project> project,
+                              float position)
 {
     VGMStream stream(profile);
     QMetaObject::invokeMethod(window, &MainWindow::compileStarted, Qt::QueuedConnection);
-    const QByteArray bytes =
-        stream.compile(*project, *project->getFrontPattern(), false, nullptr, -1, -1, position, nullptr);
-    QMetaObject::invokeMethod(window, &MainWindow::compileFinished, Qt::QueuedConnection);
-    uploadLeadingPCM(window, bytes);
-}
-
-void MainWindow::songUploadWorker(MainWindow* window, Vellophone_Studio::Profile profile,
-                                  std::shared_ptr<Project> project, float position)
-{
-    VGMStream stream(profile);
-    QMetaObject::invokeMethod(window, &MainWindow::compileStarted, Qt::QueuedConnection);
-    const QByteArray bytes = stream.compile(*project, false, nullptr, -1, -1, position, nullptr);
+    const QByteArray bytes = compileSnapshot(stream, *project, false, position);
     QMetaObject::invokeMethod(window, &MainWindow::compileFinished, Qt::QueuedConnection);
     uploadLeadingPCM(window, bytes);
 }

@@ -21,6 +21,7 @@
 #include <QSettings>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -35,6 +36,18 @@ constexpr int kHighestVelocity = 100;
 constexpr int kHighestBend = (1 << 14) - 1;
 constexpr int kCountoffSeconds = 3;
 constexpr int kCountoffStepMs = 1000;
+
+// The key a drum pad plays on a PCM channel, if any. Pads play the channel's samples in the order of their
+// keys, whatever note the pad sends.
+std::optional<int> padKey(const Channel& channel, int pad)
+{
+    if (pad < 0 || channel.type() != Channel::PCM)
+        return std::nullopt;
+    const QList<int> keys = static_cast<const PCMChannelSettings*>(channel.settings())->keySampleMappings().keys();
+    if (pad >= keys.size())
+        return std::nullopt;
+    return keys.at(pad);
+}
 
 // The pad list: hexadecimal note numbers separated by ","; what does not parse counts as note 0.
 QList<int> padNotes()
@@ -172,30 +185,21 @@ void MainWindow::keyOffWithSync(int key)
 void MainWindow::padOn(int pad, int velocity)
 {
     const int index = liveChannel();
-    if (index < 0 || pad < 0)
+    if (index < 0)
         return;
     const Channel& channel = _app->project().getChannel(index);
-    if (channel.type() != Channel::PCM)
-        return;
-    // Pads play the channel's samples in the order of their keys, whatever note the pad sends.
-    const QList<int> keys = static_cast<const PCMChannelSettings*>(channel.settings())->keySampleMappings().keys();
-    if (pad >= keys.size())
-        return;
-    _app->keyOn(channel, keys.at(pad), velocity);
+    if (const std::optional<int> key = padKey(channel, pad))
+        _app->keyOn(channel, *key, velocity);
 }
 
 void MainWindow::padOff(int pad)
 {
     const int index = liveChannel();
-    if (index < 0 || pad < 0)
+    if (index < 0)
         return;
     const Channel& channel = _app->project().getChannel(index);
-    if (channel.type() != Channel::PCM)
-        return;
-    const QList<int> keys = static_cast<const PCMChannelSettings*>(channel.settings())->keySampleMappings().keys();
-    if (pad >= keys.size())
-        return;
-    _app->keyOff(channel, keys.at(pad));
+    if (const std::optional<int> key = padKey(channel, pad))
+        _app->keyOff(channel, *key);
 }
 
 void MainWindow::pitchChange(int pitch)

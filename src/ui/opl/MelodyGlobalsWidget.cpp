@@ -3,7 +3,7 @@
 #include "commands/ChannelSettingsCommands.h"
 #include "commands/ProjectCommands.h"
 #include "device/Application.h"
-#include "ui/opl/CommandHostOf.h"
+#include "ui/common/CommandHostOf.h"
 #include "ui_MelodyGlobalsWidget.h"
 
 #include <QCloseEvent>

@@ -4,7 +4,7 @@
 #include "device/Application.h"
 #include "model/MelodyChannelSettings.h"
 #include "model/OPLL.h"
-#include "ui/opl/CommandHostOf.h"
+#include "ui/common/CommandHostOf.h"
 #include "ui_MelodyWidget.h"
 
 #include <QSignalBlocker>

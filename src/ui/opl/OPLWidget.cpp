@@ -4,7 +4,7 @@
 #include "commands/CommandHost.h"
 #include "device/Application.h"
 #include "model/BSON.h"
-#include "ui/opl/CommandHostOf.h"
+#include "ui/common/CommandHostOf.h"
 #include "ui_OPLWidget.h"
 
 #include <QDragEnterEvent>
@@ -133,16 +133,22 @@ void OPLWidget::openTriggered()
                                                       nullptr, QFileDialog::DontUseNativeDialog);
     if (path.isEmpty())
         return;
+    openTone(path);
+}
+
+bool OPLWidget::openTone(const QString& path)
+{
     std::unique_ptr<OPLSettings> loaded;
     try {
         loaded.reset(BSON::decodeOPLPatch(path));
     } catch (...) {
         report(tr("error decoding file"));
-        return;
+        return false;
     }
     if (pushTone(*m_tone, *loaded))
         report(tr("Opened %1.").arg(QFileInfo(path).fileName()));
     setSettings(m_tone);
+    return true;
 }
 
 void OPLWidget::saveTriggered()
@@ -181,15 +187,6 @@ void OPLWidget::dropEvent(QDropEvent* event)
     const QString path = firstDroppedFile(event->mimeData());
     if (path.isEmpty() || QFileInfo(path).suffix() != QLatin1String("opl"))
         return;
-    std::unique_ptr<OPLSettings> loaded;
-    try {
-        loaded.reset(BSON::decodeOPLPatch(path));
-    } catch (...) {
-        report(tr("error decoding file"));
-        return;
-    }
-    if (pushTone(*m_tone, *loaded))
-        report(tr("Opened %1.").arg(QFileInfo(path).fileName()));
-    setSettings(m_tone);
-    event->acceptProposedAction();
+    if (openTone(path))
+        event->acceptProposedAction();
 }

@@ -58,6 +58,8 @@ private:
     CommandHost* commandHost() const;
     // Pushes the command that makes target hold tone; false when there is no application or host.
     bool pushTone(OPLSettings& target, const OPLSettings& tone);
+    // Loads a patch file into the bound tone; false (after saying so) when it does not decode.
+    bool openTone(const QString& path);
     void report(const QString& message);
 
     Ui::OPLWidget* ui;

@@ -3,7 +3,7 @@
 #include "commands/ChannelSettingsCommands.h"
 #include "device/Application.h"
 #include "model/RhythmChannelSettings.h"
-#include "ui/opl/CommandHostOf.h"
+#include "ui/common/CommandHostOf.h"
 #include "ui_RhythmWidget.h"
 
 #include <QSignalBlocker>

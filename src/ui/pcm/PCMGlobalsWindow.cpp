@@ -2,9 +2,10 @@
 
 #include "ui_PCMGlobalsWindow.h"
 
+#include "commands/CommandHost.h"
 #include "commands/ProjectCommands.h"
 #include "device/Application.h"
-#include "ui/main/MainWindow.h"
+#include "ui/common/CommandHostOf.h"
 #include "ui/pcm/ROMOptimizer.h"
 
 #include <QCloseEvent>
@@ -58,7 +59,7 @@ void PCMGlobalsWindow::romUpdated()
     if (_ui->pcmGlobalsWidget->romFile() == project.pcmFile())
         return;
     _application->undoStack()->push(
-        new SetProjectPCMFileCommand(_application->window(), project, _ui->pcmGlobalsWidget->romFile()));
+        new SetProjectPCMFileCommand(commandHostOf(_application), project, _ui->pcmGlobalsWidget->romFile()));
 }
 
 void PCMGlobalsWindow::open()
@@ -83,7 +84,7 @@ void PCMGlobalsWindow::optimizePCM()
                                                         QFileDialog::DontUseNativeDialog);
     if (target.isNull())
         return;
-    CommandHost* host = _application->window();
+    CommandHost* host = commandHostOf(_application);
     const ROMOptimizer::Result result =
         ROMOptimizer::optimize(host, _application->project(), *_application->undoStack(), target);
     if (!result.ok) {

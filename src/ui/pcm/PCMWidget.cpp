@@ -2,11 +2,12 @@
 
 #include "ui_PCMWidget.h"
 
+#include "commands/CommandHost.h"
 #include "device/Application.h"
 #include "model/BSON.h"
 #include "model/PCMChannelSettings.h"
 #include "model/ROM.h"
-#include "ui/main/MainWindow.h"
+#include "ui/common/CommandHostOf.h"
 #include "ui/pcm/PCMKeyNames.h"
 
 #include <QComboBox>
@@ -305,8 +306,8 @@ void PCMWidget::dropEvent(QDropEvent* event)
 void PCMWidget::report(const QString& text)
 {
     emit statusMessage(text);
-    if (_application && _application->window())
-        static_cast<CommandHost*>(_application->window())->setStatusMessage(text);
+    if (CommandHost* host = commandHostOf(_application))
+        host->setStatusMessage(text);
 }
 
 void PCMWidget::markModified()

@@ -5,7 +5,7 @@
 #include "commands/ChannelSettingsCommands.h"
 #include "device/Application.h"
 #include "model/NoiseChannelSettings.h"
-#include "ui/main/MainWindow.h"
+#include "ui/common/CommandHostOf.h"
 
 #include <QPainter>
 #include <QSignalBlocker>
@@ -77,7 +77,7 @@ void NoiseWidget::push(const NoiseChannelSettings& edited)
         doUpdate();
         return;
     }
-    _application->undoStack()->push(new EditNoiseChannelSettingsCommand(_application->window(), *_settings, edited));
+    _application->undoStack()->push(new EditNoiseChannelSettingsCommand(commandHostOf(_application), *_settings, edited));
 }
 
 void NoiseWidget::paintEvent(QPaintEvent* event)

@@ -5,7 +5,7 @@
 #include "commands/ChannelSettingsCommands.h"
 #include "commands/ProjectCommands.h"
 #include "device/Application.h"
-#include "ui/main/MainWindow.h"
+#include "ui/common/CommandHostOf.h"
 
 #include <QCloseEvent>
 #include <QMdiSubWindow>
@@ -38,7 +38,7 @@ void SSGGlobalsWidget::envelopeShapeChanged()
     if (_ui->envShapeWidget->settings() == project.ssgEnvelopeShape())
         return;
     _application->undoStack()->push(new EditSSGEnvelopeSettingsCommand(
-        _application->window(), project.ssgEnvelopeShape(), _ui->envShapeWidget->settings()));
+        commandHostOf(_application), project.ssgEnvelopeShape(), _ui->envShapeWidget->settings()));
 }
 
 void SSGGlobalsWidget::envelopeFrequencyChanged()
@@ -47,7 +47,7 @@ void SSGGlobalsWidget::envelopeFrequencyChanged()
     if (_ui->envFreqWidget->setting() == project.ssgEnvelopeFrequency())
         return;
     _application->undoStack()->push(
-        new EditProjectEnvelopeFrequencyCommand(_application->window(), project, _ui->envFreqWidget->setting()));
+        new EditProjectEnvelopeFrequencyCommand(commandHostOf(_application), project, _ui->envFreqWidget->setting()));
 }
 
 void SSGGlobalsWidget::noiseFrequencyChanged()
@@ -56,7 +56,7 @@ void SSGGlobalsWidget::noiseFrequencyChanged()
     if (_ui->noiseFreqWidget->setting() == project.ssgNoiseFrequency())
         return;
     _application->undoStack()->push(
-        new EditProjectNoiseFrequencyCommand(_application->window(), project, _ui->noiseFreqWidget->setting()));
+        new EditProjectNoiseFrequencyCommand(commandHostOf(_application), project, _ui->noiseFreqWidget->setting()));
 }
 
 void SSGGlobalsWidget::closeEvent(QCloseEvent* event)

@@ -5,7 +5,7 @@
 #include "commands/ChannelSettingsCommands.h"
 #include "device/Application.h"
 #include "model/SSGChannelSettings.h"
-#include "ui/main/MainWindow.h"
+#include "ui/common/CommandHostOf.h"
 
 SSGWidget::SSGWidget(QWidget* parent, Application* application)
     : QWidget(parent)
@@ -81,5 +81,5 @@ void SSGWidget::push(const SSGChannelSettings& edited)
         doUpdate();
         return;
     }
-    _application->undoStack()->push(new EditSSGChannelSettingsCommand(_application->window(), *_settings, edited));
+    _application->undoStack()->push(new EditSSGChannelSettingsCommand(commandHostOf(_application), *_settings, edited));
 }

@@ -31,6 +31,7 @@
 #include <QUndoStack>
 
 #include <cmath>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -86,24 +87,9 @@ ChannelWidget::ChannelWidget(QWidget* parent, Application* application, int inde
     ui->stepSequencer->setApplication(application);
     ui->prDisplay->setApplication(application);
 
-    pianoRollAction = new QAction(tr("Piano roll"), this);
-    pianoRollAction->setCheckable(true);
-    moveUpAction = new QAction(tr("Move up"), this);
-    moveDownAction = new QAction(tr("Move down"), this);
-    deleteAction = new QAction(tr("Delete"), this);
-    typeGroup = new QActionGroup(this);
-    typeGroup->setExclusive(true);
-    for (const QString& name : {tr("Tone"), tr("Noise"), tr("FM"), tr("SSG"), tr("Melody"), tr("Rhythm"), tr("PCM")}) {
-        QAction* action = typeGroup->addAction(name);
-        action->setCheckable(true);
-        typeActions.append(action);
-    }
-    every2StepsAction = new QAction(tr("Every 2 steps"), this);
-    every4StepsAction = new QAction(tr("Every 4 steps"), this);
-    octaveOffsetAction = new QAction(tr("Octave offset..."), this);
-    pitchRangeAction = new QAction(tr("Pitch range..."), this);
+    buildMenu();
 
-    // Bound before anything is connected: building a row pushes no command.
+    // Bound before the form is connected: building a row pushes no command.
     setIndex(index);
 
     connect(ui->pushButton, &QPushButton::pressed, this, &ChannelWidget::buttonPressed);
@@ -111,41 +97,44 @@ ChannelWidget::ChannelWidget(QWidget* parent, Application* application, int inde
     connect(ui->led, &LED::clicked, this, &ChannelWidget::ledClicked);
     connect(ui->volumeDial, &QDial::valueChanged, this, &ChannelWidget::volumeDialChanged);
     connect(ui->prDisplay, &PRDisplayWidget::pianoRollTriggered, this, &ChannelWidget::pianoRollWasTriggered);
-    connect(pianoRollAction, &QAction::triggered, this, &ChannelWidget::pianoRollWasToggled);
-    connect(moveUpAction, &QAction::triggered, this, &ChannelWidget::moveUpTriggered);
-    connect(moveDownAction, &QAction::triggered, this, &ChannelWidget::moveDownTriggered);
-    connect(deleteAction, &QAction::triggered, this, &ChannelWidget::deleteTriggered);
-    connect(every2StepsAction, &QAction::triggered, this, &ChannelWidget::fillEvery2StepsTriggered);
-    connect(every4StepsAction, &QAction::triggered, this, &ChannelWidget::fillEvery4StepsTriggered);
-    connect(typeActions[Channel::TONE], &QAction::triggered, this, &ChannelWidget::toneWasTriggered);
-    connect(typeActions[Channel::NOISE], &QAction::triggered, this, &ChannelWidget::noiseWasTriggered);
-    connect(typeActions[Channel::FM], &QAction::triggered, this, &ChannelWidget::fmWasTriggered);
-    connect(typeActions[Channel::SSG], &QAction::triggered, this, &ChannelWidget::ssgWasTriggered);
-    connect(typeActions[Channel::MELODY], &QAction::triggered, this, &ChannelWidget::melodyWasTriggered);
-    connect(typeActions[Channel::RHYTHM], &QAction::triggered, this, &ChannelWidget::rhythmWasTriggered);
-    connect(typeActions[Channel::PCM], &QAction::triggered, this, &ChannelWidget::pcmWasTriggered);
-    connect(octaveOffsetAction, &QAction::triggered, this, &ChannelWidget::octaveOffsetWasTriggered);
-    connect(pitchRangeAction, &QAction::triggered, this, &ChannelWidget::pitchRangeWasTriggered);
     connect(ui->rectLed, &RectLED::clicked, this, &ChannelWidget::rectLedClicked);
     connect(ui->rectLed, &RectLED::doubleClicked, this, &ChannelWidget::rectLedDoubleClicked);
     connect(ui->stepKeys, &StepKeysWidget::clicked, this, &ChannelWidget::pianoKeyClicked);
     connect(ui->stepVelocities, &StepVelocitiesWidget::clicked, this, &ChannelWidget::velocityClicked);
 
     pianoRollAction->setChecked(usesPianoRoll());
-    menu->addAction(pianoRollAction);
+}
+
+void ChannelWidget::buildMenu()
+{
+    const auto add = [this](const QString& text, auto slot) {
+        QAction* action = menu->addAction(text);
+        connect(action, &QAction::triggered, this, slot);
+        return action;
+    };
+    pianoRollAction = add(tr("Piano roll"), &ChannelWidget::pianoRollWasToggled);
+    pianoRollAction->setCheckable(true);
     menu->addSeparator();
-    menu->addAction(moveUpAction);
-    menu->addAction(moveDownAction);
+    add(tr("Move up"), &ChannelWidget::moveUpTriggered);
+    add(tr("Move down"), &ChannelWidget::moveDownTriggered);
     menu->addSection(tr("Fill"));
-    menu->addAction(every2StepsAction);
-    menu->addAction(every4StepsAction);
+    add(tr("Every 2 steps"), [this] { fill(2); });
+    add(tr("Every 4 steps"), [this] { fill(4); });
     menu->addSection(tr("Type"));
-    menu->addActions(typeActions);
+    // One checkable entry a type, in the order of the type numbers.
+    auto* typeGroup = new QActionGroup(this);
+    const QString typeNames[] = {tr("Tone"), tr("Noise"), tr("FM"), tr("SSG"), tr("Melody"), tr("Rhythm"), tr("PCM")};
+    for (int type = 0; type < int(std::size(typeNames)); ++type) {
+        QAction* action = add(typeNames[type], [this, type] { setType(type); });
+        action->setCheckable(true);
+        typeGroup->addAction(action);
+        typeActions.append(action);
+    }
     menu->addSeparator();
-    menu->addAction(octaveOffsetAction);
-    menu->addAction(pitchRangeAction);
+    add(tr("Octave offset..."), &ChannelWidget::octaveOffsetWasTriggered);
+    pitchRangeAction = add(tr("Pitch range..."), &ChannelWidget::pitchRangeWasTriggered);
     menu->addSeparator();
-    menu->addAction(deleteAction);
+    add(tr("Delete"), &ChannelWidget::deleteTriggered);
 }
 
 ChannelWidget::~ChannelWidget()
@@ -168,25 +157,8 @@ bool ChannelWidget::usesPianoRoll() const
 
 QColor ChannelWidget::typeColor() const
 {
-    if (!hasChannel())
-        return _toneColor;
-    switch (application->project().getChannel(_index).type()) {
-    case Channel::NOISE:
-        return _noiseColor;
-    case Channel::FM:
-        return _fmColor;
-    case Channel::SSG:
-        return _ssgColor;
-    case Channel::MELODY:
-        return _melodyColor;
-    case Channel::RHYTHM:
-        return _rhythmColor;
-    case Channel::PCM:
-        return _pcmColor;
-    case Channel::TONE:
-    default:
-        return _toneColor;
-    }
+    const int type = hasChannel() ? int(application->project().getChannel(_index).type()) : int(Channel::TONE);
+    return type >= 0 && type < int(typeColors.size()) ? typeColors[type] : typeColors[Channel::TONE];
 }
 
 void ChannelWidget::setButtonStyle(const QString& styleSheet)
@@ -358,54 +330,13 @@ void ChannelWidget::paintEvent(QPaintEvent* event)
 
 // Colours.
 
-void ChannelWidget::colorChanged(int type, const QColor& color)
+void ChannelWidget::setTypeColor(Channel::Type type, const QColor& color)
 {
+    typeColors[type] = color;
     if (!hasChannel() || application->project().getChannel(_index).type() != type)
         return;
     const QString text = color.lightness() < kDarkLightness ? QStringLiteral("white") : QStringLiteral("default");
     setButtonStyle(QStringLiteral("background-color: %1; color: %2;").arg(color.name(), text));
-}
-
-void ChannelWidget::setFMColor(const QColor& color)
-{
-    _fmColor = color;
-    colorChanged(Channel::FM, color);
-}
-
-void ChannelWidget::setToneColor(const QColor& color)
-{
-    _toneColor = color;
-    colorChanged(Channel::TONE, color);
-}
-
-void ChannelWidget::setNoiseColor(const QColor& color)
-{
-    _noiseColor = color;
-    colorChanged(Channel::NOISE, color);
-}
-
-void ChannelWidget::setSSGColor(const QColor& color)
-{
-    _ssgColor = color;
-    colorChanged(Channel::SSG, color);
-}
-
-void ChannelWidget::setMelodyColor(const QColor& color)
-{
-    _melodyColor = color;
-    colorChanged(Channel::MELODY, color);
-}
-
-void ChannelWidget::setRhythmColor(const QColor& color)
-{
-    _rhythmColor = color;
-    colorChanged(Channel::RHYTHM, color);
-}
-
-void ChannelWidget::setPCMColor(const QColor& color)
-{
-    _pcmColor = color;
-    colorChanged(Channel::PCM, color);
 }
 
 // What the user does.
@@ -496,16 +427,6 @@ void ChannelWidget::fill(int everySteps)
     Rack::push(application, new ReplaceTrackItemsCommand(Rack::host(application), *track, items));
 }
 
-void ChannelWidget::fillEvery2StepsTriggered()
-{
-    fill(2);
-}
-
-void ChannelWidget::fillEvery4StepsTriggered()
-{
-    fill(4);
-}
-
 void ChannelWidget::setType(int type)
 {
     if (!hasChannel())
@@ -513,41 +434,6 @@ void ChannelWidget::setType(int type)
     Rack::push(application, new SetChannelTypeCommand(Rack::host(application), application->project().getChannel(_index),
                                                       static_cast<Channel::Type>(type)));
     Q_EMIT selected();
-}
-
-void ChannelWidget::toneWasTriggered()
-{
-    setType(Channel::TONE);
-}
-
-void ChannelWidget::noiseWasTriggered()
-{
-    setType(Channel::NOISE);
-}
-
-void ChannelWidget::fmWasTriggered()
-{
-    setType(Channel::FM);
-}
-
-void ChannelWidget::ssgWasTriggered()
-{
-    setType(Channel::SSG);
-}
-
-void ChannelWidget::melodyWasTriggered()
-{
-    setType(Channel::MELODY);
-}
-
-void ChannelWidget::rhythmWasTriggered()
-{
-    setType(Channel::RHYTHM);
-}
-
-void ChannelWidget::pcmWasTriggered()
-{
-    setType(Channel::PCM);
 }
 
 void ChannelWidget::octaveOffsetWasTriggered()

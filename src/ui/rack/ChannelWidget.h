@@ -4,12 +4,15 @@
 // an undoable command.
 #pragma once
 
+#include "model/Channel.h"
+
 #include <QColor>
 #include <QWidget>
 
+#include <array>
+
 class Application;
 class QAction;
-class QActionGroup;
 class QMenu;
 namespace Ui {
 class ChannelWidget;
@@ -57,20 +60,20 @@ public:
     // The activity lamp's rule: a note of the row's track sounds at the play position.
     bool ledOnFunction() const;
 
-    QColor fmColor() const { return _fmColor; }
-    void setFMColor(const QColor& color);
-    QColor toneColor() const { return _toneColor; }
-    void setToneColor(const QColor& color);
-    QColor noiseColor() const { return _noiseColor; }
-    void setNoiseColor(const QColor& color);
-    QColor ssgColor() const { return _ssgColor; }
-    void setSSGColor(const QColor& color);
-    QColor melodyColor() const { return _melodyColor; }
-    void setMelodyColor(const QColor& color);
-    QColor rhythmColor() const { return _rhythmColor; }
-    void setRhythmColor(const QColor& color);
-    QColor pcmColor() const { return _pcmColor; }
-    void setPCMColor(const QColor& color);
+    QColor fmColor() const { return typeColors[Channel::FM]; }
+    void setFMColor(const QColor& color) { setTypeColor(Channel::FM, color); }
+    QColor toneColor() const { return typeColors[Channel::TONE]; }
+    void setToneColor(const QColor& color) { setTypeColor(Channel::TONE, color); }
+    QColor noiseColor() const { return typeColors[Channel::NOISE]; }
+    void setNoiseColor(const QColor& color) { setTypeColor(Channel::NOISE, color); }
+    QColor ssgColor() const { return typeColors[Channel::SSG]; }
+    void setSSGColor(const QColor& color) { setTypeColor(Channel::SSG, color); }
+    QColor melodyColor() const { return typeColors[Channel::MELODY]; }
+    void setMelodyColor(const QColor& color) { setTypeColor(Channel::MELODY, color); }
+    QColor rhythmColor() const { return typeColors[Channel::RHYTHM]; }
+    void setRhythmColor(const QColor& color) { setTypeColor(Channel::RHYTHM, color); }
+    QColor pcmColor() const { return typeColors[Channel::PCM]; }
+    void setPCMColor(const QColor& color) { setTypeColor(Channel::PCM, color); }
 
     Ui::ChannelWidget* form() const { return ui; }
     QMenu* contextMenu() const { return menu; }
@@ -95,15 +98,6 @@ public Q_SLOTS:
     void moveUpTriggered();
     void moveDownTriggered();
     void deleteTriggered();
-    void fillEvery2StepsTriggered();
-    void fillEvery4StepsTriggered();
-    void toneWasTriggered();
-    void noiseWasTriggered();
-    void fmWasTriggered();
-    void ssgWasTriggered();
-    void melodyWasTriggered();
-    void rhythmWasTriggered();
-    void pcmWasTriggered();
     void octaveOffsetWasTriggered();
     void pitchRangeWasTriggered();
 
@@ -117,10 +111,14 @@ private:
     bool usesPianoRoll() const;
     void setType(int type);
     void fill(int everySteps);
-    // R70: a style sheet is set only when it differs from the one the button has.
+    // A style sheet is set only when it differs from the one the button has: setting one restyles the
+    // button even when it is the same.
     void setButtonStyle(const QString& styleSheet);
-    void colorChanged(int type, const QColor& color);
+    // Keeps a type's colour and recolours the button if the row's channel has that type, with a text
+    // colour that reads on it.
+    void setTypeColor(Channel::Type type, const QColor& color);
     void checkTypeAction();
+    void buildMenu();
 
     Ui::ChannelWidget* ui;
     Application* application;
@@ -128,20 +126,10 @@ private:
     int _index = 0;
     QMenu* menu;
     QAction* pianoRollAction;
-    QAction* moveUpAction;
-    QAction* moveDownAction;
-    QAction* deleteAction;
-    QActionGroup* typeGroup;
     QList<QAction*> typeActions;
-    QAction* every2StepsAction;
-    QAction* every4StepsAction;
-    QAction* octaveOffsetAction;
     QAction* pitchRangeAction;
-    QColor _fmColor = Qt::magenta;
-    QColor _toneColor = Qt::cyan;
-    QColor _noiseColor = Qt::lightGray;
-    QColor _ssgColor = Qt::green;
-    QColor _melodyColor = Qt::yellow;
-    QColor _rhythmColor{255, 128, 0};
-    QColor _pcmColor{0, 128, 255};
+    // By type number.
+    std::array<QColor, 7> typeColors = {QColor(Qt::cyan),  QColor(Qt::lightGray),  QColor(Qt::magenta),
+                                        QColor(Qt::green), QColor(Qt::yellow),     QColor(255, 128, 0),
+                                        QColor(0, 128, 255)};
 };

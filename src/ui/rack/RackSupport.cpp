@@ -3,7 +3,7 @@
 #include "device/Application.h"
 #include "model/Pattern.h"
 #include "model/Project.h"
-#include "ui/main/MainWindow.h"
+#include "ui/common/CommandHostOf.h"
 
 #include <QMimeData>
 #include <QUndoStack>
@@ -100,7 +100,7 @@ QStringList droppedPaths(const QMimeData* mime)
 
 CommandHost* host(Application* application)
 {
-    return application->window();
+    return commandHostOf(application);
 }
 
 void push(Application* application, QUndoCommand* command)
