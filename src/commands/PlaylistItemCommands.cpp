@@ -3,6 +3,7 @@
 #include "commands/CommandHost.h"
 
 #include <QCoreApplication>
+#include <QSet>
 
 #include <algorithm>
 
@@ -17,27 +18,57 @@ EditPlaylistCommand::EditPlaylistCommand(CommandHost* window, Playlist::Item* it
     setText(QCoreApplication::translate("Commands", "edit playlist"));
 }
 
+EditPlaylistCommand::EditPlaylistCommand(CommandHost* window, const QList<Move>& moves,
+                                         const QList<Playlist::Item*>& selection)
+    : EditPlaylistCommand(window, moves.first().first, moves.first().second, selection)
+{
+    for (qsizetype i = 1; i < moves.size(); ++i) {
+        Playlist::Item* item = moves.at(i).first;
+        mergeMove(item, item->time(), moves.at(i).second);
+    }
+}
+
 EditPlaylistCommand::~EditPlaylistCommand()
 {
     qDeleteAll(_children);
 }
 
+void EditPlaylistCommand::place(bool forward)
+{
+    if (forward) {
+        _item->setTime(_newTime);
+    }
+    for (EditPlaylistCommand* child : std::as_const(_children)) {
+        child->place(forward);
+    }
+    if (!forward) {
+        _item->setTime(_oldTime);
+    }
+}
+
 void EditPlaylistCommand::redo()
 {
-    _item->setTime(_newTime);
-    for (EditPlaylistCommand* child : std::as_const(_children)) {
-        child->redo();
-    }
+    place(true);
     _window->doUpdate();
 }
 
 void EditPlaylistCommand::undo()
 {
-    for (EditPlaylistCommand* child : std::as_const(_children)) {
-        child->undo();
-    }
-    _item->setTime(_oldTime);
+    place(false);
     _window->doUpdate();
+}
+
+void EditPlaylistCommand::mergeMove(Playlist::Item* item, float oldTime, float newTime)
+{
+    if (item == _item) {
+        _newTime = newTime;
+    } else if (EditPlaylistCommand* child = _children.value(item)) {
+        child->_newTime = newTime;
+    } else {
+        auto* added = new EditPlaylistCommand(_window, item, newTime, _selection);
+        added->_oldTime = oldTime;
+        _children.insert(item, added);
+    }
 }
 
 bool EditPlaylistCommand::mergeWith(const QUndoCommand* other)
@@ -46,20 +77,23 @@ bool EditPlaylistCommand::mergeWith(const QUndoCommand* other)
     if (!edit) {
         return false;
     }
-    if (edit->_item == _item) {
-        _newTime = edit->_newTime;
-        return true;
-    }
-    if (!_selection.contains(edit->_item)) {
+    // Every item the other moves must be this one's or in its selection: a step merges whole or not at all.
+    const auto belongs = [this](const Playlist::Item* item) { return item == _item || _selection.contains(item); };
+    if (!belongs(edit->_item)) {
         return false;
     }
-    if (EditPlaylistCommand* child = _children.value(edit->_item)) {
-        child->mergeWith(edit);
-        return true;
+    if (!edit->_children.isEmpty()) {
+        const QSet<const Playlist::Item*> selection(_selection.cbegin(), _selection.cend());
+        for (auto it = edit->_children.cbegin(); it != edit->_children.cend(); ++it) {
+            if (it.key() != _item && !selection.contains(it.key())) {
+                return false;
+            }
+        }
     }
-    auto* child = new EditPlaylistCommand(edit->_window, edit->_item, edit->_newTime, edit->_selection);
-    child->_oldTime = edit->_oldTime;
-    _children.insert(edit->_item, child);
+    mergeMove(edit->_item, edit->_oldTime, edit->_newTime);
+    for (const EditPlaylistCommand* child : std::as_const(edit->_children)) {
+        mergeMove(child->_item, child->_oldTime, child->_newTime);
+    }
     return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QMap>
+#include <QPair>
 #include <QUndoCommand>
 
 class CommandHost;
@@ -14,8 +15,14 @@ class CommandHost;
 class EditPlaylistCommand : public QUndoCommand
 {
 public:
+    // An item and the time it moves to.
+    using Move = QPair<Playlist::Item*, float>;
+
     EditPlaylistCommand(CommandHost* window, Playlist::Item* item, float time,
                         const QList<Playlist::Item*>& selection);
+    // Every item of one drag step at once (moves not empty): the first is the command's own item, the
+    // others its children. One refresh instead of one per item.
+    EditPlaylistCommand(CommandHost* window, const QList<Move>& moves, const QList<Playlist::Item*>& selection);
     ~EditPlaylistCommand() override;
     void undo() override;
     void redo() override;
@@ -23,6 +30,11 @@ public:
     bool mergeWith(const QUndoCommand* other) override;
 
 private:
+    // Sets the new (forward) or the old times of the item and the children, without a refresh.
+    void place(bool forward);
+    // Takes one move of another command: this item's new time, or a child's, created on first sight.
+    void mergeMove(Playlist::Item* item, float oldTime, float newTime);
+
     CommandHost* _window;
     Playlist::Item* _item;
     float _oldTime;

@@ -50,6 +50,36 @@ TEST_F(PlaylistCommandsTest, DraggingASelectionIsOneStepThatPutsEveryItemBack)
     EXPECT_EQ(selection[1]->time(), 13.0f);
 }
 
+TEST_F(PlaylistCommandsTest, AStepOfTheWholeSelectionIsOneCommandWithOneRefresh)
+{
+    const QList<Playlist::Item*> selection {place(0.0f, 0), place(8.0f, 1), place(16.0f, 0)};
+    Playlist::Item* outside = place(32.0f, 1);
+    for (int step = 1; step <= 3; ++step) {
+        stack.push(new EditPlaylistCommand(
+            &host, {{selection[0], float(step)}, {selection[1], float(8 + step)}, {selection[2], float(16 + step)}},
+            selection));
+    }
+    EXPECT_EQ(stack.count(), 1);
+    EXPECT_EQ(host.updates, 3);
+    EXPECT_EQ(selection[2]->time(), 19.0f);
+
+    // A step that also moves an item outside the selection is a step of its own.
+    stack.push(new EditPlaylistCommand(&host, {{selection[0], 4.0f}, {outside, 40.0f}}, selection));
+    EXPECT_EQ(stack.count(), 2);
+    stack.undo();
+    EXPECT_EQ(outside->time(), 32.0f);
+    EXPECT_EQ(selection[0]->time(), 3.0f);
+
+    host.updates = 0;
+    stack.undo();
+    EXPECT_EQ(host.updates, 1);
+    EXPECT_EQ(selection[0]->time(), 0.0f);
+    EXPECT_EQ(selection[1]->time(), 8.0f);
+    EXPECT_EQ(selection[2]->time(), 16.0f);
+    stack.redo();
+    EXPECT_EQ(selection[1]->time(), 11.0f);
+}
+
 TEST_F(PlaylistCommandsTest, ASecondDragOfTheSelectionMergesAndAnOutsideItemStartsANewStep)
 {
     const QList<Playlist::Item*> selection {place(0.0f, 0), place(8.0f, 1)};

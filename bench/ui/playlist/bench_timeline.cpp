@@ -1,8 +1,11 @@
 // The playlist window at 1920 x 1080 on a song of 500 placements (38 patterns) and 100 song-wide changes,
 // inside the main window as the program shows it:
 //   - a full paint (what every edit costs) and a partial paint (the 33 ms frame while the song plays);
-//   - an area selection of all 500 placements, then a drag of them at 60 mouse moves per second, each move
-//     pushing the merged move command and repainting: the frames per second that the drag sustains.
+//   - an area selection of all 500 placements, then a drag of them by 60 mouse moves as fast as they go, each
+//     move pushing one command for the whole selection (merged into the drag's one undo step) and painted
+//     before the next: the frames per second that the drag sustains.
+// Times are given by the wall clock and by the processor time of the thread: the machine is shared, and
+// the second does not count the time that others held the processor.
 // Each figure is the mean over its runs; the last line is the drag's frame rate.
 #include "device/Application.h"
 #include "device/PumpedAudioBackend.h"
@@ -10,6 +13,7 @@
 #include "midi/MIDIInput.h"
 #include "model/Note.h"
 #include "model/Pattern.h"
+#include "model/Playlist.h"
 #include "model/Project.h"
 #include "model/Track.h"
 #include "ui/main/MainWindow.h"
@@ -18,12 +22,14 @@
 #include "ui/timeline/GanttWidget.h"
 
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QMdiSubWindow>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -58,14 +64,44 @@ void fillSong(Project& project)
     project.setPlayMode(Project::SONG);
 }
 
-double millisecondsOf(const std::function<void()>& work, int runs)
+// Milliseconds of processor time of this thread: on a shared, loaded machine the wall clock also counts
+// the time others held the processor.
+double threadMilliseconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+struct Cost {
+    double wall = 0.0;
+    double cpu = 0.0;
+};
+
+Cost millisecondsOf(const std::function<void()>& work, int runs)
 {
     QElapsedTimer timer;
+    const double cpuStart = threadMilliseconds();
     timer.start();
     for (int i = 0; i < runs; ++i)
         work();
-    return timer.nsecsElapsed() / 1e6 / runs;
+    return {timer.nsecsElapsed() / 1e6 / runs, (threadMilliseconds() - cpuStart) / runs};
 }
+
+// Counts the paint events a widget receives: proof that every move was painted, not just queued.
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
 
 } // namespace
 
@@ -101,22 +137,23 @@ int main(int argc, char** argv)
         window.doUpdate();
         QTest::qWait(50);
 
-        const double full = millisecondsOf(
+        const Cost full = millisecondsOf(
             [&] {
                 playlist->doUpdate(8.0f, true);
                 playlist->repaint();
             },
             kPaintRuns);
-        std::printf("full paint: %.2f ms (%d placements, %d changes)\n", full, kItems, 5 * kMarkersPerKind);
+        std::printf("full paint: %.2f ms, processor %.2f ms (%d placements, %d changes)\n", full.wall, full.cpu, kItems,
+                    5 * kMarkersPerKind);
         float position = 0.0f;
-        const double partial = millisecondsOf(
+        const Cost partial = millisecondsOf(
             [&] {
                 position += 0.066f;
                 playlist->doUpdate(position, false);
                 playlist->repaint();
             },
             kPaintRuns);
-        std::printf("partial paint: %.2f ms\n", partial);
+        std::printf("partial paint: %.2f ms, processor %.2f ms\n", partial.wall, partial.cpu);
 
         GanttWidget* gantt = playlist->ganttWidget();
         GanttEditorWidget* editor = gantt->editorWidget();
@@ -138,17 +175,28 @@ int main(int argc, char** argv)
         QPoint at(3 * kCell, kCell / 2);
         QTest::mouseMove(editor, at);
         QTest::mousePress(editor, Qt::LeftButton, {}, at);
+        Playlist::Item* grabbed = app.project().playlist().items().first();
+        const float grabbedAt = grabbed->time();
+        PaintCounter counter;
+        editor->installEventFilter(&counter);
         timer.restart();
+        const double dragStart = threadMilliseconds();
         for (int i = 0; i < kDragMoves; ++i) {
             at.rx() += 4;
             QTest::mouseMove(editor, at);
             QCoreApplication::processEvents();
         }
         const double seconds = timer.nsecsElapsed() / 1e9;
+        const double cpuSeconds = (threadMilliseconds() - dragStart) / 1e3;
+        editor->removeEventFilter(&counter);
         QTest::mouseRelease(editor, Qt::LeftButton, {}, at);
-        std::printf("drag: %d moves of %d placements in %.3f s, %d undo step(s)\n", kDragMoves, kItems, seconds,
-                    app.undoStack()->count());
-        std::printf("drag frame rate: %.1f fps (each move painted)\n", kDragMoves / seconds);
+        const float moved = grabbed->time() - grabbedAt;
+        std::printf("drag: %d moves of %d placements in %.3f s, %d paint events, moved %.0f beats, %d undo step(s)\n",
+                    kDragMoves, kItems, seconds, counter.paints, moved, app.undoStack()->count());
+        if (counter.paints < kDragMoves || moved <= 0.0f || app.undoStack()->count() != 1)
+            status = 1;
+        std::printf("drag frame rate: %.1f fps, %.1f fps by processor time (each move painted)\n", kDragMoves / seconds,
+                    kDragMoves / cpuSeconds);
     }
     app.setWindow(nullptr);
     return status;

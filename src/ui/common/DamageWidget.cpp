@@ -31,19 +31,33 @@ QPixmap* DamageWidget::getFullRender()
     return pixmap;
 }
 
+void DamageWidget::renderCache()
+{
+    const qreal ratio = devicePixelRatioF();
+    if (!m_cachedRender || m_cachedRender->size() != size() * ratio || m_cachedRender->devicePixelRatio() != ratio) {
+        delete m_cachedRender;
+        m_cachedRender = getFullRender();
+        return;
+    }
+    // Into the picture already there: a fresh one of a whole window's size costs more in memory set-up
+    // than the paint itself.
+    m_rendering = true;
+    render(m_cachedRender, QPoint(0, 0), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    m_rendering = false;
+}
+
 void DamageWidget::refreshCache()
 {
     m_refreshQueued = false;
     if (!m_needsFullPaint || !isVisible())
         return;
-    delete m_cachedRender;
-    m_cachedRender = getFullRender();
+    renderCache();
     m_needsFullPaint = false;
 }
 
 void DamageWidget::paintEvent(QPaintEvent* event)
 {
-    // The paint that getFullRender() asked for: it draws into the new picture.
+    // The paint that rendering the cache asked for: it draws into the picture.
     if (m_rendering) {
         paintFull(event);
         return;

@@ -27,7 +27,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Redraws a stale cached picture, after the paint that found it stale.
     void refreshCache();
+    // Redraws the cached picture, in place while its size still fits.
+    void renderCache();
 
     bool m_needsFullPaint = true;
     bool m_rendering = false;

@@ -158,9 +158,11 @@ bool PlaylistPatternsWidget::isLit(int row, const QMap<int, float>& active) cons
 
 void PlaylistPatternsWidget::paintFull(QPaintEvent*)
 {
+    // Boxes on whole pixels need no antialiasing; the texts keep theirs.
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
+    const QFont font = painter.font();
     const QColor background = palette().color(backgroundRole());
+    const QColor foreground = palette().color(foregroundRole());
     const QColor frame = background.lightness() > 96 ? background.darker(200) : background.lighter(150);
     const int h = m_rowHeight;
     const int w = width();
@@ -173,9 +175,10 @@ void PlaylistPatternsWidget::paintFull(QPaintEvent*)
         painter.setPen(frame);
         painter.setBrush(background);
         painter.drawRect(numberBox);
-        painter.setPen(palette().color(foregroundRole()));
-        painter.drawText(numberBox.adjusted(kTextInset, kTextInset, -6, -kTextInset), Qt::AlignRight | Qt::AlignTop,
-                         QString::number(row + 1));
+        // Right-aligned against the box's right inset.
+        const QStaticText& number = m_texts.text(QString::number(row + 1), font);
+        painter.setPen(foreground);
+        painter.drawStaticText(QPointF(numberBox.right() + 1 - 6 - number.size().width(), top + kTextInset), number);
 
         const QRect nameBox(QPoint(h, top), QPoint(w - 2, top + h));
         painter.setPen(frame);
@@ -184,11 +187,11 @@ void PlaylistPatternsWidget::paintFull(QPaintEvent*)
         QString name = pattern ? pattern->name() : QString();
         if (name.isEmpty())
             name = QStringLiteral("Pattern %1").arg(row + 1);
-        const QRectF textBox = QRectF(nameBox).adjusted(kTextInset, kTextInset, 0, 0);
         // Long names stop short of the light instead of running under it.
         const int room = nameBox.width() - kTextInset - kLightWidth - 4;
-        painter.setPen(palette().color(foregroundRole()));
-        painter.drawText(textBox, fontMetrics().elidedText(name, Qt::ElideRight, room), QTextOption());
+        painter.setPen(foreground);
+        painter.drawStaticText(nameBox.topLeft() + QPoint(kTextInset, kTextInset),
+                               m_texts.elidedText(name, room, font));
 
         const QColor light = isLit(row, active) ? m_ledColor : m_ledColor.darker(200);
         painter.setPen(light.darker(200));

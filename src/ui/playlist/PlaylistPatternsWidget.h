@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/timeline/GanttLeftWidget.h"
+#include "ui/timeline/GanttTextCache.h"
 
 #include <QAction>
 #include <QColor>
@@ -89,4 +90,5 @@ private:
     QAction m_deleteAction;
     int m_menuRow = 0;
     QColor m_ledColor;
+    GanttTextCache m_texts;
 };

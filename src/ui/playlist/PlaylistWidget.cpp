@@ -29,6 +29,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -45,8 +46,8 @@ constexpr int kLoopBoxSize = 24;
 class DragPlaylistCommand : public EditPlaylistCommand
 {
 public:
-    DragPlaylistCommand(CommandHost* window, Playlist::Item* item, float time, const QList<Playlist::Item*>& selection)
-        : EditPlaylistCommand(window, item, time, selection)
+    DragPlaylistCommand(CommandHost* window, const QList<Move>& moves, const QList<Playlist::Item*>& selection)
+        : EditPlaylistCommand(window, moves, selection)
         , m_drag(s_drag)
     {
     }
@@ -119,6 +120,7 @@ PlaylistWidget::PlaylistWidget(QWidget* parent, Application* application)
     connect(gantt, &GanttWidget::headerClicked, this, &PlaylistWidget::ganttHeaderClicked);
     connect(gantt, &GanttWidget::editorClicked, this, &PlaylistWidget::ganttEditorClicked);
     connect(gantt, &GanttWidget::itemChanged, this, &PlaylistWidget::ganttItemChanged);
+    connect(gantt, &GanttWidget::itemChangesDone, this, &PlaylistWidget::ganttItemChangesDone);
     connect(gantt, &GanttWidget::itemReleased, this, &PlaylistWidget::ganttItemReleased);
     connect(ui->actionClose, &QAction::triggered, this, &QWidget::close);
     connect(ui->actionCopy, &QAction::triggered, this, &PlaylistWidget::copy);
@@ -308,15 +310,24 @@ void PlaylistWidget::ganttEditorClicked(Qt::MouseButton button, int row, float t
 
 void PlaylistWidget::ganttItemChanged(GanttItem* item, float toTime, int, float)
 {
-    CommandHost* host = commandHost(m_application);
-    if (!host || !std::isfinite(toTime))
+    if (!std::isfinite(toTime))
         return;
-    m_application->undoStack()->push(new DragPlaylistCommand(host, static_cast<Playlist::Item*>(item),
-                                                             std::max(0.0f, toTime), selectedPlaylistItems()));
+    m_pendingMoves.append({static_cast<Playlist::Item*>(item), std::max(0.0f, toTime)});
+}
+
+void PlaylistWidget::ganttItemChangesDone()
+{
+    // The whole selection moves in one command: one change of the model and one refresh per mouse move.
+    const QList<EditPlaylistCommand::Move> moves = std::exchange(m_pendingMoves, {});
+    CommandHost* host = commandHost(m_application);
+    if (!host || moves.isEmpty())
+        return;
+    m_application->undoStack()->push(new DragPlaylistCommand(host, moves, selectedPlaylistItems()));
 }
 
 void PlaylistWidget::ganttItemReleased(const GanttItem*)
 {
+    ganttItemChangesDone();
     DragPlaylistCommand::endDrag();
 }
 

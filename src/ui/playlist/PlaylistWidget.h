@@ -9,6 +9,7 @@
 #include <QList>
 #include <QMainWindow>
 #include <QMenu>
+#include <QPair>
 #include <QPoint>
 
 class Application;
@@ -76,7 +77,9 @@ public slots:
     void ganttMarkerClicked(GanttMarker* marker);
     void ganttHeaderClicked(Qt::MouseButton button, float time, QPoint location);
     void ganttEditorClicked(Qt::MouseButton button, int row, float time);
+    // The moves of one mouse move gather until the timeline says they are all in, then go as one command.
     void ganttItemChanged(GanttItem* item, float toTime, int toRow, float toDuration);
+    void ganttItemChangesDone();
     void ganttItemReleased(const GanttItem* item);
     void copy();
     void paste();
@@ -122,6 +125,7 @@ private:
     float m_menuTime = 0.0f;
     QColor m_loopColor;
 
+    QList<QPair<Playlist::Item*, float>> m_pendingMoves;
     QList<GanttItem*> m_items;
     QList<GanttMarker*> m_lfoMarkers;
     QList<GanttMarker*> m_noiseMarkers;

@@ -1,6 +1,5 @@
 #include "ui/timeline/GanttEditorWidget.h"
 
-#include "device/Application.h"
 #include "model/GanttItem.h"
 #include "model/GanttMarker.h"
 
@@ -43,11 +42,8 @@ GanttEditorWidget::GanttEditorWidget(QWidget* parent)
     , m_backgroundColor(Qt::white)
     , m_borderColor(Qt::gray)
     , m_itemColor(128, 128, 255)
-    , m_cursorColor(64, 192, 64)
     , m_areaSelectionColor(192, 192, 255)
-    , m_selectionColor(255, 192, 0)
     , m_cellMajors({4})
-    , m_positionFunction([] { return -1.0f; })
 {
     setMouseTracking(true);
     setAccessibleName(tr("Timeline"));
@@ -63,23 +59,6 @@ void GanttEditorWidget::setHorizontalScrollPercentage(float percentage)
 {
     m_horizontalScroll = static_cast<qint64>(percentage * std::max(0, contentWidth() - width()));
     fullRepaint();
-}
-
-int GanttEditorWidget::beatsPerBar() const
-{
-    if (!m_application)
-        return 4;
-    return std::max(1, m_application->project().beatsPerBar());
-}
-
-float GanttEditorWidget::playlength() const
-{
-    float length = std::max(0.0f, m_defaultPlaylength);
-    if (!m_items)
-        return length;
-    for (const GanttItem* item : std::as_const(*m_items))
-        length = std::max(length, item->time() + item->duration());
-    return length;
 }
 
 float GanttEditorWidget::visibleLength() const
@@ -102,39 +81,13 @@ int GanttEditorWidget::contentHeight() const
 
 void GanttEditorWidget::setItems(QList<GanttItem*>* items)
 {
-    m_items = items;
+    GanttTimeAxis::setItems(items);
     pruneItems();
-}
-
-void GanttEditorWidget::setMarkers(QMap<float, QList<GanttMarker*>>* markers)
-{
-    m_markers = markers;
-}
-
-void GanttEditorWidget::setApplication(Application* application)
-{
-    m_application = application;
-}
-
-void GanttEditorWidget::setSnap(bool snap)
-{
-    m_snap = snap;
 }
 
 void GanttEditorWidget::invertRows(bool invert)
 {
     m_invertRows = invert;
-}
-
-void GanttEditorWidget::setDefaultPlaylength(float beats)
-{
-    m_defaultPlaylength = beats;
-}
-
-void GanttEditorWidget::setCellBeats(float beats)
-{
-    if (std::isfinite(beats) && beats > 0.0f)
-        m_cellBeats = beats;
 }
 
 void GanttEditorWidget::setRows(int rows)
@@ -160,17 +113,6 @@ void GanttEditorWidget::setItemsMovableX(bool movable)
 void GanttEditorWidget::setItemsMovableY(bool movable)
 {
     m_itemsMovableY = movable;
-}
-
-void GanttEditorWidget::setPositionFunction(const std::function<float()>& function)
-{
-    m_positionFunction = function ? function : [] { return -1.0f; };
-}
-
-void GanttEditorWidget::setCellWidth(int width)
-{
-    m_cellWidth = std::max(1, width);
-    fullRepaint();
 }
 
 void GanttEditorWidget::setCellMajors(const QList<int>& majors)
@@ -231,15 +173,15 @@ float GanttEditorWidget::timeAt(int x) const
     return x * beatsPerPixel() + firstVisibleBeat();
 }
 
-float GanttEditorWidget::snapped(float time) const
-{
-    return std::trunc(time / m_cellBeats) * m_cellBeats;
-}
-
 void GanttEditorWidget::fullRepaint()
 {
     setNeedsFullPaint();
     update();
+}
+
+void GanttEditorWidget::timeAxisChanged()
+{
+    fullRepaint();
 }
 
 void GanttEditorWidget::showEvent(QShowEvent* event)
@@ -248,14 +190,23 @@ void GanttEditorWidget::showEvent(QShowEvent* event)
     DamageWidget::showEvent(event);
 }
 
-void GanttEditorWidget::paintFull(QPaintEvent*)
+void GanttEditorWidget::paintFull(QPaintEvent* event)
 {
+    // Everything here is upright and on whole pixels: without antialiasing the lines stay sharp and the
+    // bars are plain fills, which is what keeps a full paint of a large song cheap.
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
+    const QRect exposed = event->rect();
     const int w = width();
     const int h = height();
-    painter.fillRect(rect(), m_backgroundColor);
+    painter.fillRect(exposed, m_backgroundColor);
 
+    // Grid and marker lines as fills: a line of a wide pen would go through the path stroker.
+    const auto horizontalLine = [&painter, w](int y, int thickness, const QColor& color) {
+        painter.fillRect(QRect(-thickness / 2, y - thickness / 2, w + thickness, thickness), color);
+    };
+    const auto verticalLine = [&painter, h](int x, int thickness, const QColor& color) {
+        painter.fillRect(QRect(x - thickness / 2, -thickness / 2, thickness, h + thickness), color);
+    };
     const QColor gridColor = m_borderColor.lighter(120);
 
     // Row lines: the top edge of each visible row.
@@ -266,16 +217,15 @@ void GanttEditorWidget::paintFull(QPaintEvent*)
         const int y = static_cast<int>(dy + static_cast<qint64>(k) * m_rowHeight);
         const qint64 visual = top + k;
         const qint64 row = m_invertRows ? m_rows - 1 - visual : visual;
-        QPen pen(gridColor, 1);
+        int thickness = 1;
         for (int j = m_rowMajors.size() - 1; j >= 0; --j) {
             const int period = m_rowMajors.at(j);
             if (period > 0 && positiveModulo(row, period) == period - 1) {
-                pen = QPen(gridColor, 1 << (j + 1), Qt::SolidLine);
+                thickness = 1 << (j + 1);
                 break;
             }
         }
-        painter.setPen(pen);
-        painter.drawLine(0, y, w, y);
+        horizontalLine(y, thickness, gridColor);
     }
 
     // Cell lines: the right edge of each visible cell.
@@ -284,42 +234,53 @@ void GanttEditorWidget::paintFull(QPaintEvent*)
     const int cellLines = (w + m_cellWidth - 1) / m_cellWidth;
     for (int k = 0; k < cellLines; ++k) {
         const int x = static_cast<int>(dx + static_cast<qint64>(k + 1) * m_cellWidth);
-        QPen pen(gridColor, 1);
+        int thickness = 1;
+        const QColor* color = &gridColor;
         for (int j = m_cellMajors.size() - 1; j >= 0; --j) {
             const int period = m_cellMajors.at(j);
             if (period > 0 && positiveModulo(left + k, period) == period - 1) {
-                pen = QPen(m_borderColor, 1 << (j + 1), Qt::SolidLine);
+                thickness = 1 << (j + 1);
+                color = &m_borderColor;
                 break;
             }
         }
-        painter.setPen(pen);
-        painter.drawLine(x, 0, x, h);
+        verticalLine(x, thickness, *color);
     }
 
-    // Bars.
+    // Bars: an outline, a body, a lit top-left edge and the face, the shades made once for all bars.
     if (m_items) {
+        struct Shades {
+            QColor outline, body, edge, face;
+        };
+        const auto shadesOf = [](const QColor& base) {
+            return Shades {base.darker(200), base.darker(150), base.lighter(125), base};
+        };
+        const Shades plain = shadesOf(m_itemColor);
+        const Shades chosen = shadesOf(m_areaSelectionColor);
         const QSet<const GanttItem*> selected(m_selection.cbegin(), m_selection.cend());
+        const qint64 exposedLeft = m_horizontalScroll + exposed.left();
+        const qint64 exposedRight = m_horizontalScroll + exposed.right() + 1;
+        const qint64 exposedTop = m_verticalScroll + exposed.top();
+        const qint64 exposedBottom = m_verticalScroll + exposed.bottom() + 1;
         for (const GanttItem* item : std::as_const(*m_items)) {
-            const qint64 x1 = static_cast<qint64>(item->time() / m_cellBeats * m_cellWidth);
-            const qint64 x2 = static_cast<qint64>(item->duration() / m_cellBeats * m_cellWidth + x1);
-            if (x1 > m_horizontalScroll + w || m_horizontalScroll > x2)
-                continue;
             const qint64 row = m_invertRows ? m_rows - 1 - item->row() : item->row();
             const qint64 y1 = row * m_rowHeight;
             const qint64 y2 = y1 + m_rowHeight;
-            if (y1 > m_verticalScroll + h || m_verticalScroll > y2)
+            if (y1 > exposedBottom || exposedTop > y2)
+                continue;
+            const qint64 x1 = static_cast<qint64>(item->time() / m_cellBeats * m_cellWidth);
+            if (x1 > exposedRight)
+                continue;
+            const qint64 x2 = static_cast<qint64>(item->duration() / m_cellBeats * m_cellWidth + x1);
+            if (exposedLeft > x2)
                 continue;
             const QRect bar(QPoint(static_cast<int>(x1 - m_horizontalScroll), static_cast<int>(y1 - m_verticalScroll)),
                             QPoint(static_cast<int>(x2 - m_horizontalScroll), static_cast<int>(y2 - m_verticalScroll)));
-            const QColor base = selected.contains(item) ? m_areaSelectionColor : m_itemColor;
-            painter.setPen(base.darker(200));
-            painter.setBrush(base.darker(150));
-            painter.drawRect(bar.adjusted(0, 0, -1, -1));
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(base.lighter(125));
-            painter.drawRect(bar.adjusted(3, 1, -1, -3));
-            painter.setBrush(base);
-            painter.drawRect(bar.adjusted(3, 3, -3, -3));
+            const Shades& shades = selected.contains(item) ? chosen : plain;
+            painter.fillRect(bar, shades.outline);
+            painter.fillRect(bar.adjusted(1, 1, -1, -1), shades.body);
+            painter.fillRect(bar.adjusted(3, 1, -1, -3), shades.edge);
+            painter.fillRect(bar.adjusted(3, 3, -3, -3), shades.face);
         }
     }
 
@@ -328,16 +289,11 @@ void GanttEditorWidget::paintFull(QPaintEvent*)
     const float first = firstVisibleBeat();
     const float last = lastVisibleBeat();
     if (m_markers) {
-        for (auto it = m_markers->cbegin(); it != m_markers->cend(); ++it) {
+        for (auto it = m_markers->lowerBound(first); it != m_markers->cend() && it.key() <= last; ++it) {
             const float time = it.key();
-            if (time < first || time > last)
-                continue;
             const QList<GanttMarker*>& markers = it.value();
-            for (int i = 0; i < markers.size(); ++i) {
-                const int x = static_cast<int>((time - first) / bpp + i);
-                painter.setPen(QPen(markers.at(i)->color(), 1));
-                painter.drawLine(x, 0, x, h);
-            }
+            for (int i = 0; i < markers.size(); ++i)
+                verticalLine(static_cast<int>((time - first) / bpp + i), 1, markers.at(i)->color());
         }
     }
 
@@ -349,24 +305,16 @@ void GanttEditorWidget::paintFull(QPaintEvent*)
         painter.drawRect(QRect(m_pressPosition, m_dragPosition).normalized());
     }
 
-    if (m_loopStart >= 0 && m_loopEnd >= 0 && first <= m_loopEnd && m_loopStart <= last) {
-        QColor loop = m_selectionColor;
-        loop.setAlpha(128);
-        painter.setPen(loop.darker(200));
-        painter.setBrush(loop);
-        painter.drawRect(static_cast<int>((m_loopStart - first) / bpp), 0,
-                         static_cast<int>((m_loopEnd - m_loopStart) / bpp), h - 1);
-    }
+    if (m_loopStart >= 0 && m_loopEnd >= 0 && first <= m_loopEnd && m_loopStart <= last)
+        drawLoop(painter, m_loopStart, m_loopEnd, first, h);
 }
 
 void GanttEditorWidget::paintPartial(QPaintEvent*)
 {
-    const float position = m_positionFunction();
-    const float first = firstVisibleBeat();
-    if (position < first || position > lastVisibleBeat())
+    int x = 0;
+    if (!cursorX(firstVisibleBeat(), lastVisibleBeat(), &x))
         return;
     QPainter painter(this);
-    const int x = static_cast<int>((position - first) / beatsPerPixel());
     painter.setPen(QPen(m_cursorColor, 1));
     painter.drawLine(x, 0, x, height());
 }
@@ -380,7 +328,7 @@ void GanttEditorWidget::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint position = event->position().toPoint();
     const float time = std::max(0.0f, timeAt(position.x()));
-    m_mouseTime = m_snap ? snapped(time) : time;
+    m_mouseTime = snappedWhenOn(time);
     if (!m_items)
         return;
     const int row = rowAt(position.y());
@@ -429,7 +377,7 @@ void GanttEditorWidget::mouseMoveEvent(QMouseEvent* event)
         fullRepaint();
         return;
     }
-    dragItems(m_snap ? snapped(time) : time, row);
+    dragItems(snappedWhenOn(time), row);
 }
 
 void GanttEditorWidget::dragItems(float mouseTime, int row)
@@ -458,6 +406,7 @@ void GanttEditorWidget::dragItems(float mouseTime, int row)
             const float start = item->time() + offset;
             emit itemChanged(item, start, static_cast<int>(item->row()), end - start);
         }
+        emit itemChangesDone();
         break;
     }
     case ItemPart::Body: {
@@ -477,6 +426,7 @@ void GanttEditorWidget::dragItems(float mouseTime, int row)
             const qint64 toRow = m_itemsMovableY ? item->row() + rowOffset : item->row();
             emit itemChanged(item, toTime, static_cast<int>(toRow), item->duration());
         }
+        emit itemChangesDone();
         break;
     }
     case ItemPart::EndEdge: {
@@ -487,6 +437,7 @@ void GanttEditorWidget::dragItems(float mouseTime, int row)
             offset = std::max(offset, minimumDuration(item) - item->duration());
         for (GanttItem* item : selection)
             emit itemChanged(item, item->time(), static_cast<int>(item->row()), item->duration() + offset);
+        emit itemChangesDone();
         break;
     }
     }
@@ -527,7 +478,7 @@ void GanttEditorWidget::mouseReleaseEvent(QMouseEvent* event)
 
     const int row = rowAt(position.y());
     const float time = timeAt(position.x());
-    const float reported = m_snap ? snapped(time) : time;
+    const float reported = snappedWhenOn(time);
     if (event->button() == Qt::LeftButton) {
         if (m_hoveredItem) {
             if (!m_selection.contains(m_hoveredItem)) {

@@ -3,6 +3,7 @@
 #include "model/GanttItem.h"
 #include "model/GanttMarker.h"
 #include "ui/common/DamageWidget.h"
+#include "ui/timeline/GanttTimeAxis.h"
 
 #include <QColor>
 #include <QList>
@@ -18,7 +19,7 @@ class Application;
 // empty places; the area never changes the model but reports what the user asks for (itemChanged, clicked),
 // and the client turns that into edit commands. It also draws the ruler's markers as lines, the loop range
 // and the play cursor (the only overlay), and scrolls with the wheel.
-class GanttEditorWidget : public DamageWidget
+class GanttEditorWidget : public DamageWidget, public GanttTimeAxis
 {
     Q_OBJECT
     Q_PROPERTY(QColor backgroundColor READ backgroundColor WRITE setBackgroundColor)
@@ -37,24 +38,16 @@ public:
 
     // The play length plus at least one whole bar, in beats.
     float visibleLength() const;
-    // The latest end of an item, at least the default play length.
-    float playlength() const;
 
+    // Also forgets the hovered and selected items that the new list lacks.
     void setItems(QList<GanttItem*>* items);
-    void setMarkers(QMap<float, QList<GanttMarker*>>* markers);
-    void setApplication(Application* application);
-    void setSnap(bool snap);
     void invertRows(bool invert);
-    void setDefaultPlaylength(float beats);
-    // Row height, cell width and cell beats divide: values below the smallest sensible one are raised to it.
-    void setCellBeats(float beats);
     void setRows(int rows);
+    // The row height divides: below 1 it is raised to 1.
     void setRowHeight(int height);
     void setItemsResizable(bool resizable);
     void setItemsMovableX(bool movable);
     void setItemsMovableY(bool movable);
-    void setPositionFunction(const std::function<float()>& function);
-    void setCellWidth(int width);
     // Periods, in cells (rows), of the heavier grid lines.
     void setCellMajors(const QList<int>& majors);
     void setRowMajors(const QList<int>& majors);
@@ -74,9 +67,6 @@ public:
 
     int rows() const { return m_rows; }
     int rowHeight() const { return m_rowHeight; }
-    int cellWidth() const { return m_cellWidth; }
-    float cellBeats() const { return m_cellBeats; }
-    bool snap() const { return m_snap; }
     qint64 verticalScrollPosition() const { return m_verticalScroll; }
     qint64 horizontalScrollPosition() const { return m_horizontalScroll; }
     // Content size in pixels.
@@ -92,18 +82,17 @@ public:
     void setBorderColor(const QColor& color) { m_borderColor = color; }
     const QColor& itemColor() const { return m_itemColor; }
     void setItemColor(const QColor& color) { m_itemColor = color; }
-    const QColor& cursorColor() const { return m_cursorColor; }
-    void setCursorColor(const QColor& color) { m_cursorColor = color; }
     const QColor& areaSelectionColor() const { return m_areaSelectionColor; }
     void setAreaSelectionColor(const QColor& color) { m_areaSelectionColor = color; }
-    const QColor& selectionColor() const { return m_selectionColor; }
-    void setSelectionColor(const QColor& color) { m_selectionColor = color; }
 
 signals:
     void horizontalScroll(int pixels);
     void verticalScroll(int pixels);
     void clicked(Qt::MouseButton button, int row, float time);
     void itemChanged(GanttItem* item, float toTime, int toRow, float toDuration);
+    // After the itemChanged signals of one mouse move: a client that gathers them applies them here as one
+    // change (and refreshes once).
+    void itemChangesDone();
     void itemReleased(const GanttItem* item);
     void contextMenuRequested(GanttItem* item, const QPoint& location);
 
@@ -115,23 +104,18 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void timeAxisChanged() override;
 
 private:
-    float beatsPerPixel() const { return m_cellBeats / m_cellWidth; }
     float firstVisibleBeat() const { return m_horizontalScroll * beatsPerPixel(); }
     float lastVisibleBeat() const { return width() * beatsPerPixel() + firstVisibleBeat(); }
-    float snapped(float time) const;
-    int beatsPerBar() const;
     void dragItems(float mouseTime, int row);
     void fullRepaint();
 
     QColor m_backgroundColor;
     QColor m_borderColor;
     QColor m_itemColor;
-    QColor m_cursorColor;
     QColor m_areaSelectionColor;
-    QColor m_selectionColor;
-    Application* m_application = nullptr;
     float m_mouseTime = 0.0f;
     qint64 m_verticalScroll = 0;
     qint64 m_horizontalScroll = 0;
@@ -139,15 +123,9 @@ private:
     float m_loopEnd = -1.0f;
     int m_rows = 0;
     int m_rowHeight = 16;
-    int m_cellWidth = 16;
-    float m_cellBeats = 1.0f;
     QList<int> m_cellMajors;
     QList<int> m_rowMajors;
-    bool m_snap = true;
     bool m_invertRows = false;
-    float m_defaultPlaylength = 0.0f;
-    QList<GanttItem*>* m_items = nullptr;
-    QMap<float, QList<GanttMarker*>>* m_markers = nullptr;
     GanttItem* m_hoveredItem = nullptr;
     ItemPart m_hoveredPart = ItemPart::Body;
     bool m_itemsResizable = false;
@@ -157,5 +135,4 @@ private:
     QPoint m_pressPosition;
     QPoint m_dragPosition;
     QList<GanttItem*> m_selection;
-    std::function<float()> m_positionFunction;
 };

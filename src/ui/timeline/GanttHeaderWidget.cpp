@@ -1,6 +1,5 @@
 #include "ui/timeline/GanttHeaderWidget.h"
 
-#include "device/Application.h"
 #include "model/GanttItem.h"
 #include "model/GanttMarker.h"
 
@@ -30,48 +29,9 @@ GanttHeaderWidget::GanttHeaderWidget(QWidget* parent)
     , m_inactiveColor(Qt::lightGray)
     , m_activeForegroundColor(Qt::gray)
     , m_inactiveForegroundColor(Qt::gray)
-    , m_cursorColor(64, 192, 64)
-    , m_selectionColor(255, 192, 0)
-    , m_positionFunction([] { return -1.0f; })
     , m_headerPaintFunction([](QPainter&, QRect, float, float, float) {})
 {
     setAccessibleName(tr("Ruler"));
-}
-
-void GanttHeaderWidget::setApplication(Application* application)
-{
-    m_application = application;
-}
-
-void GanttHeaderWidget::setItems(QList<GanttItem*>* items)
-{
-    m_items = items;
-}
-
-void GanttHeaderWidget::setMarkers(QMap<float, QList<GanttMarker*>>* markers)
-{
-    m_markers = markers;
-}
-
-void GanttHeaderWidget::setCellBeats(float beats)
-{
-    if (std::isfinite(beats) && beats > 0.0f)
-        m_cellBeats = beats;
-}
-
-void GanttHeaderWidget::setSnap(bool snap)
-{
-    m_snap = snap;
-}
-
-void GanttHeaderWidget::setDefaultPlaylength(float beats)
-{
-    m_defaultPlaylength = beats;
-}
-
-void GanttHeaderWidget::setPositionFunction(const std::function<float()>& function)
-{
-    m_positionFunction = function ? function : [] { return -1.0f; };
 }
 
 void GanttHeaderWidget::setHeaderPaintFunction(const HeaderPaintFunction& function)
@@ -79,28 +39,10 @@ void GanttHeaderWidget::setHeaderPaintFunction(const HeaderPaintFunction& functi
     m_headerPaintFunction = function ? function : [](QPainter&, QRect, float, float, float) {};
 }
 
-void GanttHeaderWidget::setCellWidth(int width)
+void GanttHeaderWidget::timeAxisChanged()
 {
-    m_cellWidth = std::max(1, width);
     setNeedsFullPaint();
     update();
-}
-
-int GanttHeaderWidget::beatsPerBar() const
-{
-    if (!m_application)
-        return 4;
-    return std::max(1, m_application->project().beatsPerBar());
-}
-
-float GanttHeaderWidget::playlength() const
-{
-    float length = std::max(0.0f, m_defaultPlaylength);
-    if (!m_items)
-        return length;
-    for (const GanttItem* item : std::as_const(*m_items))
-        length = std::max(length, item->time() + item->duration());
-    return length;
 }
 
 int GanttHeaderWidget::length() const
@@ -136,11 +78,6 @@ float GanttHeaderWidget::timeAt(int x) const
     return x * beatsPerPixel() + firstVisibleBeat();
 }
 
-float GanttHeaderWidget::snapped(float time) const
-{
-    return std::trunc(time / m_cellBeats) * m_cellBeats;
-}
-
 void GanttHeaderWidget::paintFull(QPaintEvent*)
 {
     // One lane per marker that shares its time with others: the ruler grows to show them all.
@@ -151,8 +88,10 @@ void GanttHeaderWidget::paintFull(QPaintEvent*)
     }
     setMinimumHeight(LANE_HEIGHT + LANE_HEIGHT * lanes);
 
+    // Boxes on whole pixels need no antialiasing; the texts keep theirs.
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
+    const QFont font = painter.font();
+    const int ascent = painter.fontMetrics().ascent();
     const int w = width();
     const int h = height();
     const float bpp = beatsPerPixel();
@@ -172,52 +111,48 @@ void GanttHeaderWidget::paintFull(QPaintEvent*)
         painter.setPen(foreground);
         painter.setBrush(active ? m_activeColor : m_inactiveColor);
         painter.drawRect(QRect(QPoint(left, 0), QPoint(left + barWidth, h)));
-        painter.drawText(QPoint(left + kBarNumberInset, kBarNumberBaseline), QString::number(firstBar + i + 1));
+        painter.drawStaticText(QPoint(left + kBarNumberInset, kBarNumberBaseline - ascent),
+                               m_texts.text(QString::number(firstBar + i + 1), font));
     }
 
     m_headerPaintFunction(painter, rect(), first, last, bpp);
 
     if (m_markers) {
-        for (auto it = m_markers->cbegin(); it != m_markers->cend(); ++it) {
+        for (auto it = m_markers->cbegin(); it != m_markers->cend() && it.key() <= last; ++it) {
             const float time = it.key();
             const QList<GanttMarker*>& markers = it.value();
             for (int i = 0; i < markers.size(); ++i) {
                 const GanttMarker* marker = markers.at(i);
-                const QString name = marker->name();
-                const qreal textWidth = painter.boundingRect(QRectF(rect()), name).width();
+                const QStaticText& name = m_texts.text(marker->name(), font);
+                const QSizeF textSize = name.size();
                 // Drawn while any part of the label reaches into view.
-                if (time + textWidth * bpp <= first)
+                if (time + textSize.width() * bpp <= first)
                     continue;
                 const int x = static_cast<int>((time - first) / bpp);
-                painter.setPen(marker->color());
-                painter.setBrush(marker->color());
-                const QRect label(x, h - LANE_HEIGHT * i - LANE_HEIGHT, static_cast<int>(textWidth + 2 * kLabelInset),
-                                  LANE_HEIGHT);
+                const QColor color = marker->color();
+                painter.setPen(color);
+                painter.setBrush(color);
+                const QRect label(x, h - LANE_HEIGHT * i - LANE_HEIGHT,
+                                  static_cast<int>(textSize.width() + 2 * kLabelInset), LANE_HEIGHT);
                 painter.drawRect(label);
-                painter.setPen(marker->color().lightness() < 96 ? Qt::white : Qt::black);
-                painter.drawText(label.adjusted(kLabelInset, 0, 0, -kLabelInset), Qt::AlignLeft | Qt::AlignBottom,
-                                 name);
+                painter.setPen(color.lightness() < 96 ? Qt::white : Qt::black);
+                // Standing on the label's bottom inset, as a bottom-aligned line of text would.
+                painter.drawStaticText(QPointF(label.left() + kLabelInset,
+                                               label.top() + LANE_HEIGHT - kLabelInset - textSize.height()),
+                                       name);
             }
         }
 
-        if (hasLoop() && first <= m_loopEnd && m_loopStart <= last) {
-            QColor loop = m_selectionColor;
-            loop.setAlpha(128);
-            painter.setPen(loop.darker(200));
-            painter.setBrush(loop);
-            painter.drawRect(static_cast<int>((m_loopStart - first) / bpp), 0,
-                             static_cast<int>((m_loopEnd - m_loopStart) / bpp), h - 1);
-        }
+        if (hasLoop() && first <= m_loopEnd && m_loopStart <= last)
+            drawLoop(painter, m_loopStart, m_loopEnd, first, h);
     }
 }
 
 void GanttHeaderWidget::paintPartial(QPaintEvent*)
 {
-    const float position = m_positionFunction();
-    const float first = firstVisibleBeat();
-    if (position < first || position > lastVisibleBeat())
+    int x = 0;
+    if (!cursorX(firstVisibleBeat(), lastVisibleBeat(), &x))
         return;
-    const int x = static_cast<int>((position - first) / beatsPerPixel());
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const int half = kCursorHeadWidth / 2;
@@ -233,7 +168,7 @@ void GanttHeaderWidget::mousePressEvent(QMouseEvent* event)
 {
     const QPoint position = event->position().toPoint();
     const float time = timeAt(position.x());
-    const float reported = m_snap ? snapped(time) : time;
+    const float reported = snappedWhenOn(time);
     m_loopStart = reported;
     m_loopEnd = -1.0f;
 
@@ -261,7 +196,7 @@ void GanttHeaderWidget::mouseMoveEvent(QMouseEvent* event)
     if (!(event->buttons() & Qt::LeftButton))
         return;
     const float time = timeAt(event->position().toPoint().x());
-    m_loopEnd = m_snap ? snapped(time) : time;
+    m_loopEnd = snappedWhenOn(time);
     setNeedsFullPaint();
     update();
     emit loopChanged();

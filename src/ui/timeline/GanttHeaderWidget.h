@@ -2,6 +2,8 @@
 
 #include "model/GanttItem.h"
 #include "model/GanttMarker.h"
+#include "ui/timeline/GanttTextCache.h"
+#include "ui/timeline/GanttTimeAxis.h"
 #include "ui/timeline/ScrollableWidget.h"
 
 #include <QColor>
@@ -20,7 +22,7 @@ class QPainter;
 // cursor. A press starts a new loop range that a drag extends; Shift with a press on a marker label reports
 // the marker instead; every other press is reported with its time. Scrolls horizontally with the editing
 // area; the cursor is the only overlay.
-class GanttHeaderWidget : public ScrollableWidget
+class GanttHeaderWidget : public ScrollableWidget, public GanttTimeAxis
 {
     Q_OBJECT
     Q_PROPERTY(QColor activeColor READ activeColor WRITE setActiveColor)
@@ -38,19 +40,7 @@ public:
 
     explicit GanttHeaderWidget(QWidget* parent);
 
-    void setApplication(Application* application);
-    void setItems(QList<GanttItem*>* items);
-    void setMarkers(QMap<float, QList<GanttMarker*>>* markers);
-    // Cell width and cell beats divide: values below the smallest sensible one are raised to it.
-    void setCellBeats(float beats);
-    void setSnap(bool snap);
-    void setDefaultPlaylength(float beats);
-    void setPositionFunction(const std::function<float()>& function);
     void setHeaderPaintFunction(const HeaderPaintFunction& function);
-    void setCellWidth(int width);
-
-    // The latest end of an item, at least the default play length.
-    float playlength() const;
 
     int length() const override;
     float getScrollPercentage() override;
@@ -61,9 +51,6 @@ public:
     float loopStart() const { return m_loopStart; }
     float loopEnd() const { return m_loopEnd; }
 
-    int cellWidth() const { return m_cellWidth; }
-    float cellBeats() const { return m_cellBeats; }
-    bool snap() const { return m_snap; }
     int scrollPosition() const { return m_scroll; }
     // The ruler time at an x (not clamped, not snapped).
     float timeAt(int x) const;
@@ -76,10 +63,6 @@ public:
     void setActiveForegroundColor(const QColor& color) { m_activeForegroundColor = color; }
     const QColor& inactiveForegroundColor() const { return m_inactiveForegroundColor; }
     void setInactiveForegroundColor(const QColor& color) { m_inactiveForegroundColor = color; }
-    const QColor& cursorColor() const { return m_cursorColor; }
-    void setCursorColor(const QColor& color) { m_cursorColor = color; }
-    const QColor& selectionColor() const { return m_selectionColor; }
-    void setSelectionColor(const QColor& color) { m_selectionColor = color; }
 
 signals:
     void markerClicked(GanttMarker* marker);
@@ -92,30 +75,19 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void timeAxisChanged() override;
 
 private:
-    float beatsPerPixel() const { return m_cellBeats / m_cellWidth; }
     float firstVisibleBeat() const { return m_scroll * beatsPerPixel(); }
     float lastVisibleBeat() const { return width() * beatsPerPixel() + firstVisibleBeat(); }
-    float snapped(float time) const;
-    int beatsPerBar() const;
 
-    Application* m_application = nullptr;
-    QList<GanttItem*>* m_items = nullptr;
-    QMap<float, QList<GanttMarker*>>* m_markers = nullptr;
     int m_scroll = 0;
     float m_loopStart = -1.0f;
     float m_loopEnd = -1.0f;
-    int m_cellWidth = 16;
-    float m_cellBeats = 1.0f;
-    bool m_snap = true;
-    float m_defaultPlaylength = 0.0f;
     QColor m_activeColor;
     QColor m_inactiveColor;
     QColor m_activeForegroundColor;
     QColor m_inactiveForegroundColor;
-    QColor m_cursorColor;
-    QColor m_selectionColor;
-    std::function<float()> m_positionFunction;
     HeaderPaintFunction m_headerPaintFunction;
+    GanttTextCache m_texts;
 };

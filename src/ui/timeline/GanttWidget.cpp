@@ -54,6 +54,7 @@ GanttWidget::GanttWidget(QWidget* parent, Application* application)
     connect(ui->headerWidget, &GanttHeaderWidget::clicked, this, &GanttWidget::headerClicked);
     connect(ui->editorWidget, &GanttEditorWidget::clicked, this, &GanttWidget::editorClicked);
     connect(ui->editorWidget, &GanttEditorWidget::itemChanged, this, &GanttWidget::itemChanged);
+    connect(ui->editorWidget, &GanttEditorWidget::itemChangesDone, this, &GanttWidget::itemChangesDone);
     connect(ui->editorWidget, &GanttEditorWidget::itemReleased, this, &GanttWidget::itemReleased);
     connect(ui->editorWidget, &GanttEditorWidget::contextMenuRequested, this, &GanttWidget::contextMenuRequested);
     connect(ui->editorWidget, &GanttEditorWidget::horizontalScroll, this, &GanttWidget::wheelHorizontalScroll);

@@ -97,6 +97,7 @@ signals:
     void headerClicked(Qt::MouseButton button, float time, const QPoint& location);
     void editorClicked(Qt::MouseButton button, int row, float time);
     void itemChanged(GanttItem* item, float toTime, int toRow, float toDuration);
+    void itemChangesDone();
     void itemReleased(const GanttItem* item);
     void contextMenuRequested(GanttItem* item, const QPoint& location);
 
