@@ -13,12 +13,9 @@ import argparse
 import os
 import subprocess
 import sys
-import tempfile
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from main_window_e2e import (Failure, Screen, Session, check, log, quit_program, start_program,  # noqa: E402
-                             wait_until)
+from e2e_support import check, log, open_project, quit_program, run, start_program, wait_until  # noqa: E402
 
 STRIP_HEIGHT = 128
 # Qt reports a tool button with a menu as a push button, a checkable one without as a check box.
@@ -131,14 +128,7 @@ def scenario_composer(args, session, screen):
     process, wid, _ = start_program(session, args.program, stderr_path)
     wait_until("the Play button", lambda: screen.find("push button", "Play"), timeout=60)
 
-    screen.xdotool("windowfocus", "--sync", wid)
-    screen.xdotool("key", "--clearmodifiers", "ctrl+o")
-    wait_until("the open dialog", lambda: screen.find("dialog", "Open file"), timeout=30)
-    time.sleep(0.3)
-    screen.xdotool("type", "--delay", "5", project)
-    screen.xdotool("key", "Return")
-    wait_until("the project to open", lambda: screen.find("label", "Opened composer.vlp."), timeout=30)
-    check(True, 'the status reads "Opened composer.vlp."')
+    open_project(screen, wid, project)
 
     # Searches stay inside the editor area, the composer or one menu bar: the rack and the playlist are open too.
     area = wait_until("the editor area", lambda: screen.find("layered pane", "Editors"), timeout=30)
@@ -228,22 +218,7 @@ def main():
     parser.add_argument("--make-project", required=True)
     parser.add_argument("--template", required=True)
     parser.add_argument("--out", required=True)
-    args = parser.parse_args()
-    os.makedirs(args.out, exist_ok=True)
-    root = tempfile.mkdtemp(prefix="vello-composer-e2e-")
-    session = Session(root)
-    try:
-        session.start_display()
-        session.start_bus()
-        screen = Screen(session, "vellophone-studio")
-        scenario_composer(args, session, screen)
-    except Failure as failure:
-        log("FAILED: %s" % failure)
-        return 1
-    finally:
-        session.stop()
-    log("composer end to end: all checks passed")
-    return 0
+    return run(parser, scenario_composer, prefix="vello-composer-e2e-")
 
 
 if __name__ == "__main__":
