@@ -27,14 +27,19 @@ const AlgorithmGraph* AlgorithmDisplayWidget::graph(int algorithm)
     return &GRAPHS[algorithm];
 }
 
+// The editor hands both over on every refresh, mostly unchanged: only a change is repainted.
 void AlgorithmDisplayWidget::setAlgorithm(int algorithm)
 {
+    if (algorithm == m_algorithm)
+        return;
     m_algorithm = algorithm;
     update();
 }
 
 void AlgorithmDisplayWidget::setFeedback(char feedback)
 {
+    if (feedback == m_feedback)
+        return;
     m_feedback = feedback;
     update();
 }

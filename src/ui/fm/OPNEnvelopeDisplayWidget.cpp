@@ -36,7 +36,12 @@ OPNEnvelopeDisplayWidget::OPNEnvelopeDisplayWidget(QWidget* parent)
 
 void OPNEnvelopeDisplayWidget::setSettings(const OPNEnvelopeSettings* settings)
 {
+    // The editor refreshes all four operators after every edit: a curve whose values stay is not redrawn.
+    if (settings == m_settings && (!settings || *settings == m_shown))
+        return;
     m_settings = settings;
+    if (settings)
+        m_shown = *settings;
     update();
 }
 

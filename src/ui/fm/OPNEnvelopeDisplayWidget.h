@@ -1,11 +1,12 @@
 #pragma once
 
+#include "model/OPNEnvelopeSettings.h"
+
 #include <QColor>
 #include <QList>
 #include <QPointF>
 #include <QWidget>
 
-class OPNEnvelopeSettings;
 
 // Draws one YM2612 operator's envelope as straight segments; a segment's angle stands for its rate.
 class OPNEnvelopeDisplayWidget : public QWidget
@@ -46,6 +47,8 @@ protected:
 
 private:
     const OPNEnvelopeSettings* m_settings = nullptr;
+    // The values of the curve last scheduled for drawing.
+    OPNEnvelopeSettings m_shown;
     QColor m_backgroundColor = Qt::white;
     QColor m_borderColor = Qt::gray;
     QColor m_envelopeColor = Qt::blue;

@@ -8,6 +8,7 @@
 #include "ui/main/MainWindow.h"
 #include "ui/widgets/LED.h"
 
+#include <QEvent>
 #include <QSignalBlocker>
 
 #include <algorithm>
@@ -58,6 +59,8 @@ OPNOperatorWidget::OPNOperatorWidget(QWidget* parent)
     ui->mulComboBox->setAccessibleName(tr("MUL"));
     ui->dtComboBox->setAccessibleName(tr("DT"));
 
+    fitValueLabels();
+
     connect(ui->arDial, &QDial::valueChanged, this, &OPNOperatorWidget::arDialChanged);
     connect(ui->t1lDial, &QDial::valueChanged, this, &OPNOperatorWidget::t1lDialChanged);
     connect(ui->d1rDial, &QDial::valueChanged, this, &OPNOperatorWidget::d1rDialChanged);
@@ -74,6 +77,31 @@ OPNOperatorWidget::OPNOperatorWidget(QWidget* parent)
 OPNOperatorWidget::~OPNOperatorWidget()
 {
     delete ui;
+}
+
+void OPNOperatorWidget::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        fitValueLabels();
+}
+
+void OPNOperatorWidget::fitValueLabels()
+{
+    // A label of fixed size takes a new text without asking for a new layout: while a dial turns, the
+    // whole editor (and the sub-window around it) is then not laid out again at every step.
+    const QList<QLabel*> labels = {ui->arValueLabel,  ui->t1lValueLabel, ui->d1rValueLabel, ui->t2lValueLabel,
+                                   ui->d2rValueLabel, ui->rrValueLabel,  ui->rsValueLabel};
+    for (QLabel* label : labels) {
+        const QString text = label->text();
+        label->setMinimumSize(0, 0);
+        label->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        // The widest value any dial reaches.
+        label->setText(QStringLiteral("127"));
+        const QSize widest = label->sizeHint();
+        label->setText(text);
+        label->setFixedSize(widest);
+    }
 }
 
 void OPNOperatorWidget::setApplication(Application* application)

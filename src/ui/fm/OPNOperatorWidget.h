@@ -29,6 +29,9 @@ public:
     // The DT combo index that shows a stored DT code (the chip's 0 and 4 both mean no detune).
     int dtToIndex(int dt) const;
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private Q_SLOTS:
     void arDialChanged(int value);
     void t1lDialChanged(int value);
@@ -45,6 +48,8 @@ private Q_SLOTS:
 private:
     // Pushes the changed copy of the operator; nothing without an application, a window or settings.
     void push(const OPNOperatorSettings& changed);
+    // Gives the value labels a fixed size that holds any value in the current font.
+    void fitValueLabels();
 
     Ui::OPNOperatorWidget* ui;
     LED* amLed;

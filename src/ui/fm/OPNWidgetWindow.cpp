@@ -22,6 +22,9 @@ OPNWidgetWindow::OPNWidgetWindow(QWidget* parent, Application* app)
     connect(ui->actionSave, &QAction::triggered, ui->fmWidget, &OPNWidget::saveTriggered);
     connect(ui->actionClose, &QAction::triggered, this, &QWidget::close);
     ui->menubar->setNativeMenuBar(false);
+    // Opaque: a control repainted while a dial turns then repaints down to this window, not through the
+    // sub-window's frame and title beneath it.
+    setAutoFillBackground(true);
 }
 
 OPNWidgetWindow::~OPNWidgetWindow()

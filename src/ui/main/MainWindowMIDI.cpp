@@ -10,6 +10,7 @@
 #include "model/Pattern.h"
 #include "model/Track.h"
 #include "settings/VellophoneStudio.h"
+#include "ui/fm/OPNWidgetWindow.h"
 #include "ui/main/MdiArea.h"
 #include "ui/main/MdiSubWindow.h"
 #include "ui/midi/MIDIPadsDialog.h"
@@ -152,11 +153,25 @@ void MainWindow::keyOn(int key, int velocity)
     const int index = liveChannel();
     if (index < 0)
         return;
+    // The channel's FM editor in front shows the key held on its keyboard.
+    if (auto* active = qobject_cast<MdiSubWindow*>(mdiArea->activeSubWindow());
+        active && channelSubWindows.value(index).contains(active)) {
+        if (auto* editor = qobject_cast<OPNWidgetWindow*>(active->widget()))
+            editor->pressKey(key);
+    }
     _app->keyOn(_app->project().getChannel(index), key, velocity);
 }
 
 void MainWindow::keyOff(int key)
 {
+    // The device lets the key go whichever channel it sounded on, so every FM editor's keyboard lets it go
+    // too: the window in front may have changed while the key was held.
+    for (const QList<MdiSubWindow*>& windows : std::as_const(channelSubWindows)) {
+        for (MdiSubWindow* window : windows) {
+            if (auto* editor = qobject_cast<OPNWidgetWindow*>(window->widget()))
+                editor->releaseKey(key);
+        }
+    }
 #ifdef VELLO_PIANO_ROLL_WINDOW
     if (PianoRollWidget* roll = activePianoRoll(); roll && roll->track()) {
         roll->releaseKey(key);

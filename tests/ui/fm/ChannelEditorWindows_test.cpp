@@ -4,6 +4,7 @@
 
 #include "commands/ChannelCommands.h"
 #include "commands/ChannelSettingsCommands.h"
+#include "model/Track.h"
 #include "ui/fm/FMGlobalsWidget.h"
 #include "ui/fm/PianoWidget.h"
 #include "ui/main/MdiArea.h"
@@ -133,6 +134,54 @@ TEST_F(ChannelEditorWindowsTest, KeyboardKeysLeaveTheWindowWithVelocityHundred)
     editor->releaseKey(60);
     EXPECT_FALSE(piano->heldKeys().contains(60));
     EXPECT_EQ(pressed.size(), 1);
+}
+
+TEST_F(ChannelEditorWindowsTest, MIDIKeysLightTheKeyboardOfTheEditorInFront)
+{
+    OPNWidgetWindow* lead = openEditor(0);
+    OPNWidgetWindow* second = openEditor(1);
+    ASSERT_NE(lead, nullptr);
+    ASSERT_NE(second, nullptr);
+    auto* leadKeys = lead->findChild<PianoWidget*>(QStringLiteral("pianoWidget"));
+    auto* secondKeys = second->findChild<PianoWidget*>(QStringLiteral("pianoWidget"));
+    const auto midiKey = [this](int status, int key, int velocity) {
+        window().handleMIDIMessage(long(status | (key << 8) | (velocity << 16)));
+    };
+    const auto sounded = [this] {
+        QList<QPair<int, int>> keys;
+        for (const Track::Item* item : app->recording().items())
+            keys.append({item->note().key(), item->note().velocity()});
+        return keys;
+    };
+    app->record();
+
+    window().area()->setActiveSubWindow(windowsOf(0).value(0));
+    midiKey(0x90, 64, 90);
+    EXPECT_EQ(leadKeys->heldKeys(), QList<int>({64}));
+    EXPECT_TRUE(secondKeys->heldKeys().isEmpty()) << "only the window in front shows the key";
+    // The other editor comes to the front while the key is held: the release still lets it go.
+    window().area()->setActiveSubWindow(windowsOf(1).value(0));
+    midiKey(0x80, 64, 0);
+    EXPECT_TRUE(leadKeys->heldKeys().isEmpty());
+
+    // A key beyond the visible octaves brings its octave into view; a note-on of velocity 0 ends it.
+    ASSERT_LT(secondKeys->keyAt(QPoint(secondKeys->width() - 1, 0)), 127);
+    midiKey(0x90, 127, 80);
+    EXPECT_EQ(secondKeys->heldKeys(), QList<int>({127}));
+    EXPECT_EQ(secondKeys->firstOctave(), 10);
+    midiKey(0x90, 127, 0);
+    EXPECT_TRUE(secondKeys->heldKeys().isEmpty());
+
+    // With no editor in front no keyboard lights.
+    window().area()->setActiveSubWindow(nullptr);
+    midiKey(0x90, 60, 70);
+    EXPECT_TRUE(leadKeys->heldKeys().isEmpty());
+    EXPECT_TRUE(secondKeys->heldKeys().isEmpty());
+    midiKey(0x80, 60, 0);
+
+    // The keys sounded while they lit.
+    EXPECT_EQ(sounded().mid(0, 2), (QList<QPair<int, int>>{{64, 90}, {127, 80}}));
+    app->stop();
 }
 
 TEST_F(ChannelEditorWindowsTest, FileMenuCloseClosesTheSubWindow)
