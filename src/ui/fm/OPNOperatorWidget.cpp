@@ -90,9 +90,12 @@ void OPNOperatorWidget::fitValueLabels()
 {
     // A label of fixed size takes a new text without asking for a new layout: while a dial turns, the
     // whole editor (and the sub-window around it) is then not laid out again at every step.
-    const QList<QLabel*> labels = {ui->arValueLabel,  ui->t1lValueLabel, ui->d1rValueLabel, ui->t2lValueLabel,
-                                   ui->d2rValueLabel, ui->rrValueLabel,  ui->rsValueLabel};
-    for (QLabel* label : labels) {
+    const QList<QPair<QLabel*, QVBoxLayout*>> labels = {
+        {ui->arValueLabel, ui->arLayout},   {ui->t1lValueLabel, ui->t1lLayout}, {ui->d1rValueLabel, ui->d1rLayout},
+        {ui->t2lValueLabel, ui->t2lLayout}, {ui->d2rValueLabel, ui->d2rLayout}, {ui->rrValueLabel, ui->rrLayout},
+        {ui->rsValueLabel, ui->rsLayout},
+    };
+    for (const auto& [label, column] : labels) {
         const QString text = label->text();
         label->setMinimumSize(0, 0);
         label->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
@@ -101,6 +104,8 @@ void OPNOperatorWidget::fitValueLabels()
         const QSize widest = label->sizeHint();
         label->setText(text);
         label->setFixedSize(widest);
+        // Narrower than its column now, it stays centred under the dial.
+        column->setAlignment(label, Qt::AlignHCenter);
     }
 }
 
