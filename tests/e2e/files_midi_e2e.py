@@ -144,7 +144,7 @@ def scenario(args, session, screen):
 
     template = wait_until("the FM + PSG entry", lambda: screen.find("menu item", "FM + PSG", showing=False))
     act(template)
-    wait_until("the template", lambda: screen.find("label", "Template loaded."), timeout=30)
+    status = wait_until("the template", lambda: screen.find("label", "Template loaded."), timeout=30)
 
     try:
         record = wait_until("the Record button", lambda: screen.find("check box", "Record")
@@ -154,9 +154,10 @@ def scenario(args, session, screen):
         raise
     screen.click(record)
     screen.click(wait_until("the Play button", lambda: screen.find("push button", "Play")))
-    # One second apart each: every step is read while it shows.
+    # One second apart each: every step is read while it shows, from the status label itself (a search of
+    # the whole window can take longer than a step shows on a loaded machine).
     for step in ("3", "2", "1", "Ready."):
-        wait_until('the status "%s"' % step, lambda: screen.find("label", step), timeout=5, interval=0.01)
+        wait_until('the status "%s"' % step, lambda: status.name == step, timeout=5, interval=0.01)
         log("status: %s" % step)
         if step == "3":
             # Taken alongside, so that the next steps are still read as they show.
