@@ -14,55 +14,30 @@ Screenshots: the count-off, the window after the take.
 
 import argparse
 import os
-import shutil
 import struct
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from main_window_e2e import Failure, Screen, Session, check, log, wait_until, window_id, window_title  # noqa: E402
+import e2e_support  # noqa: E402
+from e2e_support import (Failure, act, answer_file_dialog, check, log, open_project, run, wait_until,  # noqa: E402
+                         window_title)
 
 PHRASE_KEYS = [60, 64, 67, 72]
 
 
-def act(accessible):
-    """Runs an entry's action. One that opens a modal dialog answers only when the dialog closes."""
-    from gi.repository import GLib
-    try:
-        accessible.queryAction().doAction(0)
-    except GLib.GError:
-        pass
-
-
 def start_program(session, args, script, stderr_path):
-    stderr = open(stderr_path, "wb")
-    process = session.start([args.program, script], stdout=subprocess.DEVNULL, stderr=stderr, cwd=session.home)
-    wid = wait_until("the main window", lambda: window_id(session) or (process.poll() is not None and "gone"),
-                     timeout=60, interval=0.01)
-    if wid == "gone":
-        raise Failure("the program ended at start-up with %s" % process.returncode)
+    """The studio with the stand-in keyboard playing the lines appended to `script`."""
+    process, wid, _ = e2e_support.start_program(session, args.program, stderr_path, [script])
     return process, wid
 
 
 def wait_exit(process, stderr_path, what):
-    try:
-        code = process.wait(60)
-    except subprocess.TimeoutExpired:
-        raise Failure("the program did not quit (%s)" % what)
-    with open(stderr_path, "rb") as handle:
-        errors = handle.read().decode(errors="replace")
+    code, errors = e2e_support.wait_exit(process, stderr_path)
     check(code == 0, "the program quit with exit code 0 after %s (got %s)" % (what, code))
     check("Sanitizer" not in errors and "runtime error" not in errors, "no sanitizer report (%s)" % what)
     check("PortMIDI error" not in errors, "no MIDI library complaint (%s)" % what)
-
-
-def answer_file_dialog(screen, title, path):
-    wait_until("the %s dialog" % title, lambda: screen.find("dialog", title), timeout=30)
-    time.sleep(0.3)
-    screen.xdotool("type", "--delay", "5", path)
-    screen.xdotool("key", "Return")
 
 
 def play_phrase(script):
@@ -169,7 +144,7 @@ def scenario(args, session, screen):
 
     template = wait_until("the FM + PSG entry", lambda: screen.find("menu item", "FM + PSG", showing=False))
     act(template)
-    wait_until("the template", lambda: screen.find("label", "Template loaded."), timeout=30)
+    status = wait_until("the template", lambda: screen.find("label", "Template loaded."), timeout=30)
 
     try:
         record = wait_until("the Record button", lambda: screen.find("check box", "Record")
@@ -179,9 +154,10 @@ def scenario(args, session, screen):
         raise
     screen.click(record)
     screen.click(wait_until("the Play button", lambda: screen.find("push button", "Play")))
-    # One second apart each: every step is read while it shows.
+    # One second apart each: every step is read while it shows, from the status label itself (a search of
+    # the whole window can take longer than a step shows on a loaded machine).
     for step in ("3", "2", "1", "Ready."):
-        wait_until('the status "%s"' % step, lambda: screen.find("label", step), timeout=5, interval=0.01)
+        wait_until('the status "%s"' % step, lambda: status.name == step, timeout=5, interval=0.01)
         log("status: %s" % step)
         if step == "3":
             # Taken alongside, so that the next steps are still read as they show.
@@ -230,10 +206,7 @@ def scenario(args, session, screen):
     process, wid = start_program(session, args, script, stderr_path)
     wait_until("the first show", lambda: window_title(session, wid) == "Vellophone Studio [untitled]", timeout=60)
     wait_until("the status", lambda: screen.find("label", "Template loaded."), timeout=30)
-    screen.xdotool("windowfocus", "--sync", wid)
-    screen.xdotool("key", "--clearmodifiers", "ctrl+o")
-    answer_file_dialog(screen, "Open file", saved)
-    wait_until('"Opened t.vlp."', lambda: screen.find("label", "Opened t.vlp."), timeout=30)
+    open_project(screen, wid, saved)
     check(window_title(session, wid) == "Vellophone Studio [t.vlp]", "the window is titled [t.vlp]")
     listing = subprocess.run([args.project_notes, saved], stdout=subprocess.PIPE, check=True).stdout.decode()
     log(listing.strip())
@@ -252,31 +225,7 @@ def main():
     parser.add_argument("--play-vgm", required=True)
     parser.add_argument("--project-notes", required=True)
     parser.add_argument("--out", required=True)
-    args = parser.parse_args()
-    args.program = os.path.abspath(args.program)
-    args.play_vgm = os.path.abspath(args.play_vgm)
-    args.project_notes = os.path.abspath(args.project_notes)
-    args.out = os.path.abspath(args.out)
-    for tool in ("Xvfb", "dbus-daemon", "pulseaudio", "pactl", "xdotool", "import"):
-        if shutil.which(tool) is None:
-            log("missing tool: %s (scripts/install-deps.sh installs it)" % tool)
-            return 1
-    os.makedirs(args.out, exist_ok=True)
-    root = tempfile.mkdtemp(prefix="vello-e2e-")
-    session = Session(root)
-    try:
-        session.start_display()
-        session.start_bus()
-        screen = Screen(session, os.path.basename(args.program))
-        scenario(args, session, screen)
-    except Failure as failure:
-        log("FAILED: %s" % failure)
-        return 1
-    finally:
-        session.stop()
-        shutil.rmtree(root, ignore_errors=True)
-    log("all end-to-end checks passed")
-    return 0
+    return run(parser, scenario, tools=("Xvfb", "dbus-daemon", "pulseaudio", "pactl", "xdotool", "import"))
 
 
 if __name__ == "__main__":

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """End to end: FM patch import and the YM2413 globals in the real program under Xvfb, sounding through real
-PortAudio into a private PulseAudio null sink (the set-up of main_window_e2e.py, used from there).
+PortAudio into a private PulseAudio null sink (the set-up of e2e_support.py).
 
 Scenario: a template with a tune on its FM channel is rendered to VGM by the program's own compiler and
 saved as a project. The project is opened; Tools > Import FM Patches > OPN opens the VGM; the table lists
@@ -12,16 +12,12 @@ editor.
 
 import argparse
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
-# The shared set-up is imported from beside this script; no byte code is left in the source tree.
-sys.dont_write_bytecode = True
-import main_window_e2e as base  # noqa: E402
-from main_window_e2e import Failure, check, log, wait_until  # noqa: E402
+import e2e_support as base  # noqa: E402
+from e2e_support import Failure, answer_file_dialog, check, log, open_project, run, wait_until  # noqa: E402
 
 
 def find_where(screen, predicate, root=None):
@@ -51,13 +47,6 @@ def trigger(accessible):
         pass
 
 
-def open_through_dialog(screen, path):
-    wait_until("the open dialog", lambda: screen.find("dialog", "Open file"), timeout=30)
-    time.sleep(0.3)
-    screen.xdotool("type", "--delay", "5", path)
-    screen.xdotool("key", "Return")
-
-
 def scenario(args, session, screen):
     session.start_pulse()
     song = os.path.join(session.home, "tune.vgm")
@@ -71,11 +60,7 @@ def scenario(args, session, screen):
     wait_until("the first show", lambda: base.window_title(session, wid) == "Vellophone Studio [untitled]")
     wait_until("the Play button", lambda: screen.find("push button", "Play"), timeout=30)
 
-    screen.xdotool("windowfocus", "--sync", wid)
-    screen.xdotool("key", "--clearmodifiers", "ctrl+o")
-    open_through_dialog(screen, project)
-    wait_until("the project to open", lambda: screen.find("label", "Opened tune.vlp."), timeout=30)
-    check(True, "the template tune is open")
+    open_project(screen, wid, project)
 
     # Tools > Import FM Patches > OPN, then its own File > Open.
     opn = wait_until("the OPN import entry",
@@ -85,7 +70,7 @@ def scenario(args, session, screen):
     entry = wait_until("the import window's Open", lambda: screen.find("menu item", "Open", root=window,
                                                                           showing=False))
     trigger(entry)
-    open_through_dialog(screen, song)
+    answer_file_dialog(screen, "Open file", song)
     wait_until("the patch list", lambda: find_where(
         screen, lambda n: n.getRoleName() == "status bar" and n.name.endswith("found in tune.vgm."), window),
         timeout=30)
@@ -174,12 +159,7 @@ def quit_discarding(screen, process, wid, stderr_path):
         screen.click(no)
     except Failure:
         pass
-    try:
-        code = process.wait(60)
-    except subprocess.TimeoutExpired:
-        raise Failure("the program did not quit")
-    with open(stderr_path, "rb") as handle:
-        errors = handle.read().decode(errors="replace")
+    code, errors = base.wait_exit(process, stderr_path)
     check(code == 0, "the program quit with exit code 0 (got %s)" % code)
     check("ERROR: AddressSanitizer" not in errors and "runtime error" not in errors, "no sanitizer report")
 
@@ -190,32 +170,7 @@ def main():
     parser.add_argument("--make-song", required=True)
     parser.add_argument("--template", required=True)
     parser.add_argument("--out", required=True)
-    args = parser.parse_args()
-    for name in ("program", "make_song", "template", "out"):
-        setattr(args, name, os.path.abspath(getattr(args, name)))
-    for tool in ("Xvfb", "dbus-daemon", "pulseaudio", "parec", "pactl", "xdotool", "import"):
-        if shutil.which(tool) is None:
-            log("missing tool: %s (scripts/install-deps.sh installs it)" % tool)
-            return 1
-    os.makedirs(args.out, exist_ok=True)
-    root = tempfile.mkdtemp(prefix="vello-e2e-")
-    session = base.Session(root)
-    screen = None
-    try:
-        session.start_display()
-        session.start_bus()
-        screen = base.Screen(session, os.path.basename(args.program))
-        scenario(args, session, screen)
-    except Failure as failure:
-        log("FAILED: %s" % failure)
-        if screen is not None:
-            log(screen.dump())
-        return 1
-    finally:
-        session.stop()
-        shutil.rmtree(root, ignore_errors=True)
-    log("all end-to-end checks passed")
-    return 0
+    return run(parser, scenario)
 
 
 if __name__ == "__main__":

@@ -17,16 +17,14 @@ again, in tune, from that channel alone.
 import argparse
 import math
 import os
-import shutil
 import struct
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from main_window_e2e import (RATE, Failure, Recorder, Screen, Session, check, log, measured_frequency,  # noqa: E402
-                             start_program, wait_until, window_title)
+from e2e_support import (RATE, Failure, Recorder, check, log, measured_frequency, run,  # noqa: E402
+                         start_program, wait_until, window_title)
 
 MAX_CENTS = 10.0
 ROW_HEIGHT = 14
@@ -463,30 +461,7 @@ def main():
     parser.add_argument("--program", required=True)
     parser.add_argument("--drag-source", required=True)
     parser.add_argument("--out", required=True)
-    args = parser.parse_args()
-    args.program = os.path.abspath(args.program)
-    args.drag_source = os.path.abspath(args.drag_source)
-    args.out = os.path.abspath(args.out)
-    for tool in ("Xvfb", "dbus-daemon", "pulseaudio", "parec", "pactl", "xdotool", "import"):
-        if shutil.which(tool) is None:
-            log("missing tool: %s (scripts/install-deps.sh installs it)" % tool)
-            return 1
-    os.makedirs(args.out, exist_ok=True)
-    root = tempfile.mkdtemp(prefix="vello-e2e-roll-")
-    session = Session(root)
-    try:
-        session.start_display()
-        session.start_bus()
-        screen = Screen(session, os.path.basename(args.program))
-        scenario(args, session, screen)
-    except Failure as failure:
-        log("FAILED: %s" % failure)
-        return 1
-    finally:
-        session.stop()
-        shutil.rmtree(root, ignore_errors=True)
-    log("all end-to-end checks passed")
-    return 0
+    return run(parser, scenario, prefix="vello-e2e-roll-")
 
 
 if __name__ == "__main__":

@@ -12,16 +12,14 @@ moves and the pattern lights flash. Screenshots: the arranged playlist, and the 
 
 import argparse
 import os
-import shutil
 import struct
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import main_window_e2e as base  # noqa: E402
-from main_window_e2e import Failure, check, log, wait_until  # noqa: E402
+import e2e_support as base  # noqa: E402
+from e2e_support import Failure, check, log, open_project, run, wait_until  # noqa: E402
 
 RATE = 44100
 TEMPO = 120
@@ -130,14 +128,7 @@ def scenario(args, session, screen):
     process, wid, seconds = base.start_program(session, args.program, stderr_path)
     wait_until("the first show", lambda: base.window_title(session, wid) == "Vellophone Studio [untitled]")
     screen.xdotool("windowsize", "--sync", wid, "1900", "1150")
-    screen.xdotool("windowfocus", "--sync", wid)
-    screen.xdotool("key", "--clearmodifiers", "ctrl+o")
-    wait_until("the open dialog", lambda: screen.find("dialog", "Open file"), timeout=30)
-    time.sleep(0.3)
-    screen.xdotool("type", "--delay", "5", project)
-    screen.xdotool("key", "Return")
-    wait_until("the project to open", lambda: screen.find("label", "Opened four-parts.vlp."), timeout=30)
-    check(True, 'the status reads "Opened four-parts.vlp."')
+    open_project(screen, wid, project)
 
     timeline = wait_until("the playlist's timeline", lambda: find_named(screen, "Timeline"), timeout=30)
     ruler = find_named(screen, "Ruler")
@@ -241,26 +232,7 @@ def main():
     parser.add_argument("--program", required=True)
     parser.add_argument("--make-project", required=True)
     parser.add_argument("--out", required=True)
-    args = parser.parse_args()
-    args.program = os.path.abspath(args.program)
-    args.make_project = os.path.abspath(args.make_project)
-    args.out = os.path.abspath(args.out)
-    os.makedirs(args.out, exist_ok=True)
-    root = tempfile.mkdtemp(prefix="vello-playlist-e2e-")
-    session = base.Session(root)
-    try:
-        session.start_display()
-        session.start_bus()
-        screen = base.Screen(session, os.path.basename(args.program))
-        scenario(args, session, screen)
-        log("PASS")
-        return 0
-    except Failure as failure:
-        log("FAIL: %s" % failure)
-        return 1
-    finally:
-        session.stop()
-        shutil.rmtree(root, ignore_errors=True)
+    return run(parser, scenario, prefix="vello-playlist-e2e-")
 
 
 if __name__ == "__main__":

@@ -15,19 +15,16 @@ the sixteen envelopes.
 """
 
 import argparse
-import array
 import os
-import shutil
 import struct
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from main_window_e2e import (Failure, Recorder, Screen, Session, check, log, loudest_stretch,  # noqa: E402
-                             measured_frequency, wait_until, window_id, window_title)
-from files_midi_e2e import act, answer_file_dialog, start_program, wait_exit  # noqa: E402
+from e2e_support import (TOOLS, Recorder, act, answer_file_dialog, check, log, loudest_stretch,  # noqa: E402
+                         measured_frequency, open_project, run, wait_until, window_title)
+from files_midi_e2e import start_program, wait_exit  # noqa: E402
 
 RATE = 44100
 # Square waves (unsigned 8-bit around 128) of these periods in bytes: low, mid, high.
@@ -174,10 +171,7 @@ def scenario(args, session, screen):
     process, wid = start_program(session, args, script, stderr_path)
     wait_until("the first show", lambda: window_title(session, wid) == "Vellophone Studio [untitled]", timeout=60)
 
-    screen.xdotool("windowfocus", "--sync", wid)
-    screen.xdotool("key", "--clearmodifiers", "ctrl+o")
-    answer_file_dialog(screen, "Open file", project)
-    wait_until("the project to open", lambda: screen.find("label", "Opened instruments.vlp."), timeout=30)
+    open_project(screen, wid, project)
 
     # The ROM builder: three samples added with its Add button and file dialog, then saved.
     act(menu_item(screen, "ROM Builder"))
@@ -343,38 +337,7 @@ def main():
     parser.add_argument("--program", required=True)
     parser.add_argument("--make-project", required=True)
     parser.add_argument("--out", required=True)
-    args = parser.parse_args()
-    args.program = os.path.abspath(args.program)
-    args.make_project = os.path.abspath(args.make_project)
-    args.out = os.path.abspath(args.out)
-    for tool in ("Xvfb", "dbus-daemon", "pulseaudio", "parec", "pactl", "xdotool", "import", "convert", "montage"):
-        if shutil.which(tool) is None:
-            log("missing tool: %s (scripts/install-deps.sh installs it)" % tool)
-            return 1
-    os.makedirs(args.out, exist_ok=True)
-    root = tempfile.mkdtemp(prefix="vello-e2e-")
-    session = Session(root)
-    try:
-        session.start_display()
-        session.start_bus()
-        screen = Screen(session, os.path.basename(args.program))
-        try:
-            scenario(args, session, screen)
-        except Exception:
-            try:
-                screen.screenshot(os.path.join(args.out, "failure.png"))
-                log(screen.dump())
-            except Exception:
-                pass
-            raise
-    except Exception as failure:
-        log("FAILED: %s" % failure)
-        return 1
-    finally:
-        session.stop()
-        shutil.rmtree(root, ignore_errors=True)
-    log("all end-to-end checks passed")
-    return 0
+    return run(parser, scenario, tools=TOOLS + ("convert", "montage"))
 
 
 if __name__ == "__main__":

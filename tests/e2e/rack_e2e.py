@@ -13,15 +13,13 @@ the rack mid-bar, with the type colours.
 
 import argparse
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from main_window_e2e import (Failure, Recorder, Screen, Session, check, log, start_program,  # noqa: E402
-                             wait_until, window_title, RATE)
+from e2e_support import (RATE, Failure, Recorder, check, log, open_project, run, start_program, wait_until,  # noqa: E402
+                         window_title)
 
 TEMPO = 120
 SECONDS_PER_BEAT = 60.0 / TEMPO
@@ -144,13 +142,7 @@ def scenario_rack(args, session, screen):
     process, wid, _ = start_program(session, args.program, stderr_path)
     wait_until("the first show", lambda: window_title(session, wid) == "Vellophone Studio [untitled]")
     wait_until("the rack", lambda: screen.find("frame", "Channels"), timeout=30)
-    screen.xdotool("windowfocus", "--sync", wid)
-    screen.xdotool("key", "--clearmodifiers", "ctrl+o")
-    wait_until("the open dialog", lambda: screen.find("dialog", "Open file"), timeout=30)
-    time.sleep(0.3)
-    screen.xdotool("type", "--delay", "5", project)
-    screen.xdotool("key", "Return")
-    wait_until("the project to open", lambda: screen.find("label", "Opened drums.vlp."), timeout=30)
+    open_project(screen, wid, project)
 
     try:
         # The name buttons are checkable: a screen reader reads them as check boxes.
@@ -257,30 +249,7 @@ def main():
     parser.add_argument("--program", required=True)
     parser.add_argument("--make-project", required=True)
     parser.add_argument("--out", required=True)
-    args = parser.parse_args()
-    args.program = os.path.abspath(args.program)
-    args.make_project = os.path.abspath(args.make_project)
-    args.out = os.path.abspath(args.out)
-    for tool in ("Xvfb", "dbus-daemon", "pulseaudio", "parec", "pactl", "xdotool", "import"):
-        if shutil.which(tool) is None:
-            log("missing tool: %s (scripts/install-deps.sh installs it)" % tool)
-            return 1
-    os.makedirs(args.out, exist_ok=True)
-    root = tempfile.mkdtemp(prefix="vello-e2e-rack-")
-    session = Session(root)
-    try:
-        session.start_display()
-        session.start_bus()
-        screen = Screen(session, os.path.basename(args.program))
-        scenario_rack(args, session, screen)
-    except Failure as failure:
-        log("FAILED: %s" % failure)
-        return 1
-    finally:
-        session.stop()
-        shutil.rmtree(root, ignore_errors=True)
-    log("all end-to-end checks passed")
-    return 0
+    return run(parser, scenario_rack, prefix="vello-e2e-rack-")
 
 
 if __name__ == "__main__":

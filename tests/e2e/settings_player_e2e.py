@@ -13,15 +13,13 @@ shows the end of each. Screenshots: the settings dialog, the player.
 import argparse
 import math
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from main_window_e2e import (RATE, Failure, Recorder, Screen, Session, check, log, measured_frequency,  # noqa: E402
-                             quit_program, start_program, wait_until, window_title)
+from e2e_support import (RATE, Recorder, check, log, measured_frequency, open_project, quit_program, run,  # noqa: E402
+                         start_program, wait_until, window_title)
 
 MAX_CENTS = 10.0
 SONG_KEYS = (57, 64)
@@ -87,15 +85,6 @@ def choose(screen, combo, typed):
     time.sleep(0.2)
 
 
-def act(accessible):
-    """Runs an entry's action. One that opens a modal dialog answers only when the dialog closes."""
-    from gi.repository import GLib
-    try:
-        accessible.queryAction().doAction(0)
-    except GLib.GError:
-        pass
-
-
 def drop_folder(screen, session, args, folder, target):
     """Drags the folder from another program's window onto target, with the mouse."""
     source = session.start([args.drag_source, folder], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -128,13 +117,7 @@ def within(screen, frame_name):
 def play_project(args, session, screen, wid):
     project = os.path.join(session.home, "one-note.vlp")
     subprocess.run([args.make_project, project], check=True)
-    screen.xdotool("windowfocus", "--sync", wid)
-    screen.xdotool("key", "--clearmodifiers", "ctrl+o")
-    wait_until("the open dialog", lambda: screen.find("dialog", "Open file"), timeout=30)
-    time.sleep(0.3)
-    screen.xdotool("type", "--delay", "5", project)
-    screen.xdotool("key", "Return")
-    wait_until("the project to open", lambda: screen.find("label", "Opened one-note.vlp."), timeout=30)
+    open_project(screen, wid, project)
     recorder = Recorder(session, os.path.join(args.out, "project-monitor.raw"))
     transport = screen.find("push button", "Play")
     screen.click(transport)
@@ -228,28 +211,7 @@ def main():
     parser.add_argument("--make-songs", required=True)
     parser.add_argument("--drag-source", required=True)
     parser.add_argument("--out", required=True)
-    args = parser.parse_args()
-    for name in ("program", "make_project", "make_songs", "drag_source", "out"):
-        setattr(args, name, os.path.abspath(getattr(args, name)))
-    for tool in ("Xvfb", "dbus-daemon", "pulseaudio", "parec", "pactl", "xdotool", "import"):
-        if shutil.which(tool) is None:
-            log("missing tool: %s (scripts/install-deps.sh installs it)" % tool)
-            return 1
-    os.makedirs(args.out, exist_ok=True)
-    root = tempfile.mkdtemp(prefix="vello-e2e-settings-")
-    session = Session(root)
-    try:
-        session.start_display()
-        session.start_bus()
-        scenario(args, session, Screen(session, os.path.basename(args.program)))
-    except Failure as failure:
-        log("FAILED: %s" % failure)
-        return 1
-    finally:
-        session.stop()
-        shutil.rmtree(root, ignore_errors=True)
-    log("all end-to-end checks passed")
-    return 0
+    return run(parser, scenario, prefix="vello-e2e-settings-")
 
 
 if __name__ == "__main__":

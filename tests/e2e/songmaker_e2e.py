@@ -11,15 +11,12 @@ songmaker mid-training, the main window with the song.
 import argparse
 import math
 import os
-import shutil
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from main_window_e2e import (Failure, Recorder, Screen, Session, check, log, quit_program, start_program,  # noqa: E402
-                             wait_until, window_title)
-from files_midi_e2e import act  # noqa: E402
+from e2e_support import (Recorder, act, check, log, open_project, quit_program, run, start_program,  # noqa: E402
+                         wait_until, window_title)
 from rack_e2e import find_all  # noqa: E402
 
 RATE = 44100
@@ -154,13 +151,7 @@ def scenario_songmaker(args, session, screen):
         screen.xdotool("key", "Return")
         wait_until("the saved song", lambda: os.path.exists(path), timeout=30)
         check(True, "Save As wrote song.vlp")
-        screen.xdotool("windowfocus", "--sync", wid)
-        screen.xdotool("key", "--clearmodifiers", "ctrl+o")
-        wait_until("the open dialog", lambda: screen.find("dialog", "Open file"), timeout=30)
-        time.sleep(0.3)
-        screen.xdotool("type", "--delay", "5", path)
-        screen.xdotool("key", "Return")
-        wait_until("the song to open", lambda: screen.find("label", "Opened song.vlp."), timeout=30)
+        open_project(screen, wid, path)
         check(True, "the saved song opened again")
         listen(args, session, screen, "reopened")
 
@@ -171,29 +162,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
     parser.add_argument("--out", required=True)
-    args = parser.parse_args()
-    args.program = os.path.abspath(args.program)
-    args.out = os.path.abspath(args.out)
-    for tool in ("Xvfb", "dbus-daemon", "pulseaudio", "parec", "pactl", "xdotool", "import"):
-        if shutil.which(tool) is None:
-            log("missing tool: %s (scripts/install-deps.sh installs it)" % tool)
-            return 1
-    os.makedirs(args.out, exist_ok=True)
-    root = tempfile.mkdtemp(prefix="vello-e2e-")
-    session = Session(root)
-    try:
-        session.start_display()
-        session.start_bus()
-        screen = Screen(session, os.path.basename(args.program))
-        scenario_songmaker(args, session, screen)
-    except Failure as failure:
-        log("FAILED: %s" % failure)
-        return 1
-    finally:
-        session.stop()
-        shutil.rmtree(root, ignore_errors=True)
-    log("all end-to-end checks passed")
-    return 0
+    return run(parser, scenario_songmaker)
 
 
 if __name__ == "__main__":

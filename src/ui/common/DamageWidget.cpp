@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPixmap>
+#include <QTimer>
 
 DamageWidget::DamageWidget(QWidget* parent)
     : QWidget(parent)
@@ -45,23 +46,36 @@ void DamageWidget::renderCache()
     m_rendering = false;
 }
 
+void DamageWidget::refreshCache()
+{
+    m_refreshQueued = false;
+    if (!m_needsFullPaint || !isVisible())
+        return;
+    renderCache();
+    m_needsFullPaint = false;
+}
+
 void DamageWidget::paintEvent(QPaintEvent* event)
 {
-    if (m_needsFullPaint) {
+    // The paint that rendering the cache asked for: it draws into the picture.
+    if (m_rendering) {
         paintFull(event);
-        // This is the paint that rendering the cache triggered: paintFull() just drew into the pixmap.
-        if (m_rendering)
-            return;
-        renderCache();
-        m_needsFullPaint = false;
-        // The overlay shows on the next paint, over the fresh cache.
-        update();
+        return;
+    }
+    if (m_needsFullPaint || !m_cachedRender) {
+        // Drawn straight this time. The picture is rendered after the paint: a render() inside a paint event
+        // is a recursive repaint, which Qt warns about on every frame and which keeps the event loop busy.
+        paintFull(event);
+        paintPartial(event);
+        if (!m_refreshQueued) {
+            m_refreshQueued = true;
+            QTimer::singleShot(0, this, &DamageWidget::refreshCache);
+        }
         return;
     }
     {
         QPainter painter(this);
-        if (m_cachedRender)
-            painter.drawPixmap(QPoint(0, 0), *m_cachedRender);
+        painter.drawPixmap(QPoint(0, 0), *m_cachedRender);
     }
     // Ended first: the overlay opens its own painter, and a widget takes only one at a time.
     paintPartial(event);

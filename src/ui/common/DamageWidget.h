@@ -16,7 +16,7 @@ public:
 
     // Marks the cached picture stale; the caller schedules the repaint.
     void setNeedsFullPaint();
-    // Renders the whole widget into a new pixmap the caller owns.
+    // Renders the whole widget into a new pixmap the caller owns. Not from inside a paint event.
     QPixmap* getFullRender();
 
 protected:
@@ -27,10 +27,13 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Redraws a stale cached picture, after the paint that found it stale.
+    void refreshCache();
     // Redraws the cached picture, in place while its size still fits.
     void renderCache();
 
     bool m_needsFullPaint = true;
     bool m_rendering = false;
+    bool m_refreshQueued = false;
     QPixmap* m_cachedRender = nullptr;
 };

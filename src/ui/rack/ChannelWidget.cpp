@@ -310,7 +310,7 @@ bool ChannelWidget::ledOnFunction() const
 void ChannelWidget::doUpdate(float position, bool full)
 {
     this->position = position;
-    // The lamp repaints at once when set: only a change is worth that on every frame.
+    // Setting the lamp repaints it and tells screen readers: only a change is worth that on every frame.
     if (hasChannel() && ui->led->on() != application->project().getChannel(_index).enabled())
         ui->led->setOn(!ui->led->on());
     ui->rectLed->update();

@@ -142,10 +142,7 @@ void GanttEditorWidget::setLoop(float start, float end)
 {
     m_loopStart = start;
     m_loopEnd = end;
-    setNeedsFullPaint();
-    // The first repaint renders the cache, the second shows it at once.
-    repaint();
-    repaint();
+    fullRepaint();
 }
 
 void GanttEditorWidget::pruneItems()

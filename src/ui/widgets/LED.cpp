@@ -13,14 +13,14 @@ LED::LED(QWidget* parent, const QColor& color)
 
 void LED::setOn(bool on)
 {
-    // A repaint at once flushes every pending paint of the window: editors refresh their lamps on every
-    // edit, mostly to the state they already show.
     if (on == lit)
         return;
     lit = on;
     // Owners name each lamp for screen readers; its state is read as the description.
     setAccessibleDescription(on ? tr("On") : tr("Off"));
-    repaint();
+    // Scheduled, not drawn now, and only on a change: owners set lamps on every frame and while other
+    // widgets paint, and a paint from inside a paint recurses.
+    update();
 }
 
 QRect LED::lampRect() const

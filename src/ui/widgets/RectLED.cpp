@@ -16,8 +16,12 @@ RectLED::RectLED(QWidget* parent, const QColor& color, const QColor& selectedCol
 
 void RectLED::setSelected(bool selected)
 {
+    if (selected == isSelected)
+        return;
     isSelected = selected;
-    repaint();
+    // Scheduled, not drawn now, and only on a change: owners set lamps on every frame and while other
+    // widgets paint, and a paint from inside a paint recurses.
+    update();
 }
 
 void RectLED::setOnFunction(std::function<bool()> on)

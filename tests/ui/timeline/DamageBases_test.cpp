@@ -12,6 +12,18 @@
 
 namespace {
 
+// Qt's warnings while a test runs: a paint that recurses is reported only there.
+QStringList g_warnings;
+QtMessageHandler g_previousHandler = nullptr;
+
+void collectWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtWarningMsg)
+        g_warnings.append(message);
+    if (g_previousHandler)
+        g_previousHandler(type, context, message);
+}
+
 // Logs which paint the base asked for: 'F' full, 'P' partial.
 class CountingScrollable : public GanttLeftWidget
 {
@@ -45,6 +57,8 @@ protected:
     void SetUp() override
     {
         WindowTest::SetUp();
+        g_warnings.clear();
+        g_previousHandler = qInstallMessageHandler(collectWarnings);
         widget = std::make_unique<CountingScrollable>();
         widget->resize(200, 100);
     }
@@ -52,26 +66,30 @@ protected:
     void TearDown() override
     {
         widget.reset();
+        qInstallMessageHandler(g_previousHandler);
+        // Painting never repaints from inside a paint: Qt would warn on every frame and spin the event loop.
+        EXPECT_FALSE(g_warnings.join(QLatin1Char('\n')).contains(QLatin1String("Recursive repaint")))
+            << g_warnings.join(QLatin1Char('\n')).toStdString();
         WindowTest::TearDown();
     }
 
-    // Runs the event loop until the overlay has been drawn, then a little longer for anything queued.
-    void settle()
+    // Runs the event loop until the paints logged are `expected`, then a little longer for anything queued.
+    void settle(const QString& expected)
     {
-        ASSERT_TRUE(waitFor([this] { return widget->log.endsWith(QLatin1Char('P')); }));
+        waitFor([this, &expected] { return widget->log == expected; });
         QTest::qWait(20);
+        EXPECT_EQ(widget->log, expected);
     }
 
     std::unique_ptr<CountingScrollable> widget;
 };
 
-TEST_F(DamageBasesTest, FirstPaintRendersTheCacheThenShowsTheOverlay)
+TEST_F(DamageBasesTest, FirstPaintShowsEverythingThenRendersTheCache)
 {
     widget->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(widget.get()));
-    settle();
-    // Once onto the widget, once into the cache, then the follow-up with the overlay.
-    EXPECT_EQ(widget->log, QStringLiteral("FFP"));
+    // Onto the widget with the overlay, then into the cache once the paint is over.
+    settle(QStringLiteral("FPF"));
     // What the later paints copy is the full picture.
     widget->log.clear();
     const QImage shown = widget->grab().toImage();
@@ -83,32 +101,29 @@ TEST_F(DamageBasesTest, UpdateRepaintsTheOverlayOnlyAndFlagAloneRepaintsNothing)
 {
     widget->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(widget.get()));
-    settle();
+    settle(QStringLiteral("FPF"));
 
     widget->log.clear();
     widget->update();
-    settle();
-    EXPECT_EQ(widget->log, QStringLiteral("P"));
+    settle(QStringLiteral("P"));
 
     widget->log.clear();
     widget->setNeedsFullPaint();
     QTest::qWait(50);
     EXPECT_EQ(widget->log, QString());
     widget->update();
-    settle();
-    EXPECT_EQ(widget->log, QStringLiteral("FFP"));
+    settle(QStringLiteral("FPF"));
 }
 
 TEST_F(DamageBasesTest, ResizeRendersANewCacheOfTheNewSize)
 {
     widget->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(widget.get()));
-    settle();
+    settle(QStringLiteral("FPF"));
 
     widget->log.clear();
     widget->resize(300, 150);
-    settle();
-    EXPECT_EQ(widget->log, QStringLiteral("FFP"));
+    settle(QStringLiteral("FPF"));
 
     std::unique_ptr<QPixmap> render(widget->getFullRender());
     EXPECT_EQ(render->deviceIndependentSize().toSize(), QSize(300, 150));

@@ -5,13 +5,77 @@
 #include "ui/widgets/RectLED.h"
 #include "ui/widgets/TableView.h"
 
+#include <QPainter>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTest>
 
+namespace {
+
+QStringList g_warnings;
+QtMessageHandler g_previousHandler = nullptr;
+
+void collectWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtWarningMsg)
+        g_warnings.append(message);
+    if (g_previousHandler)
+        g_previousHandler(type, context, message);
+}
+
+// A panel that sets its lamps while it paints, as a rack row does on every frame.
+class LampPanel : public QWidget
+{
+public:
+    LampPanel()
+        : led(this, Qt::green)
+        , rect(this, Qt::red, Qt::yellow)
+    {
+        resize(60, 40);
+        led.setGeometry(0, 0, 20, 20);
+        rect.setGeometry(30, 0, 8, 30);
+    }
+
+    LED led;
+    RectLED rect;
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        ++paints;
+        QPainter(this).fillRect(QRect(0, 30, 60, 10), Qt::gray);
+        led.setOn(true);
+        rect.setSelected(true);
+    }
+};
+
+} // namespace
+
 class LampsTest : public WindowTest
 {
 };
+
+TEST_F(LampsTest, LampsSetDuringAPaintShowAtTheNextPaintWithoutRecursing)
+{
+    g_warnings.clear();
+    g_previousHandler = qInstallMessageHandler(collectWarnings);
+    {
+        LampPanel panel;
+        panel.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+        QTest::qWait(200);
+        // A lamp drawn at once from inside the panel's paint would make Qt paint the panel again, for ever.
+        EXPECT_LT(panel.paints, 5);
+        EXPECT_TRUE(panel.led.on());
+        EXPECT_EQ(panel.led.accessibleDescription(), QStringLiteral("On"));
+        EXPECT_TRUE(panel.rect.selected());
+        EXPECT_EQ(panel.led.grab().toImage().pixelColor(11, 8), QColor(Qt::green));
+    }
+    qInstallMessageHandler(g_previousHandler);
+    EXPECT_FALSE(g_warnings.join(QLatin1Char('\n')).contains(QLatin1String("Recursive repaint")))
+        << g_warnings.join(QLatin1Char('\n')).toStdString();
+}
 
 TEST_F(LampsTest, ALEDReportsClicksInsideItsLampOnly)
 {

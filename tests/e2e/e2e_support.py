@@ -1,0 +1,468 @@
+"""What every end-to-end script shares: a private X display (Xvfb), session bus and accessibility bus, a
+PulseAudio server whose null sink "capture" is recorded, the program started and quit, the screen read as a
+screen reader reads it (AT-SPI) and acted on with real input events (xdotool), screenshots, and the sound
+measures the scripts check the sink's recording with. `run` is each script's main: it starts the display and
+the buses, runs the scenario and stops every process it started, reporting a failure with a screenshot and
+the accessible tree beside the script's other output.
+"""
+
+import array
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+
+# The scripts import this module from beside them; no byte code is left in the source tree.
+sys.dont_write_bytecode = True
+
+TOOLS = ("Xvfb", "dbus-daemon", "pulseaudio", "parec", "pactl", "xdotool", "import")
+
+
+RATE = 44100
+
+
+class Failure(Exception):
+    pass
+
+
+def log(message):
+    print(message, flush=True)
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+    log("ok: " + message)
+
+
+def wait_until(what, condition, timeout=20.0, interval=0.02):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = condition()
+        if value:
+            return value
+        time.sleep(interval)
+    raise Failure("timed out waiting for " + what)
+
+
+class Session:
+    """Every process this run starts, stopped by its pid at the end."""
+
+    def __init__(self, root):
+        self.root = root
+        self.processes = []
+        self.env = dict(os.environ)
+        for key in ("DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "PULSE_SERVER", "QT_QPA_PLATFORM"):
+            self.env.pop(key, None)
+        self.home = os.path.join(root, "home")
+        self.runtime = os.path.join(root, "runtime")
+        for folder in (self.home, self.runtime, os.path.join(self.home, ".config"), os.path.join(root, "tmp")):
+            os.makedirs(folder, exist_ok=True)
+        os.chmod(self.runtime, 0o700)
+        self.env.update(HOME=self.home, XDG_CONFIG_HOME=os.path.join(self.home, ".config"),
+                        XDG_RUNTIME_DIR=self.runtime, TMPDIR=os.path.join(root, "tmp"))
+        # A sanitizer build still reports every memory error; only the leak check is off for the real
+        # program, since the sound and accessibility plugins that the libraries load and unload at run
+        # time leave allocations it cannot attribute. The widget tests check leaks of our own code.
+        asan = self.env.get("ASAN_OPTIONS", "")
+        self.env["ASAN_OPTIONS"] = (asan + ":" if asan else "") + "detect_leaks=0"
+
+    def start(self, args, **kwargs):
+        process = subprocess.Popen(args, env=kwargs.pop("env", self.env), **kwargs)
+        self.processes.append(process)
+        return process
+
+    def start_display(self):
+        read_fd, write_fd = os.pipe()
+        self.xvfb = self.start(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1920x1200x24", "-nolisten",
+                                "tcp"], pass_fds=(write_fd,), stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        number = b""
+        with os.fdopen(read_fd, "rb") as pipe:
+            while not number.endswith(b"\n"):
+                chunk = pipe.read(1)
+                if not chunk:
+                    raise Failure("Xvfb did not start")
+                number += chunk
+        self.env["DISPLAY"] = ":" + number.decode().strip()
+        log("display " + self.env["DISPLAY"])
+
+    def start_bus(self):
+        bus = self.start(["dbus-daemon", "--session", "--nofork", "--print-address=1"], stdout=subprocess.PIPE)
+        address = bus.stdout.readline().decode().strip()
+        if not address:
+            raise Failure("no session bus")
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+        launcher = "/usr/libexec/at-spi-bus-launcher"
+        if os.path.exists(launcher):
+            self.start([launcher, "--launch-immediately"], stderr=subprocess.DEVNULL)
+        self.env["QT_ACCESSIBILITY"] = "1"
+        self.env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+        # pyatspi in this process talks to this run's bus.
+        os.environ["DBUS_SESSION_BUS_ADDRESS"] = address
+        os.environ["DISPLAY"] = self.env["DISPLAY"]
+
+    def start_pulse(self):
+        subprocess.run(["pulseaudio", "--daemonize=yes", "--exit-idle-time=-1", "-n",
+                        "--load=module-native-protocol-unix", "--load=module-null-sink sink_name=capture",
+                        "--load=module-always-sink"], env=self.env, check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        pid_file = os.path.join(self.runtime, "pulse", "pid")
+        wait_until("the PulseAudio server", lambda: os.path.exists(pid_file) and subprocess.run(
+            ["pactl", "info"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0)
+        with open(pid_file) as handle:
+            self.pulse_pid = int(handle.read().strip())
+
+    def stop(self):
+        for process in reversed(self.processes):
+            if process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(10)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+        pulse = getattr(self, "pulse_pid", None)
+        if pulse:
+            try:
+                os.kill(pulse, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+        # The accessibility bus's helpers were started for this run; they carry its runtime folder.
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit() or int(entry) == os.getpid():
+                continue
+            try:
+                with open("/proc/%s/environ" % entry, "rb") as handle:
+                    environment = handle.read()
+            except OSError:
+                continue
+            if ("XDG_RUNTIME_DIR=" + self.runtime).encode() + b"\0" in environment:
+                try:
+                    os.kill(int(entry), signal.SIGTERM)
+                except ProcessLookupError:
+                    pass
+
+
+class Screen:
+    """Reads the program as a screen reader does and acts on it as a user does."""
+
+    def __init__(self, session, program_name):
+        import pyatspi
+        self.pyatspi = pyatspi
+        self.session = session
+        self.program_name = program_name
+
+    def pump(self):
+        """Delivers the accessibility events that arrived."""
+        from gi.repository import GLib
+        context = GLib.MainContext.default()
+        while context.pending():
+            context.iteration(False)
+
+    def listen_for_label_names(self):
+        """The names of the labels whose name changes from now on, one entry per change. The bridge
+        announces a change without the new text, so each entry is the name read when the event is
+        handled: quick successive changes show the latest name more than once."""
+        heard = []
+
+        def on_event(event):
+            try:
+                if event.source is not None and event.source.getRoleName() == "label":
+                    heard.append(event.source.name)
+            except Exception:
+                pass
+
+        self.pyatspi.Registry.registerEventListener(on_event, "object:property-change:accessible-name")
+        # The program learns of the new listener through the registry before it sends such events.
+        deadline = time.monotonic() + 1.0
+        while time.monotonic() < deadline:
+            self.pump()
+            time.sleep(0.01)
+        return heard
+
+    def application(self):
+        desktop = self.pyatspi.Registry.getDesktop(0)
+        for index in range(desktop.childCount):
+            child = desktop.getChildAtIndex(index)
+            if child is not None and child.name == self.program_name:
+                return child
+        return None
+
+    def find(self, role, name=None, description=None, root=None, showing=True):
+        """The first accessible of the role (and name) in the program, or None; only a showing one
+        unless `showing` is False (entries of closed menus are in the tree but not showing)."""
+        self.pump()
+        start = root or self.application()
+        if start is None:
+            return None
+        stack = [start]
+        while stack:
+            node = stack.pop()
+            try:
+                if node.getRoleName() == role and (name is None or node.name == name) and (
+                        description is None or node.description == description):
+                    if not showing or node.getState().contains(self.pyatspi.STATE_SHOWING):
+                        return node
+                # The file tree's rows are many and never what is looked for.
+                if node.getRoleName() in ("tree table", "table", "tree"):
+                    continue
+                for index in range(node.childCount - 1, -1, -1):
+                    child = node.getChildAtIndex(index)
+                    if child is not None:
+                        stack.append(child)
+            except Exception:
+                continue
+        return None
+
+    def dump(self):
+        """Every role and name the program shows, for a failure's log."""
+        lines = []
+        start = self.application()
+        stack = [(start, 0)] if start else []
+        while stack:
+            node, depth = stack.pop()
+            try:
+                lines.append("  " * depth + "%s %r %r" % (node.getRoleName(), node.name, node.description))
+                if node.getRoleName() in ("tree table", "table", "tree"):
+                    continue
+                for index in range(node.childCount - 1, -1, -1):
+                    stack.append((node.getChildAtIndex(index), depth + 1))
+            except Exception:
+                continue
+        return "\n".join(lines)
+
+    def labels(self):
+        found = []
+        start = self.application()
+        stack = [start] if start else []
+        while stack:
+            node = stack.pop()
+            try:
+                if node.getRoleName() == "label":
+                    found.append(node.name)
+                if node.getRoleName() in ("tree table", "table", "tree"):
+                    continue
+                stack.extend(node.getChildAtIndex(i) for i in range(node.childCount))
+            except Exception:
+                continue
+        return found
+
+    def click(self, accessible):
+        extents = accessible.queryComponent().getExtents(self.pyatspi.DESKTOP_COORDS)
+        x = extents.x + extents.width // 2
+        y = extents.y + extents.height // 2
+        self.xdotool("mousemove", "--sync", str(x), str(y))
+        self.xdotool("click", "1")
+
+    def xdotool(self, *args):
+        return subprocess.run(["xdotool"] + list(args), env=self.session.env, check=True,
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout.decode().strip()
+
+    def screenshot(self, path):
+        subprocess.run(["import", "-window", "root", path], env=self.session.env, check=True,
+                       stderr=subprocess.DEVNULL)
+        log("screenshot " + path)
+
+
+def window_id(session):
+    result = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Vellophone Studio"],
+                            env=session.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    ids = result.stdout.decode().split()
+    return ids[0] if ids else None
+
+
+def window_title(session, wid):
+    return subprocess.run(["xdotool", "getwindowname", wid], env=session.env, stdout=subprocess.PIPE,
+                          stderr=subprocess.DEVNULL).stdout.decode().strip()
+
+
+def start_program(session, program, stderr_path, arguments=()):
+    """Starts the program in the session's home with its stderr to the file; waits for its main window.
+    Returns the process, the window's id and the seconds to a shown window."""
+    stderr = open(stderr_path, "wb")
+    started = time.monotonic()
+    process = session.start([program] + list(arguments), stdout=subprocess.DEVNULL, stderr=stderr, cwd=session.home)
+    wid = wait_until("the main window", lambda: window_id(session) or (process.poll() is not None and "gone"),
+                     timeout=60, interval=0.01)
+    if wid == "gone":
+        raise Failure("the program ended at start-up with %s" % process.returncode)
+    return process, wid, time.monotonic() - started
+
+
+def wait_exit(process, stderr_path):
+    """The exit code once the program has ended (a minute at most), and what it wrote to stderr."""
+    try:
+        code = process.wait(60)
+    except subprocess.TimeoutExpired:
+        raise Failure("the program did not quit")
+    with open(stderr_path, "rb") as handle:
+        return code, handle.read().decode(errors="replace")
+
+
+def quit_program(screen, process, wid, stderr_path):
+    """Ctrl+Q; the program ends with exit code 0 and no sanitizer report. Returns its stderr."""
+    screen.xdotool("windowfocus", "--sync", wid)
+    screen.xdotool("key", "--clearmodifiers", "ctrl+q")
+    code, errors = wait_exit(process, stderr_path)
+    check(code == 0, "the program quit with exit code 0 (got %s)" % code)
+    check("ERROR: AddressSanitizer" not in errors and "runtime error" not in errors,
+          "no sanitizer report on quitting")
+    return errors
+
+
+def measured_frequency(samples, first, count):
+    """The left channel's fundamental over frames [first, first + count): rising zero crossings,
+    interpolated between frames."""
+    crossings = []
+    previous = samples[2 * first]
+    for frame in range(first + 1, first + count):
+        current = samples[2 * frame]
+        if previous < 0 <= current:
+            crossings.append(frame - 1 + (-previous) / float(current - previous))
+        previous = current
+    if len(crossings) < 20:
+        return 0.0
+    return (len(crossings) - 1) / ((crossings[-1] - crossings[0]) / RATE)
+
+
+def loudest_stretch(samples, threshold=300, gap=2205):
+    """The first stretch of the left channel louder than threshold, ending at a gap of `gap` quiet frames."""
+    frames = len(samples) // 2
+    first = last = None
+    quiet = 0
+    for frame in range(frames):
+        loud = abs(samples[2 * frame]) > threshold
+        if first is None:
+            if loud:
+                first = last = frame
+            continue
+        if loud:
+            last = frame
+            quiet = 0
+        else:
+            quiet += 1
+            if quiet >= gap:
+                break
+    return first, last
+
+
+def longest_steady_stretch(samples, first, last, threshold=300, gap=220):
+    """The longest stretch of the left channel within [first, last] whose quiet dips are no longer than
+    `gap` frames: where the host kept up. A host that falls behind leaves silence inside the note."""
+    best = (first, first)
+    start = None
+    end = None
+    quiet = 0
+    for frame in range(first, last + 1):
+        if abs(samples[2 * frame]) > threshold:
+            if start is None:
+                start = frame
+            end = frame
+            quiet = 0
+            continue
+        quiet += 1
+        if start is not None and quiet > gap:
+            if end - start > best[1] - best[0]:
+                best = (start, end)
+            start = None
+    if start is not None and end - start > best[1] - best[0]:
+        best = (start, end)
+    return best
+
+
+class Recorder:
+    def __init__(self, session, path):
+        self.path = path
+        self.output = open(path, "wb")
+        self.process = session.start(["parec", "-d", "capture.monitor", "--format=s16le", "--rate=44100",
+                                      "--channels=2", "--latency-msec=10"], stdout=self.output,
+                                     stderr=subprocess.DEVNULL)
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait(10)
+        self.output.close()
+        data = array.array("h")
+        with open(self.path, "rb") as handle:
+            data.frombytes(handle.read()[: (os.path.getsize(self.path) // 4) * 4])
+        return data
+
+
+def act(accessible):
+    """Runs an entry's action. One that opens a modal dialog answers only when the dialog closes."""
+    from gi.repository import GLib
+    try:
+        accessible.queryAction().doAction(0)
+    except GLib.GError:
+        pass
+
+
+def answer_file_dialog(screen, title, path):
+    """Types the path into the file dialog of that title and accepts it."""
+    wait_until("the %s dialog" % title, lambda: screen.find("dialog", title), timeout=30)
+    time.sleep(0.3)
+    screen.xdotool("type", "--delay", "5", path)
+    screen.xdotool("key", "Return")
+
+
+def open_project(screen, wid, path):
+    """Opens the project with Ctrl+O and the file dialog, and waits for the status that says so."""
+    screen.xdotool("windowfocus", "--sync", wid)
+    screen.xdotool("key", "--clearmodifiers", "ctrl+o")
+    answer_file_dialog(screen, "Open file", path)
+    name = os.path.basename(path)
+    wait_until("the project to open", lambda: screen.find("label", "Opened %s." % name), timeout=30)
+    check(True, 'the status reads "Opened %s."' % name)
+
+
+def run(parser, scenario, prefix="vello-e2e-", tools=TOOLS):
+    """A script's main: parses its arguments (paths all, made absolute), checks the tools it needs, runs
+    scenario(args, session, screen) on a display and buses of its own, and stops everything it started.
+    The exit code: 0 when every check passed."""
+    args = parser.parse_args()
+    for name, value in vars(args).items():
+        if isinstance(value, str):
+            setattr(args, name, os.path.abspath(value))
+    for tool in tools:
+        if shutil.which(tool) is None:
+            log("missing tool: %s (scripts/install-deps.sh installs it)" % tool)
+            return 1
+    os.makedirs(args.out, exist_ok=True)
+    root = tempfile.mkdtemp(prefix=prefix)
+    # One display and one accessibility bus for the whole run: the AT-SPI bindings bind to the first.
+    session = Session(root)
+    screen = None
+    try:
+        session.start_display()
+        session.start_bus()
+        screen = Screen(session, os.path.basename(args.program))
+        scenario(args, session, screen)
+    except Exception as failure:
+        if not isinstance(failure, Failure):
+            log(traceback.format_exc())
+        log("FAILED: %s" % failure)
+        if screen is not None:
+            report_failure(screen, args.out)
+        return 1
+    finally:
+        session.stop()
+        shutil.rmtree(root, ignore_errors=True)
+    log("all end-to-end checks passed")
+    return 0
+
+
+def report_failure(screen, out):
+    """The screen and the accessible tree as they were at the failure, beside the screenshots."""
+    try:
+        screen.screenshot(os.path.join(out, "failure.png"))
+        path = os.path.join(out, "failure-tree.txt")
+        with open(path, "w") as handle:
+            handle.write(screen.dump())
+        log("accessible tree at the failure: " + path)
+    except Exception:
+        pass
