@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """End to end: the FM patch editor of the real program under Xvfb, sounding through real PortAudio into a
 private PulseAudio null sink whose monitor is recorded; driven with real input events (xdotool) and read
-as a screen reader reads it (AT-SPI). The session set-up is the main window scenario's.
+as a screen reader reads it (AT-SPI). The session set-up is e2e_support's.
 
 Scenario: File > From template > FM + PSG; the rack's "FM 1" opens its editor "FM 1: FM". A drag turns the
 first operator's AR dial through several values: Edit then offers "Undo edit channel settings", and one
@@ -13,16 +13,14 @@ on the sink at their pitch. Screenshots: the editor, its algorithms 4 and 7, a k
 import argparse
 import math
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from main_window_e2e import (RATE, Failure, Recorder, Screen, Session, check, log, start_program,  # noqa: E402
-                             wait_until, window_title)
+from e2e_support import (RATE, Failure, Recorder, act, check, log, run, start_program,  # noqa: E402
+                         wait_until, window_title)
 
 MAX_CENTS = 10.0
 # Keys played on the on-screen keyboard: A (440 Hz), E above it, A an octave up.
@@ -63,13 +61,6 @@ def named(screen, root, name):
 def extents(screen, node):
     box = node.queryComponent().getExtents(screen.pyatspi.DESKTOP_COORDS)
     return box.x, box.y, box.width, box.height
-
-
-def trigger(accessible):
-    try:
-        accessible.queryAction().doAction(0)
-    except Exception:
-        pass
 
 
 def value_of(node):
@@ -193,7 +184,7 @@ def scenario(args, session, screen):
 
     # File > From template > FM + PSG.
     entry = wait_until("the FM + PSG entry", lambda: screen.find("menu item", "FM + PSG", showing=False), timeout=30)
-    trigger(entry)
+    act(entry)
     try:
         row = wait_until("the FM 1 row", lambda: screen.find("check box", "FM 1"), timeout=30)
     except Failure:
@@ -233,7 +224,7 @@ def scenario(args, session, screen):
     undo = wait_until("the undo entry", lambda: screen.find("menu item", "Undo edit channel settings", showing=False),
                       timeout=10)
     check(True, 'Edit shows "&Undo edit channel settings"')
-    trigger(undo)
+    act(undo)
     wait_until("AR to come back", lambda: value_of(dial) == before, timeout=10)
     check(True, "one undo put AR back to %d" % before)
 
@@ -332,29 +323,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
     parser.add_argument("--out", required=True)
-    args = parser.parse_args()
-    args.program = os.path.abspath(args.program)
-    args.out = os.path.abspath(args.out)
-    for tool in ("Xvfb", "dbus-daemon", "pulseaudio", "parec", "pactl", "xdotool", "import"):
-        if shutil.which(tool) is None:
-            log("missing tool: %s (scripts/install-deps.sh installs it)" % tool)
-            return 1
-    os.makedirs(args.out, exist_ok=True)
-    root = tempfile.mkdtemp(prefix="vello-e2e-fm-")
-    session = Session(root)
-    try:
-        session.start_display()
-        session.start_bus()
-        screen = Screen(session, os.path.basename(args.program))
-        scenario(args, session, screen)
-    except Failure as failure:
-        log("FAILED: %s" % failure)
-        return 1
-    finally:
-        session.stop()
-        shutil.rmtree(root, ignore_errors=True)
-    log("all end-to-end checks passed")
-    return 0
+    return run(parser, scenario, prefix="vello-e2e-fm-")
 
 
 if __name__ == "__main__":
