@@ -1,5 +1,6 @@
 #include "midi/MIDIFile.h"
 
+#include "model/BoundedRead.h"
 #include "midi/MIDIHeader.h"
 #include "midi/MIDITrack.h"
 #include "midi/MIDITrackEvent.h"
@@ -20,22 +21,14 @@ constexpr quint16 kSMPTEDivision = 0x8000;
 
 // The device's bytes, or false when there are more than the ceiling. A stream is read in pieces, so
 // that nothing larger than the ceiling (and one piece) is ever held.
-bool readBounded(QIODevice& device, QByteArray& bytes)
+bool readMIDIBytes(QIODevice& device, QByteArray& bytes)
 {
     if (!device.isSequential()) {
         if (device.size() - device.pos() > MIDIFile::kMaxFileBytes)
             return false;
-        bytes = device.read(MIDIFile::kMaxFileBytes + 1);
-        return bytes.size() <= MIDIFile::kMaxFileBytes;
     }
-    for (;;) {
-        const QByteArray part = device.read(qMin<qint64>(1 << 16, MIDIFile::kMaxFileBytes + 1 - bytes.size()));
-        if (part.isEmpty())
-            return true;
-        bytes.append(part);
-        if (bytes.size() > MIDIFile::kMaxFileBytes)
-            return false;
-    }
+    bytes = readBounded(device, MIDIFile::kMaxFileBytes);
+    return bytes.size() <= MIDIFile::kMaxFileBytes;
 }
 
 } // namespace
@@ -68,7 +61,7 @@ bool MIDIFile::readFile(QIODevice& device)
         return false;
     }
     QByteArray bytes;
-    const bool withinCeiling = readBounded(device, bytes);
+    const bool withinCeiling = readMIDIBytes(device, bytes);
     device.close();
     return withinCeiling && readData(bytes);
 }

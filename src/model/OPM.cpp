@@ -1,5 +1,6 @@
 #include "model/OPM.h"
 
+#include "model/BoundedRead.h"
 #include "model/LoadCheck.h"
 
 #include <QFile>
@@ -89,7 +90,7 @@ QByteArray readBankText(const QString& path, bool& ok)
         return QByteArray();
     }
     // Read at once and bounded, even if the file grows after the check.
-    QByteArray text = input.read(OPM::kMaxTextBytes + 1);
+    QByteArray text = readBounded(input, OPM::kMaxTextBytes);
     if (text.size() > OPM::kMaxTextBytes) {
         return QByteArray();
     }

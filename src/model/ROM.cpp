@@ -1,5 +1,6 @@
 #include "model/ROM.h"
 
+#include "model/BoundedRead.h"
 #include "model/Project.h"
 
 #include <QBuffer>
@@ -224,7 +225,7 @@ ROM::File ROM::load(const QString& path)
         return file;
     }
     // Bounded even if the file grows after the check.
-    QByteArray bytes = input.read(kMaxFileBytes + 1);
+    QByteArray bytes = readBounded(input, kMaxFileBytes);
     if (bytes.size() > kMaxFileBytes) {
         file.problem = Problem::TooLarge;
         return file;

@@ -1,5 +1,6 @@
 #include "vgm/GD3.h"
 
+#include "model/BoundedRead.h"
 #include "model/Project.h"
 
 #include <QFile>
@@ -81,7 +82,7 @@ GD3 GD3::parseGd3(const QString& path)
     const qint64 tagStart = qint64(kGd3OffsetField) + readU32(header, kGd3OffsetField);
     if (tagStart == kGd3OffsetField || tagStart + kHeaderSize > file.size() || !file.seek(tagStart))
         return GD3();
-    return parseTag(file.read(kMaxFileBytes - tagStart));
+    return parseTag(readBounded(file, kMaxFileBytes - tagStart - 1));
 }
 
 GD3 GD3::parseGd3(const QByteArray& file)

@@ -1,5 +1,6 @@
 #include "ui/player/MediaFiles.h"
 
+#include "model/BoundedRead.h"
 #include "model/Project.h"
 #include "vgm/VGMStream.h"
 
@@ -74,16 +75,8 @@ FileContents readFile(const QString& path)
         return {{}, QStringLiteral("cannot be read")};
     if (file.size() > kMaxFileBytes)
         return {{}, QStringLiteral("is larger than 64 MiB")};
-    // Read in pieces up to one byte past the limit: the file may have grown since its size was taken.
-    constexpr qint64 kChunkBytes = 1024 * 1024;
-    QByteArray bytes;
-    bytes.reserve(qsizetype(std::min(file.size(), kMaxFileBytes)));
-    while (bytes.size() <= kMaxFileBytes) {
-        const QByteArray chunk = file.read(std::min(kChunkBytes, kMaxFileBytes + 1 - bytes.size()));
-        if (chunk.isEmpty())
-            break;
-        bytes.append(chunk);
-    }
+    // The file may have grown since its size was taken.
+    const QByteArray bytes = readBounded(file, kMaxFileBytes);
     if (bytes.size() > kMaxFileBytes)
         return {{}, QStringLiteral("is larger than 64 MiB")};
     if (file.error() != QFileDevice::NoError)
