@@ -488,6 +488,7 @@ struct Vellophone_Emu::Live {
         disposeQueue();
         qDeleteAll(held);
         held.clear();
+        ringing.clear();
         compiler.reset();
     }
 
@@ -495,6 +496,9 @@ struct Vellophone_Emu::Live {
     QMap<int, LiveNote*> held;
     QList<LiveNote*> retired;
     QList<VGMStream::StreamItem*> queue;
+    // Voices of let-go PCM keys whose samples may still sound, oldest first. A pad is tapped, not held,
+    // so its sample plays out; its voice is only taken back when a new PCM key finds no other.
+    QList<int> ringing;
 };
 
 QList<int> Vellophone_Emu::heldKeys() const
@@ -526,11 +530,15 @@ void Vellophone_Emu::releaseHeld(int key)
     LiveNote* live = _live->held.value(key);
     if (!live || live->released)
         return;
+    live->released = true;
+    if (live->item->type() == Channel::PCM) {
+        _live->ringing.append(live->item->channel());
+        return;
+    }
     auto* off = new VGMStream::StreamNoteItem(*live->item);
     _live->compiler.releaseChannel(off->type(), off->channel());
     off->setOn(false);
     _live->queue.append(off);
-    live->released = true;
 }
 
 void Vellophone_Emu::keyOn(const Project& project, Channel::Type type, const ChannelSettings& settings, int key,
@@ -562,6 +570,10 @@ void Vellophone_Emu::keyOn(const Project& project, Channel::Type type, const Cha
             queue.append(new VGMStream::StreamUserToneItem(0.0f, project.userTone()));
     }
     _live->compiler.assignChannel(project, live->item.get(), queue);
+    if (live->item->channel() < 0 && type == Channel::PCM && !_live->ringing.isEmpty()) {
+        _live->compiler.releaseChannel(Channel::PCM, _live->ringing.takeFirst());
+        _live->compiler.assignChannel(project, live->item.get(), queue);
+    }
     if (live->item->channel() < 0) {
         // Every voice of the type is sounding: the key is dropped, not stolen.
         delete live;

@@ -352,6 +352,47 @@ TEST_F(EmuLiveTest, RandomPCMSendsTheWholeROMOnceWhenTheStreamStarts)
     EXPECT_FALSE(appends()[0].startsWith(QByteArray("\x67\x66", 2)));
 }
 
+// A let-go pad plays on: no stop goes out, and the next pads take the other voices before the oldest
+// sounding one is taken back.
+TEST_F(EmuLiveTest, TappedPadsRingOnAndTakeTheVoicesInTurn)
+{
+    QTemporaryDir dir;
+    project.setPCMFile(writeROM(dir, 300));
+    makeDevice(Channel::PCM, VellophoneApexPreset);
+    static_cast<PCMChannelSettings*>(project.getChannel(0).settings())->setSample(60, 0);
+    const auto startedVoice = [](const QByteArray& bytes) {
+        const int at = bytes.lastIndexOf(QByteArray("\x08\x00\x00\x00", 4)); // the sample's offset
+        return at > 0 ? int(uchar(bytes[at - 1])) - 0xE0 : -1;
+    };
+    std::vector<int> voices;
+    for (int tap = 0; tap < 6; ++tap) {
+        keyOn(60);
+        device->sync();
+        device->keyOff(60);
+        device->sync();
+        EXPECT_TRUE(device->heldKeys().isEmpty());
+    }
+    const std::vector<QByteArray> sent = appends();
+    voices.push_back(startedVoice(loads().at(0)));
+    for (const QByteArray& bytes : sent) {
+        EXPECT_FALSE(bytes.contains(QByteArray("\xFF\xFF\xFF\xFF", 4))) << "no stop for a let-go pad";
+        if (!bytes.isEmpty())
+            voices.push_back(startedVoice(bytes));
+    }
+    EXPECT_EQ(voices, (std::vector<int>{0, 1, 2, 3, 0, 1}));
+
+    // Tone keys still stop at their release.
+    device->stop();
+    project.addChannel();
+    project.getChannel(1).setType(Channel::TONE);
+    device->keyOn(project, Channel::TONE, *project.getChannel(1).settings(), 70, 100);
+    device->sync();
+    device->keyOff(70);
+    device->sync();
+    ASSERT_FALSE(appends().empty());
+    EXPECT_FALSE(appends().back().isEmpty()) << "the tone's note-off";
+}
+
 // Playing past the end of the data keeps a live drum going: a later key without PCM must not stop it,
 // while a new live stream without PCM, and any song, end where their data ends.
 TEST_F(EmuLiveTest, PlayingOnPastTheEndLastsFromTheFirstLiveDrumToTheNextStream)

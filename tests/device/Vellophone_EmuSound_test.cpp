@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <tuple>
 
 using namespace Vellophone_Studio;
 
@@ -246,6 +247,80 @@ TEST_P(EmuLivePCMSoundTest, AToneKeyDuringADrumSoundsAtOnceAndTheDrumPlaysOn)
     const size_t later = bound + 4410;
     EXPECT_GT(levelAt(after, later, 4096, kDrumHz), 1000) << "the drum was cut";
     EXPECT_GT(levelAt(after, later, 4096, kToneHz), 1000);
+}
+
+namespace {
+
+// Two square-wave samples of 0.3 s: sample 0 at 1378.125 Hz for key 60, sample 1 at 918.75 Hz for key 62.
+QString writeTwoSampleROM(const QTemporaryDir& dir)
+{
+    constexpr int kLength = 13230;
+    QByteArray rom("\x02\x00", 2);
+    const quint32 first = 2 + 2 * 6;
+    const quint32 second = first + kLength;
+    rom.append(reinterpret_cast<const char*>(&first), 4).append("a\0", 2);
+    rom.append(reinterpret_cast<const char*>(&second), 4).append("b\0", 2);
+    for (int period : {32, 48}) {
+        for (int i = 0; i < kLength; ++i)
+            rom.append(char((i % period) < period / 2 ? 0xC0 : 0x40));
+    }
+    const QString path = dir.filePath("pads.rom");
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(rom);
+    return path;
+}
+
+} // namespace
+
+// A pad is tapped, not held: a key let go at once still plays its sample out, and the next pad plays its own.
+TEST_P(EmuLivePCMSoundTest, TappedPadsEachPlayTheirWholeSample)
+{
+    const Profile& profile = profileNamed(GetParam());
+    settings.set(IsVellophoneKey, profile.isVellophone());
+    settings.set(DiscretePCMKey, profile.discretePCM());
+    settings.set(UsePCMSRAMKey, profile.usePCMSRAM());
+    settings.set(PCMStrategyKey, pcmStrategyToString(profile.pcmStrategy()));
+    project.setTempo(120);
+    project.setPCMFile(writeTwoSampleROM(dir));
+    project.addChannel();
+    project.getChannel(0).setType(Channel::PCM);
+    auto* pads = static_cast<PCMChannelSettings*>(project.getChannel(0).settings());
+    pads->setSample(60, 0);
+    pads->setSample(62, 1);
+
+    device = new Vellophone_Emu(project, 1);
+    output = AudioOutput<short>::instance();
+    output->init();
+    output->open(output->defaultDevice(), kFrames);
+    output->producer(device);
+    output->start();
+    PumpedAudioBackend* backend = PumpedAudioBackend::current();
+    ASSERT_NE(backend, nullptr);
+
+    const auto tap = [&](int key) {
+        device->keyOn(project, Channel::PCM, *pads, key, 100);
+        device->sync();
+        std::vector<short> heard = pumpBuffers(*backend, {device}, 1);
+        device->keyOff(key);
+        device->sync();
+        const std::vector<short> rest = pumpBuffers(*backend, {device}, int(0.6 * 44100 / kFrames));
+        heard.insert(heard.end(), rest.begin(), rest.end());
+        return heard;
+    };
+    constexpr double kHighHz = 44100.0 / 32;
+    constexpr double kLowHz = 44100.0 / 48;
+    for (const auto& [key, hz, otherHz] : {std::tuple{60, kHighHz, kLowHz}, std::tuple{62, kLowHz, kHighHz}}) {
+        SCOPED_TRACE(key);
+        const std::vector<short> heard = tap(key);
+        const SoundRegion pad = firstSound(heard);
+        ASSERT_TRUE(pad.found) << "the tapped pad is heard";
+        const double seconds = double(pad.lastFrame - pad.firstFrame) / 44100.0;
+        EXPECT_GT(seconds, 0.25) << "the sample plays out after the key is let go";
+        const size_t middle = pad.firstFrame + (pad.lastFrame - pad.firstFrame) / 2 - 2048;
+        EXPECT_GT(levelAt(heard, middle, 4096, hz), 1000) << "its own sample";
+        EXPECT_LT(levelAt(heard, middle, 4096, otherHz), levelAt(heard, middle, 4096, hz) / 4);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, EmuLivePCMSoundTest, ::testing::Values("Lumen", "LumenDirect", "Apex", "Genesis"));

@@ -233,8 +233,10 @@ def scenario(args, session, screen):
     time.sleep(0.5)
     heard = frequencies_in(recorder.stop())
     log("live keys heard at: %s" % (", ".join("%.1f Hz" % hz for hz in heard) or "nothing"))
-    # Not checked: live PCM keys are not heard on the sink in this set-up (the device's live PCM path is
-    # left to its own tests); the song below carries the check that the mapping reaches the sound.
+    if with_rack:
+        expected = [RATE / PERIODS[name] for name in ("low", "mid", "high")]
+        check(len(heard) == 3 and all(abs(hz - want) / want < 0.03 for hz, want in zip(heard, expected)),
+              "keys 60, 62 and 64, each let go after 0.25 s, played the low, mid and high samples out")
 
     # The song: its two notes (keys 60 and 64) through the mapping, heard on the sink, once a live drum
     # (four beats long) has rung out.
