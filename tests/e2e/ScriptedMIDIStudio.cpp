@@ -1,13 +1,15 @@
 // The program as main() builds it, with a stand-in MIDI keyboard in place of PortMidi (no MIDI hardware
 // or sequencer exists on the test machine). The keyboard plays what the test appends to a script file:
 // one message per line, three hexadecimal bytes "status data1 data2" ("90 3c 64"). The poller thread
-// reads new lines as they arrive, exactly as it reads a real device.
+// reads new lines as they arrive, exactly as it reads a real device, and writes how far it has read (in
+// bytes) to "<script>.read", so that the test knows when the keyboard has played everything it was given.
 #include "device/Application.h"
 #include "midi/MIDIBackend.h"
 #include "midi/MIDIInput.h"
 #include "ui/main/MainWindow.h"
 
 #include <QFile>
+#include <QSaveFile>
 #include <QStringList>
 
 #include <cstdio>
@@ -69,6 +71,13 @@ public:
             for (int i = 0; i < 3; ++i)
                 message |= (bytes[i].toLong(nullptr, 16) & 0xFF) << (8 * i);
             messages[count++] = message;
+        }
+        if (start > 0) {
+            QSaveFile progress(script_ + QStringLiteral(".read"));
+            if (progress.open(QIODevice::WriteOnly)) {
+                progress.write(QByteArray::number(offset_));
+                progress.commit();
+            }
         }
         return count;
     }

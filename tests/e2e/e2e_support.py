@@ -13,6 +13,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import traceback
 
@@ -47,6 +48,53 @@ def wait_until(what, condition, timeout=20.0, interval=0.02):
             return value
         time.sleep(interval)
     raise Failure("timed out waiting for " + what)
+
+
+class Watch:
+    """One property of an accessible ("name" or "description"), followed while it changes. The program
+    announces each change without the new text, so a change that lasts only a moment may be read late (as
+    the value after it) or by a poll in between; the count of announcements misses none. `values` holds
+    every value read, from announcements and from `read`, a repeat dropped."""
+
+    def __init__(self, screen, accessible, field="description"):
+        self.screen = screen
+        self.accessible = accessible
+        self.field = field
+        self.changes = 0
+        self.values = []
+        self.kind = "object:property-change:accessible-" + field
+        screen.pyatspi.Registry.registerEventListener(self._on_event, self.kind)
+        # The program learns of the new listener through the registry before it sends such events.
+        deadline = time.monotonic() + 1.0
+        while time.monotonic() < deadline:
+            screen.pump()
+            time.sleep(0.01)
+        self.read()
+
+    def _on_event(self, event):
+        try:
+            if event.source is self.accessible:
+                self.changes += 1
+                self._note(getattr(event.source, self.field))
+        except Exception:
+            pass
+
+    def _note(self, value):
+        if not self.values or self.values[-1] != value:
+            self.values.append(value)
+
+    def read(self):
+        """Handles the announcements that arrived, then reads the value now."""
+        self.screen.pump()
+        try:
+            value = getattr(self.accessible, self.field)
+        except Exception:
+            return None
+        self._note(value)
+        return value
+
+    def close(self):
+        self.screen.pyatspi.Registry.deregisterEventListener(self._on_event, self.kind)
 
 
 class Session:
@@ -304,10 +352,18 @@ def wait_exit(process, stderr_path):
         return code, handle.read().decode(errors="replace")
 
 
-def quit_program(screen, process, wid, stderr_path):
-    """Ctrl+Q; the program ends with exit code 0 and no sanitizer report. Returns its stderr."""
+def quit_program(screen, process, wid, stderr_path, answer=None, if_asked=False):
+    """Ctrl+Q; the program ends with exit code 0 and no sanitizer report. Returns its stderr. With `answer`
+    ("No", "Yes") the question whether to save the edited project comes and is answered so; with
+    `if_asked` too, the program may also end without asking."""
     screen.xdotool("windowfocus", "--sync", wid)
     screen.xdotool("key", "--clearmodifiers", "ctrl+q")
+    if answer:
+        button = wait_until("the question on quitting", lambda: (if_asked and process.poll() is not None)
+                            or screen.find("push button", answer), timeout=60)
+        if button is not True:
+            check(True, "quitting asks whether to save the project")
+            screen.click(button)
     code, errors = wait_exit(process, stderr_path)
     check(code == 0, "the program quit with exit code 0 (got %s)" % code)
     check("ERROR: AddressSanitizer" not in errors and "runtime error" not in errors,
@@ -383,6 +439,15 @@ class Recorder:
                                       "--channels=2", "--latency-msec=10"], stdout=self.output,
                                      stderr=subprocess.DEVNULL)
 
+    def samples(self):
+        """What the sink has played so far, as interleaved stereo samples."""
+        self.output.flush()
+        data = array.array("h")
+        with open(self.path, "rb") as handle:
+            raw = handle.read()
+        data.frombytes(raw[: (len(raw) // 4) * 4])
+        return data
+
     def stop(self):
         self.process.terminate()
         self.process.wait(10)
@@ -403,9 +468,11 @@ def act(accessible):
 
 
 def answer_file_dialog(screen, title, path):
-    """Types the path into the file dialog of that title and accepts it."""
-    wait_until("the %s dialog" % title, lambda: screen.find("dialog", title), timeout=30)
-    time.sleep(0.3)
+    """Types the path into the file dialog of that title and accepts it. Keys typed before the dialog has
+    the keyboard would reach the window it blocks, and be lost."""
+    dialog = wait_until("the %s dialog" % title, lambda: screen.find("dialog", title), timeout=30)
+    wait_until("the %s dialog to take the keyboard" % title,
+               lambda: dialog.getState().contains(screen.pyatspi.STATE_ACTIVE), timeout=30)
     screen.xdotool("type", "--delay", "5", path)
     screen.xdotool("key", "Return")
 
@@ -418,6 +485,51 @@ def open_project(screen, wid, path):
     name = os.path.basename(path)
     wait_until("the project to open", lambda: screen.find("label", "Opened %s." % name), timeout=30)
     check(True, 'the status reads "Opened %s."' % name)
+
+
+def drag_files(screen, session, drag_source, paths, target, dropped, what):
+    """Drags the paths from another program's window (the drag source, in the screen's bottom right corner)
+    onto the middle of the target accessible with the mouse, as a hand does, and lets go once the target
+    has taken the drag; then waits until dropped() holds. The drag source says on stdout when the drag has
+    begun and when a target takes it."""
+    source = session.start([drag_source] + list(paths), stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    said = []
+    reader = threading.Thread(target=lambda: said.extend(line.decode().strip() for line in source.stdout),
+                              daemon=True)
+    reader.start()
+
+    def shown():
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Drag source$"], env=session.env,
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        return found.stdout.decode().split()
+
+    wait_until("the drag source", shown, timeout=30)
+    area = target.queryComponent().getExtents(screen.pyatspi.DESKTOP_COORDS)
+    x, y = area.x + area.width // 2, area.y + area.height // 2
+    screen.xdotool("mousemove", "--sync", "1750", "1090")
+    screen.xdotool("mousedown", "1")
+    wait_until("the drag to begin", lambda: "dragging" in said, timeout=30)
+    # Through a few points on the way: each one is a drag-move event.
+    for step in range(1, 11):
+        screen.xdotool("mousemove", "--sync", str(1750 + (x - 1750) * step // 10), str(1090 + (y - 1090) * step // 10))
+        time.sleep(0.05)
+    # The target answers each move; a hand keeps moving a little until the pointer shows it will take it.
+    wiggle = [0]
+
+    def accepted():
+        if "accepted" in said:
+            return True
+        wiggle[0] ^= 1
+        screen.xdotool("mousemove", "--sync", str(x + wiggle[0]), str(y))
+        return False
+
+    wait_until("the target to take the drag", accepted, timeout=30, interval=0.2)
+    screen.xdotool("mouseup", "1")
+    wait_until("the drag to end", lambda: any(line.startswith("done") for line in said), timeout=30)
+    wait_until(what, dropped, timeout=30)
+    source.terminate()
+    source.wait(10)
+    log("dragged %s onto %d,%d (the drag source said %s)" % (", ".join(paths), x, y, said))
 
 
 def run(parser, scenario, prefix="vello-e2e-", tools=TOOLS):

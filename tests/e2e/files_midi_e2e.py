@@ -33,6 +33,17 @@ def start_program(session, args, script, stderr_path):
     return process, wid
 
 
+def keyboard_caught_up(script):
+    """Whether the stand-in keyboard has read every line appended to the script (it writes how far it has
+    read beside it)."""
+    try:
+        with open(script + ".read") as handle:
+            done = int(handle.read() or 0)
+    except (OSError, ValueError):
+        done = 0
+    return done >= os.path.getsize(script)
+
+
 def wait_exit(process, stderr_path, what):
     code, errors = e2e_support.wait_exit(process, stderr_path)
     check(code == 0, "the program quit with exit code 0 after %s (got %s)" % (what, code))
@@ -152,21 +163,35 @@ def scenario(args, session, screen):
     except Failure:
         log(screen.dump())
         raise
+    # The count-off shows each step for a second. Every change of the status is announced and read, and the
+    # label is read between announcements as well: a step is missed only if the machine stalls for a
+    # whole second.
+    steps = ["3", "2", "1", "Ready."]
+    watch = e2e_support.Watch(screen, status, "name")
     screen.click(record)
     screen.click(wait_until("the Play button", lambda: screen.find("push button", "Play")))
-    # One second apart each: every step is read while it shows, from the status label itself (a search of
-    # the whole window can take longer than a step shows on a loaded machine).
-    for step in ("3", "2", "1", "Ready."):
-        wait_until('the status "%s"' % step, lambda: status.name == step, timeout=5, interval=0.01)
-        log("status: %s" % step)
-        if step == "3":
+    shot = None
+
+    def counted_off():
+        nonlocal shot
+        value = watch.read()
+        if shot is None and "3" in watch.values:
             # Taken alongside, so that the next steps are still read as they show.
             shot = subprocess.Popen(["import", "-window", "root", os.path.join(args.out, "count-off.png")],
                                     env=session.env, stderr=subprocess.DEVNULL)
-    shot.wait(30)
-    check(True, 'the count-off showed "3", "2", "1", then "Ready."')
+        return value == "Ready."
+
+    wait_until('the count-off to reach "Ready."', counted_off, timeout=30, interval=0.01)
+    watch.close()
+    if shot is not None:
+        shot.wait(30)
+    shown = [value for value in watch.values if value in steps]
+    log("status read during the count-off: %s (%d changes announced)" % (watch.values, watch.changes))
+    check(shown == steps, 'the count-off showed "3", "2", "1", then "Ready."')
+    check(watch.changes >= len(steps), "each step was announced to screen readers")
 
     play_phrase(script)
+    wait_until("the keyboard to play the whole phrase", lambda: keyboard_caught_up(script), timeout=30)
     time.sleep(0.5)
     screen.click(wait_until("the Stop button", lambda: screen.find("push button", "Stop")))
     wait_until("the take to mark the project", lambda: window_title(session, wid) == "Vellophone Studio [untitled*]",

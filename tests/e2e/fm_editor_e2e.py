@@ -19,8 +19,8 @@ import time
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_support import (RATE, Failure, Recorder, act, check, log, run, start_program,  # noqa: E402
-                         wait_until, window_title)
+from e2e_support import (RATE, Failure, Recorder, act, check, log, quit_program, run,  # noqa: E402
+                         start_program, wait_until, window_title)
 
 MAX_CENTS = 10.0
 # Keys played on the on-screen keyboard: A (440 Hz), E above it, A an octave up.
@@ -275,17 +275,33 @@ def scenario(args, session, screen):
         time.sleep(0.3)
         screen.xdotool("mousemove", "--sync", str(x), str(y))
         screen.xdotool("mousedown", "1")
-        time.sleep(0.4)
-        colour = pixel(screen, x, y)
-        if key == KEYS[0]:
+        pressed = time.monotonic()
+        colours = []
+
+        def shows(wanted, tolerance):
+            colours.append(pixel(screen, x, y))
+            return all(abs(a - b) <= tolerance for a, b in zip(colours[-1], wanted))
+
+        held = True
+        try:
+            wait_until("key %d to show held" % key, lambda: shows(HELD_KEY, 8), timeout=15, interval=0.05)
+        except Failure:
+            held = False
+        if held and key == KEYS[0]:
             shot(screen, os.path.join(args.out, "key-held.png"), keys_area)
-        time.sleep(0.6)
+        # Held a second in all: long enough to measure the tone.
+        time.sleep(max(0.0, 1.0 - (time.monotonic() - pressed)))
         screen.xdotool("mouseup", "1")
+        released = True
+        try:
+            wait_until("key %d to show released" % key, lambda: shows((255, 255, 255), 0), timeout=15,
+                       interval=0.05)
+        except Failure:
+            released = False
         time.sleep(0.6)
         samples = recorder.stop()
-        check(all(abs(a - b) <= 8 for a, b in zip(colour, HELD_KEY)),
-              "key %d shows held while pressed (colour %s)" % (key, colour))
-        check(pixel(screen, x, y) == (255, 255, 255), "key %d shows released after the release" % key)
+        check(held, "key %d shows held while pressed (colours read %s)" % (key, sorted(set(colours))))
+        check(released, "key %d shows released after the release" % key)
         first, last = loud_range(samples)
         check(first is not None, "the sink heard key %d" % key)
         log("key %d heard for %.2f s" % (key, (last - first) / RATE))
@@ -297,26 +313,7 @@ def scenario(args, session, screen):
         log("key %d: heard %.2f Hz, expected %.2f Hz (%.1f cents)" % (key, hz, key_hz(key), cents))
         check(abs(cents) <= MAX_CENTS, "key %d is in tune within %.0f cents" % (key, MAX_CENTS))
 
-    quit_discarding(screen, process, wid, stderr_path)
-
-
-def quit_discarding(screen, process, wid, stderr_path):
-    """Quits; the edited project asks whether to save it, and No is the answer."""
-    screen.xdotool("windowfocus", "--sync", wid)
-    screen.xdotool("key", "--clearmodifiers", "ctrl+q")
-    try:
-        no = wait_until("the save question", lambda: screen.find("push button", "No"), timeout=10)
-        screen.click(no)
-    except Failure:
-        pass
-    try:
-        code = process.wait(60)
-    except subprocess.TimeoutExpired:
-        raise Failure("the program did not quit")
-    with open(stderr_path, "rb") as handle:
-        errors = handle.read().decode(errors="replace")
-    check(code == 0, "the program quit with exit code 0 (got %s)" % code)
-    check("ERROR: AddressSanitizer" not in errors and "runtime error" not in errors, "no sanitizer report")
+    quit_program(screen, process, wid, stderr_path, answer="No", if_asked=True)
 
 
 def main():

@@ -20,9 +20,9 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_support import (RATE, Failure, Recorder, check, log, longest_steady_stretch, loudest_stretch,  # noqa: E402
-                         measured_frequency, open_project, quit_program, run, start_program, wait_until,
-                         window_title)
+from e2e_support import (RATE, Failure, Recorder, Watch, check, log, longest_steady_stretch,  # noqa: E402
+                         loudest_stretch, measured_frequency, open_project, quit_program, run, start_program,
+                         wait_until, window_title)
 
 EXPECTED_HZ = 440.0
 MAX_CENTS = 10.0
@@ -65,34 +65,37 @@ def scenario_playing(args, session, screen):
 
         open_project(screen, wid, project)
 
-        # Status changes as a screen reader is told of them.
+        # Status changes as a screen reader is told of them, and so are the display's.
         seen = screen.listen_for_label_names()
+        display = Watch(screen, position)
+
+        def advanced():
+            display.read()
+            return any(text not in ("", "01:01") for text in display.values)
+
         screen.click(play)
         wait_until("Play to turn into Pause", lambda: screen.find("push button", "Pause"), timeout=30)
-        wait_until("the display to advance", lambda: position.description not in ("", "01:01"))
+        wait_until("the display to advance", advanced)
         screen.screenshot(os.path.join(args.out, "mid-play.png"))
         # Read the display until the song ends: it moves forward through the bar.
-        readings = []
-        while screen.find("push button", "Pause") is not None:
-            text = position.description
-            if text and text != "01:01" and (not readings or readings[-1] != text):
-                readings.append(text)
-            time.sleep(0.02)
-        log("display readings: %s" % readings)
-        check(len(readings) >= 2 and readings == sorted(readings), "the display advances while the song plays")
         wait_until("the song's end to turn Pause back into Play",
-                   lambda: screen.find("push button", "Play"), timeout=30)
+                   lambda: display.read() is not None and screen.find("push button", "Play"), timeout=30)
         check(True, "the song's end turned Pause back into Play")
+        readings = [text for text in display.values if text and text != "01:01"]
+        log("display readings: %s (%d changes announced)" % (readings, display.changes))
+        check(len(readings) >= 2 and readings == sorted(readings), "the display advances while the song plays")
         log("status changes announced: %s" % seen)
         # "Compiling song..." and then "Ready.": two changes, the last one read as "Ready.".
         check(len(seen) >= 2 and seen[-1] == "Ready.",
               'the status changed twice while compiling ("Compiling song...", then "Ready.")')
 
         # Play again and stop halfway: the display goes back to the start.
+        display.values = []
         screen.click(screen.find("push button", "Play"))
-        wait_until("the display to advance again", lambda: position.description not in ("", "01:01"))
+        wait_until("the display to advance again", advanced)
         screen.click(screen.find("push button", "Stop"))
-        wait_until("the display to reset", lambda: position.description == "01:01")
+        wait_until("the display to reset", lambda: display.read() == "01:01")
+        display.close()
         check(True, "Stop reset the display to 01:01")
         check(screen.find("label", "Ready.") is not None, 'after Stop the status reads "Ready."')
 

@@ -147,21 +147,7 @@ def scenario(args, session, screen):
                                                                 showing=False), timeout=30)
     check(True, "undo switched the patch set back to OPLL")
 
-    quit_discarding(screen, process, wid, stderr_path)
-
-
-def quit_discarding(screen, process, wid, stderr_path):
-    """Quits; the edited project asks whether to save it, and No is the answer."""
-    screen.xdotool("windowfocus", "--sync", wid)
-    screen.xdotool("key", "--clearmodifiers", "ctrl+q")
-    try:
-        no = wait_until("the save question", lambda: screen.find("push button", "No"), timeout=10)
-        screen.click(no)
-    except Failure:
-        pass
-    code, errors = base.wait_exit(process, stderr_path)
-    check(code == 0, "the program quit with exit code 0 (got %s)" % code)
-    check("ERROR: AddressSanitizer" not in errors and "runtime error" not in errors, "no sanitizer report")
+    base.quit_program(screen, process, wid, stderr_path, answer="No", if_asked=True)
 
 
 def main():

@@ -18,13 +18,13 @@ import argparse
 import math
 import os
 import struct
-import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_support import (RATE, Failure, Recorder, check, log, measured_frequency, run,  # noqa: E402
-                         start_program, wait_until, window_title)
+from e2e_support import (RATE, Failure, Recorder, answer_file_dialog, check, drag_files, log,  # noqa: E402
+                         measured_frequency, quit_program, run, start_program, wait_until,
+                         window_title)
 
 MAX_CENTS = 10.0
 ROW_HEIGHT = 14
@@ -216,30 +216,32 @@ def open_roll(screen, wid, channel):
     return frame
 
 
-def open_roll_from_mini_roll(screen, wid, channel):
-    """A track edited in the piano roll shows a mini roll on its rack row; a click on it opens the roll (the
-    context menu's "Piano roll" entry is then checked, and would turn the piano roll off)."""
-    row = wait_until("the rack row " + channel,
-                     lambda: screen.find("check box", channel) or screen.find("push button", channel), timeout=30)
-    row_area = extents(screen, row)
-
-    def mini_roll():
-        screen.pump()
-        stack = [screen.application()]
-        while stack:
-            node = stack.pop()
-            try:
-                if node.name == "Piano roll" and node.getState().contains(screen.pyatspi.STATE_SHOWING):
-                    area = extents(screen, node)
-                    middle = area.y + area.height // 2
-                    if row_area.y <= middle < row_area.y + row_area.height:
-                        return node
-                stack.extend(node.getChildAtIndex(i) for i in range(node.childCount))
-            except Exception:
-                continue
+def mini_roll_of(screen, channel):
+    """The mini roll a track edited in the piano roll shows on its rack row, or None."""
+    row = screen.find("check box", channel) or screen.find("push button", channel)
+    if row is None:
         return None
+    row_area = extents(screen, row)
+    screen.pump()
+    stack = [screen.application()]
+    while stack:
+        node = stack.pop()
+        try:
+            if node.name == "Piano roll" and node.getState().contains(screen.pyatspi.STATE_SHOWING):
+                area = extents(screen, node)
+                middle = area.y + area.height // 2
+                if row_area.y <= middle < row_area.y + row_area.height:
+                    return node
+            stack.extend(node.getChildAtIndex(i) for i in range(node.childCount))
+        except Exception:
+            continue
+    return None
 
-    mini = wait_until("the mini roll of " + channel, mini_roll, timeout=30)
+
+def open_roll_from_mini_roll(screen, wid, channel):
+    """A click on a rack row's mini roll opens the roll (the context menu's "Piano roll" entry is then
+    checked, and would turn the piano roll off)."""
+    mini = wait_until("the mini roll of " + channel, lambda: mini_roll_of(screen, channel), timeout=30)
     screen.xdotool("windowfocus", "--sync", wid)
     screen.click(mini)
     title = "%s: Piano Roll" % channel
@@ -248,33 +250,6 @@ def open_roll_from_mini_roll(screen, wid, channel):
     check(frame is not None, 'a click on the mini roll opened the roll titled "%s"' % title)
     time.sleep(0.5)
     return frame
-
-
-def drop_file(screen, session, args, path, target):
-    """Drags the file from another program's window onto the target, with the mouse."""
-    source = session.start([args.drag_source, path], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-
-    def shown():
-        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Drag source$"], env=session.env,
-                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-        return found.stdout.decode().split()
-
-    wait_until("the drag source", shown, timeout=30)
-    time.sleep(0.3)
-    area = extents(screen, target)
-    x, y = area.x + area.width // 2, area.y + area.height // 2
-    screen.xdotool("mousemove", "--sync", "1750", "1090")
-    screen.xdotool("mousedown", "1")
-    # Through a few points on the way, as a hand moves: each one is a drag-move event.
-    for step in range(1, 11):
-        screen.xdotool("mousemove", "--sync", str(1750 + (x - 1750) * step // 10), str(1090 + (y - 1090) * step // 10))
-        time.sleep(0.05)
-    time.sleep(0.3)
-    screen.xdotool("mouseup", "1")
-    time.sleep(0.5)
-    source.terminate()
-    source.wait(10)
-    log("dragged %s onto %d,%d" % (path, x, y))
 
 
 def play_and_record(screen, session, path, seconds, shot=None):
@@ -411,10 +386,7 @@ def scenario(args, session, screen):
     saved = os.path.join(session.home, "arpeggio.mid")
     screen.xdotool("windowfocus", "--sync", wid)
     act(screen, frame, "Save")
-    wait_until("the save dialog", lambda: screen.find("dialog", "Save file"), timeout=30)
-    time.sleep(0.3)
-    screen.xdotool("type", "--delay", "5", saved)
-    screen.xdotool("key", "Return")
+    answer_file_dialog(screen, "Save file", saved)
     wait_until("the saved file", lambda: os.path.exists(saved) and os.path.getsize(saved) > 0, timeout=30)
     notes = midi_notes(saved)
     log("saved notes (key, start, length, velocity): %s" % notes)
@@ -433,7 +405,8 @@ def scenario(args, session, screen):
     wait_until("the roll to close", lambda: screen.find("frame", "Tone 1: Piano Roll") is None, timeout=30)
     target = wait_until("the rack row Tone 2",
                         lambda: screen.find("check box", "Tone 2") or screen.find("push button", "Tone 2"), timeout=30)
-    drop_file(screen, session, args, saved, target)
+    drag_files(screen, session, args.drag_source, [saved], target, lambda: mini_roll_of(screen, "Tone 2"),
+               "the notes on Tone 2's rack row")
     open_roll_from_mini_roll(screen, wid, "Tone 2")
     screen.screenshot(os.path.join(args.out, "dropped.png"))
 
@@ -442,18 +415,7 @@ def scenario(args, session, screen):
     check_arpeggio(samples, "the dropped arpeggio")
 
     # The edits make the project modified: quitting asks, and No quits without saving.
-    screen.xdotool("windowfocus", "--sync", wid)
-    screen.xdotool("key", "--clearmodifiers", "ctrl+q")
-    time.sleep(1.0)
-    screen.xdotool("key", "--clearmodifiers", "alt+n")
-    try:
-        code = process.wait(60)
-    except Exception:
-        raise Failure("the program did not quit")
-    with open(stderr_path, "rb") as handle:
-        errors = handle.read().decode(errors="replace")
-    check(code == 0, "the program quit with exit code 0 (got %s)" % code)
-    check("ERROR: AddressSanitizer" not in errors and "runtime error" not in errors, "no sanitizer report")
+    quit_program(screen, process, wid, stderr_path, answer="No")
 
 
 def main():

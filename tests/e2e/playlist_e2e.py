@@ -189,42 +189,44 @@ def scenario(args, session, screen):
     check(at_change and at_change[0] == shapes[0][1] ^ 0x06,
           "at beat 8 the shape is written with Att and Alt turned")
 
-    # Played: the cursor follows the song and the pattern lights flash at note starts.
-    px, py, pw, ph = extents(screen, patterns)
-    lights = (px + pw - 8, py, 4, 4 * CELL)
+    # Played: the cursor follows the song and the pattern lights flash at note starts. A flash lasts a
+    # frame or two; the column names its lit patterns in its description, and every change of it is
+    # announced. The song loops from beat 4, so B, C and D keep coming round: the play goes on until the
+    # cursor was seen moving and each of their lights flashed, however slowly the machine runs.
+    rx, ry, rw, rh = extents(screen, find_named(screen, "Ruler"))
     cursor_strip = (rx, ry, min(rw, 20 * CELL), 12)
+    lights = base.Watch(screen, find_named(screen, "Patterns"))
+    log("the lights before playing: %r" % lights.values[-1])
     screen.click(screen.find("push button", "Play"))
     wait_until("Play to turn into Pause", lambda: screen.find("push button", "Pause"), timeout=30)
-    strips = set()
-    lit = False
-    shot = False
     started = time.monotonic()
-    while screen.find("push button", "Pause") is not None and time.monotonic() - started < 40:
+    strips = set()
+    shot = False
+    flashed = {"On: Part B", "On: Part C", "On: Part D"}
+
+    def seen_enough():
+        nonlocal shot
         strips.add(grab(session, *cursor_strip))
-        light = grab(session, *lights)
-        for i in range(0, len(light) - 2, 3):
-            if light[i + 1] > 200 and light[i] < 100:
-                lit = True
+        lights.read()
         if not shot and time.monotonic() - started > 5:
             screen.screenshot(os.path.join(args.out, "mid-song.png"))
             shot = True
-    log("ruler strips seen: %d" % len(strips))
+        return shot and len(strips) >= 5 and flashed <= set(lights.values) and "Off" in lights.values[1:]
+
+    wait_until("the cursor to move and the lights of B, C and D to flash", seen_enough, timeout=120,
+               interval=0.0)
+    check(screen.find("push button", "Pause") is not None, "the song loops: it is still playing")
+    lights.close()
+    log("ruler strips seen: %d; lights read: %s; %d changes announced" % (len(strips), lights.values,
+                                                                         lights.changes))
     check(len(strips) >= 5, "the ruler's cursor moved while the song played")
-    check(lit, "a pattern light flashed at a note start")
+    check(flashed <= set(lights.values), "the lights of B, C and D flashed as the song reached them")
+    check(set(lights.values) <= {"Off", "On: Part A"} | flashed,
+          "one light at a time: the patterns follow one another")
+    check(lights.changes >= 2 * len(flashed), "each flash went out again (%d changes)" % lights.changes)
     check(shot, "a screenshot mid-song")
     # The arrangement is not saved: quitting asks, and "No" lets the program go.
-    screen.xdotool("windowfocus", "--sync", wid)
-    screen.xdotool("key", "--clearmodifiers", "ctrl+q")
-    answer = wait_until("the question on quitting", lambda: screen.find("push button", "No"), timeout=20)
-    screen.click(answer)
-    try:
-        code = process.wait(60)
-    except subprocess.TimeoutExpired:
-        raise Failure("the program did not quit")
-    with open(stderr_path, "rb") as handle:
-        errors = handle.read().decode(errors="replace")
-    check(code == 0, "the program quit with exit code 0 (got %s)" % code)
-    check("ERROR: AddressSanitizer" not in errors and "runtime error" not in errors, "no sanitizer report")
+    base.quit_program(screen, process, wid, stderr_path, answer="No")
 
 
 def main():

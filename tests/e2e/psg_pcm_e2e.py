@@ -24,7 +24,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_support import (TOOLS, Recorder, act, answer_file_dialog, check, log, loudest_stretch,  # noqa: E402
                          measured_frequency, open_project, run, wait_until, window_title)
-from files_midi_e2e import start_program, wait_exit  # noqa: E402
+from files_midi_e2e import keyboard_caught_up, start_program, wait_exit  # noqa: E402
 
 RATE = 44100
 # Square waves (unsigned 8-bit around 128) of these periods in bytes: low, mid, high.
@@ -230,6 +230,7 @@ def scenario(args, session, screen):
         with open(script, "a") as handle:
             handle.write("80 %02x 00\n" % key)
         time.sleep(0.4)
+    wait_until("the keyboard to play the keys", lambda: keyboard_caught_up(script), timeout=30)
     time.sleep(0.5)
     heard = frequencies_in(recorder.stop())
     log("live keys heard at: %s" % (", ".join("%.1f Hz" % hz for hz in heard) or "nothing"))

@@ -18,8 +18,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_support import (RATE, Failure, Recorder, check, log, open_project, run, start_program, wait_until,  # noqa: E402
-                         window_title)
+from e2e_support import (RATE, Failure, Recorder, check, log, open_project, quit_program, run,  # noqa: E402
+                         start_program, wait_until, window_title)
 
 TEMPO = 120
 SECONDS_PER_BEAT = 60.0 / TEMPO
@@ -121,12 +121,18 @@ def onsets(samples, window=441, threshold=1500, gap=0.2):
     return times
 
 
-def play_and_record(screen, session, args, name, seconds):
+def play_and_record(screen, session, args, name, seconds=None, hits=None):
+    """Plays the pattern (over and over) while the sink is recorded: for a number of seconds, or until the
+    sink has heard a number of hits (a minute at most)."""
     recorder = Recorder(session, os.path.join(args.out, name + ".raw"))
     time.sleep(0.3)
     screen.click(wait_until("the Play button", lambda: screen.find("push button", "Play")))
     wait_until("Play to turn into Pause", lambda: screen.find("push button", "Pause"), timeout=30)
-    time.sleep(seconds)
+    if hits is not None:
+        wait_until("%d hits on the sink" % hits, lambda: len(onsets(recorder.samples())) >= hits, timeout=60,
+                   interval=0.5)
+    else:
+        time.sleep(seconds)
     screen.click(screen.find("push button", "Stop"))
     wait_until("Stop to give Play back", lambda: screen.find("push button", "Play"), timeout=30)
     time.sleep(0.3)
@@ -173,16 +179,18 @@ def scenario_rack(args, session, screen):
     time.sleep(0.3)
     screen.click(wait_until("the Play button", lambda: screen.find("push button", "Play")))
     wait_until("Play to turn into Pause", lambda: screen.find("push button", "Pause"), timeout=30)
-    # The pattern plays over and over, a bar every two seconds: read the screen as often as it can be
-    # grabbed for two bars and a bit.
+    # The pattern plays over and over, a bar every two seconds: the screen is read as often as it can be
+    # grabbed until the lights were seen doing all they do (a light lasts a moment; a loaded machine grabs
+    # seldom, and the next bar brings the next chance), and the sink heard two bars.
     cursor = find_all(screen, "unknown", "Step cursor") or find_all(screen, "filler", "Step cursor")
     check(len(cursor) == 1, "the rack shows its step cursor")
     seen_lit = set()
     cursor_steps = set()
     lamp_states = set()
     shot = False
-    deadline = time.monotonic() + 4.5
-    while time.monotonic() < deadline:
+
+    def seen_enough():
+        nonlocal shot
         image = grab(screen)
         lit = lit_steps(screen, drums_steps, image)
         seen_lit.update(lit)
@@ -191,6 +199,15 @@ def scenario_rack(args, session, screen):
         if not shot and lit and lit != [0]:
             screen.screenshot(os.path.join(args.out, "rack-mid-bar.png"))
             shot = True
+        return seen_lit and len(cursor_steps - {None}) >= 4 and lamp_states == {True, False}
+
+    try:
+        wait_until("the step lights, the step cursor and the activity lamp to follow the song", seen_enough,
+                   timeout=60, interval=0.0)
+    except Failure:
+        pass
+    wait_until("two bars of hits on the sink", lambda: len(onsets(recorder.samples())) >= 8, timeout=60,
+               interval=0.5)
     screen.click(screen.find("push button", "Stop"))
     wait_until("Stop to give Play back", lambda: screen.find("push button", "Play"), timeout=30)
     time.sleep(0.3)
@@ -211,7 +228,7 @@ def scenario_rack(args, session, screen):
     # Mute: the next play is silent.
     screen.click(lamps[0])
     wait_until("the lamp to go dark", lambda: not lamp_lit(screen, lamps[0]))
-    samples = play_and_record(screen, session, args, "muted", 2.5)
+    samples = play_and_record(screen, session, args, "muted", seconds=2.5)
     check(len(onsets(samples)) == 0, "a muted channel is not heard on the next play")
 
     # Mute the lead too, then solo the drums: they alone play again.
@@ -224,24 +241,11 @@ def scenario_rack(args, session, screen):
     screen.xdotool("keyup", "shift")
     wait_until("the solo", lambda: lamp_lit(screen, lamps[0]) and not lamp_lit(screen, lamps[1]))
     check(True, "Shift on the drums' lamp lights it alone")
-    samples = play_and_record(screen, session, args, "solo", 2.5)
+    samples = play_and_record(screen, session, args, "solo", hits=3)
     check(len(onsets(samples)) >= 3, "the soloed drums are heard on the next play")
 
-    # The project was changed: a question about saving it may come first.
-    screen.xdotool("windowfocus", "--sync", wid)
-    screen.xdotool("key", "--clearmodifiers", "ctrl+q")
-    deadline = time.monotonic() + 30
-    while process.poll() is None and time.monotonic() < deadline:
-        no = screen.find("push button", "No")
-        if no is not None:
-            screen.click(no)
-        time.sleep(0.2)
-    code = process.wait(30)
-    with open(stderr_path, "rb") as handle:
-        errors = handle.read().decode(errors="replace")
-    check(code == 0, "the program quit with exit code 0 (got %s)" % code)
-    check("ERROR: AddressSanitizer" not in errors and "runtime error" not in errors,
-          "no sanitizer report on quitting")
+    # The project was changed: quitting asks whether to save it, and No lets the program go.
+    quit_program(screen, process, wid, stderr_path, answer="No")
 
 
 def main():

@@ -18,8 +18,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_support import (RATE, Recorder, check, log, measured_frequency, open_project, quit_program, run,  # noqa: E402
-                         start_program, wait_until, window_title)
+from e2e_support import (RATE, Recorder, check, drag_files, log, measured_frequency, open_project,  # noqa: E402
+                         quit_program, run, start_program, wait_until, window_title)
 
 MAX_CENTS = 10.0
 SONG_KEYS = (57, 64)
@@ -83,31 +83,6 @@ def choose(screen, combo, typed):
     screen.xdotool("type", "--delay", "20", typed)
     screen.xdotool("key", "Return")
     time.sleep(0.2)
-
-
-def drop_folder(screen, session, args, folder, target):
-    """Drags the folder from another program's window onto target, with the mouse."""
-    source = session.start([args.drag_source, folder], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    def shown():
-        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Drag source$"], env=session.env,
-                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-        return found.stdout.decode().split()
-
-    wid = wait_until("the drag source", shown, timeout=30)[0]
-    screen.xdotool("mousemove", "--sync", "1750", "1090")
-    screen.xdotool("mousedown", "1")
-    extents = target.queryComponent().getExtents(screen.pyatspi.DESKTOP_COORDS)
-    x, y = extents.x + extents.width // 2, extents.y + extents.height // 2
-    # Through a few points on the way, as a hand moves: each one is a drag-move event.
-    for step in range(1, 11):
-        screen.xdotool("mousemove", "--sync", str(1750 + (x - 1750) * step // 10), str(1090 + (y - 1090) * step // 10))
-        time.sleep(0.05)
-    time.sleep(0.3)
-    screen.xdotool("mouseup", "1")
-    time.sleep(0.5)
-    source.terminate()
-    source.wait(10)
-    log("dragged %s from window %s" % (folder, wid))
 
 
 def within(screen, frame_name):
@@ -174,11 +149,11 @@ def scenario(args, session, screen):
     entry.queryAction().doAction(0)
     player = within(screen, "Media Player")
     table = wait_until("the playlist", lambda: screen.find("table", "Playlist", root=player))
-    drop_folder(screen, session, args, songs, table)
     def titles():
         return {table.getChildAtIndex(i).name for i in range(table.childCount)}
 
-    wait_until("the dropped songs in the playlist", lambda: {"Key 57", "Key 64"} <= titles(), timeout=30)
+    drag_files(screen, session, args.drag_source, [songs], table, lambda: {"Key 57", "Key 64"} <= titles(),
+               "the dropped songs in the playlist")
     check(True, "the dropped folder's songs joined the playlist")
 
     recorder = Recorder(session, os.path.join(args.out, "player-monitor.raw"))

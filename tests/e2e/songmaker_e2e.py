@@ -15,8 +15,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_support import (Recorder, act, check, log, open_project, quit_program, run, start_program,  # noqa: E402
-                         wait_until, window_title)
+from e2e_support import (Recorder, Watch, act, check, log, open_project, quit_program, run,  # noqa: E402
+                         start_program, wait_until, window_title)
 from rack_e2e import find_all  # noqa: E402
 
 RATE = 44100
@@ -107,20 +107,15 @@ def scenario_songmaker(args, session, screen):
     wait_until("level 0 and 8 bars", lambda: level.queryValue().currentValue == 0
                and bars.queryValue().currentValue == 8)
 
-    statuses = []
-
-    def status():
-        bar = screen.find("status bar", root=maker)
-        name = bar.name if bar is not None else ""
-        if name and (not statuses or statuses[-1] != name):
-            statuses.append(name)
-        return name
-
+    # The stages follow one another quickly at the lowest level: each change is announced and read.
+    status = Watch(screen, wait_until("the status bar", lambda: screen.find("status bar", root=maker)), "name")
     screen.click(screen.find("push button", "OK", root=maker))
-    wait_until("the training", lambda: status().startswith("Training"), timeout=60, interval=0.005)
+    wait_until("the training", lambda: (status.read() or "").startswith("Training"), timeout=60, interval=0.005)
     screen.screenshot(os.path.join(args.out, "songmaker-training.png"))
-    wait_until('"Done."', lambda: status() == "Done.", timeout=600, interval=0.05)
-    log("statuses seen: %s" % statuses)
+    wait_until('"Done."', lambda: status.read() == "Done.", timeout=600, interval=0.05)
+    status.close()
+    statuses = [name for name in status.values[1:] if name]
+    log("statuses seen: %s (%d changes announced)" % (statuses, status.changes))
     check(statuses[0] == "Training chords..." and statuses[-1] == "Done.",
           "the run went from training to Done.")
     wait_until('"Enjoy!"', lambda: screen.find("label", "Enjoy!"), timeout=30)

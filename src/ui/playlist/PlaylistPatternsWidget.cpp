@@ -10,6 +10,7 @@
 #include <QInputDialog>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStringList>
 #include <QUndoStack>
 
 #include <algorithm>
@@ -46,6 +47,7 @@ PlaylistPatternsWidget::PlaylistPatternsWidget(QWidget* parent, Application* app
     setMaximumWidth(kColumnWidth);
     setContextMenuPolicy(Qt::CustomContextMenu);
     setAccessibleName(tr("Patterns"));
+    setAccessibleDescription(tr("Off"));
     connect(&m_moveUpAction, &QAction::triggered, this, &PlaylistPatternsWidget::moveUpTriggered);
     connect(&m_moveDownAction, &QAction::triggered, this, &PlaylistPatternsWidget::moveDownTriggered);
     connect(&m_duplicateAction, &QAction::triggered, this, &PlaylistPatternsWidget::duplicateTriggered);
@@ -57,7 +59,32 @@ PlaylistPatternsWidget::PlaylistPatternsWidget(QWidget* parent, Application* app
 void PlaylistPatternsWidget::doUpdate(float position)
 {
     m_position = position;
+    // A flash lasts a frame or two: a screen reader hears it through the description, which changes
+    // (and is announced) only when the set of lit lights does.
+    const QString description = lightsDescription();
+    if (description != accessibleDescription())
+        setAccessibleDescription(description);
     update();
+}
+
+QString PlaylistPatternsWidget::patternName(int row) const
+{
+    // The const overload: a paint or a description never creates a pattern.
+    const Project* project = m_application ? &m_application->project() : nullptr;
+    const Pattern* pattern = project ? project->getPattern(row) : nullptr;
+    const QString name = pattern ? pattern->name() : QString();
+    return name.isEmpty() ? QStringLiteral("Pattern %1").arg(row + 1) : name;
+}
+
+QString PlaylistPatternsWidget::lightsDescription() const
+{
+    const QMap<int, float> active = activePatterns();
+    QStringList lit;
+    for (auto it = active.cbegin(); it != active.cend(); ++it) {
+        if (isLit(it.key(), active))
+            lit.append(patternName(it.key()));
+    }
+    return lit.isEmpty() ? tr("Off") : tr("On: %1").arg(lit.join(QStringLiteral(", ")));
 }
 
 int PlaylistPatternsWidget::length() const
@@ -166,8 +193,6 @@ void PlaylistPatternsWidget::paintFull(QPaintEvent*)
     const QColor frame = background.lightness() > 96 ? background.darker(200) : background.lighter(150);
     const int h = m_rowHeight;
     const int w = width();
-    // Read without creating patterns: a paint never changes the project.
-    const Project* project = m_application ? &m_application->project() : nullptr;
     const QMap<int, float> active = activePatterns();
     for (int row = firstVisibleRow(); row <= lastVisibleRow(); ++row) {
         const int top = rowTop(row);
@@ -183,10 +208,7 @@ void PlaylistPatternsWidget::paintFull(QPaintEvent*)
         const QRect nameBox(QPoint(h, top), QPoint(w - 2, top + h));
         painter.setPen(frame);
         painter.drawRect(nameBox);
-        const Pattern* pattern = project ? project->getPattern(row) : nullptr;
-        QString name = pattern ? pattern->name() : QString();
-        if (name.isEmpty())
-            name = QStringLiteral("Pattern %1").arg(row + 1);
+        const QString name = patternName(row);
         // Long names stop short of the light instead of running under it.
         const int room = nameBox.width() - kTextInset - kLightWidth - 4;
         painter.setPen(foreground);

@@ -29,7 +29,8 @@ public:
 
     PlaylistPatternsWidget(QWidget* parent, Application* application);
 
-    // The play position moved: only the lights are redrawn (unless a full repaint is pending).
+    // The play position moved: only the lights are redrawn (unless a full repaint is pending), and the
+    // accessible description names the lit patterns ("Off" when none is).
     void doUpdate(float position);
 
     void paintFull(QPaintEvent* event) override;
@@ -74,6 +75,8 @@ private:
     // Pattern index -> start of its placement sounding at the play position; empty outside song mode.
     QMap<int, float> activePatterns() const;
     bool isLit(int row, const QMap<int, float>& active) const;
+    QString patternName(int row) const;
+    QString lightsDescription() const;
     // Pushes the command made for the application's main window; nothing without one.
     void push(const std::function<QUndoCommand*(CommandHost*)>& make);
 

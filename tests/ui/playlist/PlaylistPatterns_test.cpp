@@ -28,20 +28,50 @@ TEST_F(PlaylistPatternsTest, LightFlashesAtNoteStartsOfPlacedPatternsInSongModeO
     struct LightCase { float position; bool lit; };
     const LightCase cases[] = {{4.95f, false}, {5.0f, true}, {5.03f, true}, {5.0625f, true}, {5.25f, false},
                                {3.0f, false}};
+    pattern->setName(QStringLiteral("Verse"));
     for (const LightCase& lc : cases) {
         SCOPED_TRACE(lc.position);
         column->doUpdate(lc.position);
         EXPECT_EQ(column->isLit(0), lc.lit);
         EXPECT_FALSE(column->isLit(1));
+        // A screen reader reads the flash as the column's description.
+        EXPECT_EQ(column->accessibleDescription(), lc.lit ? QStringLiteral("On: Verse") : QStringLiteral("Off"));
     }
 
     // A disabled channel never lights the row; neither does pattern mode.
     column->doUpdate(5.0f);
     project().getChannel(0).setEnabled(false);
     EXPECT_FALSE(column->isLit(0));
+    column->doUpdate(5.0f);
+    EXPECT_EQ(column->accessibleDescription(), QStringLiteral("Off"));
     project().getChannel(0).setEnabled(true);
     project().setPlayMode(Project::PATTERN);
     EXPECT_FALSE(column->isLit(0));
+    column->doUpdate(5.0f);
+    EXPECT_EQ(column->accessibleDescription(), QStringLiteral("Off"));
+}
+
+TEST_F(PlaylistPatternsTest, TheDescriptionNamesEveryLitPatternAndCreatesNone)
+{
+    // Pattern 0 (note at beat 0) placed at beat 1 and pattern 1 (note at beat 1) at beat 0: both flash at
+    // beat 1, the unnamed one under the name its row shows; just before, only the one already placed.
+    place(1, 0);
+    place(0, 1);
+    project().getPattern(0)->setName(QStringLiteral("Intro"));
+    project().getPattern(1)->setName(QString());
+    project().setPlayMode(Project::SONG);
+    const auto patterns = project().patterns().size();
+    PlaylistPatternsWidget* column = playlistWidget->patternsWidget();
+
+    struct DescriptionCase { float position; const char* description; };
+    const DescriptionCase cases[] = {{0.0f, "Off"}, {1.0f, "On: Intro, Pattern 2"}, {1.5f, "Off"},
+                                     {0.97f, "On: Pattern 2"}};
+    for (const DescriptionCase& dc : cases) {
+        SCOPED_TRACE(dc.position);
+        column->doUpdate(dc.position);
+        EXPECT_EQ(column->accessibleDescription(), QString::fromUtf8(dc.description));
+    }
+    EXPECT_EQ(project().patterns().size(), patterns);
 }
 
 TEST_F(PlaylistPatternsTest, AClickMakesThePatternTheFrontPatternAndShiftClickRenamesIt)
