@@ -9,7 +9,6 @@ its ten tool buttons are named for screen readers. The Edit and Window menus ope
 sanitizer report and exit code 0. Screenshots: composer, composer-dialogs, composer-closed.
 """
 
-import argparse
 import os
 import subprocess
 import sys
@@ -212,14 +211,5 @@ def scenario_composer(args, session, screen):
     check("QThread: Destroyed while thread is still running" not in errors, "no thread was left running")
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--make-project", required=True)
-    parser.add_argument("--template", required=True)
-    parser.add_argument("--out", required=True)
-    return run(parser, scenario_composer, prefix="vello-composer-e2e-")
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run(scenario_composer, ["--make-project", "--template"], prefix="vello-composer-e2e-"))

@@ -6,6 +6,7 @@ the buses, runs the scenario and stops every process it started, reporting a fai
 the accessible tree beside the script's other output.
 """
 
+import argparse
 import array
 import os
 import shutil
@@ -532,10 +533,13 @@ def drag_files(screen, session, drag_source, paths, target, dropped, what):
     log("dragged %s onto %d,%d (the drag source said %s)" % (", ".join(paths), x, y, said))
 
 
-def run(parser, scenario, prefix="vello-e2e-", tools=TOOLS):
-    """A script's main: parses its arguments (paths all, made absolute), checks the tools it needs, runs
-    scenario(args, session, screen) on a display and buses of its own, and stops everything it started.
-    The exit code: 0 when every check passed."""
+def run(scenario, options=(), prefix="vello-e2e-", tools=TOOLS):
+    """A script's main: parses its arguments (--program, --out and the script's own `options`, paths all,
+    made absolute), checks the tools it needs, runs scenario(args, session, screen) on a display and buses
+    of its own, and stops everything it started. The exit code: 0 when every check passed."""
+    parser = argparse.ArgumentParser()
+    for option in ("--program",) + tuple(options) + ("--out",):
+        parser.add_argument(option, required=True)
     args = parser.parse_args()
     for name, value in vars(args).items():
         if isinstance(value, str):

@@ -12,7 +12,6 @@ t.vlp; the program is started again, opens t.vlp and the recorded notes are in i
 Screenshots: the count-off, the window after the take.
 """
 
-import argparse
 import os
 import struct
 import subprocess
@@ -244,14 +243,6 @@ def scenario(args, session, screen):
     wait_exit(process, stderr_path, "reopening")
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--play-vgm", required=True)
-    parser.add_argument("--project-notes", required=True)
-    parser.add_argument("--out", required=True)
-    return run(parser, scenario, tools=("Xvfb", "dbus-daemon", "pulseaudio", "pactl", "xdotool", "import"))
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run(scenario, ["--play-vgm", "--project-notes"],
+                 tools=("Xvfb", "dbus-daemon", "pulseaudio", "pactl", "xdotool", "import")))

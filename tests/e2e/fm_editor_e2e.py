@@ -10,7 +10,6 @@ following each press. Three keys pressed with the mouse on the editor's keyboard
 on the sink at their pitch. Screenshots: the editor, its algorithms 4 and 7, a key held.
 """
 
-import argparse
 import math
 import os
 import subprocess
@@ -191,13 +190,13 @@ def scenario(args, session, screen):
         log(screen.dump())
         raise
     check(screen.find("check box", "Tone 1") is not None, "the FM + PSG template has its PSG channels")
-    screen.click(row)
-    try:
-        frame = wait_until("the FM editor", lambda: screen.find("frame", "FM 1: FM"), timeout=10)
-    except Failure:
-        # The row was the selected one already: the click let it go, the next one selects it.
+    # A click on the selected row lets it go: it is let go first, then selected.
+    if row.getState().contains(screen.pyatspi.STATE_CHECKED):
         screen.click(row)
-        frame = wait_until("the FM editor", lambda: screen.find("frame", "FM 1: FM"), timeout=30)
+        wait_until("the row to be let go", lambda: not row.getState().contains(screen.pyatspi.STATE_CHECKED),
+                   timeout=30)
+    screen.click(row)
+    frame = wait_until("the FM editor", lambda: screen.find("frame", "FM 1: FM"), timeout=30)
     check(True, 'the rack opened the editor "FM 1: FM"')
     time.sleep(0.5)
     editor_area = extents(screen, frame)
@@ -316,12 +315,5 @@ def scenario(args, session, screen):
     quit_program(screen, process, wid, stderr_path, answer="No", if_asked=True)
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--out", required=True)
-    return run(parser, scenario, prefix="vello-e2e-fm-")
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run(scenario, prefix="vello-e2e-fm-"))

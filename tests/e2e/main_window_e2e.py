@@ -12,7 +12,6 @@ Scenarios:
      style sheet turns the editor area to tabs. Screenshots: start, mid-play, tabs.
 """
 
-import argparse
 import math
 import os
 import subprocess
@@ -151,13 +150,5 @@ def scenarios(args, session, screen):
     scenario_playing(args, session, screen)
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--make-project", required=True)
-    parser.add_argument("--out", required=True)
-    return run(parser, scenarios)
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run(scenarios, ["--make-project"]))

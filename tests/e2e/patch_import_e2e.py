@@ -10,7 +10,6 @@ listed) and Ctrl+Z switches it back. Screenshots: the import table and the melod
 editor.
 """
 
-import argparse
 import os
 import subprocess
 import sys
@@ -150,14 +149,5 @@ def scenario(args, session, screen):
     base.quit_program(screen, process, wid, stderr_path, answer="No", if_asked=True)
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--make-song", required=True)
-    parser.add_argument("--template", required=True)
-    parser.add_argument("--out", required=True)
-    return run(parser, scenario)
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run(scenario, ["--make-song", "--template"]))

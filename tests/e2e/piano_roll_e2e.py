@@ -14,7 +14,6 @@ the second tone channel's rack row, whose piano roll then shows the notes; Play:
 again, in tune, from that channel alone.
 """
 
-import argparse
 import math
 import os
 import struct
@@ -418,13 +417,5 @@ def scenario(args, session, screen):
     quit_program(screen, process, wid, stderr_path, answer="No")
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--drag-source", required=True)
-    parser.add_argument("--out", required=True)
-    return run(parser, scenario, prefix="vello-e2e-roll-")
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run(scenario, ["--drag-source"], prefix="vello-e2e-roll-"))

@@ -10,7 +10,6 @@ envelope shape register with Att and Alt turned at beat 8 (four seconds); play t
 moves and the pattern lights flash. Screenshots: the arranged playlist, and the playlist mid-song.
 """
 
-import argparse
 import os
 import struct
 import subprocess
@@ -177,10 +176,7 @@ def scenario(args, session, screen):
         render.queryAction().doAction(0)
     except Exception:
         pass
-    wait_until("the save dialog", lambda: screen.find("dialog", "Save file"), timeout=30)
-    time.sleep(0.3)
-    screen.xdotool("type", "--delay", "5", rendered)
-    screen.xdotool("key", "Return")
+    base.answer_file_dialog(screen, "Save file", rendered)
     wait_until("the rendered file", lambda: screen.find("label", "Saved four-parts.vgm."), timeout=60)
     shapes = vgm_writes(rendered, 0xA0, 0x0D)
     log("envelope shape writes (sample, value): %s" % shapes)
@@ -229,13 +225,5 @@ def scenario(args, session, screen):
     base.quit_program(screen, process, wid, stderr_path, answer="No")
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--make-project", required=True)
-    parser.add_argument("--out", required=True)
-    return run(parser, scenario, prefix="vello-playlist-e2e-")
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run(scenario, ["--make-project"], prefix="vello-playlist-e2e-"))

@@ -14,7 +14,6 @@ sixteen envelope shapes. Screenshots: the ROM builder, the PCM editor, the SSG e
 the sixteen envelopes.
 """
 
-import argparse
 import os
 import struct
 import subprocess
@@ -22,7 +21,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_support import (TOOLS, Recorder, act, answer_file_dialog, check, log, loudest_stretch,  # noqa: E402
+from e2e_support import (TOOLS, Failure, Recorder, act, answer_file_dialog, check, log, loudest_stretch,  # noqa: E402
                          measured_frequency, open_project, run, wait_until, window_title)
 from files_midi_e2e import keyboard_caught_up, start_program, wait_exit  # noqa: E402
 
@@ -73,6 +72,12 @@ def named(screen, name, root=None):
     return None
 
 
+def switched(screen, button):
+    """Whether a toggle button is on."""
+    states = button.getState()
+    return states.contains(screen.pyatspi.STATE_CHECKED) or states.contains(screen.pyatspi.STATE_PRESSED)
+
+
 def menu_item(screen, name, root=None):
     return wait_until("the menu entry " + name, lambda: screen.find("menu item", name, root=root, showing=False))
 
@@ -86,6 +91,10 @@ def table_cells(screen, table):
         texts = [cells.getAccessibleAt(row, column).name for column in range(cells.nColumns)]
         rows.append("=".join(texts))
     return rows
+
+
+def keys_shown(screen, table):
+    return [entry.split("=")[0] for entry in table_cells(screen, table)]
 
 
 def double_click_cell(screen, table, row, column):
@@ -128,24 +137,29 @@ def map_keys(args, session, screen, wid, rack):
     editor = wait_until("Drums: PCM", lambda: screen.find("frame", "Drums: PCM"), timeout=30)
     table = wait_until("the key table", lambda: screen.find("table", "Key to sample table", root=editor))
     check(table_cells(screen, table) == ["C5=low"], "the editor shows the project's mapping: C5 plays low")
-    for key, steps in (("64", 2), ("62", 1)):
+    # The screen reader's questions and the mouse and keys reach the program by different ways: each step
+    # waits until the table shows the one before it.
+    for key, steps, sample in (("64", 2, "high"), ("62", 1, "mid")):
+        count = table.queryTable().nRows
         screen.click(screen.find("push button", "Add", root=editor))
-        time.sleep(0.3)
+        wait_until("the added row", lambda: table.queryTable().nRows == count + 1, timeout=30)
         # The new row is the last one: type its key, then pick its sample.
-        row = table.queryTable().nRows - 1
-        double_click_cell(screen, table, row, 0)
+        double_click_cell(screen, table, count, 0)
         screen.xdotool("key", "ctrl+a")
         screen.xdotool("type", "--delay", "20", key)
         screen.xdotool("key", "Return")
-        time.sleep(0.5)
-        rows = table_cells(screen, table)
         name = {"64": "E5", "62": "D5"}[key]
-        row = [entry.split("=")[0] for entry in rows].index(name)
+        wait_until("the key " + name, lambda: name in keys_shown(screen, table), timeout=30)
+        row = keys_shown(screen, table).index(name)
         double_click_cell(screen, table, row, 1)
         for _ in range(steps):
             screen.xdotool("key", "Down")
         screen.xdotool("key", "Return")
-        time.sleep(0.5)
+        try:
+            wait_until("%s to play %s" % (name, sample), lambda: "%s=%s" % (name, sample) in table_cells(screen, table),
+                       timeout=30)
+        except Failure:
+            pass
     rows = table_cells(screen, table)
     log("key table: %s" % rows)
     check(rows == ["C5=low", "D5=mid", "E5=high"], "keys 60, 62 and 64 play low, mid and high")
@@ -308,6 +322,9 @@ def scenario(args, session, screen):
             if state[name] != on:
                 screen.click(buttons[name])
                 state[name] = on
+        # The switches show the shape once the clicks are taken; the display is drawn with them.
+        wait_until("the switches of shape %d" % shape, lambda: all(
+            switched(screen, buttons[name]) == on for name, on in wanted.items()), timeout=30)
         time.sleep(0.25)
         shot = os.path.join(args.out, "envelope-full.png")
         screen.screenshot(shot)
@@ -335,13 +352,5 @@ def scenario(args, session, screen):
     wait_exit(process, stderr_path, "quitting")
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--make-project", required=True)
-    parser.add_argument("--out", required=True)
-    return run(parser, scenario, tools=TOOLS + ("convert", "montage"))
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run(scenario, ["--make-project"], tools=TOOLS + ("convert", "montage")))

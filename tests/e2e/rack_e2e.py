@@ -11,7 +11,6 @@ Shift on their lamp (after the Lead had been muted too): the next play has the h
 the rack mid-bar, with the type colours.
 """
 
-import argparse
 import os
 import subprocess
 import sys
@@ -248,13 +247,5 @@ def scenario_rack(args, session, screen):
     quit_program(screen, process, wid, stderr_path, answer="No")
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--make-project", required=True)
-    parser.add_argument("--out", required=True)
-    return run(parser, scenario_rack, prefix="vello-e2e-rack-")
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run(scenario_rack, ["--make-project"], prefix="vello-e2e-rack-"))

@@ -10,7 +10,6 @@ first and then the second with Next: the sink hears both notes, each at its own 
 shows the end of each. Screenshots: the settings dialog, the player.
 """
 
-import argparse
 import math
 import os
 import subprocess
@@ -179,15 +178,6 @@ def scenario(args, session, screen):
     quit_program(screen, process, wid, stderr_path)
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--make-project", required=True)
-    parser.add_argument("--make-songs", required=True)
-    parser.add_argument("--drag-source", required=True)
-    parser.add_argument("--out", required=True)
-    return run(parser, scenario, prefix="vello-e2e-settings-")
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run(scenario, ["--make-project", "--make-songs", "--drag-source"],
+                 prefix="vello-e2e-settings-"))

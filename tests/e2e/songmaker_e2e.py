@@ -8,7 +8,6 @@ grid of A = 440 Hz. Save As, reopen, play again (when this build has Save As). S
 songmaker mid-training, the main window with the song.
 """
 
-import argparse
 import math
 import os
 import sys
@@ -153,12 +152,5 @@ def scenario_songmaker(args, session, screen):
     quit_program(screen, process, wid, stderr_path)
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--out", required=True)
-    return run(parser, scenario_songmaker)
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run(scenario_songmaker))
