@@ -242,23 +242,23 @@ class Screen:
                 return child
         return None
 
-    def find(self, role, name=None, description=None, root=None, showing=True):
-        """The first accessible of the role (and name) in the program, or None; only a showing one
-        unless `showing` is False (entries of closed menus are in the tree but not showing)."""
+    def walk(self, predicate, root=None, showing=True, tables=False, first=False):
+        """The accessibles under root (by default the whole program) for which predicate holds, in the order
+        a screen reader reads them: only showing ones unless `showing` is False (entries of closed menus are
+        in the tree but not showing), and not the rows of tables and trees (many, and never what is looked
+        for) unless `tables`. With `first`, the first of them or None."""
         self.pump()
         start = root or self.application()
-        if start is None:
-            return None
-        stack = [start]
+        found = []
+        stack = [start] if start else []
         while stack:
             node = stack.pop()
             try:
-                if node.getRoleName() == role and (name is None or node.name == name) and (
-                        description is None or node.description == description):
-                    if not showing or node.getState().contains(self.pyatspi.STATE_SHOWING):
+                if predicate(node) and (not showing or node.getState().contains(self.pyatspi.STATE_SHOWING)):
+                    if first:
                         return node
-                # The file tree's rows are many and never what is looked for.
-                if node.getRoleName() in ("tree table", "table", "tree"):
+                    found.append(node)
+                if not tables and node.getRoleName() in ("tree table", "table", "tree"):
                     continue
                 for index in range(node.childCount - 1, -1, -1):
                     child = node.getChildAtIndex(index)
@@ -266,7 +266,17 @@ class Screen:
                         stack.append(child)
             except Exception:
                 continue
-        return None
+        return None if first else found
+
+    def find(self, role, name=None, description=None, root=None, showing=True):
+        """The first accessible of the role (and name, and description) in the program, or None."""
+        return self.walk(lambda node: node.getRoleName() == role and (name is None or node.name == name) and (
+            description is None or node.description == description), root, showing, first=True)
+
+    def named(self, name, root=None):
+        """The first showing accessible of that name, whatever its role (painted widgets have none of
+        their own)."""
+        return self.walk(lambda node: node.name == name, root, first=True)
 
     def dump(self):
         """Every role and name the program shows, for a failure's log."""

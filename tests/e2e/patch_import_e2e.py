@@ -20,22 +20,8 @@ from e2e_support import Failure, answer_file_dialog, check, log, open_project, r
 
 
 def find_where(screen, predicate, root=None):
-    """The first accessible for which predicate(node) holds, tables included."""
-    screen.pump()
-    start = root or screen.application()
-    stack = [start] if start else []
-    while stack:
-        node = stack.pop()
-        try:
-            if predicate(node):
-                return node
-            for index in range(node.childCount - 1, -1, -1):
-                child = node.getChildAtIndex(index)
-                if child is not None:
-                    stack.append(child)
-        except Exception:
-            continue
-    return None
+    """The first accessible for which predicate(node) holds, table cells and hidden ones included."""
+    return screen.walk(predicate, root, showing=False, tables=True, first=True)
 
 
 def trigger(accessible):

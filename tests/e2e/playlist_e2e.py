@@ -26,27 +26,6 @@ CELL = 24
 SAMPLES_PER_BEAT = RATE * 60 // TEMPO
 
 
-def find_named(screen, name):
-    """The first showing accessible of that name, whatever its role."""
-    screen.pump()
-    start = screen.application()
-    stack = [start] if start else []
-    while stack:
-        node = stack.pop()
-        try:
-            if node.name == name and node.getState().contains(screen.pyatspi.STATE_SHOWING):
-                return node
-            if node.getRoleName() in ("tree table", "table", "tree"):
-                continue
-            for index in range(node.childCount - 1, -1, -1):
-                child = node.getChildAtIndex(index)
-                if child is not None:
-                    stack.append(child)
-        except Exception:
-            continue
-    return None
-
-
 def extents(screen, accessible):
     box = accessible.queryComponent().getExtents(screen.pyatspi.DESKTOP_COORDS)
     return box.x, box.y, box.width, box.height
@@ -129,9 +108,9 @@ def scenario(args, session, screen):
     screen.xdotool("windowsize", "--sync", wid, "1900", "1150")
     open_project(screen, wid, project)
 
-    timeline = wait_until("the playlist's timeline", lambda: find_named(screen, "Timeline"), timeout=30)
-    ruler = find_named(screen, "Ruler")
-    patterns = find_named(screen, "Patterns")
+    timeline = wait_until("the playlist's timeline", lambda: screen.named("Timeline"), timeout=30)
+    ruler = screen.named("Ruler")
+    patterns = screen.named("Patterns")
     check(ruler is not None and patterns is not None, "the playlist's ruler and pattern column are named")
     tx, ty, tw, th = extents(screen, timeline)
 
@@ -154,18 +133,18 @@ def scenario(args, session, screen):
         screen.xdotool("key", "Down")
     screen.xdotool("key", "Return")
     # The ruler grows by a lane for the marker; its label sits in the bottom lane.
-    wait_until("the marker lane", lambda: extents(screen, find_named(screen, "Ruler"))[3] >= 2 * CELL)
-    rx, ry, rw, rh = extents(screen, find_named(screen, "Ruler"))
+    wait_until("the marker lane", lambda: extents(screen, screen.named("Ruler"))[3] >= 2 * CELL)
+    rx, ry, rw, rh = extents(screen, screen.named("Ruler"))
     time.sleep(0.3)
     screen.screenshot(os.path.join(args.out, "arranged.png"))
 
     click_at(screen, rx + 8 * CELL + 6, ry + rh - 10, shift=True)
     # The shape's switches are toggle buttons.
-    att = wait_until("the change editor", lambda: find_named(screen, "Att"), timeout=10)
+    att = wait_until("the change editor", lambda: screen.named("Att"), timeout=10)
     screen.click(att)
-    screen.click(find_named(screen, "Alt"))
+    screen.click(screen.named("Alt"))
     screen.click(screen.find("push button", "Done"))
-    wait_until("the timeline again", lambda: find_named(screen, "Timeline"), timeout=10)
+    wait_until("the timeline again", lambda: screen.named("Timeline"), timeout=10)
 
     # Rendered: the shape written at the start, and with Att and Alt turned at beat 8.
     rendered = os.path.join(session.home, "four-parts.vgm")
@@ -189,9 +168,9 @@ def scenario(args, session, screen):
     # frame or two; the column names its lit patterns in its description, and every change of it is
     # announced. The song loops from beat 4, so B, C and D keep coming round: the play goes on until the
     # cursor was seen moving and each of their lights flashed, however slowly the machine runs.
-    rx, ry, rw, rh = extents(screen, find_named(screen, "Ruler"))
+    rx, ry, rw, rh = extents(screen, screen.named("Ruler"))
     cursor_strip = (rx, ry, min(rw, 20 * CELL), 12)
-    lights = base.Watch(screen, find_named(screen, "Patterns"))
+    lights = base.Watch(screen, screen.named("Patterns"))
     log("the lights before playing: %r" % lights.values[-1])
     screen.click(screen.find("push button", "Play"))
     wait_until("Play to turn into Pause", lambda: screen.find("push button", "Pause"), timeout=30)

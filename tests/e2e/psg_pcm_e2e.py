@@ -54,24 +54,6 @@ def read_rom(path):
     return data, position, entries
 
 
-def named(screen, name, root=None):
-    """The first showing accessible of any role with this name."""
-    screen.pump()
-    start = root or screen.application()
-    stack = [start] if start else []
-    while stack:
-        node = stack.pop()
-        try:
-            if node.name == name and node.getState().contains(screen.pyatspi.STATE_SHOWING):
-                return node
-            if node.getRoleName() in ("tree table", "table", "tree"):
-                continue
-            stack.extend(node.getChildAtIndex(i) for i in range(node.childCount - 1, -1, -1))
-        except Exception:
-            continue
-    return None
-
-
 def switched(screen, button):
     """Whether a toggle button is on."""
     states = button.getState()
@@ -133,7 +115,7 @@ def frequencies_in(samples, threshold=300):
 
 def map_keys(args, session, screen, wid, rack):
     """Opens "Drums: PCM" from the rack and maps keys 64 and 62 to the high and mid samples."""
-    screen.click(wait_until("the Drums channel in the rack", lambda: named(screen, "Drums", root=rack), timeout=30))
+    screen.click(wait_until("the Drums channel in the rack", lambda: screen.named("Drums", root=rack), timeout=30))
     editor = wait_until("Drums: PCM", lambda: screen.find("frame", "Drums: PCM"), timeout=30)
     table = wait_until("the key table", lambda: screen.find("table", "Key to sample table", root=editor))
     check(table_cells(screen, table) == ["C5=low"], "the editor shows the project's mapping: C5 plays low")
@@ -301,18 +283,18 @@ def scenario(args, session, screen):
         check(True, "the same undo restores every mapping")
 
         # The SSG editor of "Square".
-        screen.click(named(screen, "Square", root=rack))
+        screen.click(screen.named("Square", root=rack))
         ssg = wait_until("Square: SSG", lambda: screen.find("frame", "Square: SSG"), timeout=30)
         time.sleep(0.3)
         screen.screenshot(os.path.join(args.out, "ssg-editor.png"))
         crop(screen, ssg, os.path.join(args.out, "ssg-editor.png"), os.path.join(args.out, "ssg-editor-window.png"))
-        check(named(screen, "Tone", root=ssg) is not None, "the SSG editor's lamps are named")
+        check(screen.named("Tone", root=ssg) is not None, "the SSG editor's lamps are named")
 
     # The sixteen envelope shapes, drawn by the SSG Globals panel.
     act(menu_item(screen, "SSG"))
     panel = wait_until("SSG Globals", lambda: screen.find("frame", "SSG Globals"), timeout=30)
-    display = wait_until("the envelope display", lambda: named(screen, "Envelope shape", root=panel))
-    buttons = {name: named(screen, name, root=panel) for name in ("Cont", "Att", "Alt", "Hold")}
+    display = wait_until("the envelope display", lambda: screen.named("Envelope shape", root=panel))
+    buttons = {name: screen.named(name, root=panel) for name in ("Cont", "Att", "Alt", "Hold")}
     check(all(buttons.values()), "the four shape switches are named for screen readers")
     tiles = []
     state = {name: False for name in buttons}

@@ -29,20 +29,7 @@ ACTIVE_LIGHT = (255, 192, 0)
 
 def find_all(screen, role, name):
     """Every showing accessible of the role and name, top to bottom."""
-    found = []
-    start = screen.application()
-    stack = [start] if start else []
-    while stack:
-        node = stack.pop()
-        try:
-            if node.getRoleName() == role and node.name == name and node.getState().contains(
-                    screen.pyatspi.STATE_SHOWING):
-                found.append(node)
-            if node.getRoleName() in ("tree table", "table", "tree"):
-                continue
-            stack.extend(node.getChildAtIndex(i) for i in range(node.childCount))
-        except Exception:
-            continue
+    found = screen.walk(lambda node: node.getRoleName() == role and node.name == name)
     return sorted(found, key=lambda node: extents(screen, node)[1])
 
 
