@@ -98,6 +98,34 @@ class Watch:
         self.screen.pyatspi.Registry.deregisterEventListener(self._on_event, self.kind)
 
 
+class Transport:
+    """A Play button, which reads "Pause" while a song plays. Each change of its name is announced: a short
+    song that starts and ends between two looks at a loaded machine's screen is still seen to have played."""
+
+    def __init__(self, screen, root=None):
+        self.screen = screen
+        self.button = wait_until("the Play button", lambda: screen.find("push button", "Play", root=root),
+                                 timeout=30)
+        self.watch = Watch(screen, self.button, "name")
+        self.pressed = 0
+
+    def play(self, button=None):
+        """Presses Play (or the button given, which starts a song too); returns once Play has turned into
+        Pause."""
+        self.pressed = self.watch.changes
+        self.screen.click(button or self.button)
+        wait_until("Play to turn into Pause", lambda: self.watch.read() == "Pause"
+                   or self.watch.changes > self.pressed, timeout=30)
+
+    def wait_end(self, timeout=60):
+        """Returns once the song's end has turned Pause back into Play."""
+        wait_until("the song's end to turn Pause back into Play", lambda: self.watch.read() == "Play"
+                   and self.watch.changes >= self.pressed + 2, timeout=timeout)
+
+    def close(self):
+        self.watch.close()
+
+
 class Session:
     """Every process this run starts, stopped by its pid at the end."""
 

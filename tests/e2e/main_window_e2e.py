@@ -19,7 +19,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_support import (RATE, Failure, Recorder, Watch, check, log, longest_steady_stretch,  # noqa: E402
+from e2e_support import (RATE, Failure, Recorder, Transport, Watch, check, log, longest_steady_stretch,  # noqa: E402
                          loudest_stretch, measured_frequency, open_project, quit_program, run, start_program,
                          wait_until, window_title)
 
@@ -53,7 +53,7 @@ def scenario_playing(args, session, screen):
         log("start-up to a shown window: %.3f s" % seconds)
         wait_until("the first show", lambda: window_title(session, wid) == "Vellophone Studio [untitled]")
         try:
-            play = wait_until("the Play button", lambda: screen.find("push button", "Play"), timeout=30)
+            wait_until("the Play button", lambda: screen.find("push button", "Play"), timeout=30)
         except Failure:
             log(screen.dump())
             raise
@@ -72,13 +72,13 @@ def scenario_playing(args, session, screen):
             display.read()
             return any(text not in ("", "01:01") for text in display.values)
 
-        screen.click(play)
-        wait_until("Play to turn into Pause", lambda: screen.find("push button", "Pause"), timeout=30)
+        transport = Transport(screen)
+        transport.play()
         wait_until("the display to advance", advanced)
         screen.screenshot(os.path.join(args.out, "mid-play.png"))
         # Read the display until the song ends: it moves forward through the bar.
-        wait_until("the song's end to turn Pause back into Play",
-                   lambda: display.read() is not None and screen.find("push button", "Play"), timeout=30)
+        transport.wait_end()
+        display.read()
         check(True, "the song's end turned Pause back into Play")
         readings = [text for text in display.values if text and text != "01:01"]
         log("display readings: %s (%d changes announced)" % (readings, display.changes))
@@ -90,7 +90,8 @@ def scenario_playing(args, session, screen):
 
         # Play again and stop halfway: the display goes back to the start.
         display.values = []
-        screen.click(screen.find("push button", "Play"))
+        transport.play()
+        transport.close()
         wait_until("the display to advance again", advanced)
         screen.click(screen.find("push button", "Stop"))
         wait_until("the display to reset", lambda: display.read() == "01:01")

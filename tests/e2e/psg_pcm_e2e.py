@@ -21,8 +21,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_support import (TOOLS, Failure, Recorder, act, answer_file_dialog, check, log, loudest_stretch,  # noqa: E402
-                         measured_frequency, open_project, run, wait_until, window_title)
+from e2e_support import (TOOLS, Failure, Recorder, Transport, act, answer_file_dialog, check, log,  # noqa: E402
+                         loudest_stretch, measured_frequency, open_project, run, wait_until, window_title)
 from files_midi_e2e import keyboard_caught_up, start_program, wait_exit  # noqa: E402
 
 RATE = 44100
@@ -240,9 +240,10 @@ def scenario(args, session, screen):
     time.sleep(2.5)
     recorder = Recorder(session, os.path.join(args.out, "song.raw"))
     time.sleep(0.5)
-    screen.click(screen.find("push button", "Play"))
-    wait_until("Play to turn into Pause", lambda: screen.find("push button", "Pause"), timeout=30)
-    wait_until("the song's end", lambda: screen.find("push button", "Play"), timeout=60)
+    transport = Transport(screen)
+    transport.play()
+    transport.wait_end()
+    transport.close()
     time.sleep(0.5)
     heard = frequencies_in(recorder.stop())
     log("song notes heard at: %s" % ", ".join("%.1f Hz" % hz for hz in heard))

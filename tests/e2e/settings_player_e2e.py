@@ -17,8 +17,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_support import (RATE, Recorder, check, drag_files, log, measured_frequency, open_project,  # noqa: E402
-                         quit_program, run, start_program, wait_until, window_title)
+from e2e_support import (RATE, Recorder, Transport, check, drag_files, log, measured_frequency,  # noqa: E402
+                         open_project, quit_program, run, start_program, wait_until, window_title)
 
 MAX_CENTS = 10.0
 SONG_KEYS = (57, 64)
@@ -93,10 +93,10 @@ def play_project(args, session, screen, wid):
     subprocess.run([args.make_project, project], check=True)
     open_project(screen, wid, project)
     recorder = Recorder(session, os.path.join(args.out, "project-monitor.raw"))
-    transport = screen.find("push button", "Play")
-    screen.click(transport)
-    wait_until("Play to turn into Pause", lambda: screen.find("push button", "Pause"), timeout=30)
-    wait_until("the song's end", lambda: screen.find("push button", "Pause") is None, timeout=30)
+    transport = Transport(screen)
+    transport.play()
+    transport.wait_end()
+    transport.close()
     time.sleep(0.5)
     samples = recorder.stop()
     stretches = sound_stretches(samples)
@@ -156,14 +156,13 @@ def scenario(args, session, screen):
     check(True, "the dropped folder's songs joined the playlist")
 
     recorder = Recorder(session, os.path.join(args.out, "player-monitor.raw"))
-    play = wait_until("the player's Play", lambda: screen.find("push button", "Play", root=player))
-    screen.click(play)
-    wait_until("the player to play", lambda: screen.find("push button", "Pause", root=player), timeout=30)
+    transport = Transport(screen, root=player)
+    transport.play()
     screen.screenshot(os.path.join(args.out, "player.png"))
-    wait_until("the first song's end", lambda: screen.find("push button", "Play", root=player), timeout=30)
-    screen.click(screen.find("push button", "Next", root=player))
-    wait_until("the second song", lambda: screen.find("push button", "Pause", root=player), timeout=30)
-    wait_until("the second song's end", lambda: screen.find("push button", "Play", root=player), timeout=30)
+    transport.wait_end()
+    transport.play(screen.find("push button", "Next", root=player))
+    transport.wait_end()
+    transport.close()
     time.sleep(0.5)
     samples = recorder.stop()
     stretches = sound_stretches(samples)

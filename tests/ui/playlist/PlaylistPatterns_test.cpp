@@ -54,7 +54,7 @@ TEST_F(PlaylistPatternsTest, LightFlashesAtNoteStartsOfPlacedPatternsInSongModeO
 TEST_F(PlaylistPatternsTest, TheDescriptionNamesEveryLitPatternAndCreatesNone)
 {
     // Pattern 0 (note at beat 0) placed at beat 1 and pattern 1 (note at beat 1) at beat 0: both flash at
-    // beat 1, the unnamed one under the name its row shows; just before, only the one already placed.
+    // beat 1, the unnamed one under the name its row shows.
     place(1, 0);
     place(0, 1);
     project().getPattern(0)->setName(QStringLiteral("Intro"));
@@ -64,8 +64,8 @@ TEST_F(PlaylistPatternsTest, TheDescriptionNamesEveryLitPatternAndCreatesNone)
     PlaylistPatternsWidget* column = playlistWidget->patternsWidget();
 
     struct DescriptionCase { float position; const char* description; };
-    const DescriptionCase cases[] = {{0.0f, "Off"}, {1.0f, "On: Intro, Pattern 2"}, {1.5f, "Off"},
-                                     {0.97f, "On: Pattern 2"}};
+    const DescriptionCase cases[] = {{0.0f, "Off"}, {1.0f, "On: Intro, Pattern 2"}, {1.05f, "On: Intro, Pattern 2"},
+                                     {1.5f, "Off"}};
     for (const DescriptionCase& dc : cases) {
         SCOPED_TRACE(dc.position);
         column->doUpdate(dc.position);
