@@ -9,6 +9,7 @@ the accessible tree beside the script's other output.
 import argparse
 import array
 import os
+import random
 import shutil
 import signal
 import subprocess
@@ -154,19 +155,31 @@ class Session:
         return process
 
     def start_display(self):
-        read_fd, write_fd = os.pipe()
-        self.xvfb = self.start(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1920x1200x24", "-nolisten",
-                                "tcp"], pass_fds=(write_fd,), stderr=subprocess.DEVNULL)
-        os.close(write_fd)
-        number = b""
-        with os.fdopen(read_fd, "rb") as pipe:
-            while not number.endswith(b"\n"):
-                chunk = pipe.read(1)
-                if not chunk:
-                    raise Failure("Xvfb did not start")
-                number += chunk
-        self.env["DISPLAY"] = ":" + number.decode().strip()
-        log("display " + self.env["DISPLAY"])
+        """A virtual X server on a display number of its own. Not the lowest free one: other test runs on the
+        machine start their servers there, and a server shutting down removes the socket of the number it
+        had even when a new server has just taken that number."""
+        chooser = random.Random()
+        for _ in range(20):
+            number = chooser.randrange(100, 1000)
+            read_fd, write_fd = os.pipe()
+            xvfb = self.start(["Xvfb", ":%d" % number, "-displayfd", str(write_fd), "-screen", "0", "1920x1200x24",
+                               "-nolisten", "tcp"], pass_fds=(write_fd,), stderr=subprocess.DEVNULL)
+            os.close(write_fd)
+            said = b""
+            with os.fdopen(read_fd, "rb") as pipe:
+                while not said.endswith(b"\n"):
+                    chunk = pipe.read(1)
+                    if not chunk:
+                        break
+                    said += chunk
+            if said.strip() == str(number).encode():
+                self.xvfb = xvfb
+                self.env["DISPLAY"] = ":%d" % number
+                log("display " + self.env["DISPLAY"])
+                return
+            # Taken by another server: its lock stays, this one ends.
+            xvfb.wait(10)
+        raise Failure("Xvfb did not start")
 
     def start_bus(self):
         bus = self.start(["dbus-daemon", "--session", "--nofork", "--print-address=1"], stdout=subprocess.PIPE)
