@@ -56,7 +56,7 @@ class Watch:
     """One property of an accessible ("name" or "description"), followed while it changes. The program
     announces each change without the new text, so a change that lasts only a moment may be read late (as
     the value after it) or by a poll in between; the count of announcements misses none. `values` holds
-    every value read, from announcements and from `read`, a repeat dropped."""
+    every value read, from announcements and from `read`, a repeat dropped (and no empty one)."""
 
     def __init__(self, screen, accessible, field="description"):
         self.screen = screen
@@ -82,18 +82,19 @@ class Watch:
             pass
 
     def _note(self, value):
-        if not self.values or self.values[-1] != value:
+        # An empty text is what the library gives for a call the program did not answer in time.
+        if value and (not self.values or self.values[-1] != value):
             self.values.append(value)
 
     def read(self):
-        """Handles the announcements that arrived, then reads the value now."""
+        """Handles the announcements that arrived, then reads the value now (None when unanswered)."""
         self.screen.pump()
         try:
             value = getattr(self.accessible, self.field)
         except Exception:
             return None
         self._note(value)
-        return value
+        return value or None
 
     def close(self):
         self.screen.pyatspi.Registry.deregisterEventListener(self._on_event, self.kind)

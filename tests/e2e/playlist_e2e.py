@@ -43,12 +43,11 @@ def click_at(screen, x, y, button="1", shift=False):
     time.sleep(0.15)
 
 
-def grab(session, x, y, width, height):
-    """Raw RGB bytes of a screen rectangle."""
-    result = subprocess.run(["import", "-window", "root", "-crop", "%dx%d+%d+%d" % (width, height, x, y),
+def start_grab(session, x, y, width, height):
+    """A grab of a screen rectangle's raw RGB bytes, running alongside; its stdout holds them once it ends."""
+    return subprocess.Popen(["import", "-window", "root", "-crop", "%dx%d+%d+%d" % (width, height, x, y),
                              "-depth", "8", "rgb:-"], env=session.env, stdout=subprocess.PIPE,
-                            stderr=subprocess.DEVNULL, check=True)
-    return result.stdout
+                            stderr=subprocess.DEVNULL)
 
 
 def vgm_writes(path, chip, register):
@@ -171,7 +170,8 @@ def scenario(args, session, screen):
     rx, ry, rw, rh = extents(screen, screen.named("Ruler"))
     cursor_strip = (rx, ry, min(rw, 20 * CELL), 12)
     lights = base.Watch(screen, screen.named("Patterns"))
-    log("the lights before playing: %r" % lights.values[-1])
+    before = len(lights.values)
+    log("the lights before playing: %s" % lights.values)
     screen.click(screen.find("push button", "Play"))
     wait_until("Play to turn into Pause", lambda: screen.find("push button", "Pause"), timeout=30)
     started = time.monotonic()
@@ -179,21 +179,30 @@ def scenario(args, session, screen):
     shot = False
     flashed = {"On: Part B", "On: Part C", "On: Part D"}
 
+    # The screen is grabbed alongside, so that the announcements are read as they come, not after a grab.
+    grabber = None
+
     def seen_enough():
-        nonlocal shot
-        strips.add(grab(session, *cursor_strip))
+        nonlocal shot, grabber
+        if grabber is not None and grabber.poll() is not None:
+            strips.add(grabber.stdout.read())
+            grabber = None
+        if grabber is None and len(strips) < 5:
+            grabber = start_grab(session, *cursor_strip)
         lights.read()
         if not shot and time.monotonic() - started > 5:
             screen.screenshot(os.path.join(args.out, "mid-song.png"))
             shot = True
-        return shot and len(strips) >= 5 and flashed <= set(lights.values) and "Off" in lights.values[1:]
+        return shot and len(strips) >= 5 and flashed <= set(lights.values) and "Off" in lights.values[before:]
 
-    wait_until("the cursor to move and the lights of B, C and D to flash", seen_enough, timeout=120,
-               interval=0.0)
+    try:
+        wait_until("the cursor to move and the lights of B, C and D to flash", seen_enough, timeout=120,
+                   interval=0.005)
+    finally:
+        log("ruler strips seen: %d; lights read: %s; %d changes announced" % (len(strips), lights.values,
+                                                                             lights.changes))
     check(screen.find("push button", "Pause") is not None, "the song loops: it is still playing")
     lights.close()
-    log("ruler strips seen: %d; lights read: %s; %d changes announced" % (len(strips), lights.values,
-                                                                         lights.changes))
     check(len(strips) >= 5, "the ruler's cursor moved while the song played")
     check(flashed <= set(lights.values), "the lights of B, C and D flashed as the song reached them")
     check(set(lights.values) <= {"Off", "On: Part A"} | flashed,

@@ -95,10 +95,25 @@ def crop(screen, accessible, source, target):
                                                                 extents.y), "+repage", target], check=True)
 
 
+def loud_since(samples, first, threshold=300):
+    """Whether the left channel is louder than threshold anywhere from frame `first` on."""
+    return any(abs(samples[index]) > threshold for index in range(2 * first, len(samples), 2))
+
+
+def quiet_tail(samples, seconds, threshold=300):
+    """Whether the left channel's last `seconds` are quiet."""
+    frames = len(samples) // 2
+    tail = int(seconds * RATE)
+    return frames > tail and not loud_since(samples, frames - tail, threshold)
+
+
 def frequencies_in(samples, threshold=300):
-    """The pitch of each loud stretch of the left channel, in order."""
+    """The pitch of each loud stretch of the left channel, in order: the median of the pitches of its
+    twentieths of a second. A loaded machine's sound server drops bits of a stretch now and then; the
+    median leaves those parts out."""
     found = []
     frames = len(samples) // 2
+    window = RATE // 20
     start = 0
     while start < frames:
         part = samples[2 * start:]
@@ -106,9 +121,11 @@ def frequencies_in(samples, threshold=300):
         if first is None:
             break
         length = last - first
-        if length > RATE // 20:
-            hz = measured_frequency(part, first + length // 10, length * 8 // 10)
-            found.append(hz)
+        if length > window:
+            inner = range(first + length // 10, first + length * 9 // 10 - window + 1, window)
+            pitches = sorted(measured_frequency(part, begin, window) for begin in inner) or [
+                measured_frequency(part, first, length)]
+            found.append(pitches[len(pitches) // 2])
         start += last + 1
     return found
 
@@ -216,18 +233,25 @@ def scenario(args, session, screen):
     else:
         map_keys(args, session, screen, wid, rack)
 
-    # The keys, played on the stand-in keyboard and recorded from the sink.
+    # The keys, played on the stand-in keyboard and recorded from the sink: each held a quarter of a second
+    # once the keyboard has it, and the next one played once the sink has heard this one ring out (on a
+    # loaded machine the keyboard and the sound lag, and keys played to the clock alone would overlap).
     recorder = Recorder(session, os.path.join(args.out, "keys.raw"))
     time.sleep(0.5)
     for key in (60, 62, 64):
-        with open(script, "a") as handle:
-            handle.write("90 %02x 64\n" % key)
-        time.sleep(0.25)
-        with open(script, "a") as handle:
-            handle.write("80 %02x 00\n" % key)
-        time.sleep(0.4)
-    wait_until("the keyboard to play the keys", lambda: keyboard_caught_up(script), timeout=30)
-    time.sleep(0.5)
+        start = len(recorder.samples()) // 2
+        for line in ("90 %02x 64\n" % key, "80 %02x 00\n" % key):
+            with open(script, "a") as handle:
+                handle.write(line)
+            wait_until("the keyboard to play key %d" % key, lambda: keyboard_caught_up(script), timeout=30)
+            if line.startswith("90"):
+                time.sleep(0.25)
+        if with_rack or key == 60:
+            wait_until("key %d to sound" % key, lambda: loud_since(recorder.samples(), start), timeout=30,
+                       interval=0.1)
+            wait_until("key %d to ring out" % key, lambda: quiet_tail(recorder.samples(), 0.2), timeout=30,
+                       interval=0.1)
+    time.sleep(0.2)
     heard = frequencies_in(recorder.stop())
     log("live keys heard at: %s" % (", ".join("%.1f Hz" % hz for hz in heard) or "nothing"))
     if with_rack:

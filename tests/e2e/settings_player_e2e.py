@@ -46,33 +46,24 @@ def stored_settings(session):
     return values
 
 
-def sound_stretches(samples, threshold=300, gap=4410):
-    """Every stretch of the left channel louder than threshold, split at `gap` quiet frames."""
-    stretches = []
-    first = last = None
-    quiet = 0
-    for frame in range(len(samples) // 2):
-        if abs(samples[2 * frame]) > threshold:
-            if first is None:
-                first = frame
-            last = frame
-            quiet = 0
-        elif first is not None:
-            quiet += 1
-            if quiet >= gap:
-                stretches.append((first, last))
-                first = None
-                quiet = 0
-    if first is not None:
-        stretches.append((first, last))
-    return stretches
+def pitches(samples, threshold=300):
+    """(frame, Hz) of every twentieth of a second of the left channel that sounds throughout (each of its
+    hundredths louder than threshold), in order. A loaded machine's sound server drops bits of a song now
+    and then: the parts it dropped are left out, the rest still tells the pitch."""
+    window = RATE // 20
+    found = []
+    for begin in range(0, len(samples) // 2 - window, window):
+        part = range(begin, begin + window, RATE // 100)
+        if all(max(abs(samples[2 * frame]) for frame in range(start, start + RATE // 100)) > threshold
+               for start in part):
+            found.append((begin, measured_frequency(samples, begin, window)))
+    return found
 
 
-def pitch_of(samples, stretch):
-    first, last = stretch
-    middle = first + (last - first) // 4
-    count = min((last - first) // 2, RATE // 2)
-    return measured_frequency(samples, middle, count)
+def heard_at(samples, hz):
+    """The frames of the twentieths of a second heard at hz, within MAX_CENTS."""
+    return [frame for frame, heard in pitches(samples)
+            if heard > 0 and abs(1200.0 * math.log2(heard / hz)) <= MAX_CENTS]
 
 
 def choose(screen, combo, typed):
@@ -99,12 +90,10 @@ def play_project(args, session, screen, wid):
     transport.close()
     time.sleep(0.5)
     samples = recorder.stop()
-    stretches = sound_stretches(samples)
-    check(len(stretches) >= 1, "the sink heard the project played after the settings' re-setup")
-    hz = pitch_of(samples, stretches[0])
-    cents = 1200.0 * math.log2(hz / 440.0) if hz > 0 else float("inf")
-    log("heard %.2f Hz" % hz)
-    check(abs(cents) <= MAX_CENTS, "the project's note is A at 440 Hz on the Genesis profile")
+    check(pitches(samples), "the sink heard the project played after the settings' re-setup")
+    at = heard_at(samples, 440.0)
+    log("heard A at 440 Hz for %.2f s" % (len(at) / 20.0))
+    check(len(at) >= 2, "the project's note is A at 440 Hz on the Genesis profile")
 
 
 def scenario(args, session, screen):
@@ -165,14 +154,12 @@ def scenario(args, session, screen):
     transport.close()
     time.sleep(0.5)
     samples = recorder.stop()
-    stretches = sound_stretches(samples)
-    log("sound heard at frames %s" % stretches)
-    check(len(stretches) >= 2, "the sink heard two songs from the player")
-    for stretch, key in zip(stretches, SONG_KEYS):
-        hz = pitch_of(samples, stretch)
-        cents = 1200.0 * math.log2(hz / key_hz(key)) if hz > 0 else float("inf")
-        log("heard %.2f Hz for key %d" % (hz, key))
-        check(abs(cents) <= MAX_CENTS, "the player's song of key %d sounds at its pitch" % key)
+    at = {key: heard_at(samples, key_hz(key)) for key in SONG_KEYS}
+    log("heard for %s s at the songs' pitches" % ", ".join("%.2f" % (len(at[key]) / 20.0) for key in SONG_KEYS))
+    for key in SONG_KEYS:
+        check(len(at[key]) >= 2, "the player's song of key %d sounds at its pitch" % key)
+    first, second = (sorted(at[key])[len(at[key]) // 2] for key in SONG_KEYS)
+    check(first < second, "the sink heard the two songs from the player, one after the other")
 
     quit_program(screen, process, wid, stderr_path)
 

@@ -108,12 +108,13 @@ def scenario_songmaker(args, session, screen):
 
     # The stages follow one another quickly at the lowest level: each change is announced and read.
     status = Watch(screen, wait_until("the status bar", lambda: screen.find("status bar", root=maker)), "name")
+    before = len(status.values)
     screen.click(screen.find("push button", "OK", root=maker))
     wait_until("the training", lambda: (status.read() or "").startswith("Training"), timeout=60, interval=0.005)
     screen.screenshot(os.path.join(args.out, "songmaker-training.png"))
     wait_until('"Done."', lambda: status.read() == "Done.", timeout=600, interval=0.05)
     status.close()
-    statuses = [name for name in status.values[1:] if name]
+    statuses = status.values[before:]
     log("statuses seen: %s (%d changes announced)" % (statuses, status.changes))
     check(statuses[0] == "Training chords..." and statuses[-1] == "Done.",
           "the run went from training to Done.")
