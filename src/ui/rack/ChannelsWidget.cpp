@@ -149,6 +149,12 @@ void ChannelsWidget::update()
     QWidget::update();
 }
 
+void ChannelsWidget::refreshRows()
+{
+    for (ChannelWidget* row : std::as_const(channelWidgets))
+        row->refresh();
+}
+
 void ChannelsWidget::select(int index)
 {
     if (index < 0 || index >= channelWidgets.size())
