@@ -89,14 +89,17 @@ void MainWindow::pianoRollTriggered(int index, bool on)
     subWindow->setAttribute(Qt::WA_DeleteOnClose);
     mdiArea->addSubWindow(subWindow, Qt::WindowFlags());
     addChannelWindow(index, subWindow);
-    connect(roll, &PianoRollWidget::sizeUpNeeded, this, [this, subWindow] {
+    // Each roll returns to the size it had itself: several may have their settings editor open at once.
+    // The size goes with the connections when the roll closes.
+    auto restoreSize = std::make_shared<QSize>();
+    connect(roll, &PianoRollWidget::sizeUpNeeded, this, [subWindow, restoreSize] {
         const QSize current = subWindow->size();
-        pianoRollRestoreSize = current;
+        *restoreSize = current;
         subWindow->resize(current.expandedTo(subWindow->minimumSizeHint()));
     });
-    connect(roll, &PianoRollWidget::sizeDownNeeded, this, [this, subWindow] {
-        if (pianoRollRestoreSize.isValid())
-            subWindow->resize(pianoRollRestoreSize);
+    connect(roll, &PianoRollWidget::sizeDownNeeded, this, [subWindow, restoreSize] {
+        if (restoreSize->isValid())
+            subWindow->resize(*restoreSize);
     });
     subWindow->show();
     mdiArea->setActiveSubWindow(subWindow);
