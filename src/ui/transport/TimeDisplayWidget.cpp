@@ -15,13 +15,19 @@ namespace {
 constexpr float kBeatsPerStep = 0.25f;
 constexpr int kStepsPerBeat = 4;
 const QPoint kCaptionOrigin(4, 16);
+// How much darker than the ground the unlit segments are: seen, but far from reading as lit.
+constexpr int kUnlitDarkness = 106;
 
 } // namespace
 
 TimeDisplayWidget::TimeDisplayWidget(QWidget* parent)
     : QLCDNumber(parent)
+    , unlit(std::make_unique<QLCDNumber>())
 {
+    unlit->setAttribute(Qt::WA_DontShowOnScreen);
 }
+
+TimeDisplayWidget::~TimeDisplayWidget() = default;
 
 void TimeDisplayWidget::setApplication(Application* application)
 {
@@ -70,9 +76,39 @@ void TimeDisplayWidget::updateAccessibleText()
         setAccessibleDescription(shown);
 }
 
+void TimeDisplayWidget::paintUnlitSegments(const QString& shown)
+{
+    QString segments = shown;
+    for (QChar& c : segments) {
+        if (c.isDigit())
+            c = QLatin1Char('8');
+    }
+    if (unlit->size() != size())
+        unlit->resize(size());
+    unlit->setFrameStyle(frameStyle());
+    unlit->setLineWidth(lineWidth());
+    unlit->setDigitCount(digitCount());
+    unlit->setSegmentStyle(segmentStyle());
+    unlit->setSmallDecimalPoint(smallDecimalPoint());
+    // Faint faces; their bevels in the ground colour keep the segments apart.
+    const QColor ground = palette().color(backgroundRole());
+    QPalette colours = palette();
+    for (QPalette::ColorRole role : {QPalette::Light, QPalette::Dark, QPalette::Mid, QPalette::Midlight,
+                                     QPalette::Shadow})
+        colours.setColor(role, ground);
+    colours.setColor(QPalette::WindowText, ground.darker(kUnlitDarkness));
+    unlit->setPalette(colours);
+    unlit->display(segments);
+
+    QPainter painter(this);
+    unlit->render(&painter, QPoint(), QRegion(), QWidget::RenderFlags());
+}
+
 void TimeDisplayWidget::paintEvent(QPaintEvent* event)
 {
-    display(text());
+    const QString shown = text();
+    display(shown);
+    paintUnlitSegments(shown);
     QLCDNumber::paintEvent(event);
 
     QPainter painter(this);

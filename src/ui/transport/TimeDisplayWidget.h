@@ -5,6 +5,8 @@
 
 #include <QLCDNumber>
 
+#include <memory>
+
 class Application;
 
 class TimeDisplayWidget : public QLCDNumber
@@ -15,6 +17,7 @@ public:
     enum Mode { Time = 0, BarsAndSteps = 1 };
 
     explicit TimeDisplayWidget(QWidget* parent = nullptr);
+    ~TimeDisplayWidget() override;
 
     void setApplication(Application* app);
     // Beats.
@@ -31,12 +34,17 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    // Draws every segment of the shown cells faintly, as an LCD shows its unlit segments, so that a 1 (two
+    // segments on the right of its cell) reads as a whole digit rather than as the edge of a cut one.
+    void paintUnlitSegments(const QString& shown);
     // Screen readers read the shown text as the description; set only when it changes.
     void updateAccessibleText();
 
     Application* app = nullptr;
     float position = 0.0f;
     int displayMode = BarsAndSteps;
+    // Never shown: it paints the unlit segments into this display, with the same geometry.
+    std::unique_ptr<QLCDNumber> unlit;
 };
 
 #endif
