@@ -83,25 +83,34 @@ void TimeDisplayWidget::paintUnlitSegments(const QString& shown)
         if (c.isDigit())
             c = QLatin1Char('8');
     }
-    if (unlit->size() != size())
-        unlit->resize(size());
-    unlit->setFrameStyle(frameStyle());
-    unlit->setLineWidth(lineWidth());
-    unlit->setDigitCount(digitCount());
-    unlit->setSegmentStyle(segmentStyle());
-    unlit->setSmallDecimalPoint(smallDecimalPoint());
     // Faint faces; their bevels in the ground colour keep the segments apart.
     const QColor ground = palette().color(backgroundRole());
-    QPalette colours = palette();
-    for (QPalette::ColorRole role : {QPalette::Light, QPalette::Dark, QPalette::Mid, QPalette::Midlight,
-                                     QPalette::Shadow})
-        colours.setColor(role, ground);
-    colours.setColor(QPalette::WindowText, ground.darker(kUnlitDarkness));
-    unlit->setPalette(colours);
-    unlit->display(segments);
-
+    const qreal ratio = devicePixelRatioF();
+    if (segments != unlitText || unlitImage.size() != size() * ratio || unlitGround != ground) {
+        unlit->resize(size());
+        unlit->setFrameStyle(frameStyle());
+        unlit->setLineWidth(lineWidth());
+        unlit->setDigitCount(digitCount());
+        unlit->setSegmentStyle(segmentStyle());
+        unlit->setSmallDecimalPoint(smallDecimalPoint());
+        QPalette colours = palette();
+        for (QPalette::ColorRole role : {QPalette::Light, QPalette::Dark, QPalette::Mid, QPalette::Midlight,
+                                         QPalette::Shadow})
+            colours.setColor(role, ground);
+        colours.setColor(QPalette::WindowText, ground.darker(kUnlitDarkness));
+        unlit->setPalette(colours);
+        unlit->display(segments);
+        // Rendered into an image: a widget rendered straight into another one's paint draws nothing on
+        // some platforms.
+        unlitImage = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        unlitImage.setDevicePixelRatio(ratio);
+        unlitImage.fill(Qt::transparent);
+        unlit->render(&unlitImage, QPoint(), QRegion(), QWidget::RenderFlags());
+        unlitText = segments;
+        unlitGround = ground;
+    }
     QPainter painter(this);
-    unlit->render(&painter, QPoint(), QRegion(), QWidget::RenderFlags());
+    painter.drawImage(QPoint(0, 0), unlitImage);
 }
 
 void TimeDisplayWidget::paintEvent(QPaintEvent* event)

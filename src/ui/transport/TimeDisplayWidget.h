@@ -3,6 +3,8 @@
 #ifndef TIMEDISPLAYWIDGET_H
 #define TIMEDISPLAYWIDGET_H
 
+#include <QColor>
+#include <QImage>
 #include <QLCDNumber>
 
 #include <memory>
@@ -45,6 +47,10 @@ private:
     int displayMode = BarsAndSteps;
     // Never shown: it paints the unlit segments into this display, with the same geometry.
     std::unique_ptr<QLCDNumber> unlit;
+    // Its picture, kept while the cells, the size and the ground stay the same.
+    QImage unlitImage;
+    QString unlitText;
+    QColor unlitGround;
 };
 
 #endif
