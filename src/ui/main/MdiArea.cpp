@@ -1,11 +1,20 @@
 #include "ui/main/MdiArea.h"
 
 #include <QBrush>
+#include <QEvent>
+#include <QMdiSubWindow>
+#include <QStyle>
+
+#include <algorithm>
 
 namespace {
 
 const QString kWindows = QStringLiteral("windows");
 const QString kTabs = QStringLiteral("tabs");
+// Set on a sub-window once it has been placed: showing it again (after a minimise, say) keeps it where it is.
+const char* const kPlaced = "velloPlaced";
+// Cascade steps tried from the opener, and again from the area's top left, before giving up.
+constexpr int kCascadeSteps = 16;
 
 } // namespace
 
@@ -42,6 +51,49 @@ void MdiArea::setViewModeName(const QString& name)
         return;
     }
     Q_EMIT viewModeChanged(name);
+}
+
+bool MdiArea::eventFilter(QObject* watched, QEvent* event)
+{
+    // The area watches its sub-windows; the active one is still the opener while the new one's show is
+    // on its way.
+    if (event->type() == QEvent::Show && viewMode() == QMdiArea::SubWindowView) {
+        auto* window = qobject_cast<QMdiSubWindow*>(watched);
+        if (window && !window->property(kPlaced).toBool()) {
+            window->setProperty(kPlaced, true);
+            QMdiSubWindow* opener = activeSubWindow();
+            if (opener && opener != window && opener->isVisible() && !opener->isMaximized() && !window->isMaximized())
+                window->move(cascadedPosition(window, opener));
+        }
+    }
+    return QMdiArea::eventFilter(watched, event);
+}
+
+QPoint MdiArea::cascadedPosition(const QMdiSubWindow* window, const QMdiSubWindow* opener) const
+{
+    const int titleHeight = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
+    const QPoint step(std::max(titleHeight, 8), std::max(titleHeight, 8));
+    const QSize area = viewport()->size();
+    const QSize size = window->size();
+    // Inside the area; a window larger than the area keeps its title bar at the top left.
+    const auto inside = [&](QPoint point) {
+        return QPoint(std::clamp(point.x(), 0, std::max(0, area.width() - size.width())),
+                      std::clamp(point.y(), 0, std::max(0, area.height() - size.height())));
+    };
+    const QList<QMdiSubWindow*> others = subWindowList();
+    const auto free = [&](QPoint point) {
+        return std::none_of(others.begin(), others.end(), [&](const QMdiSubWindow* other) {
+            return other != window && other->isVisible() && other->pos() == point;
+        });
+    };
+    for (const QPoint start : {opener->pos(), QPoint(0, 0)}) {
+        for (int i = 1; i <= kCascadeSteps; ++i) {
+            const QPoint point = inside(start + step * i);
+            if (free(point))
+                return point;
+        }
+    }
+    return inside(opener->pos() + step);
 }
 
 QColor MdiArea::backgroundColor() const
