@@ -11,6 +11,8 @@
 #include "vgm/YM2413Encoder.h"
 #include "vgm/YM2612Encoder.h"
 
+#include <QDateTime>
+#include <QFileInfo>
 #include <QSettings>
 
 #include <algorithm>
@@ -455,6 +457,23 @@ QByteArray dataBlock(const QByteArray& bytes)
     return block;
 }
 
+// A sample ROM file as the live stream last read it: another path, or the file rewritten, needs a new stream.
+struct ROMIdentity {
+    QString path;
+    qint64 size = -1;
+    QDateTime modified;
+
+    static ROMIdentity of(const QString& path)
+    {
+        const QFileInfo info(path);
+        return {path, info.exists() ? info.size() : -1, info.exists() ? info.lastModified() : QDateTime()};
+    }
+    bool operator==(const ROMIdentity& other) const
+    {
+        return path == other.path && size == other.size && modified == other.modified;
+    }
+};
+
 } // namespace
 
 struct Vellophone_Emu::LiveNote {
@@ -489,6 +508,8 @@ struct Vellophone_Emu::Live {
         qDeleteAll(held);
         held.clear();
         ringing.clear();
+        rom = ROMIdentity();
+        romInUse = false;
         compiler.reset();
     }
 
@@ -499,6 +520,9 @@ struct Vellophone_Emu::Live {
     // Voices of let-go PCM keys whose samples may still sound, oldest first. A pad is tapped, not held,
     // so its sample plays out; its voice is only taken back when a new PCM key finds no other.
     QList<int> ringing;
+    // The sample ROM the stream's PCM comes from (in the bank, in the compiler), once a PCM key has sounded.
+    ROMIdentity rom;
+    bool romInUse = false;
 };
 
 QList<int> Vellophone_Emu::heldKeys() const
@@ -546,6 +570,16 @@ void Vellophone_Emu::keyOn(const Project& project, Channel::Type type, const Cha
 {
     if (!acceptsLiveKeys())
         return;
+    if (type == Channel::PCM) {
+        // The bank and the compiler keep the ROM the stream's first PCM key read: a key after the ROM was
+        // replaced or rewritten starts a new stream.
+        const ROMIdentity rom = ROMIdentity::of(project.pcmFile());
+        if (_live->romInUse && !(rom == _live->rom)) {
+            _liveStarted.store(false, std::memory_order_release);
+            clearLive();
+        }
+        _live->rom = rom;
+    }
     // A key pressed again while held lets go of its voice first.
     releaseHeld(key);
     if (LiveNote* previous = _live->held.take(key))
@@ -629,6 +663,8 @@ void Vellophone_Emu::sync()
         if (note && note->on() && note->type() == Channel::PCM)
             pcm = true;
     }
+    const bool firstPCM = pcm && !_live->romInUse;
+    _live->romInUse = _live->romInUse || pcm;
     for (auto it = _live->held.begin(); it != _live->held.end();) {
         if (it.value()->released) {
             _live->retired.append(it.value());
@@ -657,7 +693,8 @@ void Vellophone_Emu::sync()
             break;
         }
         default:
-            if (starting) {
+            // Also when tone keys started the stream: the bank was empty, so the ROM's offsets hold.
+            if (firstPCM) {
                 // Only a real sample ROM, and no more of it than a live bank holds.
                 const QByteArray rom = ROM::load(project).bytes.left(kMaxLivePCMBytes);
                 if (!rom.isEmpty())

@@ -393,6 +393,52 @@ TEST_F(EmuLiveTest, TappedPadsRingOnAndTakeTheVoicesInTurn)
     EXPECT_FALSE(appends().back().isEmpty()) << "the tone's note-off";
 }
 
+// The bank holds the ROM the live stream's PCM keys read: it arrives with the first PCM key even when tone
+// keys started the stream, and a key after the project's ROM was replaced or rewritten starts a new stream.
+TEST_F(EmuLiveTest, PCMKeysFindTheProjectsCurrentROMInTheBank)
+{
+    QTemporaryDir dir;
+    project.setPCMFile(writeROM(dir, 300));
+    makeDevice(Channel::PCM, VellophoneApexPreset);
+    project.addChannel();
+    project.getChannel(1).setType(Channel::TONE);
+    static_cast<PCMChannelSettings*>(project.getChannel(0).settings())->setSample(60, 0);
+    const QByteArray dataBlock("\x67\x66\x00", 3);
+
+    device->keyOn(project, Channel::TONE, *project.getChannel(1).settings(), 70, 100);
+    device->sync();
+    ASSERT_EQ(loads().size(), 1u);
+    EXPECT_FALSE(loads()[0].contains(dataBlock));
+    keyOn(60);
+    device->sync();
+    ASSERT_EQ(appends().size(), 1u);
+    EXPECT_TRUE(appends()[0].startsWith(dataBlock)) << "the ROM comes with the first PCM key";
+    EXPECT_EQ(int(u32At(appends()[0], 3)), 308);
+
+    // Another ROM: a new stream with its bytes.
+    QTemporaryDir other;
+    project.setPCMFile(writeROM(other, 500));
+    device->keyOn(project, Channel::TONE, *project.getChannel(1).settings(), 72, 100);
+    device->sync();
+    EXPECT_EQ(loads().size(), 1u) << "tone keys keep the stream";
+    keyOn(60);
+    device->sync();
+    ASSERT_EQ(loads().size(), 2u);
+    const QByteArray body = loads()[1].mid(0x80);
+    ASSERT_TRUE(body.startsWith(dataBlock));
+    EXPECT_EQ(int(u32At(body, 3)), 508);
+
+    // The same file rewritten (the ROM builder saved over it).
+    keyOn(60);
+    device->sync();
+    EXPECT_EQ(loads().size(), 2u) << "an unchanged ROM keeps the stream";
+    writeROM(other, 700);
+    keyOn(60);
+    device->sync();
+    ASSERT_EQ(loads().size(), 3u);
+    EXPECT_EQ(int(u32At(loads()[2].mid(0x80), 3)), 708);
+}
+
 // Playing past the end of the data keeps a live drum going: a later key without PCM must not stop it,
 // while a new live stream without PCM, and any song, end where their data ends.
 TEST_F(EmuLiveTest, PlayingOnPastTheEndLastsFromTheFirstLiveDrumToTheNextStream)
