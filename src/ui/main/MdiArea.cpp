@@ -13,6 +13,8 @@ const QString kWindows = QStringLiteral("windows");
 const QString kTabs = QStringLiteral("tabs");
 // Set on a sub-window once it has been placed: showing it again (after a minimise, say) keeps it where it is.
 const char* const kPlaced = "velloPlaced";
+// The window that was active when a sub-window was added, until the sub-window is first shown.
+const char* const kOpener = "velloOpener";
 // Cascade steps tried from the opener, and again from the area's top left, before giving up.
 constexpr int kCascadeSteps = 16;
 
@@ -55,14 +57,20 @@ void MdiArea::setViewModeName(const QString& name)
 
 bool MdiArea::eventFilter(QObject* watched, QEvent* event)
 {
-    // The area watches its sub-windows; the active one is still the opener while the new one's show is
-    // on its way.
-    if (event->type() == QEvent::Show && viewMode() == QMdiArea::SubWindowView) {
-        auto* window = qobject_cast<QMdiSubWindow*>(watched);
-        if (window && !window->property(kPlaced).toBool()) {
+    auto* window = qobject_cast<QMdiSubWindow*>(watched);
+    if (window && !window->property(kPlaced).toBool()) {
+        if (event->type() == QEvent::ParentChange && window->parentWidget() == viewport()) {
+            // Added to the area: the active window is still the one it was opened from. By its first
+            // show the new window is already the active one.
+            window->setProperty(kOpener, QVariant::fromValue(static_cast<QObject*>(activeSubWindow())));
+        } else if (event->type() == QEvent::Show) {
             window->setProperty(kPlaced, true);
-            QMdiSubWindow* opener = activeSubWindow();
-            if (opener && opener != window && opener->isVisible() && !opener->isMaximized() && !window->isMaximized())
+            // Looked up among the area's windows: the opener may have gone in the meantime.
+            auto* opener = static_cast<QMdiSubWindow*>(window->property(kOpener).value<QObject*>());
+            window->setProperty(kOpener, QVariant());
+            if (viewMode() == QMdiArea::SubWindowView && opener && opener != window
+                && subWindowList().contains(opener) && opener->isVisible() && !opener->isMaximized()
+                && !window->isMaximized())
                 window->move(cascadedPosition(window, opener));
         }
     }

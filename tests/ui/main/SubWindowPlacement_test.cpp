@@ -3,6 +3,7 @@
 #include "WindowTest.h"
 
 #include "ui/main/MdiArea.h"
+#include "ui/main/MdiSubWindow.h"
 #include "ui/rack/ChannelsWidget.h"
 
 #include <QMdiSubWindow>
