@@ -87,27 +87,57 @@ private:
     qint64 m_consumed = 0;
 };
 
-// Moves the stream to the first command. False when the header is incomplete or the commands lie past
-// the end of the data.
-bool seekCommands(CommandStream& stream)
+// Standard VGM gives 0xD0-0xDF to the OPL4, the OPX, the SCC, the 054539, the C140 and the two Ensoniq chips,
+// three operand bytes each, and keeps 0xF0-0xFF in reserve with four. This program's device takes both
+// ranges for its PCM mixer with shorter operands, and its files clock none of those chips, so a file that
+// clocks none of them reads them the device's way: a standard file that writes 0xDn clocks its chip, and one
+// that clocks none never holds the command.
+struct Dialect {
+    bool deviceCommands = true;
+};
+
+constexpr quint32 kFirstVersionWithMoreChips = 0x151;
+constexpr qint64 kVersionField = 0x08;
+// Clocks of the chips standard VGM addresses with 0xD0-0xDF.
+constexpr qint64 kSharedCommandClocks[] = {0x60, 0x64, 0x9C, 0xA0, 0xA8, 0xCC, 0xD0};
+constexpr qint64 kHeaderScan = 0xD4;
+
+quint32 le32(const quint8* bytes)
 {
-    quint8 header[kHeaderBytes];
-    for (quint8& value : header) {
-        if (!stream.byte(value))
-            return false;
-    }
-    const quint32 offset = quint32(header[kDataOffsetField]) | quint32(header[kDataOffsetField + 1]) << 8
-        | quint32(header[kDataOffsetField + 2]) << 16 | quint32(header[kDataOffsetField + 3]) << 24;
-    // Offsets are counted from their own field; one that points into the header means the usual start.
-    qint64 start = kDataOffsetField + qint64(offset);
-    if (start < VGMPatchReader::kDefaultDataStart)
-        start = VGMPatchReader::kDefaultDataStart;
-    return stream.skip(quint64(start - kHeaderBytes)) && !stream.atEnd();
+    return quint32(bytes[0]) | quint32(bytes[1]) << 8 | quint32(bytes[2]) << 16 | quint32(bytes[3]) << 24;
 }
 
-// A command's operand bytes after the command byte, by the VGM format's ranges; -1 for a command whose
-// length is read from its operands (data blocks and the device's runs of DAC levels).
-int operandBytes(quint8 command)
+// Moves the stream to the first command and tells how the file lays out the shared commands. False when
+// the header is incomplete or the commands lie past the end of the data.
+bool seekCommands(CommandStream& stream, Dialect& dialect)
+{
+    std::array<quint8, kHeaderScan> header{};
+    for (qint64 i = 0; i < kHeaderBytes; ++i) {
+        if (!stream.byte(header[size_t(i)]))
+            return false;
+    }
+    // Offsets are counted from their own field; one that points into the header means the usual start.
+    qint64 start = kDataOffsetField + qint64(le32(&header[kDataOffsetField]));
+    if (start < VGMPatchReader::kDefaultDataStart)
+        start = VGMPatchReader::kDefaultDataStart;
+    // Only what lies before the commands is header; older versions have no fields for the other chips.
+    const qint64 headerEnd = std::min(start, kHeaderScan);
+    for (qint64 i = kHeaderBytes; i < headerEnd; ++i) {
+        if (!stream.byte(header[size_t(i)]))
+            return false;
+    }
+    if (le32(&header[kVersionField]) >= kFirstVersionWithMoreChips) {
+        for (qint64 clock : kSharedCommandClocks) {
+            if (clock + 4 <= headerEnd && le32(&header[size_t(clock)]) != 0)
+                dialect.deviceCommands = false;
+        }
+    }
+    return stream.skip(quint64(start - headerEnd)) && !stream.atEnd();
+}
+
+// A command's operand bytes after the command byte, by the VGM format's ranges and the device's own
+// commands; -1 for a command whose length is read from its operands (data blocks and runs of DAC levels).
+int operandBytes(quint8 command, const Dialect& dialect)
 {
     if (command >= 0x30 && command <= 0x3F)
         return 1;
@@ -138,23 +168,30 @@ int operandBytes(quint8 command)
         return 4;
     if (command >= 0xA0 && command <= 0xBF)
         return 2;
-    if (command >= 0xC0 && command <= 0xDF)
+    if (command >= 0xC0 && command <= 0xCF)
         return 3;
-    if (command >= 0xE0)
+    // The device's voice length (16 bits), voice start (32 bits) and volume shift (8 bits).
+    if (command >= 0xD0 && command <= 0xDF)
+        return dialect.deviceCommands ? 2 : 3;
+    if (command >= 0xE0 && command <= 0xEF)
         return 4;
+    if (command >= 0xF0)
+        return dialect.deviceCommands ? 1 : 4;
     // 0x62, 0x63, 0x66, 0x70-0x8F and the unused codes.
     return 0;
 }
 
-// A command with a length field: 0x67 0x66 tt ssssssss data, or the device's 0x97 FE nnnnnnnn levels.
-bool skipVariable(CommandStream& stream)
+// A command with a length field: 0x67 0x66 tt ssssssss data, or the device's 0x97 xx nnnnnnnn levels.
+bool skipVariable(CommandStream& stream, quint8 command)
 {
     quint8 marker = 0, type = 0;
     quint32 size = 0;
-    if (!stream.byte(marker) || !stream.byte(type) || !stream.u32(size))
+    if (!stream.byte(marker))
         return false;
-    Q_UNUSED(marker);
-    Q_UNUSED(type);
+    if (command == 0x67 && !stream.byte(type))
+        return false;
+    if (!stream.u32(size))
+        return false;
     return stream.skip(size);
 }
 
@@ -164,15 +201,16 @@ template <typename Visitor>
 void walk(QIODevice& input, Visitor&& visit)
 {
     CommandStream stream(input);
-    if (!seekCommands(stream))
+    Dialect dialect;
+    if (!seekCommands(stream, dialect))
         return;
     quint8 command = 0;
     while (stream.byte(command)) {
         if (command == 0x66)
             return;
-        const int operands = operandBytes(command);
+        const int operands = operandBytes(command, dialect);
         if (operands < 0) {
-            if (!skipVariable(stream))
+            if (!skipVariable(stream, command))
                 return;
             continue;
         }

@@ -12,8 +12,9 @@ class QIODevice;
 // Collects the instruments a VGM file plays: every distinct YM2612 patch that the music keys on, or every
 // distinct YM2413 user tone, each with the octaves (blocks) it was keyed at. The reader follows the chips'
 // register writes through the uncompressed command stream and builds a patch from the registers at each
-// key-on. It never trusts the file: every field is cut to its register's width, the command stream may end
-// anywhere, and the work per byte is bounded.
+// key-on. It steps over the device's own PCM commands in this program's files as well as the standard
+// commands of other files. It never trusts the file: every field is cut to its register's width, the
+// command stream may end anywhere, and the work per byte is bounded.
 class VGMPatchReader
 {
 public:

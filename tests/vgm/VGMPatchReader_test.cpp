@@ -1,10 +1,15 @@
 // The patch readers of VGM files, on hand-made command streams of a few dozen bytes: what a song keys on
 // becomes one row per distinct patch with its octaves, whatever the file holds or where it ends.
 #include "model/FMChannelSettings.h"
+#include "model/MelodyChannelSettings.h"
 #include "model/OPLSettings.h"
+#include "model/PCMChannelSettings.h"
 #include "vgm/VGMPatchReader.h"
+#include "vgm/VGMStream.h"
 #include "vgm/VGMWriter.h"
 #include "vgm/YM2612Encoder.h"
+#include "vgm/support/RomFile.h"
+#include "vgm/support/SongBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +21,7 @@ namespace {
 
 // A VGM file: the 0x40-byte header with the data offset at 0x34, filler up to where that offset points,
 // then the commands.
-QByteArray vgm(const QByteArray& commands, quint32 dataOffset = 0x0C, char filler = 0)
+QByteArray vgmFile(const QByteArray& commands, quint32 dataOffset = 0x0C, char filler = 0)
 {
     QByteArray file("Vgm ", 4);
     file.append(QByteArray(0x40 - 4, 0));
@@ -103,13 +108,36 @@ QByteArray userTone(const quint8 (&registers)[8])
 
 constexpr quint8 kTone[8] = {0x21, 0x93, 0x8A, 0x5D, 0xF2, 0x83, 0x47, 0x1C};
 
+// A 1.51 file with a 0x100-byte header, the given chip clocked (clockField 0: none), and the commands.
+QByteArray vgm151(const QByteArray& commands, int clockField)
+{
+    QByteArray file = vgmFile(commands, 0x100 - 0x34);
+    file[0x08] = char(0x51);
+    file[0x09] = char(0x01);
+    if (clockField != 0)
+        file[clockField + 2] = char(0x40); // about 4 MHz
+    return file;
+}
+
+OPLSettings tone(int multi, int feedback)
+{
+    OPLSettings tone;
+    tone.operators()[0].setMulti(multi);
+    tone.operators()[0].envelopeSettings().setAr(15);
+    tone.operators()[1].envelopeSettings().setAr(12);
+    tone.operators()[1].envelopeSettings().setRr(5);
+    tone.setTl(20);
+    tone.setFb(feedback);
+    return tone;
+}
+
 } // namespace
 
 TEST(VGMPatchReader, OnePatchKeyedAtBlocksFourTwoFourIsOneRowWithTwoOctaves)
 {
     const QByteArray commands = instrument(0, brass()) + block(0, 4) + keyOn(0) + block(0, 2) + keyOn(0)
         + block(0, 4) + keyOn(0);
-    const auto found = VGMPatchReader::readOPNData(vgm(commands));
+    const auto found = VGMPatchReader::readOPNData(vgmFile(commands));
     ASSERT_EQ(found.size(), 1);
     EXPECT_EQ(found[0].octaves, (QList<int>{2, 4}));
     EXPECT_EQ(found[0].patch, brass()) << "a patch comes back as the compiler wrote it";
@@ -121,7 +149,7 @@ TEST(VGMPatchReader, EqualPatchesOnTwoVoicesAreOneRowAndOneBitMoreIsASecond)
     other.operators()[2].setAm(!other.operators()[2].am());
     const QByteArray commands = instrument(1, brass()) + keyOn(1) + instrument(4, brass()) + block(4, 6) + keyOn(4)
         + instrument(5, other) + keyOn(5);
-    const auto found = VGMPatchReader::readOPNData(vgm(commands));
+    const auto found = VGMPatchReader::readOPNData(vgmFile(commands));
     ASSERT_EQ(found.size(), 2);
     EXPECT_EQ(found[0].patch, brass());
     EXPECT_EQ(found[0].octaves, (QList<int>{0, 6}));
@@ -137,10 +165,10 @@ TEST(VGMPatchReader, KeyOffsPortOneWritesAndVoiceCodesWithoutVoiceAddNothing)
     };
     for (const QByteArray& write : notKeyOns) {
         SCOPED_TRACE(write.toHex().toStdString());
-        EXPECT_TRUE(VGMPatchReader::readOPNData(vgm(base + write)).isEmpty());
+        EXPECT_TRUE(VGMPatchReader::readOPNData(vgmFile(base + write)).isEmpty());
     }
     // One operator keyed is a key-on.
-    EXPECT_EQ(VGMPatchReader::readOPNData(vgm(base + opn(0, 0x28, 0x10))).size(), 1);
+    EXPECT_EQ(VGMPatchReader::readOPNData(vgmFile(base + opn(0, 0x28, 0x10))).size(), 1);
 }
 
 TEST(VGMPatchReader, TheDataOffsetDecidesWhereCommandsStart)
@@ -154,7 +182,7 @@ TEST(VGMPatchReader, TheDataOffsetDecidesWhereCommandsStart)
     const Case cases[] = {{0, 1}, {4, 1}, {0x0C, 1}, {0x2C, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.offset);
-        QByteArray file = vgm(song, c.offset, char(0x62));
+        QByteArray file = vgmFile(song, c.offset, char(0x62));
         // A key-on of a silent voice inside the header, found only if the header were read as commands.
         file[0x38] = char(0x52);
         file[0x39] = char(0x28);
@@ -162,11 +190,11 @@ TEST(VGMPatchReader, TheDataOffsetDecidesWhereCommandsStart)
         EXPECT_EQ(VGMPatchReader::readOPNData(file).size(), c.rows);
     }
     // Offset 0 reads from 0x40, not from 0x34 + 0 (the offset field itself, which would read as commands).
-    QByteArray zero = vgm(song, 0);
+    QByteArray zero = vgmFile(song, 0);
     ASSERT_EQ(zero.mid(0x40, 3), song.left(3));
     // Commands past the end of the file: nothing.
     for (quint32 offset : {0x7FFFFFF0u, 0xFFFFFFFFu}) {
-        QByteArray beyond = vgm(song);
+        QByteArray beyond = vgmFile(song);
         for (int i = 0; i < 4; ++i)
             beyond[0x34 + i] = char(offset >> (8 * i));
         EXPECT_TRUE(VGMPatchReader::readOPNData(beyond).isEmpty()) << offset;
@@ -178,7 +206,7 @@ TEST(VGMPatchReader, ValuesAreCutToTheirRegisterWidths)
     QByteArray commands;
     for (int reg = 0x30; reg < 0xB8; ++reg)
         commands += opn(0, reg, 0xFF);
-    const auto found = VGMPatchReader::readOPNData(vgm(commands + keyOn(0)));
+    const auto found = VGMPatchReader::readOPNData(vgmFile(commands + keyOn(0)));
     ASSERT_EQ(found.size(), 1);
     const FMChannelSettings& patch = found[0].patch;
     EXPECT_EQ(patch.algorithm().algorithm(), 7);
@@ -202,7 +230,7 @@ TEST(VGMPatchReader, OtherChipsCommandsAndDataBlocksAreSteppedOver)
         + QByteArray("\x61\x52\x28", 3) + QByteArray("\xE0\x52\x28\xF0\x00", 5)
         + QByteArray("\x67\x66\x00\x03\x00\x00\x00\x52\x28\xF0", 10);
     const QByteArray commands = instrument(0, brass()) + other + keyOn(1);
-    const auto found = VGMPatchReader::readOPNData(vgm(commands));
+    const auto found = VGMPatchReader::readOPNData(vgmFile(commands));
     ASSERT_EQ(found.size(), 1) << "only the real key-on of voice 1";
     const QByteArray silent(256, 0);
     EXPECT_EQ(found[0].patch, VGMPatchReader::opnPatch(reinterpret_cast<const quint8*>(silent.constData()), 1));
@@ -210,8 +238,8 @@ TEST(VGMPatchReader, OtherChipsCommandsAndDataBlocksAreSteppedOver)
 
 TEST(VGMPatchReader, EveryTruncationOfTheFixturesIsReadWithoutHarm)
 {
-    const QByteArray opnFile = vgm(instrument(0, brass()) + block(0, 3) + keyOn(0) + QByteArray("\x67\x66\x00\xFF\xFF\xFF\x7F", 7));
-    const QByteArray oplFile = vgm(userTone(kTone) + oplKeyOn(0, 3) + opl(0x7F, 0xFF) + oplKeyOn(1, 5));
+    const QByteArray opnFile = vgmFile(instrument(0, brass()) + block(0, 3) + keyOn(0) + QByteArray("\x67\x66\x00\xFF\xFF\xFF\x7F", 7));
+    const QByteArray oplFile = vgmFile(userTone(kTone) + oplKeyOn(0, 3) + opl(0x7F, 0xFF) + oplKeyOn(1, 5));
     ASSERT_LT(opnFile.size(), 1024);
     ASSERT_LT(oplFile.size(), 1024);
     for (int length = 0; length <= opnFile.size(); ++length)
@@ -231,14 +259,14 @@ TEST(VGMPatchReader, FilesThatAreNotRegularOrMissingGiveNothing)
     const QString path = dir.filePath("song.vgm");
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(vgm(instrument(2, brass()) + keyOn(2)));
+    file.write(vgmFile(instrument(2, brass()) + keyOn(2)));
     file.close();
     EXPECT_EQ(VGMPatchReader::readOPN(path).size(), 1);
 }
 
 TEST(VGMPatchReader, TheUserToneIsBuiltFromItsEightRegisters)
 {
-    const auto found = VGMPatchReader::readOPLData(vgm(userTone(kTone) + oplKeyOn(2, 4)));
+    const auto found = VGMPatchReader::readOPLData(vgmFile(userTone(kTone) + oplKeyOn(2, 4)));
     ASSERT_EQ(found.size(), 1);
     const OPLSettings& tone = found[0].patch;
     const OPLOperatorSettings& modulator = tone.operators()[0];
@@ -281,7 +309,7 @@ TEST(VGMPatchReader, OnlyUserToneKeyOnsCountAndEqualTonesShareARow)
     changed[7] ^= 0x01;
     const QByteArray commands = userTone(kTone) + oplKeyOn(0, 4) + oplKeyOn(1, 2) + oplKeyOn(3, 4)
         + oplKeyOn(4, 6, 1) + oplKeyOn(5, 7, 15) + opl(0x26, 0x0E) + userTone(changed) + oplKeyOn(2, 1);
-    const auto found = VGMPatchReader::readOPLData(vgm(commands));
+    const auto found = VGMPatchReader::readOPLData(vgmFile(commands));
     ASSERT_EQ(found.size(), 2);
     EXPECT_EQ(found[0].octaves, (QList<int>{2, 4})) << "built-in instruments and key-offs add nothing";
     EXPECT_EQ(found[1].octaves, (QList<int>{1}));
@@ -295,7 +323,161 @@ TEST(VGMPatchReader, RegistersAboveTheChipsSixtyFourAreIgnored)
     for (int reg = 0x40; reg <= 0xFF; ++reg)
         commands += opl(reg, 0xFF);
     commands += oplKeyOn(0, 3);
-    const auto found = VGMPatchReader::readOPLData(vgm(commands));
+    const auto found = VGMPatchReader::readOPLData(vgmFile(commands));
     ASSERT_EQ(found.size(), 1);
-    EXPECT_EQ(found[0].patch, VGMPatchReader::readOPLData(vgm(userTone(kTone) + oplKeyOn(0, 3)))[0].patch);
+    EXPECT_EQ(found[0].patch, VGMPatchReader::readOPLData(vgmFile(userTone(kTone) + oplKeyOn(0, 3)))[0].patch);
+}
+
+// The device's PCM commands, as each device profile compiles them, sit between the FM writes of this
+// program's files; a reader that steps over them by other lengths loses its place at the first PCM note.
+TEST(VGMPatchReader, FilesCompiledForEveryProfileGiveBackThePatchesPlayedAmongPCMNotes)
+{
+    QTemporaryDir dir;
+    // A sample whose bytes read as key-ons and register writes when taken for commands.
+    QByteArray sample;
+    for (int i = 0; i < 400; ++i)
+        sample += QByteArray("\x52\x28\xF2\x53\xB1\x3F\xF0\xD0\x97", 9);
+    // 0x2852 bytes: its length command reads as a key-on when the reader is one byte out of step.
+    const QString romPath = vgmtest::writeRom(dir.filePath("drums.rom"), {sample, sample.repeated(3).left(0x2852)});
+    FMChannelSettings other = brass();
+    other.algorithm().setAlgorithm(6);
+    other.operators()[3].envelopeSettings().setRr(2);
+    const OPLSettings firstTone = tone(3, 5);
+    const OPLSettings secondTone = tone(7, 1);
+
+    struct Case {
+        const char* name;
+        Vellophone_Studio::Profile profile;
+    };
+    const Case profiles[] = {
+        {"Lumen", Vellophone_Studio::VellophoneLumenPreset},
+        {"Lumen Direct", Vellophone_Studio::VellophoneLumenDirectPreset},
+        {"Apex", Vellophone_Studio::VellophoneApexPreset},
+        {"Apex Direct", Vellophone_Studio::VellophoneApexDirectPreset},
+        {"Genesis", Vellophone_Studio::GenesisPreset},
+        {"MSX2", Vellophone_Studio::MSX2Preset},
+    };
+    for (const Case& c : profiles) {
+        for (const bool opll : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.name << (opll ? ", YM2413" : ", YM2612"));
+            vgmtest::SongBuilder song;
+            const int drums = song.channel(Channel::PCM);
+            song.project.setPCMFile(romPath);
+            song.settings<PCMChannelSettings>(drums).setSample(38, 1);
+            // PCM notes on two voices, the FM notes starting while they sound and between them. A volume
+            // change on one PCM voice as a note starts on the other puts a shift right before a length.
+            const int toms = song.channel(Channel::PCM);
+            song.settings<PCMChannelSettings>(toms).setSample(36, 0);
+            song.note(0, toms, 0.0f, 36, 0.1f, 80);
+            auto* quieter = new PCMChannelSettings(song.settings<PCMChannelSettings>(toms));
+            quieter->setVolume(40);
+            song.track(0, toms)->settingsChanges().append(new Track::SettingsChange(0.03f, quieter));
+            song.note(0, drums, 0.03f, 38, 0.05f);
+            song.note(0, drums, 0.2f, 38, 0.1f, 60);
+            if (opll) {
+                const int lead = song.channel(Channel::MELODY);
+                song.settings<MelodyChannelSettings>(lead).setPatch(0);
+                song.project.userTone() = firstTone;
+                song.project.playlist().addUserToneChange(0.15f, secondTone);
+                song.note(0, lead, 0.05f, 60, 0.05f);
+                song.note(0, lead, 0.25f, 48, 0.05f);
+            } else {
+                const int lead = song.channel(Channel::FM);
+                const int bass = song.channel(Channel::FM);
+                song.settings<FMChannelSettings>(lead) = brass();
+                song.settings<FMChannelSettings>(bass) = other;
+                song.note(0, lead, 0.05f, 60, 0.05f);
+                song.note(0, bass, 0.25f, 36, 0.05f);
+                song.note(0, lead, 0.3f, 72, 0.05f);
+            }
+            song.place(0, 0.0f);
+            VGMStream stream(c.profile);
+            const QByteArray file = stream.compile(song.project, true, nullptr, -1.0f, -1.0f, 0.0f, nullptr);
+            if (opll) {
+                const auto found = VGMPatchReader::readOPLData(file);
+                ASSERT_EQ(found.size(), 2);
+                EXPECT_EQ(found[0].patch, firstTone);
+                EXPECT_EQ(found[1].patch, secondTone);
+                EXPECT_NE(found[0].octaves, found[1].octaves);
+            } else {
+                const auto found = VGMPatchReader::readOPNData(file);
+                ASSERT_EQ(found.size(), 2);
+                EXPECT_EQ(found[0].patch, brass());
+                EXPECT_EQ(found[1].patch, other);
+                EXPECT_EQ(found[0].octaves.size(), 2) << "both notes of the lead";
+            }
+        }
+    }
+}
+
+TEST(VGMPatchReader, ACutInsideOrAfterAnyDeviceCommandKeepsWhatCameBefore)
+{
+    // Voice 0 keyed, the device's commands (the DAC run's levels read as a key-on of voice 2 if taken for
+    // commands), then voice 1 keyed.
+    const QByteArray first = instrument(0, brass()) + keyOn(0);
+    const QByteArray deviceCommands[] = {
+        QByteArray("\xD1\x34\x12", 3),         QByteArray("\xE1\x78\x56\x34\x12", 5),
+        QByteArray("\xE1\xFF\xFF\xFF\xFF", 5), QByteArray("\xF1\x02", 2),
+        QByteArray("\x96\xE8\x03\x00\x00", 5), QByteArray("\x97\xFE\x03\x00\x00\x00\x52\x28\xF2", 9),
+        QByteArray("\x97\xFE\x00\x00\x00\x00", 6),
+    };
+    const QByteArray second = block(1, 5) + keyOn(1);
+    for (const QByteArray& command : deviceCommands) {
+        SCOPED_TRACE(command.toHex(' ').toStdString());
+        const QByteArray file = vgmFile(first + command + second);
+        const int firstEnd = 0x40 + int(first.size());
+        const int secondEnd = firstEnd + int(command.size() + second.size());
+        for (int length = firstEnd - 1; length <= file.size(); ++length) {
+            const auto found = VGMPatchReader::readOPNData(file.left(length));
+            const int rows = length < firstEnd ? 0 : length < secondEnd ? 1 : 2;
+            ASSERT_EQ(found.size(), rows) << "cut at " << length;
+            if (rows == 2) {
+                EXPECT_EQ(found[1].octaves, (QList<int>{5}));
+            }
+        }
+    }
+    // A DAC run that claims more levels than the file holds ends the reading.
+    const QByteArray endless = vgmFile(first + QByteArray("\x97\xFE\xFF\xFF\xFF\xFF\x52\x28\xF2", 9) + second);
+    EXPECT_EQ(VGMPatchReader::readOPNData(endless).size(), 1);
+}
+
+TEST(VGMPatchReader, FilesThatClockAChipOfTheSharedCommandsReadThemTheStandardWay)
+{
+    // Voice 1 sits at block 1, voice 2 at block 2. Read the device's way, each sequence keys voice 1, then
+    // voice 2; read the standard way, the first command swallows the key-on of voice 1.
+    const QByteArray blocks = block(1, 1) + block(2, 2);
+    const QByteArray tail = QByteArray("\x52\x28\xF1\x00\x00\x00\x00\x52\x28\xF2", 10);
+    const QByteArray lengthCommand = QByteArray("\xD0\x00\x00", 3) + tail;
+    const QByteArray shiftCommand = QByteArray("\xF0\x00", 2) + tail;
+    const QList<int> device{1, 2};
+    const QList<int> standard{2};
+    struct Case {
+        const char* file;
+        QByteArray bytes;
+        QList<int> octaves;
+    };
+    QByteArray olderVersion = vgm151(blocks + lengthCommand, 0x60);
+    olderVersion[0x08] = char(0x50);
+    // The OPL4's clock field falls on the first command when the commands start at 0x60.
+    QByteArray shortHeader = vgmFile(blocks + lengthCommand, 0x60 - 0x34);
+    shortHeader[0x08] = char(0x51);
+    shortHeader[0x09] = char(0x01);
+    const Case cases[] = {
+        {"no such chip, length", vgm151(blocks + lengthCommand, 0), device},
+        {"no such chip, shift", vgm151(blocks + shiftCommand, 0), device},
+        {"40-byte header", vgmFile(blocks + lengthCommand), device},
+        {"OPL4, length", vgm151(blocks + lengthCommand, 0x60), standard},
+        {"OPL4, shift", vgm151(blocks + shiftCommand, 0x60), standard},
+        {"OPX", vgm151(blocks + lengthCommand, 0x64), standard},
+        {"SCC", vgm151(blocks + lengthCommand, 0x9C), standard},
+        {"ES5506", vgm151(blocks + lengthCommand, 0xD0), standard},
+        {"clock field past the header", shortHeader, device},
+        {"clock field unknown to version 1.50", olderVersion, device},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const auto found = VGMPatchReader::readOPNData(c.bytes);
+        ASSERT_EQ(found.size(), 1) << "voices 1 and 2 hold the same silent patch";
+        EXPECT_EQ(found[0].octaves, c.octaves);
+    }
 }

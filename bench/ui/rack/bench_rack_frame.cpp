@@ -1,6 +1,7 @@
 // What the channel rack costs while a song plays: the 33 ms frame (every row's lamps, step lights and
-// mini-roll cursor, and the step cursor, painting included) and the full refresh after an edit (every row
-// redrawn from the model). 16 channels, half of them in the piano roll, 1,000 notes a track.
+// mini-roll cursor, and the step cursor, painting included), the full refresh after an edit (every row
+// redrawn from the model) and the refresh after an instrument settings edit (one per step of a dial in an
+// instrument editor). 16 channels, half of them in the piano roll, 1,000 notes a track.
 #include "device/Application.h"
 #include "device/PumpedAudioBackend.h"
 #include "midi/FakeMIDIBackend.h"
@@ -27,6 +28,7 @@ constexpr int kChannels = 16;
 constexpr int kNotesPerTrack = 1000;
 constexpr int kFrames = 600;
 constexpr int kFullRefreshes = 100;
+constexpr int kSettingsRefreshes = 300;
 constexpr float kBeatsPerFrame = 0.066f;
 
 void fillProject(Project& project)
@@ -65,6 +67,7 @@ int main(int argc, char** argv)
     Application app(argc, argv);
     std::vector<double> frames;
     std::vector<double> refreshes;
+    std::vector<double> settingsRefreshes;
     {
         MainWindow window(nullptr, &app);
         app.setWindow(&window);
@@ -97,12 +100,20 @@ int main(int argc, char** argv)
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
             refreshes.push_back(double(timer.nsecsElapsed()) / 1e6);
         }
+        for (int i = 0; i < kSettingsRefreshes; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            window.channelSettingsUpdated();
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            settingsRefreshes.push_back(double(timer.nsecsElapsed()) / 1e6);
+        }
         app.setWindow(nullptr);
     }
     std::sort(frames.begin(), frames.end());
     std::printf("%d channels x %d notes, %d frames, %d full refreshes\n", kChannels, kNotesPerTrack, kFrames,
                 kFullRefreshes);
     std::printf("frame 99th percentile %.3f ms\n", frames[frames.size() * 99 / 100]);
+    std::printf("settings refresh: mean %.3f ms\n", mean(settingsRefreshes));
     std::printf("rack frame: mean %.3f ms; full refresh: mean %.3f ms\n", mean(frames), mean(refreshes));
     return 0;
 }

@@ -569,9 +569,10 @@ QString MainWindow::editorKind(const QWidget* editor) const
 
 void MainWindow::channelSettingsUpdated()
 {
-    // A whole settings value may bring another volume: the rack's dials follow.
+    // A whole settings value may bring another volume: the rack's dials follow. Only a dial that moves
+    // repaints; the rest of the rack shows nothing a settings edit changes.
     if (channelsSubWindow)
-        channelsWidget->update();
+        channelsWidget->refreshRows();
     closeStaleChannelEditors();
     for (const QList<MdiSubWindow*>& windows : std::as_const(channelSubWindows)) {
         for (MdiSubWindow* window : windows) {

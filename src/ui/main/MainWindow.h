@@ -341,7 +341,6 @@ private:
     QAction fm2SSGTemplateAction;
     QAction fm2RhythmTemplateAction;
     QAction fm2RhythmSSGTemplateAction;
-    QSize pianoRollRestoreSize;
     QTimer frameTimer;
     QTimer countoffTimer;
     // Seconds of the count-off still to show.

@@ -4,13 +4,53 @@
 
 #include "device/Application.h"
 #include "model/Pattern.h"
+#include "model/Track.h"
 #include "ui/main/MdiArea.h"
 #include "ui/main/MdiSubWindow.h"
 #ifdef VELLO_PIANO_ROLL_WINDOW
 #include "ui/pianoroll/PianoRollWidget.h"
 #endif
 
+#include <QUndoCommand>
+#include <QUndoStack>
+
 #include <algorithm>
+#include <memory>
+#include <utility>
+
+namespace {
+
+// A track's switch between the step sequencer and the piano roll: one undo step, so that the rack's
+// "Piano roll" entry taken by mistake is one Ctrl+Z away.
+class SwitchTrackEditorCommand : public QUndoCommand
+{
+public:
+    SwitchTrackEditorCommand(CommandHost* window, Track& track, bool pianoRoll)
+        : _window(window)
+        , _track(&track)
+        , _pianoRoll(pianoRoll)
+    {
+        setText(pianoRoll ? MainWindow::tr("use piano roll") : MainWindow::tr("use step sequencer"));
+    }
+    void redo() override { apply(_pianoRoll); }
+    void undo() override { apply(!_pianoRoll); }
+
+private:
+    void apply(bool pianoRoll)
+    {
+        if (pianoRoll)
+            _track->usePianoRoll();
+        else
+            _track->useStepSequencer();
+        _window->doUpdate();
+    }
+
+    CommandHost* _window;
+    Track* _track;
+    bool _pianoRoll;
+};
+
+} // namespace
 
 void MainWindow::pianoRollTriggered(int index, bool on)
 {
@@ -18,15 +58,11 @@ void MainWindow::pianoRollTriggered(int index, bool on)
     if (index < 0 || index >= song.channelCount())
         return;
     Pattern* front = song.getFrontPattern();
-    Track* track = front->getTrack(index);
-    // The switch has no command of its own, but the project is changed all the same.
-    if (track->doesUsePianoRoll() != on)
-        _app->undoStack()->resetClean();
-    if (on)
-        track->usePianoRoll();
-    else
-        track->useStepSequencer();
-    doUpdate();
+    const Track* current = std::as_const(*front).getTrack(index);
+    const bool usesPianoRoll = current && current->doesUsePianoRoll();
+    // Switching back a track that is not there changes nothing, and stores nothing.
+    if (usesPianoRoll != on)
+        _app->undoStack()->push(new SwitchTrackEditorCommand(this, *front->getTrack(index), on));
 #ifdef VELLO_PIANO_ROLL_WINDOW
     for (MdiSubWindow* subWindow : channelSubWindows.value(index)) {
         auto* roll = qobject_cast<PianoRollWidget*>(subWindow->widget());
@@ -53,14 +89,17 @@ void MainWindow::pianoRollTriggered(int index, bool on)
     subWindow->setAttribute(Qt::WA_DeleteOnClose);
     mdiArea->addSubWindow(subWindow, Qt::WindowFlags());
     addChannelWindow(index, subWindow);
-    connect(roll, &PianoRollWidget::sizeUpNeeded, this, [this, subWindow] {
+    // Each roll returns to the size it had itself: several may have their settings editor open at once.
+    // The size goes with the connections when the roll closes.
+    auto restoreSize = std::make_shared<QSize>();
+    connect(roll, &PianoRollWidget::sizeUpNeeded, this, [subWindow, restoreSize] {
         const QSize current = subWindow->size();
-        pianoRollRestoreSize = current;
+        *restoreSize = current;
         subWindow->resize(current.expandedTo(subWindow->minimumSizeHint()));
     });
-    connect(roll, &PianoRollWidget::sizeDownNeeded, this, [this, subWindow] {
-        if (pianoRollRestoreSize.isValid())
-            subWindow->resize(pianoRollRestoreSize);
+    connect(roll, &PianoRollWidget::sizeDownNeeded, this, [subWindow, restoreSize] {
+        if (restoreSize->isValid())
+            subWindow->resize(*restoreSize);
     });
     subWindow->show();
     mdiArea->setActiveSubWindow(subWindow);

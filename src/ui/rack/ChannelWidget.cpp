@@ -102,8 +102,6 @@ ChannelWidget::ChannelWidget(QWidget* parent, Application* application, int inde
     connect(ui->rectLed, &RectLED::doubleClicked, this, &ChannelWidget::rectLedDoubleClicked);
     connect(ui->stepKeys, &StepKeysWidget::clicked, this, &ChannelWidget::pianoKeyClicked);
     connect(ui->stepVelocities, &StepVelocitiesWidget::clicked, this, &ChannelWidget::velocityClicked);
-
-    pianoRollAction->setChecked(usesPianoRoll());
 }
 
 void ChannelWidget::buildMenu()
@@ -211,9 +209,13 @@ void ChannelWidget::refresh()
         const QSignalBlocker blocker(ui->volumeDial);
         ui->volumeDial->setValue(channel.settings()->volume());
     }
-    const int page = usesPianoRoll() ? 1 : 0;
+    const bool pianoRoll = usesPianoRoll();
+    const int page = pianoRoll ? 1 : 0;
     if (ui->trackStackedWidget->currentIndex() != page)
         ui->trackStackedWidget->setCurrentIndex(page);
+    // The entry toggles from its checked state: it must be the track's, whatever changed the track (an
+    // undo, a drop, another window), or it would ask for the state the track already has.
+    pianoRollAction->setChecked(pianoRoll);
     // A colour a style sheet gave keeps its text colour until the type changes.
     const QString background = backgroundStyle(typeColor());
     if (!ui->pushButton->styleSheet().startsWith(background))

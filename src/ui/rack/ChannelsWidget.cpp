@@ -149,6 +149,12 @@ void ChannelsWidget::update()
     QWidget::update();
 }
 
+void ChannelsWidget::refreshRows()
+{
+    for (ChannelWidget* row : std::as_const(channelWidgets))
+        row->refresh();
+}
+
 void ChannelsWidget::select(int index)
 {
     if (index < 0 || index >= channelWidgets.size())
@@ -308,8 +314,9 @@ void ChannelsWidget::velocityClicked(int step, int velocity)
     const int channel = activeChannel();
     if (!activeRow || channel < 0)
         return;
-    Track* track = application->project().getFrontPattern()->getTrack(channel);
-    Track::Item* item = Rack::itemStartingAt(*track, step);
+    // Bars are shown only over notes: a channel without a track has nothing to edit.
+    const Track* track = Rack::frontTrack(application->project(), channel);
+    Track::Item* item = track ? Rack::itemStartingAt(*track, step) : nullptr;
     if (!item)
         return;
     Note note = item->note();

@@ -29,6 +29,9 @@ public:
     void update(int index);
     // Every row re-reads the model, then the rack repaints.
     void update();
+    // Every row re-reads the model; only what shows another value repaints (a settings edit changes at most
+    // one channel's dial, and comes once per step of a dial in an instrument editor).
+    void refreshRows();
     void select(int index);
     int selected() const;
     // The channel index of the active row; −1 when no row is active. Always a channel of the project.

@@ -44,8 +44,8 @@ QPair<int, int> PRDisplayWidget::range() const
 {
     if (!application)
         return {0, 0};
-    const Track* track = application->project().getFrontPattern()->getTrack(_index);
-    if (track->items().isEmpty())
+    const Track* track = Rack::frontTrack(application->project(), _index);
+    if (!track || track->items().isEmpty())
         return {0, 0};
     int lowest = track->items().first()->note().key();
     int highest = lowest;
@@ -68,12 +68,13 @@ void PRDisplayWidget::paintFull(QPaintEvent* event)
     painter.drawRect(QRect(0, 0, w, h).adjusted(0, 0, -1, -1));
     if (!application)
         return;
-    Project& project = application->project();
-    // Stores an empty track for a channel that has none, as range() does.
-    const Track* track = project.getFrontPattern()->getTrack(_index);
+    const Project& project = application->project();
+    // Read only: a channel without a track in the front pattern has nothing to draw, and a paint must not
+    // store one.
+    const Track* track = Rack::frontTrack(project, _index);
     const int barLength = project.getPatternBarLength(project.frontPattern());
     // A pattern without notes has no length to scale by.
-    if (barLength <= 0 || w <= 0)
+    if (!track || barLength <= 0 || w <= 0)
         return;
     painter.setPen(QPen(_itemColor, 1));
     const int band = static_cast<int>(h * kKeyBand);

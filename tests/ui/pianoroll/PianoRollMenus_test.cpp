@@ -404,6 +404,44 @@ TEST_F(PianoRollMenusTest, TheSettingsEditorGrowsASmallWindowAndDoneShrinksItBac
     EXPECT_EQ(track(roll).settingsChanges().size(), 1);
 }
 
+TEST_F(PianoRollMenusTest, TwoRollsWithTheirSettingsEditorsOpenEachShrinkBackToTheirOwnSize)
+{
+    shownWindow();
+    project().getChannel(2).setType(Channel::NOISE);
+    struct Roll {
+        int channel;
+        QSize small;
+        PianoRollWidget* roll = nullptr;
+        QMdiSubWindow* subWindow = nullptr;
+    };
+    Roll rolls[] = {{3, QSize(260, 200)}, {2, QSize(300, 230)}};
+    for (Roll& r : rolls) {
+        r.roll = openRoll(r.channel);
+        ASSERT_NE(r.roll, nullptr);
+        r.subWindow = window().area()->activeSubWindow();
+        track(r.roll).addSettingsChange(0.5f, project().getChannel(r.channel).settings()->copy());
+        window().doUpdate();
+        r.subWindow->resize(r.small);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(r.subWindow->size(), r.small);
+    }
+    // Both editors open, one after the other: both windows grow.
+    for (Roll& r : rolls) {
+        GanttHeaderWidget* ruler = r.roll->ganttWidget()->headerWidget();
+        QTest::mouseClick(ruler, Qt::LeftButton, Qt::ShiftModifier, QPoint(4 * 16 / 2 + 2, ruler->height() - 10));
+        ASSERT_NE(r.roll->openSettingsChange(), nullptr);
+        EXPECT_NE(r.subWindow->size(), r.small);
+    }
+    // Done on the first opened, then the other: each returns to its own size.
+    for (Roll& r : rolls) {
+        SCOPED_TRACE(r.channel);
+        QTest::mouseClick(r.roll->settingsChangeWidget()->footer()->findChild<QPushButton*>("doneButton"),
+                          Qt::LeftButton);
+        EXPECT_EQ(r.roll->openSettingsChange(), nullptr);
+        EXPECT_EQ(r.subWindow->size(), r.small);
+    }
+}
+
 TEST_F(PianoRollMenusTest, TheCursorFollowsThePatternOnlyWhereTheSongPlaysIt)
 {
     PianoRollWidget* roll = openRoll();

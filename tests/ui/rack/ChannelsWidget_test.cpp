@@ -2,6 +2,7 @@
 // it, a Shift+click on a lamp is a solo, step strips become note commands, and dropped files new channels.
 #include "support/RackTest.h"
 
+#include "commands/ChannelSettingsCommands.h"
 #include "model/ChannelSettings.h"
 #include "model/Pattern.h"
 #include "model/Project.h"
@@ -11,6 +12,7 @@
 #include "ui_ChannelWidget.h"
 #include "ui_ChannelsWidget.h"
 
+#include <QDial>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -21,6 +23,22 @@ int chromaticY(int key)
 {
     return StepKeysWidget::kKeyboardHeight - StepKeysWidget::kInitialScroll - key * 7 - 3;
 }
+
+// Counts the paint events that reach the widgets it watches.
+class PaintCounter : public QObject
+{
+public:
+    void watch(QWidget* widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 } // namespace
 
@@ -299,4 +317,38 @@ TEST_F(ChannelsWidgetTest, TheFrameMovesEveryRowAndTheCursor)
     EXPECT_EQ(rack().stepCursor()->cursorX(), -1);
     rack().doUpdate(9.0f, false);
     EXPECT_EQ(rack().stepCursor()->cursorX(), 4 * 22 + 1);
+}
+
+TEST_F(ChannelsWidgetTest, ASettingsEditRedrawsOnlyTheRowWhoseDialMoves)
+{
+    openRack(3);
+    project().getChannel(1).setType(Channel::NOISE);
+    window().doUpdate();
+    // The other rows' controls; the play frame repaints only the lamps and the steps, never these.
+    PaintCounter others;
+    for (int index : {0, 2}) {
+        others.watch(row(index).form()->pushButton);
+        others.watch(row(index).form()->volumeDial);
+    }
+    PaintCounter moved;
+    moved.watch(row(1).form()->volumeDial);
+    // What the refresh above still has to lay out and paint goes first (it takes more than one pass).
+    for (int pass = 0; pass < 5; ++pass)
+        QCoreApplication::processEvents();
+    others.paints = 0;
+    moved.paints = 0;
+
+    auto& settings = static_cast<NoiseChannelSettings&>(*project().getChannel(1).settings());
+    NoiseChannelSettings quieter = settings;
+    quieter.setVolume(40);
+    undoStack().push(new EditNoiseChannelSettingsCommand(&window(), settings, quieter));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(row(1).form()->volumeDial->value(), 40);
+    EXPECT_GT(moved.paints, 0);
+    undoStack().undo();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(row(1).form()->volumeDial->value(), 100);
+    EXPECT_EQ(others.paints, 0);
+    // Neither step reached the dial's own command.
+    EXPECT_EQ(undoStack().count(), 1);
 }

@@ -194,12 +194,6 @@ TEST_F(StepWidgetsTest, TheMiniRollScalesNotesToItsSize)
     openRack(1);
     PRDisplayWidget display(nullptr, app.get(), 0);
     display.resize(192, 40);
-    // Empty: no notes and no length; nothing but the frame, and the paint stored an empty track.
-    EXPECT_FALSE(project().getFrontPattern()->hasTrack(0) && !track(0).items().isEmpty());
-    display.grab();
-    EXPECT_TRUE(project().getFrontPattern()->hasTrack(0));
-    EXPECT_EQ(display.range(), qMakePair(0, 0));
-
     track(0).addItem(0, Note(60, 2, 100));
     track(0).addItem(2, Note(72, 2, 100));
     display.doUpdate(0, true);
@@ -222,6 +216,26 @@ TEST_F(StepWidgetsTest, TheMiniRollScalesNotesToItsSize)
     // Not playing: no cursor.
     display.doUpdate(1, false);
     EXPECT_EQ(display.cursorX(), -1);
+}
+
+TEST_F(StepWidgetsTest, PaintingAMiniRollLeavesTheProjectAsItWas)
+{
+    openRack(2);
+    // Another channel's notes give the pattern a length, so the paint goes as far as the notes.
+    track(1).addItem(0, Note(60, 4, 100));
+    const QMap<int, Track*> before = project().getFrontPattern()->tracks();
+    // A channel without a track in the front pattern, and an index past the last channel (a row the rack
+    // is about to drop).
+    for (int channel : {0, 5}) {
+        SCOPED_TRACE(channel);
+        PRDisplayWidget display(nullptr, app.get(), channel);
+        display.resize(192, 40);
+        const QImage image = display.grab().toImage();
+        EXPECT_EQ(display.range(), qMakePair(0, 0));
+        EXPECT_EQ(image.pixelColor(96, 20), display.backgroundColor());
+        EXPECT_EQ(project().getFrontPattern()->tracks(), before);
+    }
+    EXPECT_EQ(undoStack().count(), 0);
 }
 
 TEST_F(StepWidgetsTest, AMiniRollPressOpensThePianoRollThroughTheRack)
