@@ -3,7 +3,6 @@
 #include "model/PCMChannelSettings.h"
 #include "model/ROM.h"
 #include "model/Timing.h"
-#include "vgm/PCMEncoder.h"
 #include "vgm/VGMFile.h"
 
 #include <algorithm>
@@ -62,86 +61,116 @@ QByteArray PCMMix::mix(const QByteArray& file, const ROM& samples, int tempo, co
 void PCMMix::mixInto(QByteArray& mix, const QByteArray& file, const ROM& samples, int tempo,
                      const QList<StreamItem*>& items, float origin)
 {
-
-    struct Voice {
-        bool active;
-        qint64 position; // next byte in the file
-        uint32_t left;   // bytes of the sample still to play
-        int shift;
-    };
-    std::array<Voice, PCMEncoder::kVoices> voices{}; // mixed in ascending channel order
-    const char* bytes = file.constData();
-    const qint64 fileSize = file.size();
-    int64_t previous = 0;
-    uint32_t pos = 0;
-    uint32_t end = 0;
-    bool playing = false;
-
-    auto mixBytes = [&](uint32_t count) {
+    Reader reader(file, samples, tempo, items, origin);
+    // A run at a time, so the buffer grows by exactly what is mixed.
+    while (const uint32_t run = reader.nextRun()) {
         const qsizetype first = mix.size();
-        mix.resize(first + qsizetype(count));
-        char* out = mix.data() + first;
-        // In blocks small enough to stay in cache: voice by voice (integer sums do not depend on the order),
-        // then clamped.
-        constexpr uint32_t kBlock = 4096;
-        int sums[kBlock];
-        for (uint32_t done = 0; done < count; done += kBlock) {
-            const uint32_t block = std::min(kBlock, count - done);
-            std::fill(sums, sums + block, 0);
-            for (Voice& voice : voices) {
-                if (!voice.active)
-                    continue;
-                // A sample that runs past the end of the file ends there.
-                const qint64 available = std::max<qint64>(0, fileSize - voice.position);
-                const uint32_t n = uint32_t(std::min<qint64>({qint64(block), qint64(voice.left), available}));
-                const quint8* from = reinterpret_cast<const quint8*>(bytes) + voice.position;
-                const int shift = voice.shift;
-                for (uint32_t i = 0; i < n; ++i)
-                    sums[i] += (int(from[i]) - 128) >> shift;
-                voice.position += n;
-                voice.left -= n;
-                if (voice.left == 0 || n < block)
-                    voice.active = false;
-            }
-            toUnsignedBytes(sums, block, out + done);
-        }
-    };
+        mix.resize(first + qsizetype(run));
+        reader.read(mix.data() + first, qsizetype(run));
+    }
+}
 
-    for (const StreamItem* item : items) {
-        const int64_t at = std::max(previous, Timing::beatsToSamples64(item->time() - origin, tempo));
-        const int64_t gap = at - previous;
-        previous = at;
-        if (gap > 0 && playing) {
-            const uint32_t count = uint32_t(std::min<int64_t>(gap, end - pos));
-            mixBytes(count);
-            pos += count;
-            if (pos == end)
-                playing = false;
+PCMMix::Reader::Reader(const QByteArray& file, const ROM& rom, int tempo, const QList<StreamItem*>& items,
+                       float origin)
+    : m_file(file)
+    , m_rom(rom)
+    , m_tempo(tempo)
+    , m_items(items)
+    , m_origin(origin)
+{
+}
+
+uint32_t PCMMix::Reader::nextRun()
+{
+    while (m_runLeft == 0) {
+        // The notes of the item whose gap was just mixed start only now.
+        if (m_pending) {
+            start(m_pending);
+            m_pending = nullptr;
         }
-        const auto* note = itemAs<StreamNoteItem>(item);
-        // A note that got no voice is not heard, here as in the encoder.
-        if (!note || note->type() != Channel::PCM || note->channel() < 0)
-            continue;
-        if (note->channel() >= PCMEncoder::kVoices)
-            continue;
-        if (!note->on()) {
-            voices[note->channel()].active = false;
-            continue;
+        if (m_next >= m_items.size())
+            return 0;
+        const StreamItem* item = m_items[m_next++];
+        const int64_t at = std::max(m_previous, Timing::beatsToSamples64(item->time() - m_origin, m_tempo));
+        const int64_t gap = at - m_previous;
+        m_previous = at;
+        if (gap > 0 && m_playing)
+            m_runLeft = uint32_t(std::min<int64_t>(gap, m_end - m_pos));
+        m_pending = item;
+    }
+    return m_runLeft;
+}
+
+qsizetype PCMMix::Reader::read(char* out, qsizetype count)
+{
+    qsizetype done = 0;
+    while (done < count && nextRun() > 0) {
+        const uint32_t step = uint32_t(std::min<qsizetype>(count - done, qsizetype(m_runLeft)));
+        mixBytes(out + done, step);
+        done += step;
+        m_runLeft -= step;
+        m_pos += step;
+        if (m_pos == m_end)
+            m_playing = false;
+    }
+    return done;
+}
+
+void PCMMix::Reader::mixBytes(char* out, uint32_t count)
+{
+    const char* bytes = m_file.constData();
+    const qint64 fileSize = m_file.size();
+    // In blocks small enough to stay in cache: voice by voice (integer sums do not depend on the order),
+    // then clamped. A voice ends inside a block only where its sample does, so the blocks may fall anywhere.
+    constexpr uint32_t kBlock = 4096;
+    int sums[kBlock];
+    for (uint32_t done = 0; done < count; done += kBlock) {
+        const uint32_t block = std::min(kBlock, count - done);
+        std::fill(sums, sums + block, 0);
+        for (Voice& voice : m_voices) {
+            if (!voice.active)
+                continue;
+            // A sample that runs past the end of the file ends there.
+            const qint64 available = std::max<qint64>(0, fileSize - voice.position);
+            const uint32_t n = uint32_t(std::min<qint64>({qint64(block), qint64(voice.left), available}));
+            const quint8* from = reinterpret_cast<const quint8*>(bytes) + voice.position;
+            const int shift = voice.shift;
+            for (uint32_t i = 0; i < n; ++i)
+                sums[i] += (int(from[i]) - 128) >> shift;
+            voice.position += n;
+            voice.left -= n;
+            if (voice.left == 0 || n < block)
+                voice.active = false;
         }
-        uint32_t offset = 0;
-        uint16_t size = 0;
-        const auto* pcm = dynamic_cast<const PCMChannelSettings*>(note->channelSettings());
-        if (!sample(samples, pcm, note->note().key(), offset, size))
-            continue;
-        const int volume = pcm ? pcm->volume() : 100;
-        const int level = int(float(note->note().velocity()) * float(volume) / 100.0f);
-        const int shift = std::clamp(int(float(100 - level) * 4.0f / 100.0f), 0, 4);
-        voices[note->channel()] = Voice{size > 0, qint64(offset), size, shift};
-        const int64_t lasts = Timing::beatsToSamples64(note->note().duration(), tempo);
-        const uint32_t length = uint32_t(std::clamp<int64_t>(lasts, 0, size));
-        if (end < pos + length) {
-            end = pos + length;
-            playing = true;
-        }
+        toUnsignedBytes(sums, block, out + done);
+    }
+}
+
+void PCMMix::Reader::start(const StreamItem* item)
+{
+    const auto* note = itemAs<StreamNoteItem>(item);
+    // A note that got no voice is not heard, here as in the encoder.
+    if (!note || note->type() != Channel::PCM || note->channel() < 0)
+        return;
+    if (note->channel() >= PCMEncoder::kVoices)
+        return;
+    if (!note->on()) {
+        m_voices[note->channel()].active = false;
+        return;
+    }
+    uint32_t offset = 0;
+    uint16_t size = 0;
+    const auto* pcm = dynamic_cast<const PCMChannelSettings*>(note->channelSettings());
+    if (!sample(m_rom, pcm, note->note().key(), offset, size))
+        return;
+    const int volume = pcm ? pcm->volume() : 100;
+    const int level = int(float(note->note().velocity()) * float(volume) / 100.0f);
+    const int shift = std::clamp(int(float(100 - level) * 4.0f / 100.0f), 0, 4);
+    m_voices[note->channel()] = Voice{size > 0, qint64(offset), size, shift};
+    const int64_t lasts = Timing::beatsToSamples64(note->note().duration(), m_tempo);
+    const uint32_t length = uint32_t(std::clamp<int64_t>(lasts, 0, size));
+    if (m_end < m_pos + length) {
+        m_end = m_pos + length;
+        m_playing = true;
     }
 }

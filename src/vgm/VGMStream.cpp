@@ -48,6 +48,7 @@ void VGMStream::reset()
     m_voices.reset();
     m_ay8910.reset();
     m_ym2413.reset();
+    m_pcmSource.reset();
     m_romFile.reset();
 }
 
@@ -315,9 +316,37 @@ void VGMStream::compactPcm() const
 
 uint8_t VGMStream::nextPcmByte()
 {
-    if (m_pcmConsumed >= m_pcmData.size())
+    if (m_pcmConsumed >= m_pcmData.size() && !refillPcm())
         return PCMEncoder::kSilence;
     return uint8_t(m_pcmData.at(m_pcmConsumed++));
+}
+
+bool VGMStream::refillPcm()
+{
+    if (!m_pcmSource)
+        return false;
+    // The played window is dropped whole: pcmData then holds only the next one.
+    constexpr qsizetype kWindow = 64 * 1024;
+    m_pcmData.resize(kWindow);
+    m_pcmData.resize(m_pcmSource->read(m_pcmData.data(), kWindow));
+    m_pcmConsumed = 0;
+    if (m_pcmData.isEmpty())
+        m_pcmSource.reset();
+    return !m_pcmData.isEmpty();
+}
+
+void VGMStream::endPcmSource()
+{
+    if (!m_pcmSource)
+        return;
+    // What the waits did not play stays in pcmData, as it does when the whole mix is made first.
+    compactPcm();
+    while (const uint32_t run = m_pcmSource->nextRun()) {
+        const qsizetype first = m_pcmData.size();
+        m_pcmData.resize(first + qsizetype(run));
+        m_pcmSource->read(m_pcmData.data() + first, qsizetype(run));
+    }
+    m_pcmSource.reset();
 }
 
 void VGMStream::writeInlineSample(QByteArray& out)

@@ -5,6 +5,7 @@
 #include "vgm/AY8910Encoder.h"
 #include "vgm/ItemArena.h"
 #include "vgm/LargeMemory.h"
+#include "vgm/PCMMix.h"
 #include "vgm/StreamItem.h"
 #include "vgm/VoicePools.h"
 #include "vgm/YM2413Encoder.h"
@@ -260,6 +261,9 @@ private:
                          int* loopOffsetOut, int* currentOffsetOut);
     // The project's PCM is mixed into the file's data block, not into pcmData.
     bool mixesIntoFile(const Project& project) const;
+    // What the waits and the data block play: the ROM file for the Random strategy, else the mix of the
+    // sorted items, read as the waits take it unless it goes into the file.
+    void loadPcm(const Project& project, const QList<StreamItem*>& items, bool mixInFile, float origin);
 
     Vellophone_Studio::Profile m_profile;
     vgm::VoicePools m_voices;
@@ -269,12 +273,19 @@ private:
 
     // Drops the bytes the waits have played from the front of pcmData.
     void compactPcm() const;
-    // The next byte the waits play, or silence past the end of pcmData.
+    // The next byte the waits play, or silence past the end of pcmData (and of the mix being read).
     uint8_t nextPcmByte();
+    // The next window of the mix being read into pcmData; false at its end.
+    bool refillPcm();
+    // Reads what is left of the mix into pcmData and lets go of it (before the items it reads go).
+    void endPcmSource();
 
     // Played bytes are counted, not removed one wait at a time: that would move the whole buffer per wait.
     mutable QByteArray m_pcmData;
     mutable int m_pcmConsumed = 0;
+    // The Inline strategy's mix, read a window at a time while a compile encodes its waits: the waits take
+    // it front to back once, so the whole of it is never held.
+    std::unique_ptr<PCMMix::Reader> m_pcmSource;
     // Samples of the waits before the loop mark, and of all waits, in the last timed encode.
     int64_t m_samplesBeforeLoop = 0;
     int64_t m_samplesWritten = 0;

@@ -701,12 +701,7 @@ QByteArray VGMStream::compile(Project& project, bool gd3, int* loopOffsetOut, fl
     m_pcmStatus.clear();
     const bool mixInFile = mixesIntoFile(project);
     if (project.hasPCM()) {
-        if (m_profile.pcmStrategy() == PCMStrategy::Random)
-            pcmData() = romFile(project).bytes;
-        else if (mixInFile)
-            pcmData().clear();
-        else
-            pcmData() = encodeStandardPCM(project, items, start, end);
+        loadPcm(project, items, mixInFile, range ? start : 0.0f);
         m_pcmStatus = romFile(project).status();
     }
 
@@ -715,6 +710,7 @@ QByteArray VGMStream::compile(Project& project, bool gd3, int* loopOffsetOut, fl
     // A looping song loops from its loop mark; a range from its first command.
     QByteArray file = writeFile(project, items, gd3, loopTime, songLoops || range, songLoops, currentOffset, range,
                                 mixInFile, loopOffsetOut, currentOffsetOut);
+    endPcmSource();
     for (StreamItem* item : std::as_const(items))
         item->~StreamItem();
     return file;
@@ -742,21 +738,28 @@ QByteArray VGMStream::compile(Project& project, const Pattern& pattern, bool gd3
     m_pcmStatus.clear();
     const bool mixInFile = mixesIntoFile(project);
     if (project.hasPCM()) {
-        if (m_profile.pcmStrategy() == PCMStrategy::Random)
-            pcmData() = romFile(project).bytes;
-        else if (mixInFile)
-            pcmData().clear();
-        else
-            pcmData() = encodeStandardPCM(project, items, start, end);
+        loadPcm(project, items, mixInFile, origin);
         m_pcmStatus = romFile(project).status();
     }
 
     // A pattern always loops, from its first command.
     QByteArray file = writeFile(project, items, gd3, origin, true, false, currentOffset, true, mixInFile,
                                 loopOffsetOut, currentOffsetOut);
+    endPcmSource();
     for (StreamItem* item : std::as_const(items))
         item->~StreamItem();
     return file;
+}
+
+void VGMStream::loadPcm(const Project& project, const QList<StreamItem*>& items, bool mixInFile, float origin)
+{
+    const ROM::File& file = romFile(project);
+    pcmData().clear();
+    m_pcmSource.reset();
+    if (m_profile.pcmStrategy() == PCMStrategy::Random)
+        pcmData() = file.bytes;
+    else if (!mixInFile)
+        m_pcmSource = std::make_unique<PCMMix::Reader>(file.bytes, file.rom, project.tempo(), items, origin);
 }
 
 bool VGMStream::mixesIntoFile(const Project& project) const
@@ -775,7 +778,8 @@ QByteArray VGMStream::writeFile(const Project& project, const QList<StreamItem*>
     const float origin = rangeMode ? loopTime : 0.0f;
     // Room for everything the file can take, reserved once: a few dozen bytes per item, and per PCM sample
     // at most the four bytes of an inline DAC write. What is not written is never touched.
-    const qsizetype pcmBytes = mixPcm ? PCMMix::bound(project.tempo(), items, origin) : m_pcmData.size();
+    const qsizetype pcmBytes
+        = mixPcm || m_pcmSource ? PCMMix::bound(project.tempo(), items, origin) : m_pcmData.size();
     const qsizetype capacity = VGMFile::kHeaderSize + 64 + tag.size() + 2 * pcmBytes + qsizetype(items.size()) * 96
         + (m_profile.pcmStrategy() == PCMStrategy::Inline && !m_profile.isVellophone() ? 4 : 1) * pcmBytes;
     QByteArray file;

@@ -1,7 +1,9 @@
 // PCM notes mixed into one 8-bit stream, and how each device profile carries it.
 #include "model/PCMChannelSettings.h"
 #include "model/Project.h"
+#include "model/ROM.h"
 #include "model/Timing.h"
+#include "vgm/PCMMix.h"
 #include "vgm/VGMStream.h"
 #include "vgm/support/RomFile.h"
 #include "vgm/support/SongBuilder.h"
@@ -45,7 +47,121 @@ QByteArray mix(const QList<QByteArray>& samples, const std::vector<PcmNote>& not
     return stream.encodeStandardPCM(project, items.list, -1.0f, -1.0f);
 }
 
+// The DAC levels of a Lumen Direct body in order, each with how many mix bytes it stands for: a run level
+// two, a single DAC write one. Only runs, DAC writes and waits are expected.
+struct DacLevels {
+    QByteArray levels;
+    std::vector<int> spans;
+    bool unexpected = false;
+};
+
+DacLevels dacLevels(const QByteArray& body)
+{
+    DacLevels out;
+    const auto at = [&](qsizetype i) { return quint8(body.at(i)); };
+    for (qsizetype p = 0; p < body.size();) {
+        const quint8 command = at(p);
+        if (command == 0x97 && p + 6 <= body.size()) {
+            const quint32 n = u32(body, int(p + 2));
+            out.levels += body.mid(p + 6, n);
+            out.spans.insert(out.spans.end(), n, 2);
+            p += 6 + n;
+        } else if (command == 0x52 && p + 3 <= body.size() && at(p + 1) == 0x2A) {
+            out.levels += body.at(p + 2);
+            out.spans.push_back(1);
+            p += 3;
+        } else if (command == 0x61) {
+            p += 3;
+        } else if (command == 0x62 || command == 0x63 || (command >= 0x70 && command <= 0x7F)) {
+            p += 1;
+        } else if (command == 0x66) {
+            break;
+        } else {
+            out.unexpected = true;
+            break;
+        }
+    }
+    return out;
+}
+
 } // namespace
+
+TEST(PcmMix, ReadInAnyPiecesItIsTheSameMix)
+{
+    // Three voices over samples of a few thousand bytes, notes cut short, a restart and a silent gap.
+    QTemporaryDir dir;
+    Project project;
+    project.setPCMFile(writeRom(dir.filePath("mix.rom"), {ramp(5000, 3), ramp(7001, 90), ramp(3333, 200)}));
+    PCMChannelSettings settings;
+    for (int i = 0; i < 3; ++i)
+        settings.setSample(36 + i, i);
+    Items items;
+    const PcmNote notes[] = {{0.0f, 0, 36, 0.5f, 100}, {0.1f, 1, 37, 0.3f, 60},  {0.12f, 2, 38, 1.0f, 30},
+                             {0.2f, 1, 36, 0.05f, 90}, {1.5f, 0, 37, 0.25f, 100}, {1.6f, 3, 38, 1.0f, 100}};
+    for (const PcmNote& n : notes) {
+        auto* on = items.note(n.time, Channel::PCM, n.channel, Note(n.key, n.duration, n.velocity), &settings);
+        items.off(on, n.time + n.duration);
+    }
+    items.add(new VGMStream::StreamEndItem(2.0f));
+    VGMStream::sortItems(items.list);
+    VGMStream stream(Vellophone_Studio::GenesisPreset);
+    const QByteArray whole = stream.encodeStandardPCM(project, items.list, -1.0f, -1.0f);
+    ASSERT_GT(whole.size(), 10000);
+
+    const ROM::File loaded = ROM::load(project.pcmFile());
+    const ROM& rom = loaded.rom;
+    const QByteArray& file = loaded.bytes;
+    for (const qsizetype piece : {qsizetype(1), qsizetype(7), qsizetype(4095), qsizetype(4097), qsizetype(65536)}) {
+        SCOPED_TRACE(piece);
+        PCMMix::Reader reader(file, rom, project.tempo(), items.list, 0.0f);
+        QByteArray read;
+        QByteArray buffer(piece, '\0');
+        while (const qsizetype n = reader.read(buffer.data(), piece))
+            read += buffer.left(n);
+        EXPECT_EQ(read, whole);
+    }
+}
+
+TEST(PcmInStream, InlineRunsCarryTheMixAcrossManyWindows)
+{
+    // Back-to-back notes of long samples make a mix of well over a megabyte, which the waits of an Inline
+    // stream read a piece at a time; the Sequential stream of the same song holds the whole mix in its
+    // data block.
+    QTemporaryDir dir;
+    SongBuilder song;
+    const int pcm = song.channel(Channel::PCM);
+    const QList<QByteArray> samples = {ramp(65000, 11), ramp(40001, 77), ramp(333, 5)};
+    song.project.setPCMFile(writeRom(dir.filePath("drums.rom"), samples));
+    for (int i = 0; i < 3; ++i)
+        song.settings<PCMChannelSettings>(pcm).setSample(36 + i, i);
+    float time = 0.0f;
+    for (int i = 0; i < 30; ++i) {
+        const int index = i % 3;
+        const float beats = float(samples[index].size() + 17 * i) / 22050.0f;
+        song.note(0, pcm, time, 36 + index, beats, 100 - i);
+        time += beats + 0.001f;
+    }
+    song.place(0, 0.0f);
+
+    VGMStream sequential(Vellophone_Studio::VellophoneLumenPreset);
+    const QByteArray whole = body(sequential.compile(song.project, false, nullptr, -1.0f, -1.0f, 0.0f, nullptr));
+    ASSERT_EQ(whole.left(2), bytes("67 66"));
+    const QByteArray mix = whole.mid(7, qsizetype(u32(whole, 3)));
+    ASSERT_GT(mix.size(), 1 << 20);
+
+    VGMStream inlined(Vellophone_Studio::VellophoneLumenDirectPreset);
+    const QByteArray file = inlined.compile(song.project, false, nullptr, -1.0f, -1.0f, 0.0f, nullptr);
+    const DacLevels dac = dacLevels(body(file));
+    ASSERT_FALSE(dac.unexpected);
+    qsizetype cursor = 0;
+    for (size_t i = 0; i < dac.spans.size(); ++i) {
+        ASSERT_LT(cursor, mix.size());
+        ASSERT_EQ(dac.levels.at(qsizetype(i)), mix.at(cursor)) << "level " << i << ", mix byte " << cursor;
+        cursor += dac.spans[i];
+    }
+    EXPECT_EQ(cursor, mix.size());
+    EXPECT_TRUE(inlined.pcmData().isEmpty());
+}
 
 TEST(PcmMix, LevelShiftsFromVolumeAndVelocity)
 {

@@ -11,6 +11,8 @@
 #include "ui/fm/OPNWidgetWindow.h"
 #include "ui/main/MainWindow.h"
 
+#include "BenchTiming.h"
+
 #include <QDial>
 #include <QElapsedTimer>
 #include <QMouseEvent>
@@ -21,7 +23,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <ctime>
 #include <cstdio>
 #include <vector>
 
@@ -52,35 +53,6 @@ QPointF pointFor(const QDial& dial, int value)
     const QPointF centre(dial.width() / 2.0, dial.height() / 2.0);
     const double radius = std::min(dial.width(), dial.height()) / 2.0 - 2.0;
     return centre + QPointF(radius * std::cos(angle), -radius * std::sin(angle));
-}
-
-// The CPU time of this thread: on a shared machine a step's wall time also holds the time others ran.
-double threadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
-struct Figures {
-    double mean = 0.0;
-    double worst = 0.0;
-    double p99 = 0.0;
-};
-
-Figures figures(std::vector<double> values)
-{
-    Figures f;
-    if (values.empty())
-        return f;
-    double sum = 0.0;
-    for (double value : values)
-        sum += value;
-    std::sort(values.begin(), values.end());
-    f.mean = sum / double(values.size());
-    f.worst = values.back();
-    f.p99 = values[values.size() * 99 / 100];
-    return f;
 }
 
 void sendMouse(QDial& dial, QEvent::Type type, const QPointF& at, Qt::MouseButtons buttons)
@@ -163,16 +135,11 @@ int main(int argc, char** argv)
             while (double(clock.nsecsElapsed()) / 1e6 < next)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
             const int before = dial->value();
-            QElapsedTimer step;
-            step.start();
-            const double cpuStart = threadCpuMs();
-            dialStep(*dial, value);
-            const double cpu = threadCpuMs() - cpuStart;
-            const double wall = double(step.nsecsElapsed()) / 1e6;
+            const bench::StepTime step = bench::measure([&] { dialStep(*dial, value); });
             ++events;
             if (dial->value() != before) {
-                steps.push_back(wall);
-                cpuSteps.push_back(cpu);
+                steps.push_back(step.wallMs);
+                cpuSteps.push_back(step.cpuMs);
             }
         }
         sendMouse(*dial, QEvent::MouseButtonRelease, pointFor(*dial, path.back()), Qt::NoButton);
@@ -181,8 +148,8 @@ int main(int argc, char** argv)
         app.setWindow(nullptr);
     }
 
-    const Figures wall = figures(steps);
-    const Figures cpu = figures(cpuSteps);
+    const bench::Figures wall = bench::figures(steps);
+    const bench::Figures cpu = bench::figures(cpuSteps);
     std::printf("T1L dial dragged %d times over 0..127 and back: %d mouse events at 60/s, %zu dial steps, "
                 "%d envelope repaints, %d undo step(s)\n",
                 kSweeps, events, steps.size(), paints, undoSteps);

@@ -12,12 +12,12 @@
 #include "model/Track.h"
 #include "ui/main/MainWindow.h"
 
-#include <QElapsedTimer>
+#include "BenchTiming.h"
+
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -81,21 +81,17 @@ int main(int argc, char** argv)
             position += kBeatsPerFrame;
             // The song moves on between frames, as the audio thread moves it.
             app.vellophone()->setPosition(position);
-            QElapsedTimer timer;
-            timer.start();
-            window.frame();
-            // The repaints the frame asked for.
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            frames.push_back(double(timer.nsecsElapsed()) / 1e6);
+            frames.push_back(bench::wallMs([&] {
+                window.frame();
+                // The repaints the frame asked for.
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            }));
         }
-        for (double ms : frames)
-            mean += ms;
-        mean /= double(frames.size());
-        worst = *std::max_element(frames.begin(), frames.end());
-        worstIndex = int(std::max_element(frames.begin(), frames.end()) - frames.begin());
-        std::vector<double> sorted = frames;
-        std::sort(sorted.begin(), sorted.end());
-        p99 = sorted[sorted.size() * 99 / 100];
+        const bench::Figures f = bench::figures(frames);
+        mean = f.mean;
+        worst = f.worst;
+        worstIndex = f.worstIndex;
+        p99 = f.p99;
         app.setWindow(nullptr);
     }
     std::printf("frames %d, project %d patterns x %d channels x %d notes\n", kFrames, kPatterns, kChannels,

@@ -13,12 +13,12 @@
 #include "ui/main/MainWindow.h"
 #include "ui/rack/ChannelsWidget.h"
 
-#include <QElapsedTimer>
+#include "BenchTiming.h"
+
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -44,14 +44,6 @@ void fillProject(Project& project)
             track->usePianoRoll();
     }
     project.setPlayMode(Project::PATTERN);
-}
-
-double mean(const std::vector<double>& values)
-{
-    double sum = 0;
-    for (double value : values)
-        sum += value;
-    return values.empty() ? 0 : sum / double(values.size());
 }
 
 } // namespace
@@ -87,33 +79,30 @@ int main(int argc, char** argv)
         float position = 0.0f;
         for (int i = 0; i < kFrames; ++i) {
             position += kBeatsPerFrame;
-            QElapsedTimer timer;
-            timer.start();
-            rack->doUpdate(position, false);
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            frames.push_back(double(timer.nsecsElapsed()) / 1e6);
+            frames.push_back(bench::wallMs([&] {
+                rack->doUpdate(position, false);
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            }));
         }
         for (int i = 0; i < kFullRefreshes; ++i) {
-            QElapsedTimer timer;
-            timer.start();
-            rack->doUpdate(position, true);
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            refreshes.push_back(double(timer.nsecsElapsed()) / 1e6);
+            refreshes.push_back(bench::wallMs([&] {
+                rack->doUpdate(position, true);
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            }));
         }
         for (int i = 0; i < kSettingsRefreshes; ++i) {
-            QElapsedTimer timer;
-            timer.start();
-            window.channelSettingsUpdated();
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            settingsRefreshes.push_back(double(timer.nsecsElapsed()) / 1e6);
+            settingsRefreshes.push_back(bench::wallMs([&] {
+                window.channelSettingsUpdated();
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            }));
         }
         app.setWindow(nullptr);
     }
-    std::sort(frames.begin(), frames.end());
+    const bench::Figures frame = bench::figures(frames);
     std::printf("%d channels x %d notes, %d frames, %d full refreshes\n", kChannels, kNotesPerTrack, kFrames,
                 kFullRefreshes);
-    std::printf("frame 99th percentile %.3f ms\n", frames[frames.size() * 99 / 100]);
-    std::printf("settings refresh: mean %.3f ms\n", mean(settingsRefreshes));
-    std::printf("rack frame: mean %.3f ms; full refresh: mean %.3f ms\n", mean(frames), mean(refreshes));
+    std::printf("frame 99th percentile %.3f ms\n", frame.p99);
+    std::printf("settings refresh: mean %.3f ms\n", bench::figures(settingsRefreshes).mean);
+    std::printf("rack frame: mean %.3f ms; full refresh: mean %.3f ms\n", frame.mean, bench::figures(refreshes).mean);
     return 0;
 }

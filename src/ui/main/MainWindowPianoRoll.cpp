@@ -11,46 +11,10 @@
 #include "ui/pianoroll/PianoRollWidget.h"
 #endif
 
-#include <QUndoCommand>
 #include <QUndoStack>
 
 #include <algorithm>
-#include <memory>
 #include <utility>
-
-namespace {
-
-// A track's switch between the step sequencer and the piano roll: one undo step, so that the rack's
-// "Piano roll" entry taken by mistake is one Ctrl+Z away.
-class SwitchTrackEditorCommand : public QUndoCommand
-{
-public:
-    SwitchTrackEditorCommand(CommandHost* window, Track& track, bool pianoRoll)
-        : _window(window)
-        , _track(&track)
-        , _pianoRoll(pianoRoll)
-    {
-        setText(pianoRoll ? MainWindow::tr("use piano roll") : MainWindow::tr("use step sequencer"));
-    }
-    void redo() override { apply(_pianoRoll); }
-    void undo() override { apply(!_pianoRoll); }
-
-private:
-    void apply(bool pianoRoll)
-    {
-        if (pianoRoll)
-            _track->usePianoRoll();
-        else
-            _track->useStepSequencer();
-        _window->doUpdate();
-    }
-
-    CommandHost* _window;
-    Track* _track;
-    bool _pianoRoll;
-};
-
-} // namespace
 
 void MainWindow::pianoRollTriggered(int index, bool on)
 {
@@ -61,8 +25,16 @@ void MainWindow::pianoRollTriggered(int index, bool on)
     const Track* current = std::as_const(*front).getTrack(index);
     const bool usesPianoRoll = current && current->doesUsePianoRoll();
     // Switching back a track that is not there changes nothing, and stores nothing.
-    if (usesPianoRoll != on)
-        _app->undoStack()->push(new SwitchTrackEditorCommand(this, *front->getTrack(index), on));
+    if (usesPianoRoll != on) {
+        // The switch has no command of its own, but the project is changed all the same.
+        _app->undoStack()->resetClean();
+        Track* track = front->getTrack(index);
+        if (on)
+            track->usePianoRoll();
+        else
+            track->useStepSequencer();
+        doUpdate();
+    }
 #ifdef VELLO_PIANO_ROLL_WINDOW
     for (MdiSubWindow* subWindow : channelSubWindows.value(index)) {
         auto* roll = qobject_cast<PianoRollWidget*>(subWindow->widget());

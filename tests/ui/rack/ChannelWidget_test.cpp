@@ -297,41 +297,32 @@ TEST_F(ChannelWidgetTest, TheActivityLampBlinksAtNoteStarts)
     EXPECT_FALSE(row(0).ledOnFunction());
 }
 
-TEST_F(ChannelWidgetTest, ThePianoRollEntryTogglesTheTracksEditorOneUndoStepAtATime)
+TEST_F(ChannelWidgetTest, ThePianoRollEntrySwitchesTheViewAndMarksTheProjectChanged)
 {
     openRack(2);
     undoStack().setClean();
     QAction* entry = action(1, QStringLiteral("Piano roll"));
     ASSERT_NE(entry, nullptr);
     const auto rolls = [this] { return window().channelWindows().value(1).size(); };
-    // Each step: what the track uses, the view and the entry's check mark, and the undo text on top.
-    const auto expectState = [&](bool pianoRoll, const char* text) {
+    // What the track uses, the view and the entry's check mark agree after each step.
+    const auto expectState = [&](bool pianoRoll) {
         EXPECT_EQ(track(1).doesUsePianoRoll(), pianoRoll);
         EXPECT_EQ(row(1).form()->trackStackedWidget->currentIndex(), pianoRoll ? 1 : 0);
         EXPECT_EQ(entry->isChecked(), pianoRoll);
-        EXPECT_EQ(undoStack().undoText(), QString::fromLatin1(text));
     };
 
     trigger(1, QStringLiteral("Piano roll"));
-    expectState(true, "use piano roll");
+    expectState(true);
     EXPECT_EQ(rolls(), 1);
+    // The switch is no undo step, but the project is changed all the same.
+    EXPECT_EQ(undoStack().count(), 0);
     EXPECT_FALSE(undoStack().isClean());
     EXPECT_TRUE(window().windowTitle().contains(QLatin1Char('*')));
     // Checked, the entry takes the track back to the steps and closes its roll.
     trigger(1, QStringLiteral("Piano roll"));
-    expectState(false, "use step sequencer");
+    expectState(false);
     QCoreApplication::processEvents();
     EXPECT_EQ(rolls(), 0);
-    // Undo brings the mini roll back and the mark with it, without the menu being opened.
-    undoStack().undo();
-    expectState(true, "use piano roll");
-    trigger(1, QStringLiteral("Piano roll"));
-    expectState(false, "use step sequencer");
-    EXPECT_EQ(undoStack().count(), 2);
-    undoStack().undo();
-    undoStack().undo();
-    expectState(false, "");
-    EXPECT_TRUE(undoStack().isClean());
     // The other row's track was never made.
     EXPECT_FALSE(project().getFrontPattern()->hasTrack(0));
 }
@@ -340,17 +331,17 @@ TEST_F(ChannelWidgetTest, TheEntryFollowsATrackSwitchedElsewhere)
 {
     openRack(2);
     const QString midi = writeMIDI(QStringLiteral("lead.mid"), {Note(60, 1, 100)});
-    // A dropped MIDI file puts the track in the piano roll outside any command.
+    // A dropped MIDI file puts the track in the piano roll outside the menu.
     row(0).fromPath(midi);
     ASSERT_TRUE(track(0).doesUsePianoRoll());
     QAction* entry = action(0, QStringLiteral("Piano roll"));
     ASSERT_NE(entry, nullptr);
     EXPECT_TRUE(entry->isChecked());
-    // So its first choice turns the piano roll off, as the check mark says, and undo turns it on again.
+    // So its first choice turns the piano roll off, as the check mark says, and the next turns it on again.
     trigger(0, QStringLiteral("Piano roll"));
     EXPECT_FALSE(track(0).doesUsePianoRoll());
     EXPECT_FALSE(entry->isChecked());
-    undoStack().undo();
+    trigger(0, QStringLiteral("Piano roll"));
     EXPECT_TRUE(track(0).doesUsePianoRoll());
     EXPECT_TRUE(entry->isChecked());
     EXPECT_EQ(track(0).items().size(), 1);
