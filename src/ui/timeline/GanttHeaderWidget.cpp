@@ -2,10 +2,12 @@
 
 #include "model/GanttItem.h"
 #include "model/GanttMarker.h"
+#include "ui/timeline/TextContrast.h"
 
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegion>
 
 #include <algorithm>
 #include <cmath>
@@ -104,15 +106,45 @@ void GanttHeaderWidget::paintFull(QPaintEvent*)
     const int offset = firstBar * barWidth - m_scroll;
     const float played = playlength();
     const int bars = (w + barWidth - 1) / barWidth;
+    auto isActive = [&](int i) { return static_cast<float>(static_cast<qint64>(firstBar + i) * bar) < played; };
     for (int i = 0; i <= bars; ++i) {
         const int left = offset + i * barWidth;
-        const bool active = static_cast<float>(static_cast<qint64>(firstBar + i) * bar) < played;
-        const QColor& foreground = active ? m_activeForegroundColor : m_inactiveForegroundColor;
-        painter.setPen(foreground);
+        const bool active = isActive(i);
+        painter.setPen(active ? m_activeForegroundColor : m_inactiveForegroundColor);
         painter.setBrush(active ? m_activeColor : m_inactiveColor);
         painter.drawRect(QRect(QPoint(left, 0), QPoint(left + barWidth, h)));
-        painter.drawStaticText(QPoint(left + kBarNumberInset, kBarNumberBaseline - ascent),
-                               m_texts.text(QString::number(firstBar + i + 1), font));
+    }
+
+    // The loop band tints the bars but lies under every text: the translucent band over a number, a marker
+    // label or the client's drawing would wash it out.
+    QRect band;
+    if (m_markers && hasLoop() && first <= m_loopEnd && m_loopStart <= last)
+        band = drawLoop(painter, m_loopStart, m_loopEnd, first, h);
+    QColor tint = selectionColor();
+    tint.setAlpha(128);
+
+    for (int i = 0; i <= bars; ++i) {
+        const int left = offset + i * barWidth;
+        const bool active = isActive(i);
+        const QColor& foreground = active ? m_activeForegroundColor : m_inactiveForegroundColor;
+        const QStaticText& number = m_texts.text(QString::number(firstBar + i + 1), font);
+        const QPoint at(left + kBarNumberInset, kBarNumberBaseline - ascent);
+        const QRect numberRect(at, number.size().toSize());
+        if (band.isEmpty() || !band.intersects(numberRect)) {
+            painter.setPen(foreground);
+            painter.drawStaticText(at, number);
+            continue;
+        }
+        // The part of a number inside the band takes a colour that reads on the tinted bar.
+        const QColor ground = TextContrast::over(tint, active ? m_activeColor : m_inactiveColor);
+        painter.save();
+        painter.setClipRegion(QRegion(numberRect).subtracted(band));
+        painter.setPen(foreground);
+        painter.drawStaticText(at, number);
+        painter.setClipRect(band);
+        painter.setPen(TextContrast::readableOn(ground, foreground));
+        painter.drawStaticText(at, number);
+        painter.restore();
     }
 
     m_headerPaintFunction(painter, rect(), first, last, bpp);
@@ -142,9 +174,6 @@ void GanttHeaderWidget::paintFull(QPaintEvent*)
                                        name);
             }
         }
-
-        if (hasLoop() && first <= m_loopEnd && m_loopStart <= last)
-            drawLoop(painter, m_loopStart, m_loopEnd, first, h);
     }
 }
 

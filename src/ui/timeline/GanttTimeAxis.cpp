@@ -87,12 +87,14 @@ int GanttTimeAxis::beatsPerBar() const
     return std::max(1, m_application->project().beatsPerBar());
 }
 
-void GanttTimeAxis::drawLoop(QPainter& painter, float start, float end, float first, int height) const
+QRect GanttTimeAxis::drawLoop(QPainter& painter, float start, float end, float first, int height) const
 {
     const float bpp = beatsPerPixel();
     QColor loop = m_selectionColor;
     loop.setAlpha(128);
     painter.setPen(loop.darker(200));
     painter.setBrush(loop);
-    painter.drawRect(static_cast<int>((start - first) / bpp), 0, static_cast<int>((end - start) / bpp), height - 1);
+    const QRect band(static_cast<int>((start - first) / bpp), 0, static_cast<int>((end - start) / bpp), height - 1);
+    painter.drawRect(band);
+    return band;
 }

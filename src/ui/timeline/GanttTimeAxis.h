@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QList>
 #include <QMap>
+#include <QRect>
 
 #include <functional>
 
@@ -58,7 +59,8 @@ protected:
     bool cursorX(float first, float last, int* x) const;
     int beatsPerBar() const;
     // The loop range from start to end, seen from the first visible beat, over the whole height.
-    void drawLoop(QPainter& painter, float start, float end, float first, int height) const;
+    // Returns the band's rectangle.
+    QRect drawLoop(QPainter& painter, float start, float end, float first, int height) const;
 
     Application* m_application = nullptr;
     QList<GanttItem*>* m_items = nullptr;

@@ -15,13 +15,19 @@ namespace {
 constexpr float kBeatsPerStep = 0.25f;
 constexpr int kStepsPerBeat = 4;
 const QPoint kCaptionOrigin(4, 16);
+// How much darker than the ground the unlit segments are: seen, but far from reading as lit.
+constexpr int kUnlitDarkness = 106;
 
 } // namespace
 
 TimeDisplayWidget::TimeDisplayWidget(QWidget* parent)
     : QLCDNumber(parent)
+    , unlit(std::make_unique<QLCDNumber>())
 {
+    unlit->setAttribute(Qt::WA_DontShowOnScreen);
 }
+
+TimeDisplayWidget::~TimeDisplayWidget() = default;
 
 void TimeDisplayWidget::setApplication(Application* application)
 {
@@ -70,9 +76,48 @@ void TimeDisplayWidget::updateAccessibleText()
         setAccessibleDescription(shown);
 }
 
+void TimeDisplayWidget::paintUnlitSegments(const QString& shown)
+{
+    QString segments = shown;
+    for (QChar& c : segments) {
+        if (c.isDigit())
+            c = QLatin1Char('8');
+    }
+    // Faint faces; their bevels in the ground colour keep the segments apart.
+    const QColor ground = palette().color(backgroundRole());
+    const qreal ratio = devicePixelRatioF();
+    if (segments != unlitText || unlitImage.size() != size() * ratio || unlitGround != ground) {
+        unlit->resize(size());
+        unlit->setFrameStyle(frameStyle());
+        unlit->setLineWidth(lineWidth());
+        unlit->setDigitCount(digitCount());
+        unlit->setSegmentStyle(segmentStyle());
+        unlit->setSmallDecimalPoint(smallDecimalPoint());
+        QPalette colours = palette();
+        for (QPalette::ColorRole role : {QPalette::Light, QPalette::Dark, QPalette::Mid, QPalette::Midlight,
+                                         QPalette::Shadow})
+            colours.setColor(role, ground);
+        colours.setColor(QPalette::WindowText, ground.darker(kUnlitDarkness));
+        unlit->setPalette(colours);
+        unlit->display(segments);
+        // Rendered into an image: a widget rendered straight into another one's paint draws nothing on
+        // some platforms.
+        unlitImage = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        unlitImage.setDevicePixelRatio(ratio);
+        unlitImage.fill(Qt::transparent);
+        unlit->render(&unlitImage, QPoint(), QRegion(), QWidget::RenderFlags());
+        unlitText = segments;
+        unlitGround = ground;
+    }
+    QPainter painter(this);
+    painter.drawImage(QPoint(0, 0), unlitImage);
+}
+
 void TimeDisplayWidget::paintEvent(QPaintEvent* event)
 {
-    display(text());
+    const QString shown = text();
+    display(shown);
+    paintUnlitSegments(shown);
     QLCDNumber::paintEvent(event);
 
     QPainter painter(this);

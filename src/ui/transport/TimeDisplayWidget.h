@@ -3,7 +3,11 @@
 #ifndef TIMEDISPLAYWIDGET_H
 #define TIMEDISPLAYWIDGET_H
 
+#include <QColor>
+#include <QImage>
 #include <QLCDNumber>
+
+#include <memory>
 
 class Application;
 
@@ -15,6 +19,7 @@ public:
     enum Mode { Time = 0, BarsAndSteps = 1 };
 
     explicit TimeDisplayWidget(QWidget* parent = nullptr);
+    ~TimeDisplayWidget() override;
 
     void setApplication(Application* app);
     // Beats.
@@ -31,12 +36,21 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    // Draws every segment of the shown cells faintly, as an LCD shows its unlit segments, so that a 1 (two
+    // segments on the right of its cell) reads as a whole digit rather than as the edge of a cut one.
+    void paintUnlitSegments(const QString& shown);
     // Screen readers read the shown text as the description; set only when it changes.
     void updateAccessibleText();
 
     Application* app = nullptr;
     float position = 0.0f;
     int displayMode = BarsAndSteps;
+    // Never shown: it paints the unlit segments into this display, with the same geometry.
+    std::unique_ptr<QLCDNumber> unlit;
+    // Its picture, kept while the cells, the size and the ground stay the same.
+    QImage unlitImage;
+    QString unlitText;
+    QColor unlitGround;
 };
 
 #endif

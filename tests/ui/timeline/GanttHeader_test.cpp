@@ -5,8 +5,12 @@
 #include "ui/timeline/GanttHeaderWidget.h"
 #include "ui/timeline/GanttScaleWidget.h"
 #include "ui/timeline/GanttWidget.h"
+#include "ui/timeline/TextContrast.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFontMetrics>
+#include <QImage>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -202,6 +206,42 @@ TEST_F(GanttHeaderTest, OneLaneStandsAloneAndASecondMakesTabs)
     gantt->findChild<QScrollBar*>(QStringLiteral("horizontalScrollBar"))->setValue(99);
     EXPECT_FLOAT_EQ(pitch->scroll, 1.0f);
     EXPECT_FLOAT_EQ(header->getScrollPercentage(), 1.0f);
+}
+
+// The loop band lies over the bars, active and inactive; the numbers under it must stay readable.
+TEST_F(GanttHeaderTest, BarNumbersReadInsideTheLoopBand)
+{
+    gantt->setDefaultPlaylength(8.0f); // bars 1 and 2 active
+    // Bars are 80 px wide: the band covers bars 1 to 5 and ends inside bar 6.
+    QTest::mousePress(header, Qt::LeftButton, {}, QPoint(0, 12));
+    QTest::mouseMove(header, QPoint(430, 12));
+    QTest::mouseRelease(header, Qt::LeftButton, {}, QPoint(430, 12));
+    ASSERT_TRUE(gantt->hasLoop());
+    gantt->doUpdate(true);
+
+    const QImage ruler = header->grab().toImage();
+    ruler.save(QDir::current().filePath(QStringLiteral("loop-band-ruler.png")));
+    const QFontMetrics metrics(header->font());
+    // The strongest contrast any pixel of the number has against the bar's ground beside it.
+    auto numberContrast = [&](int bar) {
+        const int left = bar * 80;
+        const QColor ground = ruler.pixelColor(left + 60, 12);
+        const QRect number(left + 4, 20 - metrics.ascent(), metrics.horizontalAdvance(QString::number(bar + 1)),
+                           metrics.ascent());
+        double best = 1.0;
+        for (int y = number.top(); y <= number.bottom(); ++y)
+            for (int x = number.left(); x <= number.right(); ++x)
+                best = std::max(best, TextContrast::ratio(ruler.pixelColor(x, y), ground));
+        return best;
+    };
+    for (int bar = 0; bar < 5; ++bar) {
+        SCOPED_TRACE(testing::Message() << "bar " << bar + 1);
+        EXPECT_NE(ruler.pixelColor(bar * 80 + 60, 12), bar < 2 ? header->activeColor() : header->inactiveColor())
+            << "the band tints the bar";
+        EXPECT_GE(numberContrast(bar), TextContrast::kReadable);
+    }
+    // Past the band the bar keeps its own colour.
+    EXPECT_EQ(ruler.pixelColor(6 * 80 + 20, 12), header->inactiveColor());
 }
 
 } // namespace

@@ -13,11 +13,15 @@
 #include "ui/transport/TopWidget.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QImage>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
+
+#include <cstring>
 
 namespace {
 
@@ -84,6 +88,80 @@ TEST_F(TransportTest, PositionDisplayShowsBarsAndStepsOrTime)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(TimeDisplayWidget::text(c.position, c.tempo, c.beatsPerBar, c.mode), QString::fromLatin1(c.text));
+    }
+}
+
+// The LCD draws its digits itself, spread over the digit count across the widget: every digit must come out
+// whole and inside the frame, the last one included, and a cell that lights only a 1 still shows the extent
+// of a whole digit through its unlit segments.
+TEST_F(TransportTest, PositionDisplayDrawsEveryDigitWholeInsideItsFrame)
+{
+    project().setTempo(120);
+    bar().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar()));
+    TimeDisplayWidget* display = bar().positionDisplay();
+    bar().grab().save(QDir::current().filePath(QStringLiteral("transport-bar.png")));
+
+    // Runs of columns holding a pixel darker than `below` (below the caption): a digit is one run, its
+    // segments join; a colon or a point is a narrow run.
+    struct Run { int left, right; int width() const { return right - left + 1; } };
+    auto runsDarkerThan = [](const QImage& image, const QRect& inside, int below) {
+        QList<Run> runs;
+        bool inRun = false;
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            bool inked = false;
+            for (int y = inside.top(); y <= inside.bottom() && !inked; ++y)
+                inked = qGray(image.pixel(x, y)) < below;
+            if (inked && !inRun)
+                runs.append({x, x});
+            if (inked)
+                runs.last().right = x;
+            inRun = inked;
+        }
+        return runs;
+    };
+    auto widest = [](const QList<Run>& runs) {
+        int width = 0;
+        for (const Run& run : runs)
+            width = std::max(width, run.width());
+        return width;
+    };
+
+    struct Case { float position; int mode; const char* text; };
+    const Case cases[] = {
+        {29.75f, TimeDisplayWidget::BarsAndSteps, "08:08"},
+        {0.0f, TimeDisplayWidget::BarsAndSteps, "01:01"},
+        {960.0f, TimeDisplayWidget::Time, "08:00.000"},
+        {1599.0f, TimeDisplayWidget::Time, "13:19.500"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        if (display->mode() != c.mode)
+            QTest::mouseClick(display, Qt::LeftButton);
+        bar().doUpdate(c.position);
+        ASSERT_EQ(display->text(), QString::fromLatin1(c.text));
+        const QImage image = display->grab().toImage();
+        QString name = QString::fromLatin1(c.text);
+        image.save(QDir::current().filePath(QStringLiteral("position-%1.png").arg(name.replace(QLatin1Char(':'), QLatin1Char('-')))));
+        // Inside the frame and below the caption.
+        const QRect inside = display->contentsRect().adjusted(0, 20, 0, 0);
+        const int ground = qGray(display->palette().color(display->backgroundRole()).rgb());
+
+        const QList<Run> lit = runsDarkerThan(image, inside, 64);
+        ASSERT_FALSE(lit.isEmpty());
+        EXPECT_LT(lit.last().right, inside.right() - 1) << "the last digit touches the frame";
+        // A 0 or an 8 lights the segments on both sides: the last one is as wide as the widest.
+        const char last = c.text[std::strlen(c.text) - 1];
+        if (last == '0' || last == '8') {
+            EXPECT_EQ(lit.last().width(), widest(lit)) << "the last digit is cut";
+        }
+
+        // Lit or not, every cell of the text shows a whole digit (give or take the pixel of the segments'
+        // shading), and the last cell is the one of the last lit digit.
+        const QList<Run> drawn = runsDarkerThan(image, inside, ground - 6);
+        ASSERT_FALSE(drawn.isEmpty());
+        EXPECT_GE(drawn.last().width(), widest(drawn) - 1) << "the last cell does not show a whole digit";
+        EXPECT_NEAR(drawn.last().right, lit.last().right, 1);
     }
 }
 
