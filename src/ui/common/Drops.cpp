@@ -6,9 +6,13 @@
 QString firstDroppedFile(const QMimeData* data)
 {
     const QList<QUrl> urls = data ? data->urls() : QList<QUrl>();
-    if (urls.isEmpty() || !urls.first().isLocalFile())
-        return QString();
-    return urls.first().toLocalFile();
+    for (const QUrl& url : urls) {
+        // The comment and blank lines a uri-list may hold come through as relative URLs: no link.
+        if (url.isRelative())
+            continue;
+        return url.isLocalFile() ? url.toLocalFile() : QString();
+    }
+    return QString();
 }
 
 QStringList droppedFiles(const QMimeData* data)

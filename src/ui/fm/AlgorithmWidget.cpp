@@ -5,7 +5,7 @@
 #include "commands/ChannelSettingsCommands.h"
 #include "device/Application.h"
 #include "model/AlgorithmSettings.h"
-#include "ui/main/MainWindow.h"
+#include "ui/common/CommandHostOf.h"
 
 #include <QCommonStyle>
 #include <QSignalBlocker>
@@ -65,9 +65,10 @@ void AlgorithmWidget::setSettings(AlgorithmSettings* algorithmSettings)
 
 void AlgorithmWidget::push(const AlgorithmSettings& changed)
 {
-    if (!app || !app->window() || !settings || changed == *settings)
+    CommandHost* host = commandHostOf(app);
+    if (!host || !settings || changed == *settings)
         return;
-    app->undoStack()->push(new EditAlgorithmSettingsCommand(app->window(), *settings, changed));
+    app->undoStack()->push(new EditAlgorithmSettingsCommand(host, *settings, changed));
 }
 
 void AlgorithmWidget::prevAlgorithm()

@@ -4,7 +4,7 @@
 
 #include "commands/ProjectCommands.h"
 #include "device/Application.h"
-#include "ui/main/MainWindow.h"
+#include "ui/common/CommandHostOf.h"
 #include <QMdiSubWindow>
 
 #include <QCloseEvent>
@@ -32,9 +32,10 @@ void FMGlobalsWidget::doUpdate()
 void FMGlobalsWidget::lfoModeChanged()
 {
     const int mode = ui->lfoWidget->setting();
-    if (!app->window() || mode < 0 || mode == app->project().lfoMode())
+    CommandHost* host = commandHostOf(app);
+    if (!host || mode < 0 || mode == app->project().lfoMode())
         return;
-    app->undoStack()->push(new EditProjectLFOModeCommand(app->window(), app->project(), mode));
+    app->undoStack()->push(new EditProjectLFOModeCommand(host, app->project(), mode));
 }
 
 void FMGlobalsWidget::closeEvent(QCloseEvent* event)

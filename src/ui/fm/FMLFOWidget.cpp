@@ -5,7 +5,7 @@
 #include "commands/ChannelSettingsCommands.h"
 #include "device/Application.h"
 #include "model/LFOSettings.h"
-#include "ui/main/MainWindow.h"
+#include "ui/common/CommandHostOf.h"
 
 FMLFOWidget::FMLFOWidget(QWidget* parent)
     : QWidget(parent)
@@ -40,9 +40,10 @@ void FMLFOWidget::setSettings(LFOSettings* lfoSettings)
 
 void FMLFOWidget::push(const LFOSettings& changed)
 {
-    if (!app || !app->window() || !settings || changed == *settings)
+    CommandHost* host = commandHostOf(app);
+    if (!host || !settings || changed == *settings)
         return;
-    app->undoStack()->push(new EditLFOSettingsCommand(app->window(), *settings, changed));
+    app->undoStack()->push(new EditLFOSettingsCommand(host, *settings, changed));
 }
 
 void FMLFOWidget::amsSliderChanged(int value)

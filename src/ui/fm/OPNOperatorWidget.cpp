@@ -5,7 +5,7 @@
 #include "commands/ChannelSettingsCommands.h"
 #include "device/Application.h"
 #include "model/OPNOperatorSettings.h"
-#include "ui/main/MainWindow.h"
+#include "ui/common/CommandHostOf.h"
 #include "ui/widgets/LED.h"
 
 #include <QEvent>
@@ -155,9 +155,10 @@ void OPNOperatorWidget::setSettings(OPNOperatorSettings* settings)
 
 void OPNOperatorWidget::push(const OPNOperatorSettings& changed)
 {
-    if (!app || !app->window() || !_settings || changed == *_settings)
+    CommandHost* host = commandHostOf(app);
+    if (!host || !_settings || changed == *_settings)
         return;
-    app->undoStack()->push(new EditOPNOperatorSettingsCommand(app->window(), *_settings, changed));
+    app->undoStack()->push(new EditOPNOperatorSettingsCommand(host, *_settings, changed));
 }
 
 void OPNOperatorWidget::arDialChanged(int value)

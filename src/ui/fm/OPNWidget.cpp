@@ -3,10 +3,11 @@
 #include "ui_OPNWidget.h"
 
 #include "commands/ChannelSettingsCommands.h"
+#include "commands/CommandHost.h"
 #include "device/Application.h"
 #include "model/BSON.h"
 #include "model/FMChannelSettings.h"
-#include "ui/main/MainWindow.h"
+#include "ui/common/CommandHostOf.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -99,15 +100,16 @@ void OPNWidget::releaseKey(int key)
 
 void OPNWidget::setStatusMessage(const QString& text)
 {
-    if (app && app->window())
-        static_cast<CommandHost*>(app->window())->setStatusMessage(text);
+    if (CommandHost* host = commandHostOf(app))
+        host->setStatusMessage(text);
 }
 
 void OPNWidget::newTriggered()
 {
-    if (!app || !app->window() || !_settings)
+    CommandHost* host = commandHostOf(app);
+    if (!host || !_settings)
         return;
-    app->undoStack()->push(new SetFMChannelSettingsCommand(app->window(), *_settings, FMChannelSettings()));
+    app->undoStack()->push(new SetFMChannelSettingsCommand(host, *_settings, FMChannelSettings()));
 }
 
 void OPNWidget::openTriggered()
@@ -120,7 +122,8 @@ void OPNWidget::openTriggered()
 
 bool OPNWidget::openFile(const QString& path)
 {
-    if (!app || !app->window() || !_settings)
+    CommandHost* host = commandHostOf(app);
+    if (!host || !_settings)
         return false;
     std::unique_ptr<FMChannelSettings> patch;
     try {
@@ -130,7 +133,7 @@ bool OPNWidget::openFile(const QString& path)
         setStatusMessage(QString::fromUtf8(error));
         return false;
     }
-    app->undoStack()->push(new SetFMChannelSettingsCommand(app->window(), *_settings, *patch));
+    app->undoStack()->push(new SetFMChannelSettingsCommand(host, *_settings, *patch));
     setSettings(_settings);
     setStatusMessage(tr("Opened %1.").arg(QFileInfo(path).fileName()));
     return true;

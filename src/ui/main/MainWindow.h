@@ -8,6 +8,7 @@
 #include "midi/MIDIPoller.h"
 #include "model/Project.h"
 #include "settings/VellophoneStudio.h"
+#include "ui/common/ProjectWindow.h"
 #include "ui/browser/FilesystemModel.h"
 #include "ui/browser/SortFilterProxyModel.h"
 
@@ -53,7 +54,7 @@ namespace Ui {
 class MainWindow;
 }
 
-class MainWindow : public QMainWindow, public CommandHost
+class MainWindow : public QMainWindow, public CommandHost, public ProjectWindow
 {
     Q_OBJECT
 
@@ -61,7 +62,7 @@ public:
     MainWindow(QWidget* parent, Application* app);
     ~MainWindow() override;
 
-    Application* app() const { return _app; }
+    Application* app() const override { return _app; }
     // True once the first show's start-up work is done.
     bool isStarted() const { return shown; }
     TopWidget* topWidget() const;
@@ -93,7 +94,7 @@ public:
     // The editor area's active sub-window; the channel rack's when none is active.
     QMdiSubWindow* ensuredActiveSubWindow();
     // As a click on the mode's button: the change becomes an undoable command.
-    void setPlayMode(Project::PlayMode mode);
+    void setPlayMode(Project::PlayMode mode) override;
 
     // Sub-windows of a channel's editors and piano rolls are listed here under the channel's index; an
     // editor window lists itself and connects its closed() to windowClosed.
@@ -105,7 +106,7 @@ public:
     void preLoad();
     // Replaces the application's project with the one in the resource; false (status "error decoding
     // file", project kept) when it does not decode.
-    bool loadTemplate(const QString& resourcePath);
+    bool loadTemplate(const QString& resourcePath) override;
     void postLoad();
     void updateWindowTitle();
     // The whole load sequence of a project file (MainWindowFiles.cpp). The file is decoded first: only a
@@ -145,7 +146,7 @@ public Q_SLOTS:
 
     // Project files, publish and render.
     void openTriggered();
-    void saveTriggered();
+    void saveTriggered() override;
     void saveAsTriggered();
     void publishTriggered();
     void renderTriggered();

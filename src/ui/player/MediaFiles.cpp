@@ -7,9 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMimeData>
 #include <QSet>
-#include <QUrl>
 #include <QtEndian>
 
 #include <algorithm>
@@ -142,24 +140,6 @@ QStringList expandFolders(const QStringList& paths)
     for (const QString& path : paths)
         expandInto(path, 0, visited, out);
     return out;
-}
-
-QStringList droppedPaths(const QMimeData* data)
-{
-    QStringList paths;
-    if (!data)
-        return paths;
-    QSet<QString> seen;
-    for (const QUrl& url : data->urls()) {
-        if (!url.isLocalFile())
-            continue;
-        const QString path = url.toLocalFile();
-        if (!path.isEmpty() && !seen.contains(path)) {
-            seen.insert(path);
-            paths << path;
-        }
-    }
-    return paths;
 }
 
 } // namespace MediaFiles

@@ -8,7 +8,6 @@
 #include <QString>
 #include <QStringList>
 
-class QMimeData;
 
 namespace MediaFiles {
 
@@ -45,9 +44,6 @@ QStringList listFolder(const QString& folder);
 // second time (through a link or a repeated path) is dropped, and so is whatever lies deeper than
 // kMaxFolderDepth or beyond kMaxExpandedPaths.
 QStringList expandFolders(const QStringList& paths);
-
-// The local files of a drop, in order, each once. Links that are not local files are ignored.
-QStringList droppedPaths(const QMimeData* data);
 
 } // namespace MediaFiles
 

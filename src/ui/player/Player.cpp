@@ -4,6 +4,7 @@
 #include "device/Vellophone.h"
 #include "settings/VellophoneStudio.h"
 #include "model/Timing.h"
+#include "ui/common/Drops.h"
 #include "ui/player/MediaFiles.h"
 #include "ui_Player.h"
 #include "vgm/GD3.h"
@@ -340,7 +341,7 @@ void Player::dragEnterEvent(QDragEnterEvent* event)
 
 void Player::dropEvent(QDropEvent* event)
 {
-    const QStringList paths = MediaFiles::expandFolders(MediaFiles::droppedPaths(event->mimeData()));
+    const QStringList paths = MediaFiles::expandFolders(droppedFiles(event->mimeData()));
     openFiles_(paths, false);
     event->acceptProposedAction();
 }

@@ -6,7 +6,9 @@
 #include "model/BSON.h"
 #include "resources/VelloResources.h"
 #include "songmaker/ModelDocument.h"
-#include "ui/main/MainWindow.h"
+#include "commands/CommandHost.h"
+#include "ui/common/Drops.h"
+#include "ui/common/ProjectWindow.h"
 #include "ui/songmaker/ModelWidget.h"
 #include "ui/songmaker/SongWriter.h"
 
@@ -24,7 +26,6 @@
 #include <QMimeData>
 #include <QSaveFile>
 #include <QUndoStack>
-#include <QUrl>
 
 #include <algorithm>
 #include <cmath>
@@ -103,7 +104,8 @@ QFileInfoList listing(const QString& folder, QDir::Filters filters)
 
 SongMakerDialog::SongMakerDialog(QWidget* parent)
     : QMainWindow(parent)
-    , mainWindow(qobject_cast<MainWindow*>(parent))
+    , mainWindow(dynamic_cast<ProjectWindow*>(parent))
+    , host(mainWindow ? dynamic_cast<CommandHost*>(parent) : nullptr)
     , ui(new Ui::SongMakerDialog)
 {
     VelloResources::init();
@@ -540,9 +542,9 @@ void SongMakerDialog::beginStage(int total, const QString& status)
 
 SongWriter SongMakerDialog::writer()
 {
-    MainWindow* window = mainWindow;
+    ProjectWindow* window = mainWindow;
     SongTarget target;
-    target.host = window;
+    target.host = host;
     target.undoStack = window->app()->undoStack();
     target.loadEmptyProject = [window] { return window->loadTemplate(QStringLiteral(":/templates/empty.vlp")); };
     target.setPlayMode = [window](Project::PlayMode mode) { window->setPlayMode(mode); };
@@ -587,7 +589,7 @@ void SongMakerDialog::onChordsGenerated(std::vector<at::Tensor> chords)
         return;
     }
     // Outside the main window the song is made but written nowhere.
-    if (!mainWindow) {
+    if (!mainWindow || !host) {
         qDeleteAll(items);
     } else if (!writer().writeChords(items)) {
         fail(tr("The empty project could not be loaded."));
@@ -651,9 +653,9 @@ void SongMakerDialog::onMelodyGenerated(at::Tensor notes)
             melody.push_back({int(v[2 * i]), int(v[2 * i + 1])});
     }
     ui->statusbar->showMessage(tr("Done."));
-    if (mainWindow) {
+    if (mainWindow && host) {
         writer().writeMelodyAndDrums(SongWriter::melodyItems(melody), drumFile());
-        mainWindow->setStatusMessage(tr("Enjoy!"));
+        host->setStatusMessage(tr("Enjoy!"));
     }
     enable_fields();
 }
@@ -855,11 +857,8 @@ void SongMakerDialog::dropEvent(QDropEvent* event)
 {
     if (busy)
         return;
-    const QList<QUrl> urls = event->mimeData()->urls();
-    if (urls.isEmpty() || !urls.first().isLocalFile())
-        return;
-    const QString path = urls.first().toLocalFile();
-    if (QFileInfo(path).suffix() != QLatin1String("mdl"))
+    const QString path = firstDroppedFile(event->mimeData());
+    if (path.isEmpty() || QFileInfo(path).suffix() != QLatin1String("mdl"))
         return;
     try {
         load(path);

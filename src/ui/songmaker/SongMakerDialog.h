@@ -16,8 +16,9 @@
 #include <functional>
 #include <vector>
 
-class MainWindow;
+class CommandHost;
 class ModelWidget;
+class ProjectWindow;
 class SongWriter;
 namespace Ui {
 class SongMakerDialog;
@@ -125,7 +126,10 @@ private:
     void beginStage(int total, const QString& status);
     SongWriter writer();
 
-    MainWindow* mainWindow;
+    // The window holding the project (the parent it was made with), as the two faces the song is written
+    // through; both null outside it.
+    ProjectWindow* mainWindow;
+    CommandHost* host;
     Ui::SongMakerDialog* ui;
     QMap<QString, QString> octavePaths;
     QMap<QString, QString> melodySetPaths;

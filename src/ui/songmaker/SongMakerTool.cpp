@@ -1,13 +1,12 @@
 #include "ui/songmaker/SongMakerTool.h"
 
-#include "ui/main/MainWindow.h"
 #include "ui/songmaker/SongMakerDialog.h"
 
 namespace SongMakerTool {
 
-void install()
+QWidget* make(QWidget* mainWindow)
 {
-    MainWindow::setSongMakerFactory([](MainWindow* window) -> QWidget* { return new SongMakerDialog(window); });
+    return new SongMakerDialog(mainWindow);
 }
 
 } // namespace SongMakerTool

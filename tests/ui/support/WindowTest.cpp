@@ -6,8 +6,10 @@
 #include "settings/VellophoneStudio.h"
 #include "midi/FakeMIDIBackend.h"
 #include "midi/MIDIInput.h"
+#include "ui/main/MdiArea.h"
 
 #include <QDeadlineTimer>
+#include <QMdiSubWindow>
 #include <QTest>
 
 #include <algorithm>
@@ -99,6 +101,15 @@ CountingMainWindow& WindowTest::shownWindow()
     // The start-up work follows the first paint.
     EXPECT_TRUE(waitFor([&] { return shown.isStarted(); }));
     return shown;
+}
+
+QMdiSubWindow* WindowTest::subWindowOf(const QWidget* widget)
+{
+    for (QMdiSubWindow* sub : window().area()->subWindowList()) {
+        if (sub->widget() == widget)
+            return sub;
+    }
+    return nullptr;
 }
 
 void WindowTest::closeWindow()

@@ -15,6 +15,7 @@
 #include <memory>
 
 class FakeMIDIBackend;
+class QMdiSubWindow;
 class PumpedAudioBackend;
 
 // The application a test builds (the command line is a fixed program name).
@@ -54,6 +55,9 @@ protected:
     // Shows the window: the first show sets the device up again and loads the PSG template.
     CountingMainWindow& shownWindow();
     void closeWindow();
+
+    // The sub-window of the main window's editor area that holds widget, or null.
+    QMdiSubWindow* subWindowOf(const QWidget* widget);
 
     Project& project() { return app->project(); }
     QUndoStack& undoStack() { return *app->undoStack(); }
