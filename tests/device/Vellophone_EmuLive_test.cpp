@@ -93,6 +93,7 @@ protected:
         device = new Vellophone_Emu(project, 1, std::make_unique<ScriptedEngine>(EmuEngine::TrackLengths{}, &calls));
         device->deactivate(); // as built and never started: shows that the first sync turns it on
     }
+    void makeDrumAndToneDevice(const QTemporaryDir& dir, const Profile& profile);
     const ChannelSettings& channelSettings() { return *project.getChannel(0).settings(); }
     void keyOn(int key, int velocity = 100)
     {
@@ -291,6 +292,16 @@ QString writeROM(const QTemporaryDir& dir, int length)
 
 } // namespace
 
+// Channel 0 plays drums from a one-sample ROM on key 60, channel 1 is a tone channel.
+void EmuLiveTest::makeDrumAndToneDevice(const QTemporaryDir& dir, const Profile& profile)
+{
+    project.setPCMFile(writeROM(dir, 300));
+    makeDevice(Channel::PCM, profile);
+    project.addChannel();
+    project.getChannel(1).setType(Channel::TONE);
+    static_cast<PCMChannelSettings*>(project.getChannel(0).settings())->setSample(60, 0);
+}
+
 // Where the device mixes live PCM itself, the mix goes to the bank and voice 0 plays it, to the bank's
 // end, with no tick run or byte block that would hold back the keys that follow.
 TEST_F(EmuLiveTest, MixedLivePCMStartsAVoiceOnTheMixInsteadOfATimedRun)
@@ -398,11 +409,7 @@ TEST_F(EmuLiveTest, TappedPadsRingOnAndTakeTheVoicesInTurn)
 TEST_F(EmuLiveTest, PCMKeysFindTheProjectsCurrentROMInTheBank)
 {
     QTemporaryDir dir;
-    project.setPCMFile(writeROM(dir, 300));
-    makeDevice(Channel::PCM, VellophoneApexPreset);
-    project.addChannel();
-    project.getChannel(1).setType(Channel::TONE);
-    static_cast<PCMChannelSettings*>(project.getChannel(0).settings())->setSample(60, 0);
+    makeDrumAndToneDevice(dir, VellophoneApexPreset);
     const QByteArray dataBlock("\x67\x66\x00", 3);
 
     device->keyOn(project, Channel::TONE, *project.getChannel(1).settings(), 70, 100);
@@ -444,11 +451,7 @@ TEST_F(EmuLiveTest, PCMKeysFindTheProjectsCurrentROMInTheBank)
 TEST_F(EmuLiveTest, PlayingOnPastTheEndLastsFromTheFirstLiveDrumToTheNextStream)
 {
     QTemporaryDir dir;
-    project.setPCMFile(writeROM(dir, 300));
-    makeDevice(Channel::PCM, VellophoneLumenPreset);
-    project.addChannel();
-    project.getChannel(1).setType(Channel::TONE);
-    static_cast<PCMChannelSettings*>(project.getChannel(0).settings())->setSample(60, 0);
+    makeDrumAndToneDevice(dir, VellophoneLumenPreset);
 
     device->keyOn(project, Channel::TONE, *project.getChannel(1).settings(), 70, 100);
     device->sync();

@@ -24,6 +24,17 @@ namespace {
 
 constexpr int kFrames = 1024;
 
+// The output, on the hand-pumped backend, pulling from the device alone.
+AudioOutput<short>* startOutput(Vellophone_Emu* device)
+{
+    AudioOutput<short>* output = AudioOutput<short>::instance();
+    output->init();
+    output->open(output->defaultDevice(), kFrames);
+    output->producer(device);
+    output->start();
+    return output;
+}
+
 class EmuSoundTest : public ::testing::Test
 {
 protected:
@@ -33,11 +44,7 @@ protected:
         AudioOutput<short>::forgetReportedErrors();
         PumpedAudioBackend::install();
         device = new Vellophone_Emu(project, 1);
-        output = AudioOutput<short>::instance();
-        output->init();
-        output->open(output->defaultDevice(), kFrames);
-        output->producer(device);
-        output->start();
+        output = startOutput(device);
         backend = PumpedAudioBackend::current();
     }
     void TearDown() override
@@ -150,16 +157,32 @@ double levelAt(const std::vector<short>& stereo, size_t first, size_t count, dou
 constexpr double kDrumHz = 44100.0 / 32;
 constexpr double kToneHz = 440.0;
 
+QString writeFile(const QTemporaryDir& dir, const char* name, const QByteArray& bytes)
+{
+    const QString path = dir.filePath(QString::fromLatin1(name));
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(bytes);
+    return path;
+}
+
 QString writeDrumROM(const QTemporaryDir& dir)
 {
     QByteArray rom("\x01\x00\x08\x00\x00\x00s\0", 8); // one sample at offset 8, named "s"
     for (int i = 0; i < 65535; ++i)
         rom.append(char(0x40 + (i % 32) * 4));
-    const QString path = dir.filePath("drum.rom");
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(rom);
-    return path;
+    return writeFile(dir, "drum.rom", rom);
+}
+
+const Profile& profileNamed(const std::string& name)
+{
+    if (name == "Lumen")
+        return VellophoneLumenPreset;
+    if (name == "LumenDirect")
+        return VellophoneLumenDirectPreset;
+    if (name == "Apex")
+        return VellophoneApexPreset;
+    return GenesisPreset;
 }
 
 class EmuLivePCMSoundTest : public ::testing::TestWithParam<const char*>
@@ -178,6 +201,27 @@ protected:
         delete device;
         PumpedAudioBackend::uninstall();
     }
+    // Channel 0 plays the ROM's samples, at tempo 120.
+    PCMChannelSettings* addPCMChannel(const QString& rom)
+    {
+        project.setTempo(120);
+        project.setPCMFile(rom);
+        project.addChannel();
+        project.getChannel(0).setType(Channel::PCM);
+        return static_cast<PCMChannelSettings*>(project.getChannel(0).settings());
+    }
+    // The device of the parameter's profile on the hand-pumped output, built over the project as it stands.
+    PumpedAudioBackend* startDevice()
+    {
+        const Profile& profile = profileNamed(GetParam());
+        settings.set(IsVellophoneKey, profile.isVellophone());
+        settings.set(DiscretePCMKey, profile.discretePCM());
+        settings.set(UsePCMSRAMKey, profile.usePCMSRAM());
+        settings.set(PCMStrategyKey, pcmStrategyToString(profile.pcmStrategy()));
+        device = new Vellophone_Emu(project, 1);
+        output = startOutput(device);
+        return PumpedAudioBackend::current();
+    }
 
     IsolatedSettings settings;
     QTemporaryDir dir;
@@ -186,41 +230,15 @@ protected:
     AudioOutput<short>* output = nullptr;
 };
 
-const Profile& profileNamed(const std::string& name)
-{
-    if (name == "Lumen")
-        return VellophoneLumenPreset;
-    if (name == "LumenDirect")
-        return VellophoneLumenDirectPreset;
-    if (name == "Apex")
-        return VellophoneApexPreset;
-    return GenesisPreset;
-}
-
 } // namespace
 
 // A drum played live must not hold back the keys pressed while it sounds, nor be cut by them.
 TEST_P(EmuLivePCMSoundTest, AToneKeyDuringADrumSoundsAtOnceAndTheDrumPlaysOn)
 {
-    const Profile& profile = profileNamed(GetParam());
-    settings.set(IsVellophoneKey, profile.isVellophone());
-    settings.set(DiscretePCMKey, profile.discretePCM());
-    settings.set(UsePCMSRAMKey, profile.usePCMSRAM());
-    settings.set(PCMStrategyKey, pcmStrategyToString(profile.pcmStrategy()));
-    project.setTempo(120);
-    project.setPCMFile(writeDrumROM(dir));
-    project.addChannel();
-    project.getChannel(0).setType(Channel::PCM);
-    static_cast<PCMChannelSettings*>(project.getChannel(0).settings())->setSample(60, 0);
+    addPCMChannel(writeDrumROM(dir))->setSample(60, 0);
     makeSineFMChannel(project, 1);
 
-    device = new Vellophone_Emu(project, 1);
-    output = AudioOutput<short>::instance();
-    output->init();
-    output->open(output->defaultDevice(), kFrames);
-    output->producer(device);
-    output->start();
-    PumpedAudioBackend* backend = PumpedAudioBackend::current();
+    PumpedAudioBackend* backend = startDevice();
     ASSERT_NE(backend, nullptr);
 
     device->keyOn(project, Channel::PCM, *project.getChannel(0).settings(), 60, 100);
@@ -264,11 +282,7 @@ QString writeTwoSampleROM(const QTemporaryDir& dir)
         for (int i = 0; i < kLength; ++i)
             rom.append(char((i % period) < period / 2 ? 0xC0 : 0x40));
     }
-    const QString path = dir.filePath("pads.rom");
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(rom);
-    return path;
+    return writeFile(dir, "pads.rom", rom);
 }
 
 } // namespace
@@ -276,26 +290,11 @@ QString writeTwoSampleROM(const QTemporaryDir& dir)
 // A pad is tapped, not held: a key let go at once still plays its sample out, and the next pad plays its own.
 TEST_P(EmuLivePCMSoundTest, TappedPadsEachPlayTheirWholeSample)
 {
-    const Profile& profile = profileNamed(GetParam());
-    settings.set(IsVellophoneKey, profile.isVellophone());
-    settings.set(DiscretePCMKey, profile.discretePCM());
-    settings.set(UsePCMSRAMKey, profile.usePCMSRAM());
-    settings.set(PCMStrategyKey, pcmStrategyToString(profile.pcmStrategy()));
-    project.setTempo(120);
-    project.setPCMFile(writeTwoSampleROM(dir));
-    project.addChannel();
-    project.getChannel(0).setType(Channel::PCM);
-    auto* pads = static_cast<PCMChannelSettings*>(project.getChannel(0).settings());
+    PCMChannelSettings* pads = addPCMChannel(writeTwoSampleROM(dir));
     pads->setSample(60, 0);
     pads->setSample(62, 1);
 
-    device = new Vellophone_Emu(project, 1);
-    output = AudioOutput<short>::instance();
-    output->init();
-    output->open(output->defaultDevice(), kFrames);
-    output->producer(device);
-    output->start();
-    PumpedAudioBackend* backend = PumpedAudioBackend::current();
+    PumpedAudioBackend* backend = startDevice();
     ASSERT_NE(backend, nullptr);
 
     const auto tap = [&](int key) {
