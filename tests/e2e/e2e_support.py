@@ -64,6 +64,9 @@ class Watch:
         self.field = field
         self.changes = 0
         self.values = []
+        # What the announcements alone were read as, in their order: a poll in between may read a later
+        # value than an announcement handled after it.
+        self.announced = []
         self.kind = "object:property-change:accessible-" + field
         screen.pyatspi.Registry.registerEventListener(self._on_event, self.kind)
         # The program learns of the new listener through the registry before it sends such events.
@@ -77,7 +80,10 @@ class Watch:
         try:
             if event.source is self.accessible:
                 self.changes += 1
-                self._note(getattr(event.source, self.field))
+                value = getattr(event.source, self.field)
+                self._note(value)
+                if value and (not self.announced or self.announced[-1] != value):
+                    self.announced.append(value)
         except Exception:
             pass
 
