@@ -53,10 +53,11 @@ def wait_until(what, condition, timeout=20.0, interval=0.02):
 
 
 class Watch:
-    """One property of an accessible ("name" or "description"), followed while it changes. The program
-    announces each change without the new text, so a change that lasts only a moment may be read late (as
-    the value after it) or by a poll in between; the count of announcements misses none. `values` holds
-    every value read, from announcements and from `read`, a repeat dropped (and no empty one)."""
+    """One property of an accessible ("name" or "description"), followed while it changes. Each change the
+    program announces is counted, and read as the announcement is handled: that read gives the text the
+    announcement carried, in the announcements' order (`announced`), though it may be handled late. `read`
+    polls the text as it is now. `values` holds every text read both ways, a repeat dropped (and no empty
+    one); it may hold a late-handled announcement's text after a later one that a poll read."""
 
     def __init__(self, screen, accessible, field="description"):
         self.screen = screen
@@ -64,6 +65,9 @@ class Watch:
         self.field = field
         self.changes = 0
         self.values = []
+        # What the announcements alone were read as, in their order: a poll in between may read a later
+        # value than an announcement handled after it.
+        self.announced = []
         self.kind = "object:property-change:accessible-" + field
         screen.pyatspi.Registry.registerEventListener(self._on_event, self.kind)
         # The program learns of the new listener through the registry before it sends such events.
@@ -77,7 +81,10 @@ class Watch:
         try:
             if event.source is self.accessible:
                 self.changes += 1
-                self._note(getattr(event.source, self.field))
+                value = getattr(event.source, self.field)
+                self._note(value)
+                if value and (not self.announced or self.announced[-1] != value):
+                    self.announced.append(value)
         except Exception:
             pass
 

@@ -184,9 +184,11 @@ def scenario(args, session, screen):
     watch.close()
     if shot is not None:
         shot.wait(30)
-    shown = [value for value in watch.values if value in steps]
-    log("status read during the count-off: %s (%d changes announced)" % (watch.values, watch.changes))
-    check(shown == steps, 'the count-off showed "3", "2", "1", then "Ready."')
+    log("status read during the count-off: %s; as announced: %s (%d changes)" % (watch.values, watch.announced,
+                                                                                 watch.changes))
+    announced = [steps.index(value) for value in watch.announced if value in steps]
+    check(set(steps) <= set(watch.values) and announced == sorted(announced),
+          'the count-off showed "3", "2", "1", then "Ready."')
     check(watch.changes >= len(steps), "each step was announced to screen readers")
 
     play_phrase(script)

@@ -80,9 +80,10 @@ def scenario_playing(args, session, screen):
         transport.wait_end()
         display.read()
         check(True, "the song's end turned Pause back into Play")
-        readings = [text for text in display.values if text and text != "01:01"]
-        log("display readings: %s (%d changes announced)" % (readings, display.changes))
-        check(len(readings) >= 2 and readings == sorted(readings), "the display advances while the song plays")
+        readings = [text for text in display.values if text != "01:01"]
+        announced = [text for text in display.announced if text != "01:01"]
+        log("display readings: %s; as announced: %s (%d changes)" % (readings, announced, display.changes))
+        check(len(readings) >= 2 and announced == sorted(announced), "the display advances while the song plays")
         log("status changes announced: %s" % seen)
         # "Compiling song..." and then "Ready.": two changes, the last one read as "Ready.".
         check(len(seen) >= 2 and seen[-1] == "Ready.",
@@ -90,6 +91,7 @@ def scenario_playing(args, session, screen):
 
         # Play again and stop halfway: the display goes back to the start.
         display.values = []
+        display.announced = []
         transport.play()
         transport.close()
         wait_until("the display to advance again", advanced)

@@ -116,8 +116,9 @@ def scenario_songmaker(args, session, screen):
     status.close()
     statuses = status.values[before:]
     log("statuses seen: %s (%d changes announced)" % (statuses, status.changes))
-    check(statuses[0] == "Training chords..." and statuses[-1] == "Done.",
-          "the run went from training to Done.")
+    # The announcements are read in their order; a poll between them may read a later stage first.
+    first = (status.announced or statuses)[0]
+    check(first == "Training chords..." and statuses[-1] == "Done.", "the run went from training to Done.")
     wait_until('"Enjoy!"', lambda: screen.find("label", "Enjoy!"), timeout=30)
     check(True, 'the main window reads "Enjoy!"')
     time.sleep(0.5)
