@@ -5,7 +5,8 @@
 # -DVELLO_TEST_PER_CASE=ON to register every case on its own instead (for `ctest -R <case>`).
 #
 # Tests never touch the developer's own settings: HOME, XDG_CONFIG_HOME and TMPDIR point into the build
-# tree (so the build tree itself is never inside the temporary folder, wherever the clone lives).
+# tree (so the build tree itself is never inside the temporary folder, wherever the clone lives). In the
+# ThreadSanitizer build every test stops at its first report and reads tests/tsan.supp.
 
 option(VELLO_TEST_PER_CASE "Register every GoogleTest case as a CTest test of its own" OFF)
 # Seconds a whole test program may take (a case on its own gets the same).
@@ -39,6 +40,10 @@ function(vello_add_test name)
   file(MAKE_DIRECTORY ${home} ${home}/tmp)
   set(launcher ${CMAKE_COMMAND} -E env HOME=${home} XDG_CONFIG_HOME=${home}/.config TMPDIR=${home}/tmp
                QT_QPA_PLATFORM=offscreen)
+  if(VELLO_TSAN)
+    list(APPEND launcher
+         TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${CMAKE_SOURCE_DIR}/tests/tsan.supp)
+  endif()
   if(VELLO_TEST_PER_CASE)
     # The environment goes through a launcher: a list-valued ENVIRONMENT property would lose its
     # separators on its way through test discovery.

@@ -27,6 +27,5 @@ if [ -f "$root/tests/device/CMakeLists.txt" ] || [ -f "$root/tests/midi/CMakeLis
   cmake -S "$root" -B "$tbuild" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELLO_TSAN=ON -DVELLO_BENCH=OFF -DVELLO_FUZZ=OFF \
         "${cache[@]}" >/dev/null
   cmake --build "$tbuild" --parallel "$jobs" --target vello_threaded_tests
-  export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
   ctest --test-dir "$tbuild" --output-on-failure --parallel "$jobs" --no-tests=ignore "$@"
 fi
