@@ -60,12 +60,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1)
         return 0;
-    static const std::string path = [] {
-        char folder[] = "/tmp/fuzz_vgz.XXXXXX";
-        if (!mkdtemp(folder))
-            std::abort();
-        return std::string(folder) + "/tune.vgz";
-    }();
+    // A folder of its own, removed with its file when the run ends.
+    static const struct Scratch {
+        Scratch()
+        {
+            char name[] = "/tmp/fuzz_vgz.XXXXXX";
+            if (!mkdtemp(name))
+                std::abort();
+            folder = name;
+            path = folder + "/tune.vgz";
+        }
+        ~Scratch()
+        {
+            std::remove(path.c_str());
+            std::remove(folder.c_str());
+        }
+        std::string folder;
+        std::string path;
+    } scratch;
+    const std::string& path = scratch.path;
     const std::vector<uint8_t> file = make_file(data + 1, size - 1, data[0]);
     FILE* out = std::fopen(path.c_str(), "wb");
     if (!out || std::fwrite(file.data(), 1, file.size(), out) != file.size() || std::fclose(out) != 0)
