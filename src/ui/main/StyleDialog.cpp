@@ -46,6 +46,9 @@ StyleDialog::~StyleDialog()
 void StyleDialog::setApplication(Application* application)
 {
     app = application;
+    // The sheet outlives the editor: a reopened editor shows the one in force, so that Apply keeps it.
+    if (app)
+        ui->styleTextEdit->setPlainText(app->styleSheet());
 }
 
 QString StyleDialog::text() const

@@ -161,3 +161,19 @@ TEST_F(StyleDialogTest, ResetKeepsTheTextSoApplyBringsItBack)
     click("applyButton");
     EXPECT_EQ(app->styleSheet(), QStringLiteral("QLabel { color: blue; }"));
 }
+
+TEST_F(StyleDialogTest, AReopenedEditorShowsTheSheetInForce)
+{
+    dialog->setText(QStringLiteral("QLabel { color: blue; }"));
+    click("applyButton");
+    dialog = std::make_unique<ScriptedStyleDialog>();
+    dialog->setApplication(app.get());
+    EXPECT_EQ(dialog->text(), QStringLiteral("QLabel { color: blue; }"));
+    click("applyButton");
+    EXPECT_EQ(app->styleSheet(), QStringLiteral("QLabel { color: blue; }"));
+
+    click("resetButton");
+    dialog = std::make_unique<ScriptedStyleDialog>();
+    dialog->setApplication(app.get());
+    EXPECT_TRUE(dialog->text().isEmpty());
+}
