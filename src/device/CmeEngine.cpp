@@ -107,3 +107,9 @@ void CmeEngine::setOPLLPatchset(int type)
     if (auto* vgm = dynamic_cast<Vgm_Emu_Impl*>(_emu))
         vgm->set_opll_patchset(type);
 }
+
+long CmeEngine::pcmVoiceNext(int voice)
+{
+    const auto* vgm = dynamic_cast<const Vgm_Emu_Impl*>(_emu);
+    return vgm && _trackStarted ? vgm->pcm_voice_next(voice) : -1;
+}

@@ -23,6 +23,7 @@ public:
     void setPCMDiscrete(bool discrete) override;
     void setFillPastEndWithPCM(bool fill) override;
     void setOPLLPatchset(int type) override;
+    long pcmVoiceNext(int voice) override;
 
 private:
     Music_Emu* _emu = nullptr;

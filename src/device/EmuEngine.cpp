@@ -1,3 +1,5 @@
 #include "device/EmuEngine.h"
 
 EmuEngine::~EmuEngine() = default;
+
+long EmuEngine::pcmVoiceNext(int) { return -1; }

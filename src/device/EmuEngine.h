@@ -44,6 +44,9 @@ public:
     virtual void setFillPastEndWithPCM(bool fill) = 0;
     // An OPLL::Type value.
     virtual void setOPLLPatchset(int type) = 0;
+    // The data-bank offset that PCM voice reads next when commands appended now start to run; -1 when it
+    // is stopped then, or the engine cannot tell.
+    virtual long pcmVoiceNext(int voice);
 };
 
 #endif

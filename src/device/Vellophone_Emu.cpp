@@ -508,6 +508,7 @@ struct Vellophone_Emu::Live {
         qDeleteAll(held);
         held.clear();
         ringing.clear();
+        mix.clear();
         rom = ROMIdentity();
         romInUse = false;
         compiler.reset();
@@ -520,6 +521,8 @@ struct Vellophone_Emu::Live {
     // Voices of let-go PCM keys whose samples may still sound, oldest first. A pad is tapped, not held,
     // so its sample plays out; its voice is only taken back when a new PCM key finds no other.
     QList<int> ringing;
+    // Where the device mixes live PCM itself: the mix in the bank, which voice 0 plays.
+    QByteArray mix;
     // The sample ROM the stream's PCM comes from (in the bank, in the compiler), once a PCM key has sounded.
     ROMIdentity rom;
     bool romInUse = false;
@@ -646,6 +649,35 @@ void Vellophone_Emu::pitchBend(float pitch, int range)
         printError(error);
 }
 
+namespace {
+
+// Lays over onto mix as the mixer sums its voices: signed about 128, clamped to 0..255.
+void layer(QByteArray& mix, const char* over, qsizetype count)
+{
+    if (mix.size() < count)
+        mix.append(count - mix.size(), char(PCMEncoder::kSilence));
+    auto* out = reinterpret_cast<quint8*>(mix.data());
+    const auto* in = reinterpret_cast<const quint8*>(over);
+    for (qsizetype i = 0; i < count; ++i)
+        out[i] = quint8(std::clamp(int(out[i]) + int(in[i]) - 128, 0, 255));
+}
+
+} // namespace
+
+QByteArray Vellophone_Emu::ringingMix(const QByteArray& fresh, int tempo)
+{
+    QByteArray mix = fresh;
+    const QByteArray& last = _live->mix;
+    const long at = _engine->pcmVoiceNext(0);
+    if (at < 0 || at >= last.size())
+        return mix;
+    // Never longer than a live PCM note from now, whatever the tempo was when the last mix was made.
+    const int64_t limit = Timing::beatsToSamples64(kPCMNoteBeats, tempo);
+    const qsizetype rest = qsizetype(std::min<int64_t>(last.size() - at, limit));
+    layer(mix, last.constData() + at, rest);
+    return mix;
+}
+
 void Vellophone_Emu::sync()
 {
     if (!acceptsLiveKeys() || _live->queue.isEmpty())
@@ -676,6 +708,8 @@ void Vellophone_Emu::sync()
 
     QByteArray front;
     QByteArray back;
+    // The new keys' mix, which goes to the bank once what still sounds of the last mix is laid under it.
+    QByteArray fresh;
     if (pcm) {
         switch (_profile.pcmStrategy()) {
         case Vellophone_Studio::PCMStrategy::Inline:
@@ -684,9 +718,8 @@ void Vellophone_Emu::sync()
             // it on. A tick run or byte block would hold back every key pressed while the drum sounds:
             // the engine finishes a run before it reads newer bytes.
             queue.append(new VGMStream::StreamEndItem(kPCMNoteBeats));
-            const QByteArray mix = _live->compiler.encodeStandardPCM(project, queue, -1, -1);
-            if (!mix.isEmpty()) {
-                front = dataBlock(mix);
+            fresh = _live->compiler.encodeStandardPCM(project, queue, -1, -1);
+            if (!fresh.isEmpty()) {
                 // Length 0: to the end of the bank, which a mix longer than 16 bits could not name.
                 PCMEncoder::writeStart(back, 0, 0, 0);
             }
@@ -705,15 +738,21 @@ void Vellophone_Emu::sync()
     }
     if (starting && project.usesRhythm())
         YM2413Encoder::writeRhythmSetup(front);
-    commands = front + commands + back;
     _live->disposeQueue();
-
-    if (starting)
-        commands.prepend(VGMStream::generateHeader(project, commands, -1, 0, 0, false, _profile, 0));
 
     if (starting)
         deactivate();
     QMutexLocker lock(&_emulatorMutex);
+    // Under the lock: the engine must not move on in the last mix between looking where it is and the
+    // new mix taking over from there.
+    QByteArray mix;
+    if (!fresh.isEmpty()) {
+        mix = starting ? fresh : ringingMix(fresh, project.tempo());
+        front.prepend(dataBlock(mix));
+    }
+    commands = front + commands + back;
+    if (starting)
+        commands.prepend(VGMStream::generateHeader(project, commands, -1, 0, 0, false, _profile, 0));
     // A song may have left the engine in another profile's PCM mode; live keys sound as this device's.
     if (starting)
         _engine->setPCMDiscrete(_profile.discretePCM());
@@ -724,6 +763,8 @@ void Vellophone_Emu::sync()
         printError(error);
         return;
     }
+    if (!mix.isEmpty())
+        _live->mix = std::move(mix);
     printWarning();
     if (!starting)
         return;

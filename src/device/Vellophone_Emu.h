@@ -120,6 +120,9 @@ private:
     bool acceptsLiveKeys();
     // Queues the note-off of a held key and frees its voice; the note stays held until the next sync.
     void releaseHeld(int key);
+    // The fresh mix of new PCM keys with what still sounds of the mix in the bank laid under it, from where
+    // the engine has got to in it. Under the emulator mutex.
+    QByteArray ringingMix(const QByteArray& fresh, int tempo);
 
     const Project* _project;
     std::unique_ptr<EmuEngine> _engine;

@@ -407,6 +407,12 @@ int Vgm_Emu_Impl::run_commands(int end_time)
                 break;
             }
         }
+        // Live PCM sounds on through the rest of a frame whose appended commands ran out: a drum must
+        // not fall silent for a frame whenever a key is played.
+        if (p >= end && fill_past_end_with_pcm) {
+            for (; t < end_time; ++t)
+                tick(t);
+        }
         stream_pos = (size_t)(p - base);
     }
 
@@ -449,6 +455,54 @@ int Vgm_Emu_Impl::play_frame(int band_end_time, int sample_count, sample_t* buf)
     psg.end_frame(band_end_time);
     ay.end_frame(band_end_time);
     return pairs * 2;
+}
+
+long Vgm_Emu_Impl::pcm_voice_next(int i) const
+{
+    if (i < 0 || i >= pcm_voice_count)
+        return -1;
+    long next = voice_pos[i] == kStopped ? -1 : (long)voice_pos[i];
+    // Commands appended but not yet run: the next append makes them run at once, their waits and ticks
+    // dropped, so only what they do to the bank and to this voice counts.
+    size_t bank = pcm_bank.size();
+    const unsigned char* const base = file_begin();
+    for (size_t pos = stream_pos; pos < stream_end;) {
+        const unsigned char* p = base + pos;
+        const size_t avail = stream_end - pos;
+        const int cmd = *p;
+        size_t length;
+        if (cmd == 0x66) {
+            break;
+        } else if (cmd == 0x67) {
+            if (avail < 7)
+                break;
+            bank = get_le32(p + 3);
+            length = 7 + bank;
+            next = -1;
+        } else if (cmd == 0x97) {
+            length = avail < 6 ? avail + 1 : 6 + (size_t)get_le32(p + 2);
+        } else if (cmd == 0x4F || cmd == 0x50 || cmd == 0x64) {
+            length = 2;
+        } else if (cmd == 0x62 || cmd == 0x63 || (cmd >= 0x70 && cmd <= 0x8F)) {
+            length = 1;
+        } else if (cmd == 0x61 || (cmd >= 0xD0 && cmd <= 0xDF)) {
+            length = 3;
+        } else if (cmd == 0x96) {
+            length = 5;
+        } else if (cmd >= 0xF0) {
+            length = 2;
+        } else {
+            length = (size_t)command_len(cmd);
+        }
+        if (length > avail)
+            break;
+        if (cmd == 0xE0 + i) {
+            const uint32_t offset = get_le32(p + 1);
+            next = offset == 0xFFFFFFFFu || offset >= bank ? -1 : (long)offset;
+        }
+        pos += length;
+    }
+    return next;
 }
 
 void Vgm_Emu_Impl::update_fm_rates(long* ym2413_clock, long* ym2612_clock) const

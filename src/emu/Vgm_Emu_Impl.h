@@ -87,6 +87,9 @@ public:
     long stream_pos_offset() const { return (long)stream_pos; }
     const vorple_vector<unsigned char>& data_bank() const { return pcm_bank; }
     bool pcm_voice_active(int i) const { return voice_pos[i] != kStopped; }
+    // The bank offset voice i reads next when commands appended from now on start to run (after every
+    // command already appended); -1 when it is stopped then. An unfinished tick run is not counted.
+    long pcm_voice_next(int i) const;
 
 protected:
     int play_frame(int band_end_time, int sample_count, sample_t* buf) override;

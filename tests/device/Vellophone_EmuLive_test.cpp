@@ -343,6 +343,77 @@ TEST_F(EmuLiveTest, MixedLivePCMStartsAVoiceOnTheMixInsteadOfATimedRun)
     }
 }
 
+// A PCM key's mix carries what still sounds of the mix in the bank, from the byte the engine reads next,
+// summed as the mixer sums its voices and clamped; it is never longer than the longer of the two.
+TEST_F(EmuLiveTest, APCMKeysMixCarriesTheRestOfTheLastMix)
+{
+    struct Case {
+        const char* name;
+        Profile profile;
+    };
+    const Case cases[] = {{"Lumen", VellophoneLumenPreset},
+                          {"Lumen Direct", VellophoneLumenDirectPreset},
+                          {"Genesis", GenesisPreset}};
+    QTemporaryDir dir;
+    const QString rom = writeROM(dir, 1001);
+    const auto level = [](int i) { return i < 1001 ? i % 64 : 0; }; // the sample about 128
+    const auto bankOf = [](const QByteArray& bytes) {
+        if (!bytes.startsWith(QByteArray("\x67\x66\x00", 3)))
+            return QByteArray();
+        return bytes.mid(7, int(u32At(bytes, 3)));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        delete device;
+        device = nullptr;
+        project = Project();
+        {
+            std::lock_guard<std::mutex> lock(calls.mutex);
+            calls.loads.clear();
+            calls.appends.clear();
+        }
+        calls.pcmVoiceNext = -1;
+        project.setPCMFile(rom);
+        makeDevice(Channel::PCM, c.profile);
+        static_cast<PCMChannelSettings*>(project.getChannel(0).settings())->setSample(60, 0);
+        const auto tap = [&] {
+            keyOn(60);
+            device->sync();
+            device->keyOff(60);
+            device->sync();
+        };
+        tap();
+
+        // The engine is 400 bytes into the first mix.
+        calls.pcmVoiceNext = 400;
+        tap();
+        ASSERT_EQ(appends().size(), 1u);
+        QByteArray bank = bankOf(appends()[0]);
+        ASSERT_EQ(bank.size(), 1001) << "no longer than the new key's own mix";
+        for (int i = 0; i < bank.size(); ++i)
+            ASSERT_EQ(int(uchar(bank[i])), 128 + level(i) + level(400 + i)) << i;
+
+        // Before the engine has moved on: all of that mix rings on under a third key, clamped at the top.
+        calls.pcmVoiceNext = 0;
+        tap();
+        ASSERT_EQ(appends().size(), 2u);
+        bank = bankOf(appends()[1]);
+        ASSERT_EQ(bank.size(), 1001);
+        for (int i = 0; i < bank.size(); ++i)
+            ASSERT_EQ(int(uchar(bank[i])), std::min(255, 128 + 2 * level(i) + level(400 + i))) << i;
+
+        // Once the mix has played out (voice stopped, or past the mix), a key's mix is its own.
+        for (long next : {-1L, 1001L}) {
+            calls.pcmVoiceNext = next;
+            tap();
+            bank = bankOf(appends().back());
+            ASSERT_EQ(bank.size(), 1001);
+            for (int i = 0; i < bank.size(); ++i)
+                ASSERT_EQ(int(uchar(bank[i])), 128 + level(i)) << next << " " << i;
+        }
+    }
+}
+
 TEST_F(EmuLiveTest, RandomPCMSendsTheWholeROMOnceWhenTheStreamStarts)
 {
     QTemporaryDir dir;

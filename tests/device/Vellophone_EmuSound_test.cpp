@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <string>
 #include <tuple>
 
 using namespace Vellophone_Studio;
@@ -320,6 +321,118 @@ TEST_P(EmuLivePCMSoundTest, TappedPadsEachPlayTheirWholeSample)
         EXPECT_GT(levelAt(heard, middle, 4096, hz), 1000) << "its own sample";
         EXPECT_LT(levelAt(heard, middle, 4096, otherHz), levelAt(heard, middle, 4096, hz) / 4);
     }
+}
+
+namespace {
+
+constexpr double kHighPadHz = 44100.0 / 32;
+constexpr double kLowPadHz = 44100.0 / 48;
+
+// The first frame, in steps of a quarter block, from which the left channel carries hz louder than 1000.
+size_t onsetOf(const std::vector<short>& heard, double hz, size_t from = 0)
+{
+    constexpr size_t kBlock = 1024;
+    for (size_t first = from; first + kBlock <= heard.size() / 2; first += kBlock / 4) {
+        if (levelAt(heard, first, kBlock, hz) > 1000)
+            return first;
+    }
+    return heard.size() / 2;
+}
+
+} // namespace
+
+// A kick rings under the hi-hat: a pad tapped while an earlier pad's sample sounds does not cut that sample,
+// which plays on from where it was and ends where it would have ended alone.
+TEST_P(EmuLivePCMSoundTest, ASecondPadTappedDuringTheFirstLetsTheFirstRingOn)
+{
+    PCMChannelSettings* pads = addPCMChannel(writeTwoSampleROM(dir));
+    pads->setSample(60, 0);
+    pads->setSample(62, 1);
+
+    PumpedAudioBackend* backend = startDevice();
+    ASSERT_NE(backend, nullptr);
+
+    std::vector<short> heard;
+    const auto pump = [&](int buffers) {
+        const std::vector<short> more = pumpBuffers(*backend, {device}, buffers);
+        heard.insert(heard.end(), more.begin(), more.end());
+    };
+    const auto tap = [&](int key) {
+        device->keyOn(project, Channel::PCM, *pads, key, 100);
+        device->sync();
+        pump(1);
+        device->keyOff(key);
+        device->sync();
+    };
+    tap(60);
+    pump(3);
+    tap(62);
+    pump(int(0.6 * 44100 / kFrames));
+
+    const size_t first = onsetOf(heard, kHighPadHz);
+    const size_t second = onsetOf(heard, kLowPadHz);
+    ASSERT_LT(first, heard.size() / 2) << "the first pad is heard";
+    ASSERT_LT(second, heard.size() / 2) << "the second pad is heard";
+    ASSERT_GT(second, first + 2048) << "the second pad came in later";
+
+    // Both samples sound together after the second pad came in (the first sample lasts 0.3 s).
+    const size_t together = second + 1024;
+    ASSERT_LT(together + 4096, first + 13230 - 1024);
+    EXPECT_GT(levelAt(heard, together, 4096, kHighPadHz), 1000) << "the second pad cut the first";
+    EXPECT_GT(levelAt(heard, together, 4096, kLowPadHz), 1000);
+
+    // The first sample goes on from where it was: it ends 0.3 s after it began, not 0.3 s after the second.
+    EXPECT_GT(levelAt(heard, first + 13230 - 3072, 2048, kHighPadHz), 1000) << "the first pad stopped early";
+    EXPECT_LT(levelAt(heard, first + 13230 + 1024, 2048, kHighPadHz), 200) << "the first pad started over";
+    EXPECT_GT(levelAt(heard, first + 13230 + 1024, 2048, kLowPadHz), 1000) << "the second pad plays on alone";
+}
+
+// Pads tapped fast, one after the other, all ring together; none of them cuts the first. Where the chip's
+// own four voices play the samples, a fifth pad takes the oldest voice, so there three taps follow.
+TEST_P(EmuLivePCMSoundTest, ManyPadsTappedFastAllRingUnderEachOther)
+{
+    const int taps = std::string(GetParam()) == "Apex" ? 3 : 6;
+    PCMChannelSettings* pads = addPCMChannel(writeTwoSampleROM(dir));
+    pads->setSample(60, 0);
+    pads->setSample(62, 1);
+    // Quieter pads, so that seven of them summed stay clear of clipping.
+    pads->setVolume(50);
+
+    PumpedAudioBackend* backend = startDevice();
+    ASSERT_NE(backend, nullptr);
+
+    std::vector<short> heard;
+    const auto pump = [&](int buffers) {
+        const std::vector<short> more = pumpBuffers(*backend, {device}, buffers);
+        heard.insert(heard.end(), more.begin(), more.end());
+    };
+    device->keyOn(project, Channel::PCM, *pads, 60, 100);
+    device->sync();
+    pump(1);
+    device->keyOff(60);
+    device->sync();
+    // Taps of the other pad about a buffer (23 ms) apart; every third comes in the same buffer as the one
+    // before it, before the engine has run the commands of that one.
+    size_t lastTap = 0;
+    for (int i = 0; i < taps; ++i) {
+        lastTap = heard.size() / 2;
+        device->keyOn(project, Channel::PCM, *pads, 62, 100);
+        device->sync();
+        device->keyOff(62);
+        device->sync();
+        if (i % 3 != 1)
+            pump(1);
+    }
+    pump(int(0.6 * 44100 / kFrames));
+
+    const size_t first = onsetOf(heard, kHighPadHz);
+    ASSERT_LT(first, heard.size() / 2) << "the first pad is heard";
+    // The last tap sounds at most two buffers after its sync; the first sample lasts 0.3 s.
+    const size_t afterTheTaps = lastTap + 2 * kFrames;
+    ASSERT_LT(afterTheTaps + 4096, first + 13230 - 1024);
+    EXPECT_GT(levelAt(heard, afterTheTaps, 4096, kHighPadHz), 500) << "the taps cut the first pad";
+    EXPECT_GT(levelAt(heard, afterTheTaps, 4096, kLowPadHz), 500);
+    EXPECT_LT(levelAt(heard, first + 13230 + 1024, 2048, kHighPadHz), 200) << "the first pad ends on time";
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, EmuLivePCMSoundTest, ::testing::Values("Lumen", "LumenDirect", "Apex", "Genesis"));

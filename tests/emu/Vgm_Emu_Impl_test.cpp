@@ -1,3 +1,4 @@
+#include "emu/Data_Reader.h"
 #include "emu/Vgm_Emu.h"
 #include "emu/cme.h"
 #include "emu/support/VgmTestUtil.h"
@@ -283,17 +284,74 @@ TEST(VgmStreamEnd, FillPastEndKeepsVoicesTicking)
         emu->set_fill_past_end_with_pcm(fill);
         Vgm_Emu* vgm = as_vgm(emu);
         vgm->run_commands(500);
-        vgm->run_commands(500);
         EXPECT_EQ(vgm->pcm_voice_active(0), true);
         if (fill) {
-            // 10 ticks of the stream, then one per stream sample up to the end of the second frame.
+            // 10 ticks of the stream, then one per stream sample up to the end of the frame: the voice
+            // does not pause for the rest of the frame in which the data ran out.
             EXPECT_EQ(vgm->current_dac_level(), 499 % 251);
-            vgm->run_commands(10);
+            vgm->run_commands(5);
             EXPECT_FALSE(vgm->pcm_voice_active(0));
         } else {
             EXPECT_EQ(vgm->current_dac_level(), 9);
+            vgm->run_commands(500);
+            EXPECT_EQ(vgm->current_dac_level(), 9);
+            EXPECT_EQ(vgm->pcm_voice_active(0), true);
         }
     }
+}
+
+// Where a voice stands for commands appended now: after every command already appended has run, those
+// not yet run taking effect at once.
+TEST(VgmStreamEnd, VoicePositionCountsTheCommandsNotYetRun)
+{
+    const auto append = [](Music_Emu* emu, const VgmWriter& w) {
+        Bytes chunk = w.commands();
+        Mem_File_Reader in(chunk.data(), (long)chunk.size());
+        ASSERT_EQ(emu->append(in), nullptr);
+    };
+    VgmWriter w;
+    w.data_block(ramp(1000)).voice_start(0, 0).end();
+    EmuPtr emu = psg_only(w);
+    emu->set_fill_past_end_with_pcm(true);
+    Vgm_Emu* vgm = as_vgm(emu);
+    EXPECT_EQ(vgm->pcm_voice_next(0), 0) << "the start is still to run";
+    vgm->run_commands(300);
+    EXPECT_EQ(vgm->pcm_voice_next(0), 300);
+    EXPECT_EQ(vgm->pcm_voice_next(1), -1);
+    EXPECT_EQ(vgm->pcm_voice_next(4), -1);
+
+    VgmWriter start;
+    start.psg(0x9F).wait(100).voice_start(1, 50).ticks(20);
+    append(emu.get(), start);
+    EXPECT_EQ(vgm->pcm_voice_next(1), 50) << "waits and ticks not yet run are dropped by the next append";
+    EXPECT_EQ(vgm->pcm_voice_next(0), 300);
+
+    VgmWriter replace;
+    replace.data_block(ramp(400)).voice_start(0, 0);
+    append(emu.get(), replace);
+    EXPECT_EQ(vgm->pcm_voice_next(0), 0) << "the new bank, from its start";
+    EXPECT_EQ(vgm->pcm_voice_next(1), -1) << "a data block stops the voices";
+
+    vgm->run_commands(100);
+    EXPECT_EQ(vgm->pcm_voice_next(0), 100);
+    EXPECT_EQ(vgm->current_dac_level(), 99);
+
+    VgmWriter beyond;
+    beyond.voice_start(0, 400);
+    append(emu.get(), beyond);
+    EXPECT_EQ(vgm->pcm_voice_next(0), -1) << "a start past the bank stops the voice";
+    VgmWriter again;
+    again.voice_start(0, 7).voice_stop(0);
+    append(emu.get(), again);
+    EXPECT_EQ(vgm->pcm_voice_next(0), -1);
+
+    VgmWriter cut;
+    cut.voice_start(0, 9);
+    Bytes chunk = cut.commands();
+    chunk.pop_back(); // its offset runs past the data: the command never runs
+    Mem_File_Reader in(chunk.data(), (long)chunk.size());
+    ASSERT_EQ(emu->append(in), nullptr);
+    EXPECT_EQ(vgm->pcm_voice_next(0), -1);
 }
 
 TEST(VgmStreamEnd, LoopRepeatsAfterTheIntro)

@@ -115,6 +115,8 @@ void ScriptedEngine::setFillPastEndWithPCM(bool fill) { _calls->fillPastEnd = fi
 
 void ScriptedEngine::setOPLLPatchset(int type) { _calls->opllPatchset = type; }
 
+long ScriptedEngine::pcmVoiceNext(int voice) { return voice == 0 ? _calls->pcmVoiceNext.load() : -1; }
+
 std::vector<short> pumpBuffers(PumpedAudioBackend& backend, const std::vector<Vellophone_Emu*>& devices,
                                int buffers)
 {

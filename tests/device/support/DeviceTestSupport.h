@@ -50,6 +50,8 @@ public:
         std::atomic<bool> fillPastEnd{false};
         std::atomic<bool> pcmDiscrete{false};
         std::atomic<int> opllPatchset{-1};
+        // The bank offset PCM voice 0 reports it reads next (the other voices are stopped).
+        std::atomic<long> pcmVoiceNext{-1};
         double trebleDb = 0;
         double bassHz = 0;
     };
@@ -69,6 +71,7 @@ public:
     void setPCMDiscrete(bool discrete) override;
     void setFillPastEndWithPCM(bool fill) override;
     void setOPLLPatchset(int type) override;
+    long pcmVoiceNext(int voice) override;
 
     // Refuse the next load with this text (null: accept).
     const char* failLoad = nullptr;
