@@ -205,6 +205,10 @@ class Session:
         os.environ["DISPLAY"] = self.env["DISPLAY"]
 
     def start_pulse(self):
+        # ALSA makes "default" the PulseAudio server only if a probe at start-up reaches it, and on a loaded
+        # machine that probe can miss a running server: the program then finds no device. Name it outright.
+        with open(os.path.join(self.home, ".asoundrc"), "w") as handle:
+            handle.write("pcm.!default { type pulse }\nctl.!default { type pulse }\n")
         subprocess.run(["pulseaudio", "--daemonize=yes", "--exit-idle-time=-1", "-n",
                         "--load=module-native-protocol-unix", "--load=module-null-sink sink_name=capture",
                         "--load=module-always-sink"], env=self.env, check=True,

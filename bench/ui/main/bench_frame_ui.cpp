@@ -1,11 +1,7 @@
 // The 33 ms frame of the main window on a large project: what one frame costs while a song plays (the
 // transport bar, the position display and every open window's cursor), painting included. The project
 // has 64 patterns of 16 channels with 1,000 notes each. Prints the mean and the worst frame.
-#include "device/Application.h"
-#include "device/PumpedAudioBackend.h"
 #include "device/Vellophone.h"
-#include "midi/FakeMIDIBackend.h"
-#include "midi/MIDIInput.h"
 #include "model/Note.h"
 #include "model/Pattern.h"
 #include "model/Project.h"
@@ -13,9 +9,8 @@
 #include "ui/main/MainWindow.h"
 
 #include "BenchTiming.h"
+#include "BenchWindow.h"
 
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdio>
@@ -51,23 +46,14 @@ void fillLargeProject(Project& project)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir settingsDir;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
-    PumpedAudioBackend::install();
-    MIDIInput::setBackend(new FakeMIDIBackend);
-
-    Application app(argc, argv);
+    bench::OffscreenApplication app(argc, argv);
     double mean = 0.0;
     double worst = 0.0;
     double p99 = 0.0;
     int worstIndex = 0;
     {
         MainWindow window(nullptr, &app);
-        app.setWindow(&window);
-        window.resize(1900, 1123);
-        window.show();
-        if (!QTest::qWaitForWindowExposed(&window))
+        if (!bench::showMainWindow(app, window, {1900, 1123}))
             return 1;
         QTest::qWait(50);
         fillLargeProject(app.project());

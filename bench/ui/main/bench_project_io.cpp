@@ -2,10 +2,6 @@
 // and replaces the open project (windows, history, title), and Save writes it back through a save file.
 // The project has 64 patterns of 16 channels with 1,000 notes each (about 1 M notes).
 // Prints the file size, the document's own share, then "project io: open <s> s, save <s> s".
-#include "device/Application.h"
-#include "device/PumpedAudioBackend.h"
-#include "midi/FakeMIDIBackend.h"
-#include "midi/MIDIInput.h"
 #include "model/BSON.h"
 #include "model/Note.h"
 #include "model/Pattern.h"
@@ -13,11 +9,12 @@
 #include "model/Track.h"
 #include "ui/main/MainWindow.h"
 
+#include "BenchWindow.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSettings>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -47,14 +44,9 @@ void fillLargeProject(Project& project)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir settingsDir;
     // Outside the temporary folder: a project opened from there has no path, and Save would ask for one.
     QTemporaryDir work(QDir::current().filePath(QStringLiteral("bench-project-io-XXXXXX")));
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
-    PumpedAudioBackend::install();
-    MIDIInput::setBackend(new FakeMIDIBackend);
-    Application app(argc, argv);
+    bench::OffscreenApplication app(argc, argv);
     const QString path = work.filePath(QStringLiteral("large.vlp"));
     {
         Project large;
