@@ -295,11 +295,13 @@ class Screen:
                 return child
         return None
 
-    def walk(self, predicate, root=None, showing=True, tables=False, first=False):
+    def walk(self, predicate, root=None, showing=True, tables=False, first=False, last_child_first=False):
         """The accessibles under root (by default the whole program) for which predicate holds, in the order
         a screen reader reads them: only showing ones unless `showing` is False (entries of closed menus are
         in the tree but not showing), and not the rows of tables and trees (many, and never what is looked
-        for) unless `tables`. With `first`, the first of them or None."""
+        for) unless `tables`. With `first`, the first of them or None. With `last_child_first`, each node's
+        children are searched from its last one back: where several accessibles match (a tab and its page,
+        a label and the control it names), the later one in the window is found first."""
         self.pump()
         start = root or self.application()
         found = []
@@ -313,7 +315,8 @@ class Screen:
                     found.append(node)
                 if not tables and node.getRoleName() in ("tree table", "table", "tree"):
                     continue
-                for index in range(node.childCount - 1, -1, -1):
+                indices = range(node.childCount)
+                for index in (indices if last_child_first else reversed(indices)):
                     child = node.getChildAtIndex(index)
                     if child is not None:
                         stack.append(child)
@@ -326,10 +329,10 @@ class Screen:
         return self.walk(lambda node: node.getRoleName() == role and (name is None or node.name == name) and (
             description is None or node.description == description), root, showing, first=True)
 
-    def named(self, name, root=None):
+    def named(self, name, root=None, last_child_first=False):
         """The first showing accessible of that name, whatever its role (painted widgets have none of
         their own)."""
-        return self.walk(lambda node: node.name == name, root, first=True)
+        return self.walk(lambda node: node.name == name, root, first=True, last_child_first=last_child_first)
 
     def dump(self):
         """Every role and name the program shows, for a failure's log."""

@@ -34,29 +34,6 @@ def key_hz(key):
     return 440.0 * 2.0 ** ((key - 57) / 12.0)
 
 
-def walk(screen, root, predicate):
-    """Every showing accessible under root for which predicate holds."""
-    screen.pump()
-    found = []
-    stack = [root] if root else []
-    while stack:
-        node = stack.pop()
-        try:
-            if predicate(node) and node.getState().contains(screen.pyatspi.STATE_SHOWING):
-                found.append(node)
-            if node.getRoleName() in ("tree table", "table", "tree"):
-                continue
-            stack.extend(node.getChildAtIndex(i) for i in range(node.childCount))
-        except Exception:
-            continue
-    return found
-
-
-def named(screen, root, name):
-    found = walk(screen, root, lambda node: node.name == name)
-    return found[0] if found else None
-
-
 def extents(screen, node):
     box = node.queryComponent().getExtents(screen.pyatspi.DESKTOP_COORDS)
     return box.x, box.y, box.width, box.height
@@ -203,14 +180,15 @@ def scenario(args, session, screen):
     log("editor at %d,%d %dx%d" % editor_area)
     shot(screen, os.path.join(args.out, "fm-editor.png"), editor_area)
 
-    operators = sorted(walk(screen, frame, lambda node: node.name.startswith("Operator ")),
+    operators = sorted(screen.walk(lambda node: node.name.startswith("Operator "), frame, last_child_first=True),
                        key=lambda node: extents(screen, node)[1])
     check([node.name for node in operators] == ["Operator 1", "Operator 3", "Operator 2", "Operator 4"],
           "the operators stand top to bottom as 1, 3, 2, 4")
 
     # A drag turns the first operator's AR: one edit, undone in one step.
     # The dial and the label under it share the name "AR".
-    dials = walk(screen, operators[0], lambda node: node.getRoleName() == "dial" and node.name == "AR")
+    dials = screen.walk(lambda node: node.getRoleName() == "dial" and node.name == "AR", operators[0],
+                        last_child_first=True)
     check(len(dials) == 1, "operator 1 has its AR dial")
     dial = dials[0]
     before = value_of(dial)
@@ -218,7 +196,8 @@ def scenario(args, session, screen):
     drag_dial(screen, dial, before, AR_TARGET, 31)
     wait_until("AR to follow the drag", lambda: value_of(dial) == AR_TARGET, timeout=10)
     check(True, "the drag turned AR from %d to %d" % (before, AR_TARGET))
-    check(named(screen, operators[0], str(AR_TARGET)) is not None, "the value under the dial reads %d" % AR_TARGET)
+    check(screen.named(str(AR_TARGET), operators[0], last_child_first=True) is not None,
+          "the value under the dial reads %d" % AR_TARGET)
     wait_until("the title to show the change", lambda: window_title(session, wid).endswith("*]"), timeout=10)
     undo = wait_until("the undo entry", lambda: screen.find("menu item", "Undo edit channel settings", showing=False),
                       timeout=10)
@@ -228,16 +207,16 @@ def scenario(args, session, screen):
     check(True, "one undo put AR back to %d" % before)
 
     # The algorithms: down to 0, then up through every one to 7.
-    previous = named(screen, frame, "Previous algorithm")
-    following = named(screen, frame, "Next algorithm")
+    previous = screen.named("Previous algorithm", frame, last_child_first=True)
+    following = screen.named("Next algorithm", frame, last_child_first=True)
     check(previous is not None and following is not None, "the algorithm buttons are named")
     px, py, pw, ph = extents(screen, previous)
     nx = extents(screen, following)[0]
-    display = named(screen, frame, "Algorithm")
+    display = screen.named("Algorithm", frame, last_child_first=True)
     check(display is not None, "the diagram is named")
 
     def algorithm_number():
-        labels = walk(screen, frame, lambda node: node.getRoleName() == "label")
+        labels = screen.walk(lambda node: node.getRoleName() == "label", frame, last_child_first=True)
         for label in labels:
             x, y, width, height = extents(screen, label)
             centre = x + width // 2
@@ -264,7 +243,7 @@ def scenario(args, session, screen):
     shot(screen, os.path.join(args.out, "fm-editor-algorithm-7.png"), extents(screen, frame))
 
     # Keys played with the mouse on the editor's keyboard light up and sound at their pitch.
-    keyboard = named(screen, frame, "Keyboard")
+    keyboard = screen.named("Keyboard", frame, last_child_first=True)
     check(keyboard is not None, "the keyboard is named")
     keys_area = extents(screen, keyboard)
     log("keyboard at %d,%d %dx%d" % keys_area)

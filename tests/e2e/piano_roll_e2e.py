@@ -44,24 +44,6 @@ def key_hz(key):
     return 440.0 * 2.0 ** ((key - 57) / 12.0)
 
 
-def find_named(screen, name, root=None):
-    """The first showing accessible of that name, whatever its role (painted widgets have none of their own)."""
-    screen.pump()
-    start = root or screen.application()
-    stack = [start] if start else []
-    while stack:
-        node = stack.pop()
-        try:
-            if node.name == name and node.getState().contains(screen.pyatspi.STATE_SHOWING):
-                return node
-            if node.getRoleName() in ("tree table", "table", "tree"):
-                continue
-            stack.extend(node.getChildAtIndex(i) for i in range(node.childCount))
-        except Exception:
-            continue
-    return None
-
-
 def extents(screen, accessible):
     return accessible.queryComponent().getExtents(screen.pyatspi.DESKTOP_COORDS)
 
@@ -69,19 +51,14 @@ def extents(screen, accessible):
 def find_lane(screen, name, root):
     """The lane of that name: of the showing accessibles that carry the title (the tab, the tab bar, the
     lane), the tallest. The lanes are 128 px high."""
-    screen.pump()
-    stack = [root]
-    best = None
-    while stack:
-        node = stack.pop()
+    best, best_height = None, 0
+    for node in screen.walk(lambda node: node.name == name, root, tables=True, last_child_first=True):
         try:
-            if node.name == name and node.getState().contains(screen.pyatspi.STATE_SHOWING):
-                if extents(screen, node).height >= 100 and (
-                        best is None or extents(screen, node).height > extents(screen, best).height):
-                    best = node
-            stack.extend(node.getChildAtIndex(i) for i in range(node.childCount))
+            height = extents(screen, node).height
         except Exception:
             continue
+        if height >= 100 and height > best_height:
+            best, best_height = node, height
     return best
 
 
@@ -208,8 +185,8 @@ def open_roll(screen, wid, channel):
     screen.xdotool("key", "Down")
     screen.xdotool("key", "Return")
     title = "%s: Piano Roll" % channel
-    frame = wait_until("the piano roll", lambda: screen.find("frame", title) or find_named(screen, title),
-                       timeout=30)
+    frame = wait_until("the piano roll",
+                       lambda: screen.find("frame", title) or screen.named(title, last_child_first=True), timeout=30)
     check(frame is not None, 'the roll opened titled "%s"' % title)
     time.sleep(0.5)
     return frame
@@ -244,8 +221,8 @@ def open_roll_from_mini_roll(screen, wid, channel):
     screen.xdotool("windowfocus", "--sync", wid)
     screen.click(mini)
     title = "%s: Piano Roll" % channel
-    frame = wait_until("the piano roll", lambda: screen.find("frame", title) or find_named(screen, title),
-                       timeout=30)
+    frame = wait_until("the piano roll",
+                       lambda: screen.find("frame", title) or screen.named(title, last_child_first=True), timeout=30)
     check(frame is not None, 'a click on the mini roll opened the roll titled "%s"' % title)
     time.sleep(0.5)
     return frame
@@ -303,9 +280,10 @@ def scenario(args, session, screen):
     except Failure:
         log(screen.dump())
         raise
-    editor = wait_until("the editing area", lambda: find_named(screen, "Timeline", frame), timeout=10)
-    check(find_named(screen, "Piano keys", frame) is not None, "the keys column is named for screen readers")
-    check(find_named(screen, "Note velocities", frame) is not None, "the velocity lane is named")
+    editor = wait_until("the editing area", lambda: screen.named("Timeline", frame, last_child_first=True), timeout=10)
+    check(screen.named("Piano keys", frame, last_child_first=True) is not None,
+          "the keys column is named for screen readers")
+    check(screen.named("Note velocities", frame, last_child_first=True) is not None, "the velocity lane is named")
 
     # C5 E5 F5, one beat apart.
     scroll_to_known_height(screen, editor)
@@ -363,7 +341,7 @@ def scenario(args, session, screen):
     screen.screenshot(os.path.join(args.out, "edited.png"))
 
     # A loop over the three beats, dragged on the ruler.
-    ruler = find_named(screen, "Ruler", frame)
+    ruler = screen.named("Ruler", frame, last_child_first=True)
     check(ruler is not None, "the ruler is named")
     r = extents(screen, ruler)
     start_x = r.x + 2

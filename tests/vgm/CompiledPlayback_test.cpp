@@ -8,6 +8,7 @@
 #include "model/RhythmChannelSettings.h"
 #include "model/SSGChannelSettings.h"
 #include "vgm/VGMStream.h"
+#include "vgm/support/DeviceProfiles.h"
 #include "vgm/support/Render.h"
 #include "vgm/support/RomFile.h"
 #include "vgm/support/SongBuilder.h"
@@ -97,16 +98,11 @@ TEST(CompiledPlayback, EveryChannelTypeSoundsOnEveryProfile)
     for (int i = 0; i < 20000; ++i)
         square.append(char((i / 50) % 2 ? 0xF0 : 0x10));
     const QString romPath = writeRom(dir.filePath("square.rom"), {square});
-    const Profile profiles[] = {Vellophone_Studio::VellophoneLumenPreset, Vellophone_Studio::VellophoneLumenDirectPreset,
-                                Vellophone_Studio::VellophoneApexPreset,  Vellophone_Studio::VellophoneApexDirectPreset,
-                                Vellophone_Studio::GenesisPreset,         Vellophone_Studio::MSX2Preset};
     const Channel::Type types[] = {Channel::TONE, Channel::NOISE,  Channel::FM, Channel::SSG,
                                    Channel::MELODY, Channel::RHYTHM, Channel::PCM};
-    for (const Profile& profile : profiles) {
+    for (const auto& [name, profile] : kDeviceProfiles) {
         for (Channel::Type type : types) {
-            SCOPED_TRACE(testing::Message() << "strategy " << int(profile.pcmStrategy()) << ", vellophone "
-                                            << profile.isVellophone() << ", "
-                                            << qPrintable(Channel::channelTypeToString(type)));
+            SCOPED_TRACE(testing::Message() << name << ", " << qPrintable(Channel::channelTypeToString(type)));
             SongBuilder song;
             const int channel = song.channel(type);
             if (type == Channel::PCM) {

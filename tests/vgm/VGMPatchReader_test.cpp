@@ -8,6 +8,7 @@
 #include "vgm/VGMStream.h"
 #include "vgm/VGMWriter.h"
 #include "vgm/YM2612Encoder.h"
+#include "vgm/support/DeviceProfiles.h"
 #include "vgm/support/RomFile.h"
 #include "vgm/support/SongBuilder.h"
 
@@ -345,19 +346,7 @@ TEST(VGMPatchReader, FilesCompiledForEveryProfileGiveBackThePatchesPlayedAmongPC
     const OPLSettings firstTone = tone(3, 5);
     const OPLSettings secondTone = tone(7, 1);
 
-    struct Case {
-        const char* name;
-        Vellophone_Studio::Profile profile;
-    };
-    const Case profiles[] = {
-        {"Lumen", Vellophone_Studio::VellophoneLumenPreset},
-        {"Lumen Direct", Vellophone_Studio::VellophoneLumenDirectPreset},
-        {"Apex", Vellophone_Studio::VellophoneApexPreset},
-        {"Apex Direct", Vellophone_Studio::VellophoneApexDirectPreset},
-        {"Genesis", Vellophone_Studio::GenesisPreset},
-        {"MSX2", Vellophone_Studio::MSX2Preset},
-    };
-    for (const Case& c : profiles) {
+    for (const vgmtest::NamedProfile& c : vgmtest::kDeviceProfiles) {
         for (const bool opll : {false, true}) {
             SCOPED_TRACE(testing::Message() << c.name << (opll ? ", YM2413" : ", YM2612"));
             vgmtest::SongBuilder song;

@@ -1,13 +1,16 @@
 // Gaps as wait commands, and gaps that play PCM in each device profile's own way.
 #include "model/Timing.h"
 #include "vgm/VGMStream.h"
+#include "vgm/support/DeviceProfiles.h"
 #include "vgm/support/SongBuilder.h"
 #include "vgm/support/StreamHelpers.h"
 #include "vgm/support/VgmCommands.h"
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <random>
+#include <vector>
 
 using namespace vgmtest;
 using Vellophone_Studio::PCMStrategy;
@@ -17,20 +20,15 @@ namespace {
 
 const Profile kNonVellophoneInline{PCMStrategy::Inline, false, false, false};
 
-struct NamedProfile {
-    const char* name;
-    Profile profile;
-};
+// The devices' profiles, and a plain target that plays PCM inline without the device's shorthand.
+std::vector<NamedProfile> profilesAndPlainInline()
+{
+    std::vector<NamedProfile> profiles(std::begin(kDeviceProfiles), std::end(kDeviceProfiles));
+    profiles.push_back({"Inline without shorthand", kNonVellophoneInline});
+    return profiles;
+}
 
-const NamedProfile kProfiles[] = {
-    {"Lumen", Vellophone_Studio::VellophoneLumenPreset},
-    {"Lumen Direct", Vellophone_Studio::VellophoneLumenDirectPreset},
-    {"Apex", Vellophone_Studio::VellophoneApexPreset},
-    {"Apex Direct", Vellophone_Studio::VellophoneApexDirectPreset},
-    {"Genesis", Vellophone_Studio::GenesisPreset},
-    {"MSX2", Vellophone_Studio::MSX2Preset},
-    {"Inline without shorthand", kNonVellophoneInline},
-};
+const std::vector<NamedProfile> kProfiles = profilesAndPlainInline();
 
 } // namespace
 

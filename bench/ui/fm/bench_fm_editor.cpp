@@ -2,22 +2,17 @@
 // the edit command is pushed (merging into the drag's undo step), the main window refreshes the open editor
 // and the envelope curve is repainted. The drag runs at 60 mouse events a second, over the dial's whole
 // range and back, several times, in the editor opened from the FM + PSG template.
-#include "device/Application.h"
-#include "device/PumpedAudioBackend.h"
-#include "midi/FakeMIDIBackend.h"
-#include "midi/MIDIInput.h"
 #include "ui/fm/OPNEnvelopeDisplayWidget.h"
 #include "ui/fm/OPNOperatorWidget.h"
 #include "ui/fm/OPNWidgetWindow.h"
 #include "ui/main/MainWindow.h"
 
 #include "BenchTiming.h"
+#include "BenchWindow.h"
 
 #include <QDial>
 #include <QElapsedTimer>
 #include <QMouseEvent>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QUndoStack>
 
@@ -73,13 +68,7 @@ void sendMouse(QDial& dial, QEvent::Type type, const QPointF& at, Qt::MouseButto
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir settingsDir;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
-    PumpedAudioBackend::install();
-    MIDIInput::setBackend(new FakeMIDIBackend);
-
-    Application app(argc, argv);
+    bench::OffscreenApplication app(argc, argv);
     // Only the events that turned the dial count as steps: on a 48-pixel dial neighbouring values of a
     // 128-value range may lie on the same pixel, and such a move changes nothing.
     std::vector<double> steps;
@@ -89,10 +78,7 @@ int main(int argc, char** argv)
     int undoSteps = 0;
     {
         MainWindow window(nullptr, &app);
-        app.setWindow(&window);
-        window.resize(1600, 1000);
-        window.show();
-        if (!QTest::qWaitForWindowExposed(&window))
+        if (!bench::showMainWindow(app, window, {1600, 1000}))
             return 1;
         if (!window.loadTemplate(QStringLiteral(":/templates/opn-full.vlp"))) {
             std::printf("the FM + PSG template did not load\n");

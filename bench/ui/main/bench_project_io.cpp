@@ -2,63 +2,30 @@
 // and replaces the open project (windows, history, title), and Save writes it back through a save file.
 // The project has 64 patterns of 16 channels with 1,000 notes each (about 1 M notes).
 // Prints the file size, the document's own share, then "project io: open <s> s, save <s> s".
-#include "device/Application.h"
-#include "device/PumpedAudioBackend.h"
-#include "midi/FakeMIDIBackend.h"
-#include "midi/MIDIInput.h"
 #include "model/BSON.h"
-#include "model/Note.h"
-#include "model/Pattern.h"
 #include "model/Project.h"
-#include "model/Track.h"
 #include "ui/main/MainWindow.h"
+
+#include "BenchWindow.h"
+#include "LargeProject.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSettings>
 #include <QTemporaryDir>
 
 #include <cstdio>
 
-namespace {
-
-constexpr int kPatterns = 64;
-constexpr int kChannels = 16;
-constexpr int kNotesPerTrack = 1000;
-
-void fillLargeProject(Project& project)
-{
-    while (project.channelCount() < kChannels)
-        project.addChannel();
-    for (int p = 0; p < kPatterns; ++p) {
-        Pattern* pattern = project.getPattern(p);
-        for (int c = 0; c < kChannels; ++c) {
-            Track* track = pattern->getTrack(c);
-            for (int n = 0; n < kNotesPerTrack; ++n)
-                track->addItem(float(n) * 0.25f, Note(48 + (n + c) % 36, 0.25f, 100));
-        }
-        project.playlist().addItem(float(p) * 250.0f, p);
-    }
-}
-
-} // namespace
-
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir settingsDir;
     // Outside the temporary folder: a project opened from there has no path, and Save would ask for one.
     QTemporaryDir work(QDir::current().filePath(QStringLiteral("bench-project-io-XXXXXX")));
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
-    PumpedAudioBackend::install();
-    MIDIInput::setBackend(new FakeMIDIBackend);
-    Application app(argc, argv);
+    bench::OffscreenApplication app(argc, argv);
     const QString path = work.filePath(QStringLiteral("large.vlp"));
     {
         Project large;
-        fillLargeProject(large);
+        bench::fillLargeProject(large);
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(BSON::encode(large)) <= 0)
             return 1;
@@ -73,7 +40,7 @@ int main(int argc, char** argv)
         if (!window.load(path))
             return 1;
         openSeconds = double(timer.nsecsElapsed()) / 1e9;
-        if (app.project().channelCount() != kChannels || app.project().path() != path)
+        if (app.project().channelCount() != bench::kChannels || app.project().path() != path)
             return 1;
         timer.restart();
         window.saveTriggered();
@@ -88,8 +55,8 @@ int main(int argc, char** argv)
     parts.restart();
     const QByteArray encoded = BSON::encode(decoded);
     const double encodeSeconds = double(parts.nsecsElapsed()) / 1e9;
-    std::printf("project %d patterns x %d channels x %d notes, file %lld bytes\n", kPatterns, kChannels,
-                kNotesPerTrack, static_cast<long long>(encoded.size()));
+    std::printf("project %d patterns x %d channels x %d notes, file %lld bytes\n", bench::kPatterns, bench::kChannels,
+                bench::kNotesPerTrack, static_cast<long long>(encoded.size()));
     std::printf("of which the document: decode %.3f s, encode %.3f s\n", decodeSeconds, encodeSeconds);
     std::printf("project io: open %.3f s, save %.3f s\n", openSeconds, saveSeconds);
     return 0;

@@ -5,9 +5,6 @@
 // and the slowest frame), and what the undo stack gained over the drag: one merged step holding one change
 // per dragged note, not one per move. The machine is shared: the median is the figure to read.
 // BENCH_ROUNDS=1 prints each paint, BENCH_PARTS=1 each part's own full paint.
-#include "device/Application.h"
-#include "device/PumpedAudioBackend.h"
-#include "midi/FakeMIDIBackend.h"
 #include "midi/MIDIInput.h"
 #include "model/ChannelSettings.h"
 #include "model/Pattern.h"
@@ -21,10 +18,10 @@
 #include "ui/timeline/GanttEditorWidget.h"
 #include "ui/timeline/GanttWidget.h"
 
+#include "BenchWindow.h"
+
 #include <QElapsedTimer>
 #include <QMdiSubWindow>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QUndoStack>
 
@@ -45,22 +42,13 @@ constexpr int kPaintRounds = 9;
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir settingsDir;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
-    PumpedAudioBackend::install();
-    MIDIInput::setBackend(new FakeMIDIBackend);
-
-    Application app(argc, argv);
+    bench::OffscreenApplication app(argc, argv);
     std::vector<double> paints;
     double fps = 0.0, slowestMoveMs = 0.0;
     int stepsAdded = 0, changesHeld = 0;
     {
         MainWindow window(nullptr, &app);
-        app.setWindow(&window);
-        window.resize(2200, 1400);
-        window.show();
-        if (!QTest::qWaitForWindowExposed(&window))
+        if (!bench::showMainWindow(app, window, {2200, 1400}))
             return 1;
         QTest::qWait(50);
 

@@ -7,10 +7,6 @@
 // Times are given by the wall clock and by the processor time of the thread: the machine is shared, and
 // the second does not count the time that others held the processor.
 // Each figure is the mean over its runs; the last line is the drag's frame rate.
-#include "device/Application.h"
-#include "device/PumpedAudioBackend.h"
-#include "midi/FakeMIDIBackend.h"
-#include "midi/MIDIInput.h"
 #include "model/Note.h"
 #include "model/Pattern.h"
 #include "model/Playlist.h"
@@ -21,11 +17,11 @@
 #include "ui/timeline/GanttEditorWidget.h"
 #include "ui/timeline/GanttWidget.h"
 
+#include "BenchWindow.h"
+
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QMdiSubWindow>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdio>
@@ -107,20 +103,11 @@ protected:
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir settingsDir;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
-    PumpedAudioBackend::install();
-    MIDIInput::setBackend(new FakeMIDIBackend);
-
-    Application app(argc, argv);
+    bench::OffscreenApplication app(argc, argv);
     int status = 0;
     {
         MainWindow window(nullptr, &app);
-        app.setWindow(&window);
-        window.resize(2600, 1500);
-        window.show();
-        if (!QTest::qWaitForWindowExposed(&window) || !QTest::qWaitFor([&] { return window.isStarted(); }, 20000))
+        if (!bench::showMainWindow(app, window, {2600, 1500}) || !QTest::qWaitFor([&] { return window.isStarted(); }, 20000))
             return 1;
         auto* playlist = window.findChild<PlaylistWidget*>();
         if (!playlist)

@@ -2,10 +2,6 @@
 // mini-roll cursor, and the step cursor, painting included), the full refresh after an edit (every row
 // redrawn from the model) and the refresh after an instrument settings edit (one per step of a dial in an
 // instrument editor). 16 channels, half of them in the piano roll, 1,000 notes a track.
-#include "device/Application.h"
-#include "device/PumpedAudioBackend.h"
-#include "midi/FakeMIDIBackend.h"
-#include "midi/MIDIInput.h"
 #include "model/Note.h"
 #include "model/Pattern.h"
 #include "model/Project.h"
@@ -14,9 +10,8 @@
 #include "ui/rack/ChannelsWidget.h"
 
 #include "BenchTiming.h"
+#include "BenchWindow.h"
 
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdio>
@@ -50,22 +45,13 @@ void fillProject(Project& project)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir settingsDir;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
-    PumpedAudioBackend::install();
-    MIDIInput::setBackend(new FakeMIDIBackend);
-
-    Application app(argc, argv);
+    bench::OffscreenApplication app(argc, argv);
     std::vector<double> frames;
     std::vector<double> refreshes;
     std::vector<double> settingsRefreshes;
     {
         MainWindow window(nullptr, &app);
-        app.setWindow(&window);
-        window.resize(1900, 1123);
-        window.show();
-        if (!QTest::qWaitForWindowExposed(&window))
+        if (!bench::showMainWindow(app, window, {1900, 1123}))
             return 1;
         QTest::qWait(50);
         if (!window.channelRack())

@@ -72,6 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             emu->append(in);
             Mem_File_Reader again(data + size / 2, (long)(size - size / 2));
             emu->append(again);
+            // Where each voice stands for the next append, read through the commands not yet run.
+            for (int voice = -1; voice <= Vgm_Emu::pcm_voice_count; voice++)
+                static_cast<Vgm_Emu*>(emu)->pcm_voice_next(voice);
             for (int i = 0; i < 2 && !cme_track_ended(emu); i++)
                 cme_play(emu, 4096, out);
             cme_warning(emu);

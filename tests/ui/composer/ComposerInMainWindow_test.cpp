@@ -28,14 +28,6 @@ protected:
         return found;
     }
 
-    QMdiSubWindow* subWindowTitled(const QString& title)
-    {
-        for (QMdiSubWindow* subWindow : window().area()->subWindowList())
-            if (subWindow->windowTitle() == title)
-                return subWindow;
-        return nullptr;
-    }
-
     ComposerWidget* composer() { return window().findChild<ComposerWidget*>(); }
 };
 

@@ -14,25 +14,6 @@
 
 namespace {
 
-class WidgetApplicationEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        app = new QApplication(argc, argv);
-    }
-    void TearDown() override { delete app; }
-
-private:
-    int argc = 1;
-    char name[16] = "model_widget";
-    char* argv[2] = {name, nullptr};
-    QApplication* app = nullptr;
-};
-
-const auto* environment = ::testing::AddGlobalTestEnvironment(new WidgetApplicationEnvironment);
-
 class ModelWidgetTest : public ::testing::Test
 {
 protected:

@@ -21,25 +21,6 @@
 
 namespace {
 
-class WidgetApplicationEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        app = new QApplication(argc, argv);
-    }
-    void TearDown() override { delete app; }
-
-private:
-    int argc = 1;
-    char name[16] = "songmaker";
-    char* argv[2] = {name, nullptr};
-    QApplication* app = nullptr;
-};
-
-const auto* environment = ::testing::AddGlobalTestEnvironment(new WidgetApplicationEnvironment);
-
 bool waitFor(const std::function<bool()>& condition, int timeoutMs = 300000)
 {
     QDeadlineTimer deadline(timeoutMs);

@@ -112,6 +112,15 @@ QMdiSubWindow* WindowTest::subWindowOf(const QWidget* widget)
     return nullptr;
 }
 
+QMdiSubWindow* WindowTest::subWindowTitled(const QString& title)
+{
+    for (QMdiSubWindow* sub : window().area()->subWindowList()) {
+        if (sub->windowTitle() == title)
+            return sub;
+    }
+    return nullptr;
+}
+
 void WindowTest::closeWindow()
 {
     if (!mainWindow)

@@ -58,6 +58,8 @@ protected:
 
     // The sub-window of the main window's editor area that holds widget, or null.
     QMdiSubWindow* subWindowOf(const QWidget* widget);
+    // The first sub-window of the editor area with that title, or null.
+    QMdiSubWindow* subWindowTitled(const QString& title);
 
     Project& project() { return app->project(); }
     QUndoStack& undoStack() { return *app->undoStack(); }

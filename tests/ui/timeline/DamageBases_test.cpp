@@ -2,7 +2,7 @@
 #include "ui/timeline/GanttLeftWidget.h"
 #include "ui/timeline/ScrollableWidget.h"
 
-#include "ui/support/WindowTest.h"
+#include "ui/support/PaintingTest.h"
 
 #include <QPainter>
 #include <QPixmap>
@@ -11,18 +11,6 @@
 #include <memory>
 
 namespace {
-
-// Qt's warnings while a test runs: a paint that recurses is reported only there.
-QStringList g_warnings;
-QtMessageHandler g_previousHandler = nullptr;
-
-void collectWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (type == QtWarningMsg)
-        g_warnings.append(message);
-    if (g_previousHandler)
-        g_previousHandler(type, context, message);
-}
 
 // Logs which paint the base asked for: 'F' full, 'P' partial.
 class CountingScrollable : public GanttLeftWidget
@@ -51,14 +39,13 @@ protected:
     void paintPartial(QPaintEvent*) override { log += QLatin1Char('P'); }
 };
 
-class DamageBasesTest : public WindowTest
+// The fixture fails each test on Qt's "Recursive repaint" warning.
+class DamageBasesTest : public PaintingTest
 {
 protected:
     void SetUp() override
     {
-        WindowTest::SetUp();
-        g_warnings.clear();
-        g_previousHandler = qInstallMessageHandler(collectWarnings);
+        PaintingTest::SetUp();
         widget = std::make_unique<CountingScrollable>();
         widget->resize(200, 100);
     }
@@ -66,11 +53,7 @@ protected:
     void TearDown() override
     {
         widget.reset();
-        qInstallMessageHandler(g_previousHandler);
-        // Painting never repaints from inside a paint: Qt would warn on every frame and spin the event loop.
-        EXPECT_FALSE(g_warnings.join(QLatin1Char('\n')).contains(QLatin1String("Recursive repaint")))
-            << g_warnings.join(QLatin1Char('\n')).toStdString();
-        WindowTest::TearDown();
+        PaintingTest::TearDown();
     }
 
     // Runs the event loop until the paints logged are `expected`, then a little longer for anything queued.

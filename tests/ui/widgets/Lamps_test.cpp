@@ -1,5 +1,5 @@
 // The lamps and the key-reporting table, clicked and typed at as a user does.
-#include "WindowTest.h"
+#include "PaintingTest.h"
 
 #include "ui/widgets/LED.h"
 #include "ui/widgets/RectLED.h"
@@ -11,17 +11,6 @@
 #include <QTest>
 
 namespace {
-
-QStringList g_warnings;
-QtMessageHandler g_previousHandler = nullptr;
-
-void collectWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (type == QtWarningMsg)
-        g_warnings.append(message);
-    if (g_previousHandler)
-        g_previousHandler(type, context, message);
-}
 
 // A panel that sets its lamps while it paints, as a rack row does on every frame.
 class LampPanel : public QWidget
@@ -52,29 +41,23 @@ protected:
 
 } // namespace
 
-class LampsTest : public WindowTest
+class LampsTest : public PaintingTest
 {
 };
 
 TEST_F(LampsTest, LampsSetDuringAPaintShowAtTheNextPaintWithoutRecursing)
 {
-    g_warnings.clear();
-    g_previousHandler = qInstallMessageHandler(collectWarnings);
-    {
-        LampPanel panel;
-        panel.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
-        QTest::qWait(200);
-        // A lamp drawn at once from inside the panel's paint would make Qt paint the panel again, for ever.
-        EXPECT_LT(panel.paints, 5);
-        EXPECT_TRUE(panel.led.on());
-        EXPECT_EQ(panel.led.accessibleDescription(), QStringLiteral("On"));
-        EXPECT_TRUE(panel.rect.selected());
-        EXPECT_EQ(panel.led.grab().toImage().pixelColor(11, 8), QColor(Qt::green));
-    }
-    qInstallMessageHandler(g_previousHandler);
-    EXPECT_FALSE(g_warnings.join(QLatin1Char('\n')).contains(QLatin1String("Recursive repaint")))
-        << g_warnings.join(QLatin1Char('\n')).toStdString();
+    // The fixture fails the test on Qt's "Recursive repaint" warning.
+    LampPanel panel;
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    QTest::qWait(200);
+    // A lamp drawn at once from inside the panel's paint would make Qt paint the panel again, for ever.
+    EXPECT_LT(panel.paints, 5);
+    EXPECT_TRUE(panel.led.on());
+    EXPECT_EQ(panel.led.accessibleDescription(), QStringLiteral("On"));
+    EXPECT_TRUE(panel.rect.selected());
+    EXPECT_EQ(panel.led.grab().toImage().pixelColor(11, 8), QColor(Qt::green));
 }
 
 TEST_F(LampsTest, ALEDReportsClicksInsideItsLampOnly)
