@@ -38,10 +38,11 @@ for target in "${targets[@]}"; do
   case $target in
     fuzz_vgm) cp "$vgm"/* "$seeds/" ;;
     fuzz_vgz)
-      # The first byte chooses how the target reads the rest: 1 is "the file as it is", 0 "gzip it first".
+      # The first byte chooses how the target reads the rest: 0x81 is "the file as it is, played", 0 "gzip it
+      # first, info only".
       for file in "$vgm"/*.vgm; do
         name=$(basename "$file" .vgm)
-        { printf '\001'; tail -c +2 "$file" | gzip -c; } >"$seeds/$name.vgz"
+        { printf '\201'; tail -c +2 "$file" | gzip -c; } >"$seeds/$name.vgz"
         { printf '\000'; tail -c +2 "$file"; } >"$seeds/$name.vgm"
       done ;;
     *) echo "unknown target $target" >&2; exit 2 ;;

@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the engine's file reader, which takes plain and gzip-compressed (VGZ) files
 // alike: as the file itself, or gzip-compressed first so that the VGM reader behind zlib sees them, with
-// the first byte choosing a lying length trailer, a cut, or a second gzip member. Each file is opened,
-// its track info read, and a few frames played; the same file is opened for its info only.
+// the first byte choosing a lying length trailer, a cut, or a second gzip member. Each file is opened for
+// its info; with the first byte's top bit set it is also opened to play, and a few frames are played.
 #include "emu/cme.h"
 
 #include <zlib.h>
@@ -41,7 +41,7 @@ std::vector<uint8_t> make_file(const uint8_t* data, size_t size, uint8_t mode)
     std::vector<uint8_t> file = gzip(data, size);
     if (mode & 2) {
         // The trailer's length field: anything from the truth to four gigabytes.
-        const uint32_t stated = (mode & 16) ? 0xFFFFFFFFu : (uint32_t)size * (mode >> 5);
+        const uint32_t stated = (mode & 16) ? 0xFFFFFFFFu : (uint32_t)size * ((mode >> 5) & 3);
         for (int i = 0; i < 4; i++)
             file[file.size() - 4 + i] = (uint8_t)(stated >> (8 * i));
     }
@@ -87,8 +87,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     cme_type_t type = nullptr;
     cme_identify_file(path.c_str(), &type);
 
+    // Playing is slow and the VGM target covers it: only inputs whose first byte has the top bit play.
     cme_emu_t* emu = nullptr;
-    if (!cme_open_file(path.c_str(), &emu, 44100)) {
+    if ((data[0] & 0x80) && !cme_open_file(path.c_str(), &emu, 44100)) {
         // Silence detection would scan up to two seconds at every start: too slow for fuzzing.
         cme_ignore_silence(emu, 1);
         cme_info_t* info = nullptr;
