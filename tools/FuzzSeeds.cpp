@@ -1,7 +1,7 @@
 // Writes small valid files of one kind into a folder, as the starting corpus of a fuzz target: the fuzzers
-// then mutate real projects, patches, layouts, ROMs, OPM banks, MIDI files and compiled VGM files instead
-// of starting from nothing.
-//   make_fuzz_seeds <project|patch|layout|rom|opm|midi|vgm> <folder>
+// then mutate real projects, patches, layouts, ROMs, OPM banks, MIDI files, compiled VGM files and
+// clipboard documents instead of starting from nothing.
+//   make_fuzz_seeds <project|patch|layout|rom|opm|midi|vgm|vgmfile|clipboard> <folder>
 // The files are made by the program's own writers, so they follow the formats as the program writes them.
 
 #include "midi/MIDIFile.h"
@@ -249,16 +249,68 @@ bool vgmSeeds(const QDir& out)
     return true;
 }
 
+// Compiled files as they are on disk, for every device profile, one with YM2612 patches and PCM notes and
+// one with YM2413 user tones, each with a GD3 tag.
+bool vgmFileSeeds(const QDir& out)
+{
+    QTemporaryDir dir;
+    const QString romPath = dir.filePath("drums.rom");
+    if (!write(romPath, romBytes({{"kick", ramp(200, 3)}, {"snare", ramp(120, -5)}}))) {
+        return false;
+    }
+    const struct {
+        const char* name;
+        Vellophone_Studio::Profile profile;
+    } targets[] = {
+        {"genesis", Vellophone_Studio::GenesisPreset},
+        {"apex", Vellophone_Studio::VellophoneApexPreset},
+        {"apex-direct", Vellophone_Studio::VellophoneApexDirectPreset},
+        {"lumen", Vellophone_Studio::VellophoneLumenPreset},
+        {"lumen-direct", Vellophone_Studio::VellophoneLumenDirectPreset},
+        {"msx2", Vellophone_Studio::MSX2Preset},
+    };
+    for (const auto& target : targets) {
+        for (const bool opll : {false, true}) {
+            Project project = opll ? opllProject() : fullProject(romPath);
+            VGMStream stream(target.profile);
+            const QByteArray song = stream.compile(project, true, nullptr, -1.0f, -1.0f, 0.0f, nullptr);
+            if (!write(out.filePath(QString("%1%2.vgm").arg(target.name, opll ? "-opll" : "")), song)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool clipboardSeeds(const QDir& out)
+{
+    QTemporaryDir dir;
+    Project project = fullProject(dir.filePath("drums.rom"));
+    QList<Track::Item*> notes;
+    for (int channel = 0; channel < project.channelCount(); ++channel) {
+        notes += project.getPattern(0)->getTrack(channel)->items();
+    }
+    QList<Playlist::Item*> placements;
+    for (Playlist::Item* item : project.playlist().items()) {
+        placements.append(item);
+    }
+    return write(out.filePath("notes.bson"), BSON::encodeTrackClipboard(notes))
+        && write(out.filePath("none.bson"), BSON::encodeTrackClipboard({}))
+        && write(out.filePath("placements.bson"), BSON::encodePlaylistClipboard(placements));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     const std::map<QString, std::function<bool(const QDir&)>> kinds = {
         {"project", projectSeeds}, {"patch", patchSeeds}, {"layout", layoutSeeds}, {"rom", romSeeds},
-        {"opm", opmSeeds},         {"midi", midiSeeds},   {"vgm", vgmSeeds},
+        {"opm", opmSeeds},         {"midi", midiSeeds},   {"vgm", vgmSeeds},   {"vgmfile", vgmFileSeeds},
+        {"clipboard", clipboardSeeds},
     };
     if (argc != 3 || !kinds.count(QString::fromLocal8Bit(argv[1]))) {
-        std::fprintf(stderr, "usage: make_fuzz_seeds <project|patch|layout|rom|opm|midi|vgm> <folder>\n");
+        std::fprintf(stderr,
+                     "usage: make_fuzz_seeds <project|patch|layout|rom|opm|midi|vgm|vgmfile|clipboard> <folder>\n");
         return 2;
     }
     QDir out(QString::fromLocal8Bit(argv[2]));

@@ -147,5 +147,9 @@ QString BSONCursor::text(const bson_iter_t& iter)
     }
     uint32_t length = 0;
     const char* utf8 = bson_iter_utf8(&iter, &length);
+    // Up to the first NUL, as the writer stores texts: a text read from a file saves as it was read.
+    if (const void* nul = std::memchr(utf8, '\0', length)) {
+        length = static_cast<uint32_t>(static_cast<const char*>(nul) - utf8);
+    }
     return QString::fromUtf8(utf8, static_cast<qsizetype>(length));
 }

@@ -48,7 +48,8 @@ public:
     static void appendDocument(bson_t* document, const char* key, bson_t* child);
     // Appends count documents as an array keyed "0", "1", ... in order, and destroys them.
     static void appendDocumentArray(bson_t* document, const char* key, bson_t* const* children, int count);
-    // Reads a QString from the UTF-8 element the iterator stands on (empty when it is not one).
+    // Reads a QString from the UTF-8 element the iterator stands on, up to its first NUL (empty when it is
+    // not one).
     static QString text(const bson_iter_t& iter);
 
 private:

@@ -40,7 +40,9 @@ void appendIndexedArray(bson_t* parent, uint32_t index, bson_t* child)
 at::Tensor readTensor(bson_iter_t& element, int depth)
 {
     if (BSON_ITER_HOLDS_DOUBLE(&element)) {
-        return at::scalar_tensor(bson_iter_double(&element), at::kFloat);
+        // As in a row: a number beyond a float's range becomes infinite, which no usable model holds.
+        // libtorch would throw on it instead.
+        return at::scalar_tensor(float(bson_iter_double(&element)), at::kFloat);
     }
     if (!BSON_ITER_HOLDS_ARRAY(&element)) {
         return at::Tensor();

@@ -1,13 +1,20 @@
 #!/usr/bin/env bash
-# Builds the VGM loader and interpreter's libFuzzer target with clang in a build folder of its own, every
-# library instrumented for coverage and checked by ASan and UBSan, makes a starting corpus of VGM files
-# compiled by the program's own compiler for every device profile, and runs the target single-process for
-# a bounded time.
-# Usage: tests/emu/run_fuzz.sh [seconds, default 60]
+# Builds the engine's libFuzzer targets with clang in a build folder of their own, every library
+# instrumented for coverage and checked by ASan and UBSan, makes a starting corpus of VGM files compiled by
+# the program's own compiler for every device profile, and runs each target single-process for a bounded
+# time: fuzz_vgm feeds the VGM loader and interpreter from memory, fuzz_vgz the file reader in front of
+# them, plain and gzip-compressed (VGZ).
+# Usage: tests/emu/run_fuzz.sh [seconds per target, default 60] [target ...]
+# Targets: fuzz_vgm fuzz_vgz (default: both, in turn).
 # Inputs are small files; a hang is anything that takes more than 10 s.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 seconds=${1:-60}
+shift || true
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+  targets=(fuzz_vgm fuzz_vgz)
+fi
 build="$root/build-fuzz-emu"
 
 flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g -O1"
@@ -18,14 +25,31 @@ fi
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
   -DVELLO_FUZZ=ON -DVELLO_BENCH=OFF "${launcher[@]}" >/dev/null
-cmake --build "$build" --parallel 3 --target make_fuzz_seeds fuzz_vgm
+cmake --build "$build" --parallel 3 --target make_fuzz_seeds "${targets[@]}"
 
 export QT_QPA_PLATFORM=offscreen
-seeds="$build/seeds/fuzz_vgm"
-rm -rf "$seeds"
-"$build/tools/make_fuzz_seeds" vgm "$seeds"
-corpus="$build/corpus/fuzz_vgm"
-mkdir -p "$corpus"
-echo "== fuzz_vgm: $(ls "$seeds" | wc -l) seeds, $(ls "$corpus" | wc -l) inputs kept from earlier runs"
-"$build/tests/emu/fuzz/fuzz_vgm" "$corpus" "$seeds" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-  -max_len=8192 -print_final_stats=1
+vgm="$build/seeds/vgm"
+rm -rf "$vgm"
+"$build/tools/make_fuzz_seeds" vgm "$vgm"
+for target in "${targets[@]}"; do
+  seeds="$build/seeds/$target"
+  rm -rf "$seeds"
+  mkdir -p "$seeds"
+  case $target in
+    fuzz_vgm) cp "$vgm"/* "$seeds/" ;;
+    fuzz_vgz)
+      # The first byte chooses how the target reads the rest: 1 is "the file as it is", 0 "gzip it first".
+      for file in "$vgm"/*.vgm; do
+        name=$(basename "$file" .vgm)
+        { printf '\001'; tail -c +2 "$file" | gzip -c; } >"$seeds/$name.vgz"
+        { printf '\000'; tail -c +2 "$file"; } >"$seeds/$name.vgm"
+      done ;;
+    *) echo "unknown target $target" >&2; exit 2 ;;
+  esac
+  # New inputs go to the first folder, which a later run starts from as well.
+  corpus="$build/corpus/$target"
+  mkdir -p "$corpus"
+  echo "== $target: $(ls "$seeds" | wc -l) seeds, $(ls "$corpus" | wc -l) inputs kept from earlier runs"
+  "$build/tests/emu/fuzz/$target" "$corpus" "$seeds" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    -max_len=8192 -print_final_stats=1
+done

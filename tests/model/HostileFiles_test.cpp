@@ -468,3 +468,30 @@ TEST_F(HostileFile, ClipboardDocumentsAreCheckedElementByElement)
     }
     EXPECT_TRUE(BSON::decodePlaylistClipboard(notes, &project, 3).isEmpty());
 }
+
+// A text with a NUL inside reads up to the NUL, as the writer stores it: the project saves as it was read,
+// and saving it again writes the same document.
+TEST_F(HostileFile, TextsWithANulReadUpToIt)
+{
+    Project project;
+    project.addChannel();
+    project.getChannel(0).setName("Lead+tail");
+    project.getPattern(1)->setName("Qz");
+    project.info().setTitle("Song!x");
+    QByteArray bytes = BSON::encode(project);
+    const auto plant = [&bytes](const QByteArray& text, int at) {
+        const qsizetype found = bytes.indexOf(text);
+        ASSERT_GE(found, 0);
+        bytes[found + at] = '\0';
+    };
+    plant("Lead+tail", 4);
+    plant(QByteArray("Qz\0", 3), 0);
+    plant("Song!x", 4);
+
+    const Project read = BSON::decodeData(bytes);
+    EXPECT_EQ(read.getChannel(0).name(), QStringLiteral("Lead"));
+    EXPECT_EQ(read.patterns().at(1)->name(), QString());
+    EXPECT_EQ(read.info().title(), QStringLiteral("Song"));
+    const QByteArray saved = BSON::encode(read);
+    EXPECT_EQ(BSON::encode(BSON::decodeData(saved)), saved);
+}

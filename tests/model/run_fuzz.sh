@@ -3,7 +3,8 @@
 # instrumented for coverage and checked by ASan and UBSan, makes a starting corpus of small valid files
 # with the program's own writers, and runs each target single-process for a bounded time.
 # Usage: tests/model/run_fuzz.sh [seconds per target, default 60] [target ...]
-# Targets: project_document_fuzz patch_file_fuzz layout_fuzz rom_fuzz opm_fuzz (default: all, in turn).
+# Targets: project_document_fuzz patch_file_fuzz layout_fuzz rom_fuzz opm_fuzz clipboard_fuzz (default: all,
+# in turn).
 # Each input must finish within a second and stay within 512 MB.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -11,7 +12,7 @@ seconds=${1:-60}
 shift || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(project_document_fuzz patch_file_fuzz layout_fuzz rom_fuzz opm_fuzz)
+  targets=(project_document_fuzz patch_file_fuzz layout_fuzz rom_fuzz opm_fuzz clipboard_fuzz)
 fi
 build="$root/build-fuzz-model"
 
@@ -43,6 +44,7 @@ for target in "${targets[@]}"; do
     opm_fuzz)
       "$build/tools/make_fuzz_seeds" opm "$seeds"
       cp "$root"/resources/factory/*.opm "$seeds/" ;;
+    clipboard_fuzz) "$build/tools/make_fuzz_seeds" clipboard "$seeds" ;;
     *) echo "unknown target $target" >&2; exit 2 ;;
   esac
   # New inputs go to the first folder, which a later run starts from as well.

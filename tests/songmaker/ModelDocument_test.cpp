@@ -261,6 +261,9 @@ TEST(ModelDocument, HostileDocumentsAreRefusedAndChangeNothing)
         {"first-layer weights of the wrong shape", withList("W1", tensorArray(at::ones({4, 15, 8})))},
         {"output weights of the wrong shape", withList("W2", tensorArray(at::ones({16, 12})))},
         {"a NaN weight", withList("W1", tensorArray(withNaN))},
+        {"a bias beyond a float's range, alone", withList("b2", [](bson_t* array) {
+             bson_append_double(array, "0", -1, 1e300);
+         })},
         {"a layer size above 4096", withList("layerSizes", tensorArray(at::tensor({5000.f, 16.f})))},
         {"an array longer than 4096", withList("b2", tensorArray(at::ones({5000})))},
         {"a fractional class count", withList("classes", tensorArray(at::tensor({12.5f, 2.f, 4.f, 1921.f})))},

@@ -10,6 +10,7 @@
 #include "model/Pattern.h"
 #include "model/Project.h"
 #include "ui/playlist/PlaylistChangeWidget.h"
+#include "ui/playlist/PlaylistClipboard.h"
 #include "ui/playlist/PlaylistPatternsWidget.h"
 #include "ui/timeline/EditorHost.h"
 #include "ui/timeline/GanttLists.h"
@@ -22,13 +23,11 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QStyleOption>
-#include <QtEndian>
 #include <QUndoStack>
 
 #include <bson/bson.h>
 
 #include <cmath>
-#include <cstring>
 #include <utility>
 
 namespace {
@@ -358,59 +357,9 @@ void PlaylistWidget::paste()
     const QMimeData* mime = QApplication::clipboard()->mimeData(QClipboard::Clipboard);
     if (!mime || !mime->hasFormat(kBSONMimeType))
         return;
-    const QByteArray data = mime->data(kBSONMimeType);
-    // Exactly one document and nothing after it, whole and well formed.
-    if (data.size() < 5)
-        return;
-    qint32 declared = 0;
-    std::memcpy(&declared, data.constData(), sizeof declared);
-    declared = qFromLittleEndian(declared);
-    if (declared != data.size())
-        return;
-    bson_t document;
-    if (!bson_init_static(&document, reinterpret_cast<const uint8_t*>(data.constData()),
-                          static_cast<size_t>(data.size())))
-        return;
-    size_t errorOffset = 0;
-    if (!bson_validate(&document, BSON_VALIDATE_NONE, &errorOffset))
-        return;
-    bson_iter_t iterator;
-    if (!bson_iter_init_find(&iterator, &document, "playlistItems") || !BSON_ITER_HOLDS_ARRAY(&iterator))
-        return;
-    bson_iter_t elements;
-    if (!bson_iter_recurse(&iterator, &elements))
-        return;
-
     Project& project = m_application->project();
-    const int patterns = static_cast<int>(project.patterns().size());
     const int room = LoadCheck::kMaxPlaylistItems - static_cast<int>(project.playlist().items().size());
-    QList<Playlist::Item*> items;
-    while (bson_iter_next(&elements) && items.size() < room) {
-        if (!BSON_ITER_HOLDS_DOCUMENT(&elements))
-            continue;
-        bson_iter_t fields;
-        if (!bson_iter_recurse(&elements, &fields))
-            continue;
-        bool hasTime = false;
-        bool hasPattern = false;
-        double time = 0.0;
-        int pattern = 0;
-        while (bson_iter_next(&fields)) {
-            const char* key = bson_iter_key(&fields);
-            if (std::strcmp(key, "time") == 0 && BSON_ITER_HOLDS_DOUBLE(&fields)) {
-                time = bson_iter_double(&fields);
-                hasTime = true;
-            } else if (std::strcmp(key, "pattern") == 0 && BSON_ITER_HOLDS_INT32(&fields)) {
-                pattern = bson_iter_int32(&fields);
-                hasPattern = true;
-            }
-        }
-        // An element that is not a placement of one of this project's patterns is skipped.
-        if (!hasTime || !hasPattern || !std::isfinite(time) || time < 0.0 || time > LoadCheck::kMaxBeats
-            || pattern < 0 || pattern >= patterns)
-            continue;
-        items.append(new Playlist::Item(&project, static_cast<float>(time), pattern));
-    }
+    const QList<Playlist::Item*> items = PlaylistClipboard::decode(mime->data(kBSONMimeType), project, room);
     CommandHost* host = commandHost(m_application);
     if (items.isEmpty() || !host) {
         qDeleteAll(items);
