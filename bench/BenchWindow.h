@@ -9,6 +9,8 @@
 #include "midi/FakeMIDIBackend.h"
 #include "midi/MIDIInput.h"
 
+#include <QEvent>
+#include <QObject>
 #include <QSettings>
 #include <QSize>
 #include <QTemporaryDir>
@@ -51,5 +53,18 @@ bool showMainWindow(Application& app, Window& window, const QSize& size)
     window.show();
     return QTest::qWaitForWindowExposed(&window);
 }
+
+// Counts the paints of the widgets it filters the events of: proof that a step was painted, not just queued.
+class PaintCounter : public QObject
+{
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+    int paints = 0;
+};
 
 } // namespace bench

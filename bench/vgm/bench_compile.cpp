@@ -16,13 +16,14 @@
 #include "model/Track.h"
 #include "vgm/VGMStream.h"
 
+#include "BenchTiming.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <tuple>
 #include <utility>
 
@@ -123,20 +124,13 @@ const Named kProfiles[] = {
     {"msx2", Vellophone_Studio::MSX2Preset},
 };
 
-// CPU time of this thread in milliseconds: the machine is shared, and a compile runs on one core.
-double cpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
-}
-
 double compileMs(Project& project, const Vellophone_Studio::Profile& profile, QByteArray* file)
 {
-    const double begin = cpuMs();
+    // Processor time: the machine is shared, and a compile runs on one core.
+    const double begin = bench::threadCpuMs();
     VGMStream stream(profile);
     QByteArray compiled = stream.compile(project, true, nullptr, -1.0f, -1.0f, 0.0f, nullptr);
-    const double ms = cpuMs() - begin;
+    const double ms = bench::threadCpuMs() - begin;
     if (file)
         *file = std::move(compiled);
     return ms;

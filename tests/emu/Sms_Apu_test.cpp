@@ -422,25 +422,8 @@ TEST_F(SmsFixture, FrameLengthsAndLateWritesDoNotChangeTheOutput)
         b.clock_rate(kPsgClockHz);
         Sms_Apu a;
         a.output(&b);
-        std::vector<int16_t> out;
-        int frameStart = 0;
-        size_t next = 0;
-        while (frameStart < kTotal) {
-            // Writes up to 300 clocks (under 4 samples) past the frame's end are given now: the
-            // buffer keeps that much of a step beyond the frame.
-            while (next < sizeof script / sizeof *script && script[next].time < frameStart + frame + 300) {
-                a.write_data(script[next].time - frameStart, script[next].data);
-                next++;
-            }
-            a.end_frame(frame);
-            b.end_frame(frame);
-            size_t at = out.size();
-            out.resize(at + b.samples_avail());
-            b.read_samples(out.data() + at, b.samples_avail());
-            frameStart += frame;
-        }
-        out.resize(1700);
-        return out;
+        return renderScript(a, b, script, kTotal, frame, 1700,
+                            [&](const Write& w, int clock) { a.write_data(clock, w.data); });
     };
     std::vector<int16_t> whole = renderWith(kTotal);
     for (int frame : {7000, 12345}) {

@@ -8,6 +8,7 @@
 #include "model/OPM.h"
 #include "model/PCMChannelSettings.h"
 #include "model/ROM.h"
+#include "model/support/ScratchFiles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -75,20 +76,11 @@ const NamedReader kReaders[] = {
     {"lay", [](const QString& path) { std::unique_ptr<PCMChannelSettings>(BSON::decodePCMLayout(path)); }},
 };
 
-class HostileFile : public ::testing::Test
+class HostileFile : public ScratchFilesTest
 {
 protected:
-    QString write(const QByteArray& bytes)
-    {
-        // A fresh file each time: truncating one in place makes some file systems flush it on close.
-        QFile::remove(path);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return path;
-    }
+    QString write(const QByteArray& bytes) { return ScratchFilesTest::write(QStringLiteral("hostile.bin"), bytes); }
 
-    QTemporaryDir dir;
     QString path = dir.filePath("hostile.bin");
 };
 

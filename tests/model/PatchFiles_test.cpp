@@ -5,6 +5,7 @@
 #include "model/PCMChannelSettings.h"
 
 #include "model/support/ProjectCompare.h"
+#include "model/support/ScratchFiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -15,21 +16,7 @@
 
 namespace {
 
-class PatchFile : public ::testing::Test
-{
-protected:
-    QString write(const QString& name, const QByteArray& bytes)
-    {
-        const QString path = dir.filePath(name);
-        QFile::remove(path);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return path;
-    }
-
-    QTemporaryDir dir;
-};
+using PatchFile = ScratchFilesTest;
 
 // The first key of a document file.
 QString firstKey(const QByteArray& bytes)

@@ -1,5 +1,6 @@
 #include "model/Project.h"
 #include "model/ROM.h"
+#include "model/support/ScratchFiles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -55,28 +56,7 @@ std::vector<Sample> threeSamples()
     return {{"kick1", filled(100, 'a')}, {"snare2", filled(200, 'b')}, {"hihat03", filled(300, 'c')}};
 }
 
-class RomFile : public ::testing::Test
-{
-protected:
-    QString write(const QString& name, const QByteArray& bytes)
-    {
-        const QString path = dir.filePath(name);
-        // A fresh file each time: truncating one in place makes some file systems flush it on close.
-        QFile::remove(path);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return path;
-    }
-    QByteArray read(const QString& path)
-    {
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-        return file.readAll();
-    }
-
-    QTemporaryDir dir;
-};
+using RomFile = ScratchFilesTest;
 
 } // namespace
 

@@ -26,19 +26,6 @@ namespace {
 constexpr int kSweeps = 3;
 constexpr double kEventIntervalMs = 1000.0 / 60.0;
 
-// Counts the paints of one widget, so the figure is known to include the repaint.
-class PaintCounter : public QObject
-{
-public:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return QObject::eventFilter(watched, event);
-    }
-    int paints = 0;
-};
-
 // Where on a dial the pointer sits for a value: a dial without wrapping spans 300 degrees, from the lower
 // left (minimum) clockwise to the lower right (maximum).
 QPointF pointFor(const QDial& dial, int value)
@@ -97,7 +84,8 @@ int main(int argc, char** argv)
             std::printf("the operator's T1L dial or envelope is missing\n");
             return 1;
         }
-        PaintCounter counter;
+        // So that the figure is known to include the repaint.
+        bench::PaintCounter counter;
         envelope->installEventFilter(&counter);
         QTest::qWait(100);
 

@@ -17,15 +17,15 @@
 #include "ui/timeline/GanttEditorWidget.h"
 #include "ui/timeline/GanttWidget.h"
 
+#include "BenchTiming.h"
 #include "BenchWindow.h"
 
 #include <QElapsedTimer>
-#include <QEvent>
 #include <QMdiSubWindow>
 #include <QTest>
 
 #include <cstdio>
-#include <ctime>
+#include <functional>
 
 namespace {
 
@@ -60,44 +60,15 @@ void fillSong(Project& project)
     project.setPlayMode(Project::SONG);
 }
 
-// Milliseconds of processor time of this thread: on a shared, loaded machine the wall clock also counts
-// the time others held the processor.
-double threadMilliseconds()
+// The mean wall and processor time of one run of work.
+bench::StepTime millisecondsOf(const std::function<void()>& work, int runs)
 {
-    timespec now {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+    const bench::StepTime all = bench::measure([&] {
+        for (int i = 0; i < runs; ++i)
+            work();
+    });
+    return {all.wallMs / runs, all.cpuMs / runs};
 }
-
-struct Cost {
-    double wall = 0.0;
-    double cpu = 0.0;
-};
-
-Cost millisecondsOf(const std::function<void()>& work, int runs)
-{
-    QElapsedTimer timer;
-    const double cpuStart = threadMilliseconds();
-    timer.start();
-    for (int i = 0; i < runs; ++i)
-        work();
-    return {timer.nsecsElapsed() / 1e6 / runs, (threadMilliseconds() - cpuStart) / runs};
-}
-
-// Counts the paint events a widget receives: proof that every move was painted, not just queued.
-class PaintCounter : public QObject
-{
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
 
 } // namespace
 
@@ -107,7 +78,8 @@ int main(int argc, char** argv)
     int status = 0;
     {
         MainWindow window(nullptr, &app);
-        if (!bench::showMainWindow(app, window, {2600, 1500}) || !QTest::qWaitFor([&] { return window.isStarted(); }, 20000))
+        if (!bench::showMainWindow(app, window, {2600, 1500})
+            || !QTest::qWaitFor([&] { return window.isStarted(); }, 20000))
             return 1;
         auto* playlist = window.findChild<PlaylistWidget*>();
         if (!playlist)
@@ -124,23 +96,23 @@ int main(int argc, char** argv)
         window.doUpdate();
         QTest::qWait(50);
 
-        const Cost full = millisecondsOf(
+        const bench::StepTime full = millisecondsOf(
             [&] {
                 playlist->doUpdate(8.0f, true);
                 playlist->repaint();
             },
             kPaintRuns);
-        std::printf("full paint: %.2f ms, processor %.2f ms (%d placements, %d changes)\n", full.wall, full.cpu, kItems,
-                    5 * kMarkersPerKind);
+        std::printf("full paint: %.2f ms, processor %.2f ms (%d placements, %d changes)\n", full.wallMs, full.cpuMs,
+                    kItems, 5 * kMarkersPerKind);
         float position = 0.0f;
-        const Cost partial = millisecondsOf(
+        const bench::StepTime partial = millisecondsOf(
             [&] {
                 position += 0.066f;
                 playlist->doUpdate(position, false);
                 playlist->repaint();
             },
             kPaintRuns);
-        std::printf("partial paint: %.2f ms, processor %.2f ms\n", partial.wall, partial.cpu);
+        std::printf("partial paint: %.2f ms, processor %.2f ms\n", partial.wallMs, partial.cpuMs);
 
         GanttWidget* gantt = playlist->ganttWidget();
         GanttEditorWidget* editor = gantt->editorWidget();
@@ -164,17 +136,17 @@ int main(int argc, char** argv)
         QTest::mousePress(editor, Qt::LeftButton, {}, at);
         Playlist::Item* grabbed = app.project().playlist().items().first();
         const float grabbedAt = grabbed->time();
-        PaintCounter counter;
+        bench::PaintCounter counter;
         editor->installEventFilter(&counter);
         timer.restart();
-        const double dragStart = threadMilliseconds();
+        const double dragStart = bench::threadCpuMs();
         for (int i = 0; i < kDragMoves; ++i) {
             at.rx() += 4;
             QTest::mouseMove(editor, at);
             QCoreApplication::processEvents();
         }
         const double seconds = timer.nsecsElapsed() / 1e9;
-        const double cpuSeconds = (threadMilliseconds() - dragStart) / 1e3;
+        const double cpuSeconds = (bench::threadCpuMs() - dragStart) / 1e3;
         editor->removeEventFilter(&counter);
         QTest::mouseRelease(editor, Qt::LeftButton, {}, at);
         const float moved = grabbed->time() - grabbedAt;
