@@ -108,7 +108,8 @@ TEST(OpmPatchList, EveryTruncationOfTheFixtureIsReadWithoutHarm)
         const QList<OPM::NamedPatch> patches = OPM::readPatchListText(bank.left(length));
         // The first block is whole once its last line has begun with all its fields.
         EXPECT_LE(patches.size(), 2) << length;
-        if (length >= kBlock1.size())
+        if (length >= kBlock1.size()) {
             EXPECT_GE(patches.size(), 1) << length;
+        }
     }
 }
