@@ -17,15 +17,8 @@ if [ ${#targets[@]} -eq 0 ]; then
 fi
 build="$root/build-fuzz-emu"
 
-flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g -O1"
-launcher=()
-if command -v ccache >/dev/null; then
-  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-fi
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
-  -DVELLO_FUZZ=ON -DVELLO_BENCH=OFF "${launcher[@]}" >/dev/null
-cmake --build "$build" --parallel 3 --target make_fuzz_seeds "${targets[@]}"
+. "$root/tests/fuzz_common.sh"
+fuzz_build "$build" "" make_fuzz_seeds "${targets[@]}"
 
 export QT_QPA_PLATFORM=offscreen
 vgm="$build/seeds/vgm"
@@ -47,10 +40,6 @@ for target in "${targets[@]}"; do
       done ;;
     *) echo "unknown target $target" >&2; exit 2 ;;
   esac
-  # New inputs go to the first folder, which a later run starts from as well.
-  corpus="$build/corpus/$target"
-  mkdir -p "$corpus"
-  echo "== $target: $(ls "$seeds" | wc -l) seeds, $(ls "$corpus" | wc -l) inputs kept from earlier runs"
-  "$build/tests/emu/fuzz/$target" "$corpus" "$seeds" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-    -max_len=8192 -print_final_stats=1
+  fuzz_run "$build" "$build/tests/emu/fuzz/$target" "$seeds" "$seconds" \
+    -timeout=10 -rss_limit_mb=2048 -max_len=8192
 done

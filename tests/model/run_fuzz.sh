@@ -16,15 +16,8 @@ if [ ${#targets[@]} -eq 0 ]; then
 fi
 build="$root/build-fuzz-model"
 
-flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g -O1"
-launcher=()
-if command -v ccache >/dev/null; then
-  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-fi
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
-  -DVELLO_FUZZ=ON -DVELLO_BENCH=OFF "${launcher[@]}" >/dev/null
-cmake --build "$build" --parallel 3 --target make_fuzz_seeds "${targets[@]}"
+. "$root/tests/fuzz_common.sh"
+fuzz_build "$build" "" make_fuzz_seeds "${targets[@]}"
 
 export ASAN_OPTIONS=detect_leaks=1
 export QT_QPA_PLATFORM=offscreen
@@ -47,10 +40,6 @@ for target in "${targets[@]}"; do
     clipboard_fuzz) "$build/tools/make_fuzz_seeds" clipboard "$seeds" ;;
     *) echo "unknown target $target" >&2; exit 2 ;;
   esac
-  # New inputs go to the first folder, which a later run starts from as well.
-  corpus="$build/corpus/$target"
-  mkdir -p "$corpus"
-  echo "== $target: $(ls "$seeds" | wc -l) seeds, $(ls "$corpus" | wc -l) inputs kept from earlier runs"
-  "$build/tests/model/fuzz/$target" "$corpus" "$seeds" -max_total_time="$seconds" -timeout=1 -rss_limit_mb=512 \
-    -malloc_limit_mb=256 -print_final_stats=1
+  fuzz_run "$build" "$build/tests/model/fuzz/$target" "$seeds" "$seconds" \
+    -timeout=1 -rss_limit_mb=512 -malloc_limit_mb=256
 done
