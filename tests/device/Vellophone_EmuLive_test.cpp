@@ -302,20 +302,26 @@ void EmuLiveTest::makeDrumAndToneDevice(const QTemporaryDir& dir, const Profile&
     static_cast<PCMChannelSettings*>(project.getChannel(0).settings())->setSample(60, 0);
 }
 
+namespace {
+
+// The profiles whose device mixes live PCM itself.
+struct MixingProfile {
+    const char* name;
+    Profile profile;
+};
+const MixingProfile kMixingProfiles[] = {{"Lumen", VellophoneLumenPreset},
+                                         {"Lumen Direct", VellophoneLumenDirectPreset},
+                                         {"Genesis", GenesisPreset}};
+
+} // namespace
+
 // Where the device mixes live PCM itself, the mix goes to the bank and voice 0 plays it, to the bank's
 // end, with no tick run or byte block that would hold back the keys that follow.
 TEST_F(EmuLiveTest, MixedLivePCMStartsAVoiceOnTheMixInsteadOfATimedRun)
 {
-    struct Case {
-        const char* name;
-        Profile profile;
-    };
-    const Case cases[] = {{"Lumen", VellophoneLumenPreset},
-                          {"Lumen Direct", VellophoneLumenDirectPreset},
-                          {"Genesis", GenesisPreset}};
     QTemporaryDir dir;
     const QString rom = writeROM(dir, 1001);
-    for (const Case& c : cases) {
+    for (const MixingProfile& c : kMixingProfiles) {
         SCOPED_TRACE(c.name);
         delete device;
         device = nullptr;
@@ -347,13 +353,6 @@ TEST_F(EmuLiveTest, MixedLivePCMStartsAVoiceOnTheMixInsteadOfATimedRun)
 // summed as the mixer sums its voices and clamped; it is never longer than the longer of the two.
 TEST_F(EmuLiveTest, APCMKeysMixCarriesTheRestOfTheLastMix)
 {
-    struct Case {
-        const char* name;
-        Profile profile;
-    };
-    const Case cases[] = {{"Lumen", VellophoneLumenPreset},
-                          {"Lumen Direct", VellophoneLumenDirectPreset},
-                          {"Genesis", GenesisPreset}};
     QTemporaryDir dir;
     const QString rom = writeROM(dir, 1001);
     const auto level = [](int i) { return i < 1001 ? i % 64 : 0; }; // the sample about 128
@@ -362,7 +361,7 @@ TEST_F(EmuLiveTest, APCMKeysMixCarriesTheRestOfTheLastMix)
             return QByteArray();
         return bytes.mid(7, int(u32At(bytes, 3)));
     };
-    for (const Case& c : cases) {
+    for (const MixingProfile& c : kMixingProfiles) {
         SCOPED_TRACE(c.name);
         delete device;
         device = nullptr;

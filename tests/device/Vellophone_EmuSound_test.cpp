@@ -211,6 +211,8 @@ protected:
         project.getChannel(0).setType(Channel::PCM);
         return static_cast<PCMChannelSettings*>(project.getChannel(0).settings());
     }
+    // Channel 0 plays the two pads of writeTwoSampleROM: key 60 the high one, key 62 the low one.
+    PCMChannelSettings* addTwoPads();
     // The device of the parameter's profile on the hand-pumped output, built over the project as it stands.
     PumpedAudioBackend* startDevice()
     {
@@ -286,14 +288,23 @@ QString writeTwoSampleROM(const QTemporaryDir& dir)
     return writeFile(dir, "pads.rom", rom);
 }
 
+constexpr double kHighPadHz = 44100.0 / 32;
+constexpr double kLowPadHz = 44100.0 / 48;
+
 } // namespace
 
-// A pad is tapped, not held: a key let go at once still plays its sample out, and the next pad plays its own.
-TEST_P(EmuLivePCMSoundTest, TappedPadsEachPlayTheirWholeSample)
+PCMChannelSettings* EmuLivePCMSoundTest::addTwoPads()
 {
     PCMChannelSettings* pads = addPCMChannel(writeTwoSampleROM(dir));
     pads->setSample(60, 0);
     pads->setSample(62, 1);
+    return pads;
+}
+
+// A pad is tapped, not held: a key let go at once still plays its sample out, and the next pad plays its own.
+TEST_P(EmuLivePCMSoundTest, TappedPadsEachPlayTheirWholeSample)
+{
+    PCMChannelSettings* pads = addTwoPads();
 
     PumpedAudioBackend* backend = startDevice();
     ASSERT_NE(backend, nullptr);
@@ -308,9 +319,8 @@ TEST_P(EmuLivePCMSoundTest, TappedPadsEachPlayTheirWholeSample)
         heard.insert(heard.end(), rest.begin(), rest.end());
         return heard;
     };
-    constexpr double kHighHz = 44100.0 / 32;
-    constexpr double kLowHz = 44100.0 / 48;
-    for (const auto& [key, hz, otherHz] : {std::tuple{60, kHighHz, kLowHz}, std::tuple{62, kLowHz, kHighHz}}) {
+    for (const auto& [key, hz, otherHz] :
+         {std::tuple{60, kHighPadHz, kLowPadHz}, std::tuple{62, kLowPadHz, kHighPadHz}}) {
         SCOPED_TRACE(key);
         const std::vector<short> heard = tap(key);
         const SoundRegion pad = firstSound(heard);
@@ -324,9 +334,6 @@ TEST_P(EmuLivePCMSoundTest, TappedPadsEachPlayTheirWholeSample)
 }
 
 namespace {
-
-constexpr double kHighPadHz = 44100.0 / 32;
-constexpr double kLowPadHz = 44100.0 / 48;
 
 // The first frame, in steps of a quarter block, from which the left channel carries hz louder than 1000.
 size_t onsetOf(const std::vector<short>& heard, double hz, size_t from = 0)
@@ -345,9 +352,7 @@ size_t onsetOf(const std::vector<short>& heard, double hz, size_t from = 0)
 // which plays on from where it was and ends where it would have ended alone.
 TEST_P(EmuLivePCMSoundTest, ASecondPadTappedDuringTheFirstLetsTheFirstRingOn)
 {
-    PCMChannelSettings* pads = addPCMChannel(writeTwoSampleROM(dir));
-    pads->setSample(60, 0);
-    pads->setSample(62, 1);
+    PCMChannelSettings* pads = addTwoPads();
 
     PumpedAudioBackend* backend = startDevice();
     ASSERT_NE(backend, nullptr);
@@ -392,9 +397,7 @@ TEST_P(EmuLivePCMSoundTest, ASecondPadTappedDuringTheFirstLetsTheFirstRingOn)
 TEST_P(EmuLivePCMSoundTest, ManyPadsTappedFastAllRingUnderEachOther)
 {
     const int taps = std::string(GetParam()) == "Apex" ? 3 : 6;
-    PCMChannelSettings* pads = addPCMChannel(writeTwoSampleROM(dir));
-    pads->setSample(60, 0);
-    pads->setSample(62, 1);
+    PCMChannelSettings* pads = addTwoPads();
     // Quieter pads, so that seven of them summed stay clear of clipping.
     pads->setVolume(50);
 
