@@ -181,10 +181,17 @@ class Session:
                         break
                     said += chunk
             if said.strip() == str(number).encode():
-                self.xvfb = xvfb
-                self.env["DISPLAY"] = ":%d" % number
-                log("display " + self.env["DISPLAY"])
-                return
+                # A client must reach it too: a server of another run that shuts down on this number
+                # takes the socket with it.
+                env = dict(self.env, DISPLAY=":%d" % number)
+                if subprocess.run(["xdotool", "getdisplaygeometry"], env=env, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL).returncode == 0:
+                    self.xvfb = xvfb
+                    self.env["DISPLAY"] = env["DISPLAY"]
+                    log("display " + self.env["DISPLAY"])
+                    return
+                log("display :%d answered but cannot be reached; trying another" % number)
+                xvfb.terminate()
             # Taken by another server: its lock stays, this one ends.
             xvfb.wait(10)
         raise Failure("Xvfb did not start")
@@ -405,7 +412,9 @@ def start_program(session, program, stderr_path, arguments=()):
     wid = wait_until("the main window", lambda: window_id(session) or (process.poll() is not None and "gone"),
                      timeout=60, interval=0.01)
     if wid == "gone":
-        raise Failure("the program ended at start-up with %s" % process.returncode)
+        xvfb = getattr(session, "xvfb", None)
+        server = "gone (%s)" % xvfb.returncode if xvfb and xvfb.poll() is not None else "running"
+        raise Failure("the program ended at start-up with %s; the X server is %s" % (process.returncode, server))
     return process, wid, time.monotonic() - started
 
 
