@@ -13,6 +13,7 @@
 #include "ui/playlist/PlaylistClipboard.h"
 #include "ui/playlist/PlaylistPatternsWidget.h"
 #include "ui/timeline/EditorHost.h"
+#include "ui/timeline/GanttHeaderWidget.h"
 #include "ui/timeline/GanttLists.h"
 #include "ui/timeline/GanttWidget.h"
 
@@ -27,6 +28,7 @@
 
 #include <bson/bson.h>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -173,6 +175,12 @@ void PlaylistWidget::doUpdate(float position, bool full)
 {
     m_patterns->doUpdate(position);
     m_position = position;
+    // The ruler's cursor is a picture: a screen reader hears the beat it stands on in the ruler's
+    // description, which changes (and is announced) only when the beat does.
+    const float cursor = m_application->project().playMode() == Project::SONG ? position : 0.0f;
+    const QString description = tr("Cursor at beat %1").arg(static_cast<int>(std::floor(std::max(0.0f, cursor))) + 1);
+    if (GanttHeaderWidget* ruler = ui->ganttWidget->headerWidget(); ruler->accessibleDescription() != description)
+        ruler->setAccessibleDescription(description);
     refreshLists();
     dropRemovedChange();
     ui->ganttWidget->doUpdate(full);

@@ -154,4 +154,21 @@ TEST_F(PlaylistEditsTest, ALeftClickOnTheRulerMovesThePlayPositionInSongModeOnly
     EXPECT_NEAR(app->position(), 8.0f, 0.01f);
 }
 
+TEST_F(PlaylistEditsTest, TheRulerDescribesTheBeatItsCursorStandsOnInSongModeOnly)
+{
+    project().setPlayMode(Project::SONG);
+    struct CursorCase { float position; const char* description; };
+    const CursorCase cases[] = {{0.0f, "Cursor at beat 1"}, {0.99f, "Cursor at beat 1"}, {1.0f, "Cursor at beat 2"},
+                                {8.5f, "Cursor at beat 9"}, {-1.0f, "Cursor at beat 1"}};
+    for (const CursorCase& cc : cases) {
+        SCOPED_TRACE(cc.position);
+        playlistWidget->doUpdate(cc.position, false);
+        EXPECT_EQ(header()->accessibleDescription(), QString::fromUtf8(cc.description));
+    }
+    // In pattern mode the cursor stays at the start.
+    project().setPlayMode(Project::PATTERN);
+    playlistWidget->doUpdate(8.5f, false);
+    EXPECT_EQ(header()->accessibleDescription(), QStringLiteral("Cursor at beat 1"));
+}
+
 } // namespace
