@@ -421,13 +421,16 @@ TEST_F(ProjectFilesTest, TheInformationCardShowsAllOfTheNotes)
         longNotes += QStringLiteral("- line %1\n").arg(line);
     const Case cases[] = {
         {"a line and two bullets", QStringLiteral("text\n- one\n- two"), "two"},
+        // Lines that wrap at the card's width need more height than the card's smallest size gives.
+        {"a line that wraps", QStringLiteral("Written on a rainy afternoon for two chips\n- one\n- two"), "two"},
+        {"a bullet that wraps", QStringLiteral("text\n- one\n- two bullets which run on past the card's width"), "width"},
         {"more than the area holds", longNotes, "line 80"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Project saved;
         saved.showInfoOnOpen(true);
-        saved.info().setTitle(QStringLiteral("Card"));
+        // Nothing but the notes, as a user who fills in only those makes it.
         saved.info().setNotes(c.notes);
         writeFile(path("card.vlp"), BSON::encode(saved));
         drop({QUrl::fromLocalFile(path("card.vlp"))});
