@@ -10,6 +10,10 @@ Scenarios:
      Play: "Compiling song..." then "Ready.", the position display advances, the sink hears the note at
      440 Hz, the song's end turns Pause back into Play; play again and Stop resets the display; a "tabs"
      style sheet turns the editor area to tabs. Screenshots: start, mid-play, tabs.
+  3. Work is never replaced unasked: 140 typed into Tempo with Enter is one edit (one Undo brings back 120);
+     File > New > Empty project asks "Save your project?" and Cancel keeps the edit, the title and the
+     tempo; Save as "generated" writes generated.vlp and says so; an edit then New with No loads the empty
+     project. Screenshots: the question, after Cancel.
 """
 
 import math
@@ -19,9 +23,9 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_support import (RATE, Failure, Recorder, Transport, Watch, check, log, longest_steady_stretch,  # noqa: E402
-                         loudest_stretch, measured_frequency, open_project, quit_program, run, start_program,
-                         wait_until, window_title)
+from e2e_support import (RATE, Failure, Recorder, Transport, Watch, act, answer_file_dialog, check, log,  # noqa: E402
+                         longest_steady_stretch, loudest_stretch, measured_frequency, open_project, quit_program,
+                         run, start_program, wait_until, window_title)
 
 EXPECTED_HZ = 440.0
 MAX_CENTS = 10.0
@@ -148,9 +152,73 @@ def scenario_playing(args, session, screen):
         quit_program(screen, process, wid, stderr_path)
 
 
+def type_tempo(screen, wid, tempo):
+    """Types the tempo into the transport's Tempo box and presses Enter, as a user does."""
+    spin = wait_until("the Tempo box", lambda: screen.walk(
+        lambda node: node.getRoleName() == "spin button" and node.name.startswith("Tempo"), first=True), timeout=30)
+    screen.click(spin)
+    screen.xdotool("key", "--clearmodifiers", "ctrl+a")
+    screen.xdotool("type", "--delay", "20", str(tempo))
+    screen.xdotool("key", "Return")
+    return spin
+
+
+def scenario_replacing_and_saving(args, session, screen):
+    log("== a modified project is never replaced unasked; Save as adds the suffix")
+    stderr_path = os.path.join(args.out, "stderr-replace.txt")
+    process, wid, _ = start_program(session, args.program, stderr_path)
+    wait_until("the first show", lambda: window_title(session, wid) == "Vellophone Studio [untitled]", timeout=60)
+    wait_until("the status", lambda: screen.find("label", "Template loaded."), timeout=30)
+
+    spin = type_tempo(screen, wid, 140)
+    wait_until("the edit to mark the project", lambda: window_title(session, wid) == "Vellophone Studio [untitled*]",
+               timeout=30)
+    wait_until("the tempo 140", lambda: int(round(spin.queryValue().currentValue)) == 140, timeout=30)
+    undo = wait_until("the Undo entry", lambda: screen.find("menu item", "Undo set tempo", showing=False)
+                      or screen.find("menu item", "Undo", showing=False), timeout=30)
+    act(undo)
+    wait_until("one Undo to bring back 120", lambda: int(round(spin.queryValue().currentValue)) == 120, timeout=30)
+    wait_until("the clean title", lambda: window_title(session, wid) == "Vellophone Studio [untitled]", timeout=30)
+    check(True, "140 typed with Enter was one edit: one Undo brought back 120 and the clean title")
+
+    type_tempo(screen, wid, 140)
+    wait_until("the edit", lambda: window_title(session, wid) == "Vellophone Studio [untitled*]", timeout=30)
+    act(wait_until("the Empty project entry", lambda: screen.find("menu item", "Empty project", showing=False)))
+    cancel = wait_until("the question", lambda: screen.find("push button", "Cancel"), timeout=30)
+    check(screen.find("label", "Save your project?") is not None, 'New asks "Save your project?"')
+    time.sleep(0.3)
+    screen.screenshot(os.path.join(args.out, "replace-question.png"))
+    screen.click(cancel)
+    wait_until("the question to close", lambda: screen.find("push button", "Cancel") is None, timeout=30)
+    check(window_title(session, wid) == "Vellophone Studio [untitled*]", "after Cancel the title still reads [untitled*]")
+    check(int(round(spin.queryValue().currentValue)) == 140, "after Cancel the tempo is still 140")
+    check(screen.find("label", "Template loaded.") is None, "after Cancel no template was loaded")
+    screen.screenshot(os.path.join(args.out, "replace-cancelled.png"))
+
+    generated = os.path.join(session.home, "generated")
+    act(wait_until("the Save as entry", lambda: screen.find("menu item", "Save as", showing=False)))
+    answer_file_dialog(screen, "Save file", generated)
+    wait_until('"Saved generated.vlp."', lambda: screen.find("label", "Saved generated.vlp."), timeout=30)
+    check(True, 'the status reads "Saved generated.vlp."')
+    check(os.path.exists(generated + ".vlp") and not os.path.exists(generated), "Save as wrote generated.vlp")
+    wait_until("the title", lambda: window_title(session, wid) == "Vellophone Studio [generated.vlp]", timeout=30)
+    check(True, "the window is titled [generated.vlp]")
+
+    # An edit let go: New with No loads the empty project.
+    type_tempo(screen, wid, 150)
+    wait_until("the edit", lambda: window_title(session, wid) == "Vellophone Studio [generated.vlp*]", timeout=30)
+    act(wait_until("the Empty project entry", lambda: screen.find("menu item", "Empty project", showing=False)))
+    screen.click(wait_until("the question", lambda: screen.find("push button", "No"), timeout=30))
+    wait_until("the empty project", lambda: screen.find("label", "Template loaded."), timeout=30)
+    wait_until("the untitled title", lambda: window_title(session, wid) == "Vellophone Studio [untitled]", timeout=30)
+    check(int(round(spin.queryValue().currentValue)) == 120, "No let the edit go: the empty project has tempo 120")
+    quit_program(screen, process, wid, stderr_path)
+
+
 def scenarios(args, session, screen):
     scenario_without_sound_server(args, session, screen)
     scenario_playing(args, session, screen)
+    scenario_replacing_and_saving(args, session, screen)
 
 
 if __name__ == "__main__":

@@ -8,6 +8,7 @@
 #include "model/BSON.h"
 #include "model/FMChannelSettings.h"
 #include "ui/common/CommandHostOf.h"
+#include "ui/common/SaveFileDialog.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -141,8 +142,7 @@ bool OPNWidget::openFile(const QString& path)
 
 void OPNWidget::saveTriggered()
 {
-    const QString path = QFileDialog::getSaveFileName(this, tr("Save file"), QString(), tr("YM2612 Patch (*.opn)"),
-                                                      nullptr, QFileDialog::DontUseNativeDialog);
+    const QString path = chooseSaveFile(this, tr("Save file"), QString(), tr("YM2612 Patch (*.opn)"));
     if (!path.isEmpty())
         saveFile(path);
 }

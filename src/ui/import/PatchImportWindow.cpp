@@ -6,6 +6,7 @@
 #include "ui/import/PatchFiles.h"
 #include "ui/common/CommandHostOf.h"
 #include "ui/common/Drops.h"
+#include "ui/common/SaveFileDialog.h"
 #include "ui/widgets/TableView.h"
 
 #include <QAbstractButton>
@@ -91,9 +92,8 @@ void PatchImportWindow::saveTriggered()
     const int row = selectedRow();
     if (row < 0)
         return;
-    const QString path = QFileDialog::getSaveFileName(this, tr("Save patch"),
-                                                      names[row] + QLatin1Char('.') + m_files.patchSuffix,
-                                                      m_files.patchFilter, nullptr, QFileDialog::DontUseNativeDialog);
+    const QString path = chooseSaveFile(this, tr("Save patch"), names[row] + QLatin1Char('.') + m_files.patchSuffix,
+                                        m_files.patchFilter);
     if (path.isEmpty())
         return;
     const QString name = QFileInfo(path).fileName();

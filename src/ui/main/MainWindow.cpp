@@ -304,11 +304,16 @@ void MainWindow::patternChanged(int num)
 
 void MainWindow::tempoChanged(int tempo)
 {
+    // Enter in a spin box reports its value again: a value the project already has is no edit.
+    if (tempo == _app->project().tempo())
+        return;
     _app->undoStack()->push(new SetProjectTempoCommand(this, _app->project().tempo(), tempo));
 }
 
 void MainWindow::beatsPerBarChanged(int beatsPerBar)
 {
+    if (beatsPerBar == _app->project().beatsPerBar())
+        return;
     _app->undoStack()->push(new SetProjectBeatsPerBarCommand(this, _app->project().beatsPerBar(), beatsPerBar));
 }
 
@@ -983,11 +988,12 @@ void MainWindow::showProjectInfoScreen()
         return;
     auto* screen = new ProjectInfoScreenDialog(this, _app->project().info());
     MdiSubWindow* window = openTool(screen, &projectInfoScreenSubWindow, SizeRule::None);
-    window->resize(window->minimumSizeHint());
+    // All of the notes when the area has room for them; they scroll otherwise.
+    const QRect area = mdiArea->viewport()->rect();
+    window->resize(window->sizeHint().boundedTo(area.size()).expandedTo(window->minimumSizeHint()));
     if (mdiArea->viewMode() == QMdiArea::SubWindowView)
         window->setFixedSize(window->size());
     // Centred in the editor area.
-    const QRect area = mdiArea->viewport()->rect();
     window->move(area.center() - window->rect().center());
 }
 

@@ -110,8 +110,9 @@ public:
     void postLoad();
     void updateWindowTitle();
     // The whole load sequence of a project file (MainWindowFiles.cpp). The file is decoded first: only a
-    // project that decodes replaces the open one with its windows, history and title; otherwise the
-    // status shows the decoder's error, nothing changes and the result is false.
+    // project that decodes replaces the open one with its windows, history and title, and a modified one
+    // only after the question closing asks; otherwise nothing changes and the result is false (the status
+    // shows the decoder's error when the file did not decode).
     bool load(const QString& path);
     // Render and upload workers not yet finished.
     int runningFileWorkers() const;
@@ -267,7 +268,14 @@ private:
 
     // Project files, render and upload (MainWindowFiles.cpp).
     // The load sequence around decode(), which gives the project or throws the decoder's error: see load().
-    bool replaceProject(const std::function<Project()>& decode);
+    // With askFirst, a modified project is replaced only after the question closing asks (Save, Discard,
+    // Cancel); Cancel, or a Save that is cancelled or fails, changes nothing and gives false. The new
+    // project starts at its beginning.
+    bool replaceProject(const std::function<Project()>& decode, bool askFirst);
+    // A template as the New entries load it: after the question about a modified project.
+    bool newFromTemplate(const QString& resourcePath);
+    // True when the project may go: it is unchanged, or the user saved it or let the changes go.
+    bool mayReplaceProject();
     // Writes the project through a QSaveFile; reports "Saved %1." or "Could not save %1.".
     bool saveProject(const QString& path);
     // Runs body on a worker thread of its own, joined at the latest when the window goes.

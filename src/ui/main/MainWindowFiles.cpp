@@ -12,6 +12,8 @@
 #include "model/BSON.h"
 #include "model/ROM.h"
 #include "ui/common/Drops.h"
+#include "ui/common/SaveChanges.h"
+#include "ui/common/SaveFileDialog.h"
 #include "ui/main/MdiArea.h"
 #include "ui/main/MdiSubWindow.h"
 #include "ui/pcm/PCMGlobalsWindow.h"
@@ -109,22 +111,52 @@ void MainWindow::preLoad()
 
 bool MainWindow::load(const QString& path)
 {
-    return replaceProject([&path] { return BSON::decode(path); });
+    return replaceProject([&path] { return BSON::decode(path); }, true);
 }
+
+namespace {
+
+// Decoded from memory: no file of a fixed name in the temporary folder that another instance could be
+// writing at the same time.
+Project decodeTemplate(const QString& resourcePath)
+{
+    QFile resource(resourcePath);
+    if (!resource.open(QIODevice::ReadOnly))
+        throw BSON::DECODE_ERROR;
+    return BSON::decodeData(resource.readAll());
+}
+
+} // namespace
 
 bool MainWindow::loadTemplate(const QString& resourcePath)
 {
-    // Decoded from memory: no file of a fixed name in the temporary folder that another instance could
-    // be writing at the same time.
-    return replaceProject([&resourcePath] {
-        QFile resource(resourcePath);
-        if (!resource.open(QIODevice::ReadOnly))
-            throw BSON::DECODE_ERROR;
-        return BSON::decodeData(resource.readAll());
-    });
+    // The tools that call this have asked about the changes themselves.
+    return replaceProject([&resourcePath] { return decodeTemplate(resourcePath); }, false);
 }
 
-bool MainWindow::replaceProject(const std::function<Project()>& decode)
+bool MainWindow::newFromTemplate(const QString& resourcePath)
+{
+    return replaceProject([&resourcePath] { return decodeTemplate(resourcePath); }, true);
+}
+
+bool MainWindow::mayReplaceProject()
+{
+    QUndoStack* stack = _app->undoStack();
+    if (stack->isClean())
+        return true;
+    switch (askToSaveChanges(this, _app->project().path())) {
+    case QMessageBox::Yes:
+        saveTriggered();
+        // A cancelled Save as or a failed write keeps the work.
+        return stack->isClean();
+    case QMessageBox::No:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool MainWindow::replaceProject(const std::function<Project()>& decode, bool askFirst)
 {
     Project loaded;
     try {
@@ -133,8 +165,17 @@ bool MainWindow::replaceProject(const std::function<Project()>& decode)
         setStatusMessage(QString::fromUtf8(error));
         return false;
     }
+    // A take still being recorded is work too: it becomes its edit before the question.
+    if (askFirst && !_app->recording().empty())
+        stop();
+    if (askFirst && !mayReplaceProject())
+        return false;
+    // The old song's place means nothing in the new one: it starts at its beginning.
+    if (_app->isPlaying() || _app->paused() || countoffTimer.isActive())
+        stop();
     preLoad();
     _app->project() = std::move(loaded);
+    _app->setPosition(0.0f);
     updateWindowTitle();
     postLoad();
     showProjectInfoScreen();
@@ -178,47 +219,47 @@ void MainWindow::openTriggered()
 
 void MainWindow::loadEmptyTemplate()
 {
-    loadTemplate(QStringLiteral(":/templates/empty.vlp"));
+    newFromTemplate(QStringLiteral(":/templates/empty.vlp"));
 }
 
 void MainWindow::loadPSGTemplate()
 {
-    loadTemplate(QStringLiteral(":/templates/opn-psg.vlp"));
+    newFromTemplate(QStringLiteral(":/templates/opn-psg.vlp"));
 }
 
 void MainWindow::loadFM4Template()
 {
-    loadTemplate(QStringLiteral(":/templates/opn-fm.vlp"));
+    newFromTemplate(QStringLiteral(":/templates/opn-fm.vlp"));
 }
 
 void MainWindow::loadFM4PSGTemplate()
 {
-    loadTemplate(QStringLiteral(":/templates/opn-full.vlp"));
+    newFromTemplate(QStringLiteral(":/templates/opn-full.vlp"));
 }
 
 void MainWindow::loadSSGTemplate()
 {
-    loadTemplate(QStringLiteral(":/templates/opl-ssg.vlp"));
+    newFromTemplate(QStringLiteral(":/templates/opl-ssg.vlp"));
 }
 
 void MainWindow::loadFM2Template()
 {
-    loadTemplate(QStringLiteral(":/templates/opl-fm.vlp"));
+    newFromTemplate(QStringLiteral(":/templates/opl-fm.vlp"));
 }
 
 void MainWindow::loadFM2SSGTemplate()
 {
-    loadTemplate(QStringLiteral(":/templates/opl-fm-ssg.vlp"));
+    newFromTemplate(QStringLiteral(":/templates/opl-fm-ssg.vlp"));
 }
 
 void MainWindow::loadFM2RhythmTemplate()
 {
-    loadTemplate(QStringLiteral(":/templates/opl-fm-rhythm.vlp"));
+    newFromTemplate(QStringLiteral(":/templates/opl-fm-rhythm.vlp"));
 }
 
 void MainWindow::loadFM2RhythmSSGTemplate()
 {
-    loadTemplate(QStringLiteral(":/templates/opl-full.vlp"));
+    newFromTemplate(QStringLiteral(":/templates/opl-full.vlp"));
 }
 
 // Saving.
@@ -257,8 +298,7 @@ void MainWindow::saveTriggered()
 
 void MainWindow::saveAsTriggered()
 {
-    const QString path = QFileDialog::getSaveFileName(this, tr("Save file"), QString(), tr(kProjectFilter), nullptr,
-                                                      QFileDialog::DontUseNativeDialog);
+    const QString path = chooseSaveFile(this, tr("Save file"), QString(), tr(kProjectFilter));
     if (path.isEmpty())
         return;
     saveProject(path);
@@ -309,25 +349,9 @@ void MainWindow::closeEvent(QCloseEvent* event)
         frameTimer.stop();
         takeRecording();
     }
-    if (!_app->undoStack()->isClean()) {
-        const QString path = _app->project().path();
-        const QString question =
-            untitled(path) ? tr("Save your project?") : tr("Save changes to %1?").arg(fileName(path));
-        const QMessageBox::StandardButton answer =
-            QMessageBox::question(this, tr("Save changes"), question,
-                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
-        if (answer == QMessageBox::Cancel || answer == QMessageBox::NoButton) {
-            event->ignore();
-            return;
-        }
-        if (answer == QMessageBox::Yes) {
-            saveTriggered();
-            // A cancelled Save as or a failed write keeps the work and the window.
-            if (!_app->undoStack()->isClean()) {
-                event->ignore();
-                return;
-            }
-        }
+    if (!mayReplaceProject()) {
+        event->ignore();
+        return;
     }
     countoffTimer.stop();
     countoffCounter = 3;
@@ -422,8 +446,7 @@ int MainWindow::runningFileWorkers() const
 
 void MainWindow::renderTriggered()
 {
-    const QString path = QFileDialog::getSaveFileName(this, tr("Save file"), QString(), tr("VGM files (*.vgm)"),
-                                                      nullptr, QFileDialog::DontUseNativeDialog);
+    const QString path = chooseSaveFile(this, tr("Save file"), QString(), tr("VGM files (*.vgm)"));
     const Vellophone_Studio::Profile profile = Vellophone_Studio::profileFromSettings();
     if (path.isEmpty())
         return;

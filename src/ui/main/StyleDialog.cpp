@@ -3,6 +3,7 @@
 #include "ui_StyleDialog.h"
 
 #include "device/Application.h"
+#include "ui/common/SaveFileDialog.h"
 
 #include <QCloseEvent>
 #include <QFile>
@@ -79,8 +80,7 @@ QString StyleDialog::askOpenFileName()
 
 QString StyleDialog::askSaveFileName()
 {
-    return QFileDialog::getSaveFileName(this, tr("Save file"), QString(), tr("Cascading style sheets (*.css)"),
-                                        nullptr, QFileDialog::DontUseNativeDialog);
+    return chooseSaveFile(this, tr("Save file"), QString(), tr("Cascading style sheets (*.css)"));
 }
 
 void StyleDialog::openTriggered()

@@ -6,6 +6,7 @@
 #include "model/BSON.h"
 #include "ui/common/CommandHostOf.h"
 #include "ui/common/Drops.h"
+#include "ui/common/SaveFileDialog.h"
 #include "ui_OPLWidget.h"
 
 #include <QDragEnterEvent>
@@ -141,8 +142,7 @@ bool OPLWidget::openTone(const QString& path)
 
 void OPLWidget::saveTriggered()
 {
-    const QString path = QFileDialog::getSaveFileName(this, tr("Save file"), QString(), tr("YM2413 Patch (*.opl)"),
-                                                      nullptr, QFileDialog::DontUseNativeDialog);
+    const QString path = chooseSaveFile(this, tr("Save file"), QString(), tr("YM2413 Patch (*.opl)"));
     if (path.isEmpty())
         return;
     const QString name = QFileInfo(path).fileName();

@@ -6,6 +6,7 @@
 #include "commands/ProjectCommands.h"
 #include "device/Application.h"
 #include "ui/common/CommandHostOf.h"
+#include "ui/common/SaveFileDialog.h"
 #include "ui/pcm/ROMOptimizer.h"
 
 #include <QCloseEvent>
@@ -79,9 +80,7 @@ void PCMGlobalsWindow::optimizePCM()
                        QMessageBox::Ok, this);
     notice.setDefaultButton(static_cast<QPushButton*>(nullptr));
     notice.exec();
-    const QString target = QFileDialog::getSaveFileName(this, tr("Save file"), QString(),
-                                                        tr("Vellophone ROM (*.rom)"), nullptr,
-                                                        QFileDialog::DontUseNativeDialog);
+    const QString target = chooseSaveFile(this, tr("Save file"), QString(), tr("Vellophone ROM (*.rom)"));
     if (target.isNull())
         return;
     CommandHost* host = commandHostOf(_application);

@@ -8,6 +8,7 @@
 #include "model/PCMChannelSettings.h"
 #include "model/ROM.h"
 #include "ui/common/CommandHostOf.h"
+#include "ui/common/SaveFileDialog.h"
 #include "ui/pcm/PCMKeyNames.h"
 
 #include <QComboBox>
@@ -226,8 +227,7 @@ void PCMWidget::selectionChanged(const QItemSelection& selected, const QItemSele
 
 void PCMWidget::saveTriggered()
 {
-    const QString path = QFileDialog::getSaveFileName(this, tr("Save file"), QString(), tr("PCM Layout (*.lay)"),
-                                                      nullptr, QFileDialog::DontUseNativeDialog);
+    const QString path = chooseSaveFile(this, tr("Save file"), QString(), tr("PCM Layout (*.lay)"));
     if (path.isNull())
         return;
     saveLayout(path);

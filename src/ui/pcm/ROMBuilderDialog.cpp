@@ -2,6 +2,7 @@
 
 #include "ui_ROMBuilderDialog.h"
 
+#include "ui/common/SaveFileDialog.h"
 #include "ui/pcm/ROMBuilderCore.h"
 
 #include <QCloseEvent>
@@ -131,9 +132,8 @@ QByteArray ROMBuilderDialog::header() const
 
 void ROMBuilderDialog::save()
 {
-    const QString target = QFileDialog::getSaveFileName(this, tr("Save ROM"), QStringLiteral("vellophone.rom"),
-                                                        tr("Vellophone ROM (*.rom)"), nullptr,
-                                                        QFileDialog::DontUseNativeDialog);
+    const QString target = chooseSaveFile(this, tr("Save ROM"), QStringLiteral("vellophone.rom"),
+                                           tr("Vellophone ROM (*.rom)"));
     if (target.isNull())
         return;
     saveTo(target);

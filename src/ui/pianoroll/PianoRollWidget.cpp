@@ -16,6 +16,7 @@
 #include "model/PCMChannelSettings.h"
 #include "model/Pattern.h"
 #include "model/Project.h"
+#include "ui/common/SaveFileDialog.h"
 #include "ui/pianoroll/NoteDragCommand.h"
 #include "ui/pianoroll/PianoRollKeysWidget.h"
 #include "ui/pianoroll/PianoRollPitchWidget.h"
@@ -560,8 +561,7 @@ void PianoRollWidget::loadMIDI(const MIDIFile& file)
 
 void PianoRollWidget::saveTriggered()
 {
-    const QString path = QFileDialog::getSaveFileName(this, tr("Save file"), QString(), tr("MIDI File (*.mid)"),
-                                                      nullptr, QFileDialog::DontUseNativeDialog);
+    const QString path = chooseSaveFile(this, tr("Save file"), QString(), tr("MIDI File (*.mid)"));
     if (!path.isEmpty())
         saveMIDI(path);
 }

@@ -8,9 +8,13 @@
 #include <QTextFragment>
 #include <QTextImageFormat>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
+
+// Wide enough for a line of notes to read as one.
+constexpr int kCardWidthInCharacters = 40;
 
 // A document that loads nothing, whoever lays it out.
 class InertDocument : public QTextDocument
@@ -37,6 +41,22 @@ ProjectInfoScreenDialog::ProjectInfoScreenDialog(QWidget* parent, const Project:
     ui->gameLabel->setVisible(!info.game().isEmpty());
     ui->line->setVisible(!info.notes().isEmpty());
     ui->notesLabel->setVisible(!info.notes().isEmpty());
+    ui->notesScrollArea->setVisible(!info.notes().isEmpty());
+}
+
+QSize ProjectInfoScreenDialog::sizeHint() const
+{
+    // A scroll area asks for a fixed size whatever it holds: the card asks for room for all of the
+    // notes at its width, and whoever places it may give less, to be scrolled.
+    QSize hint = QDialog::sizeHint();
+    if (ui->notesScrollArea->isHidden())
+        return hint;
+    hint.setWidth(std::max(hint.width(), fontMetrics().averageCharWidth() * kCardWidthInCharacters));
+    const QMargins margins = layout()->contentsMargins();
+    const int notesWidth = hint.width() - margins.left() - margins.right();
+    const int notesHeight = ui->notesLabel->heightForWidth(notesWidth);
+    hint.setHeight(hint.height() - ui->notesScrollArea->sizeHint().height() + std::max(0, notesHeight));
+    return hint;
 }
 
 ProjectInfoScreenDialog::~ProjectInfoScreenDialog()

@@ -19,6 +19,9 @@ public:
     ProjectInfoScreenDialog(QWidget* parent, const Project::Info& info);
     ~ProjectInfoScreenDialog() override;
 
+    // Room for the whole of the notes; they scroll when the card is given less.
+    QSize sizeHint() const override;
+
     // Markdown as rich text that shows but never loads anything: no raw HTML, and images give their
     // alternative text, so notes from a file cannot make the label read a file or a device.
     static QString notesToRichText(const QString& markdown);

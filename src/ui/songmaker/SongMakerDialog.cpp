@@ -9,6 +9,8 @@
 #include "commands/CommandHost.h"
 #include "ui/common/Drops.h"
 #include "ui/common/ProjectWindow.h"
+#include "ui/common/SaveChanges.h"
+#include "ui/common/SaveFileDialog.h"
 #include "ui/songmaker/ModelWidget.h"
 #include "ui/songmaker/SongWriter.h"
 
@@ -360,12 +362,7 @@ void SongMakerDialog::closeEvent(QCloseEvent* event)
 QMessageBox::StandardButton SongMakerDialog::askToReplaceProject()
 {
     // The question that closing the program asks about the same project.
-    const QString path = mainWindow->app()->project().path();
-    const bool untitled = path.isEmpty() || path.startsWith(QLatin1Char('.'));
-    const QString question =
-        untitled ? tr("Save your project?") : tr("Save changes to %1?").arg(QFileInfo(path).fileName());
-    return QMessageBox::question(this, tr("Save changes"), question,
-                                 QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+    return askToSaveChanges(this, mainWindow->app()->project().path());
 }
 
 bool SongMakerDialog::mayReplaceProject()
@@ -664,9 +661,8 @@ void SongMakerDialog::onMelodyGenerated(at::Tensor notes)
 
 void SongMakerDialog::saveModels()
 {
-    const QString path = QFileDialog::getSaveFileName(this, tr("Save file"), QString(),
-                                                      tr("Vellophone Studio Project Models (*.mdl)"), nullptr,
-                                                      QFileDialog::DontUseNativeDialog);
+    const QString path =
+        chooseSaveFile(this, tr("Save file"), QString(), tr("Vellophone Studio Project Models (*.mdl)"));
     if (path.isEmpty())
         return;
     saveTo(path);

@@ -12,6 +12,7 @@
 #include "model/Track.h"
 #include "settings/VellophoneStudio.h"
 #include "ui/main/MdiArea.h"
+#include "ui/transport/TimeDisplayWidget.h"
 #include "ui/transport/TopWidget.h"
 #include "vgm/VGMStream.h"
 
@@ -21,7 +22,11 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMimeData>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -181,7 +186,11 @@ TEST_F(ProjectFilesTest, EveryTemplateUnderNewLoadsItsChannels)
             }
         }
         ASSERT_NE(entry, nullptr);
+        // The edit is let go.
+        QString asked;
+        answerQuestion(QMessageBox::No, &asked);
         entry->trigger();
+        EXPECT_EQ(asked, "Save changes: Save your project?");
         QStringList names;
         QList<T> types;
         for (int i = 0; i < project().channelCount(); ++i) {
@@ -396,6 +405,263 @@ TEST_F(ProjectFilesTest, ProjectInformationShowsAfterADropWhenTheProjectAsks)
         return sub->widget() && sub->widget()->inherits("ProjectInfoScreenDialog");
     });
     EXPECT_TRUE(shown);
+}
+
+TEST_F(ProjectFilesTest, TheInformationCardShowsAllOfTheNotes)
+{
+    shownWindow();
+    struct Case {
+        const char* name;
+        QString notes;
+        // The last words of the notes.
+        const char* last;
+    };
+    QString longNotes = QStringLiteral("text\n");
+    for (int line = 1; line <= 80; ++line)
+        longNotes += QStringLiteral("- line %1\n").arg(line);
+    const Case cases[] = {
+        {"a line and two bullets", QStringLiteral("text\n- one\n- two"), "two"},
+        // Lines that wrap at the card's width need more height than the card's smallest size gives.
+        {"a line that wraps", QStringLiteral("Written on a rainy afternoon for two chips\n- one\n- two"), "two"},
+        {"a bullet that wraps", QStringLiteral("text\n- one\n- two bullets which run on past the card's width"), "width"},
+        {"more than the area holds", longNotes, "line 80"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Project saved;
+        saved.showInfoOnOpen(true);
+        // Nothing but the notes, as a user who fills in only those makes it.
+        saved.info().setNotes(c.notes);
+        writeFile(path("card.vlp"), BSON::encode(saved));
+        drop({QUrl::fromLocalFile(path("card.vlp"))});
+        QMdiSubWindow* card = nullptr;
+        for (QMdiSubWindow* sub : window().area()->subWindowList()) {
+            if (sub->widget() && sub->widget()->inherits("ProjectInfoScreenDialog"))
+                card = sub;
+        }
+        ASSERT_NE(card, nullptr);
+        QApplication::processEvents();
+        auto* notes = card->findChild<QLabel*>(QStringLiteral("notesLabel"));
+        ASSERT_NE(notes, nullptr);
+        ASSERT_TRUE(notes->text().contains(QLatin1String(c.last)));
+        // The label is as tall as its text at its width.
+        EXPECT_GE(notes->height(), notes->heightForWidth(notes->width()));
+        // Each part of it can be seen: inside the card, or scrolled into view.
+        QScrollArea* scroll = nullptr;
+        for (QWidget* up = notes->parentWidget(); up && up != card && !scroll; up = up->parentWidget())
+            scroll = qobject_cast<QScrollArea*>(up);
+        QWidget* clip = scroll ? scroll->viewport() : static_cast<QWidget*>(card);
+        const QRect shown(notes->mapTo(clip, QPoint(0, 0)), notes->size());
+        const QRect visible = scroll ? clip->rect() : card->contentsRect();
+        if (!visible.contains(shown)) {
+            ASSERT_NE(scroll, nullptr) << "the notes run past the card's edge";
+            EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
+            EXPECT_GE(scroll->verticalScrollBar()->maximum(), shown.height() - visible.height());
+        }
+        // The card stays inside the editor area.
+        EXPECT_TRUE(window().area()->viewport()->rect().contains(card->geometry()));
+    }
+}
+
+// Every way that puts another project in the place of the open one.
+struct Replacement {
+    std::string name;
+    // Does it, answering the file dialogs it opens with files of the folder.
+    std::function<void()> replace;
+    // The tempo of the project it brings.
+    int tempo;
+};
+
+class ReplacingTest : public ProjectFilesTest
+{
+protected:
+    QList<Replacement> replacements()
+    {
+        QList<Replacement> all;
+        QList<QAction*> entries = window().findChild<QMenu*>(QStringLiteral("menuFromTemplate"))->actions();
+        entries.prepend(action("actionEmptyProject"));
+        for (QAction* entry : entries) {
+            if (entry->isSeparator() || entry->menu())
+                continue;
+            all.append({entry->text().remove(QLatin1Char('&')).toStdString(), [entry] { entry->trigger(); }, 120});
+        }
+        all.append({"Open", [this] { triggerWithFile("actionOpen", path("other.vlp")); }, 150});
+        all.append({"drop", [this] { drop({QUrl::fromLocalFile(path("other.vlp"))}); }, 150});
+        return all;
+    }
+
+    void SetUp() override
+    {
+        ProjectFilesTest::SetUp();
+        Project other;
+        other.setTempo(150);
+        other.addChannel();
+        writeFile(path("other.vlp"), BSON::encode(other));
+    }
+
+    // A clean PSG template with one edit and the first channel's piano roll open.
+    void modify()
+    {
+        window().loadTemplate(QStringLiteral(":/templates/opn-psg.vlp"));
+        changeTempo(133);
+        window().pianoRollTriggered(0, true);
+        ASSERT_EQ(window().channelWindows().value(0).size(), 1);
+    }
+
+    void expectKept()
+    {
+        EXPECT_EQ(project().tempo(), 133);
+        EXPECT_EQ(project().channelCount(), 4);
+        EXPECT_EQ(undoStack().count(), 1);
+        EXPECT_EQ(undoStack().index(), 1);
+        EXPECT_EQ(title(), "Vellophone Studio [untitled*]");
+        EXPECT_EQ(window().channelWindows().value(0).size(), 1);
+    }
+};
+
+TEST_F(ReplacingTest, CancelOrACancelledSaveKeepsTheModifiedProjectAsItWas)
+{
+    shownWindow();
+    const QList<Replacement> all = replacements();
+    ASSERT_EQ(all.size(), 11);
+    for (const Replacement& way : all) {
+        SCOPED_TRACE(way.name);
+        modify();
+        QString asked;
+        answerQuestion(QMessageBox::Cancel, &asked);
+        way.replace();
+        EXPECT_EQ(asked, "Save changes: Save your project?");
+        expectKept();
+
+        // Yes, then the Save as dialog cancelled: nothing is written, nothing replaced.
+        asked.clear();
+        whenModal<QMessageBox>([&asked](QMessageBox* box) {
+            asked = box->text();
+            answerFileDialog(QString());
+            box->button(QMessageBox::Yes)->click();
+        });
+        way.replace();
+        EXPECT_EQ(asked, "Save your project?");
+        expectKept();
+    }
+}
+
+TEST_F(ReplacingTest, DiscardReplacesAndSaveWritesTheWorkFirst)
+{
+    shownWindow();
+    const QList<Replacement> all = replacements();
+    for (const Replacement& way : all) {
+        SCOPED_TRACE(way.name);
+        modify();
+        answerQuestion(QMessageBox::No);
+        way.replace();
+        EXPECT_EQ(project().tempo(), way.tempo);
+        EXPECT_EQ(undoStack().count(), 0);
+        EXPECT_TRUE(window().channelWindows().value(0).isEmpty());
+    }
+
+    // Yes with a name: the work is in that file, then the template takes its place.
+    modify();
+    whenModal<QMessageBox>([this](QMessageBox* box) {
+        answerFileDialog(path("work"));
+        box->button(QMessageBox::Yes)->click();
+    });
+    action("actionEmptyProject")->trigger();
+    EXPECT_EQ(BSON::decode(path("work.vlp")).tempo(), 133);
+    EXPECT_EQ(project().channelCount(), 0);
+    EXPECT_EQ(title(), "Vellophone Studio [untitled]");
+}
+
+TEST_F(ReplacingTest, ANewOrOpenedProjectStartsAtTheBeginning)
+{
+    shownWindow();
+    auto* display = window().topWidget()->findChild<TimeDisplayWidget*>();
+    ASSERT_NE(display, nullptr);
+    for (const Replacement& way : replacements()) {
+        SCOPED_TRACE(way.name);
+        undoStack().clear();
+        // Far into the song, as after playing and stopping there.
+        app->setPosition(37.0f);
+        ASSERT_GT(app->position(), 36.0f);
+        way.replace();
+        EXPECT_EQ(app->position(), 0.0f);
+        EXPECT_EQ(display->text(), "01:01");
+    }
+
+    // While it plays: it stops, and Play starts at the start.
+    undoStack().clear();
+    app->setPosition(6.0f);
+    window().play(false);
+    ASSERT_TRUE(waitFor([&] { return app->isPlaying(); }));
+    action("actionEmptyProject")->trigger();
+    EXPECT_FALSE(app->isPlaying());
+    EXPECT_EQ(app->position(), 0.0f);
+}
+
+TEST_F(ProjectFilesTest, TypingATempoOrTimeSignatureAndEnterIsOneUndoStep)
+{
+    shownWindow();
+    struct Case {
+        const char* spinBox;
+        const char* typed;
+        std::function<int()> value;
+        int before;
+        int after;
+    };
+    const Case cases[] = {
+        {"tempoSpinBox", "140", [this] { return project().tempo(); }, 120, 140},
+        {"beatsPerBarSpinBox", "3", [this] { return project().beatsPerBar(); }, 4, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.spinBox);
+        undoStack().clear();
+        auto* spin = window().topWidget()->findChild<QSpinBox*>(QLatin1String(c.spinBox));
+        ASSERT_NE(spin, nullptr);
+        spin->setFocus();
+        spin->selectAll();
+        QTest::keyClicks(spin, QLatin1String(c.typed));
+        QTest::keyClick(spin, Qt::Key_Return);
+        EXPECT_EQ(c.value(), c.after);
+        EXPECT_EQ(undoStack().count(), 1);
+        undoStack().undo();
+        EXPECT_EQ(c.value(), c.before);
+        EXPECT_EQ(spin->value(), c.before);
+    }
+}
+
+TEST_F(ProjectFilesTest, SaveDialogsAddTheSuffixOfTheirType)
+{
+    shownWindow();
+    triggerWithFile("actionSaveAs", path("generated"));
+    EXPECT_EQ(status(), "Saved generated.vlp.");
+    EXPECT_EQ(title(), "Vellophone Studio [generated.vlp]");
+    EXPECT_EQ(project().path(), path("generated.vlp"));
+    EXPECT_EQ(BSON::decode(path("generated.vlp")).channelCount(), 4);
+    EXPECT_FALSE(QFile::exists(path("generated")));
+
+    // A name with a dot in it is not yet a project's.
+    triggerWithFile("actionSaveAs", path("song v1.2"));
+    EXPECT_EQ(status(), "Saved song v1.2.vlp.");
+    EXPECT_TRUE(QFile::exists(path("song v1.2.vlp")));
+
+    // The completed name is replaced only when the user agrees.
+    changeTempo(141);
+    QString asked;
+    whenModal<QMessageBox>([&asked](QMessageBox* box) {
+        asked = box->text();
+        box->button(QMessageBox::No)->click();
+    });
+    triggerWithFile("actionSaveAs", path("song v1.2"));
+    EXPECT_EQ(asked, "song v1.2.vlp already exists.\nDo you want to replace it?");
+    EXPECT_EQ(BSON::decode(path("song v1.2.vlp")).tempo(), 120);
+    EXPECT_EQ(title(), "Vellophone Studio [song v1.2.vlp*]");
+    answerQuestion(QMessageBox::Yes);
+    triggerWithFile("actionSaveAs", path("song v1.2"));
+    EXPECT_EQ(BSON::decode(path("song v1.2.vlp")).tempo(), 141);
+
+    triggerWithFile("actionRender", path("tune"));
+    ASSERT_TRUE(waitFor([&] { return window().runningFileWorkers() == 0 && status() == "Saved tune.vgm."; }));
+    EXPECT_EQ(readFile(path("tune.vgm")).left(4), QByteArray("Vgm "));
 }
 
 // Publish.

@@ -318,12 +318,14 @@ TEST_F(OPLEditorsTest, SaveWritesTheShownToneUnderTheChosenNameAndOpenReadsItBac
     auto editor = boundEditor();
     answerFileDialog(path);
     editor->saveTriggered();
-    ASSERT_TRUE(QFile::exists(path)) << "saved without a suffix added";
-    EXPECT_EQ(window().topWidget()->statusMessage(), QStringLiteral("Saved bell."));
+    // Typed without its suffix, the patch is written with it, where Open and drops look for it.
+    ASSERT_TRUE(QFile::exists(path + QStringLiteral(".opl")));
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(window().topWidget()->statusMessage(), QStringLiteral("Saved bell.opl."));
 
     editor->newTriggered();
     ASSERT_EQ(project().userTone(), OPLSettings());
-    answerFileDialog(path);
+    answerFileDialog(path + QStringLiteral(".opl"));
     editor->openTriggered();
     EXPECT_EQ(project().userTone(), distinctTone());
     EXPECT_EQ(undoStack().count(), 2);
