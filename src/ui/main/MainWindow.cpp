@@ -265,13 +265,17 @@ void MainWindow::play(bool record)
         countoffTimer.start(0);
         return;
     }
-    if (playPianoRollLoop())
-        return;
-    // The song's range dragged on the playlist's ruler, when the playlist is in front.
-    if (playlistWidget && playlistSubWindow && mdiArea->activeSubWindow() == playlistSubWindow
-        && _app->project().playMode() == Project::SONG && playlistWidget->hasLoop()) {
-        _app->play(playlistWidget->loopStart(), playlistWidget->loopEnd());
-        return;
+    // A paused song resumes where it stopped, whatever window is now in front.
+    if (!_app->paused()) {
+        QMdiSubWindow* active = ensuredActiveSubWindow();
+        if (playPianoRollLoop(active))
+            return;
+        // The song's range dragged on the playlist's ruler, when the playlist is in front.
+        if (playlistWidget && active && active->widget() == playlistWidget
+            && _app->project().playMode() == Project::SONG && playlistWidget->hasLoop()) {
+            _app->play(playlistWidget->loopStart(), playlistWidget->loopEnd());
+            return;
+        }
     }
     _app->play();
 }
@@ -586,6 +590,8 @@ void MainWindow::channelSettingsUpdated()
                 editor->refresh();
         }
     }
+    // A roll's settings-change editor shows settings that such a command changed too.
+    updatePianoRolls(_app->position(), true);
 }
 
 int MainWindow::channels() const

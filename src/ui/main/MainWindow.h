@@ -240,8 +240,9 @@ private:
     // The piano roll of the active sub-window, or null.
     PianoRollWidget* activePianoRoll() const;
     void updatePianoRolls(float position, bool full);
-    // Plays the loop range of the active piano roll's pattern; false when there is none to play.
-    bool playPianoRollLoop();
+    // Plays the loop range of the pattern of the piano roll in that sub-window; false when the sub-window
+    // holds no piano roll or its roll has no loop to play.
+    bool playPianoRollLoop(const QMdiSubWindow* active);
     // The title of a channel editor's sub-window names the channel and the kind of editor.
     QString editorKind(const QWidget* editor) const;
 
@@ -353,6 +354,8 @@ private:
     QTimer countoffTimer;
     // Seconds of the count-off still to show.
     int countoffCounter = 3;
+    // Per live key held down, the channel it sounds on: it goes off there, whatever is in front by then.
+    QHash<int, int> liveKeyChannels;
     QList<QPointer<QThread>> fileWorkers;
     bool shown = false;
     bool firstShowPending = false;

@@ -14,6 +14,7 @@
 #include "ui/main/MdiArea.h"
 #include "ui/main/MdiSubWindow.h"
 #include "ui/midi/MIDIPadsDialog.h"
+#include "ui/playlist/PlaylistWidget.h"
 #ifdef VELLO_PIANO_ROLL_WINDOW
 #include "ui/pianoroll/PianoRollWidget.h"
 #endif
@@ -146,6 +147,7 @@ void MainWindow::keyOn(int key, int velocity)
     // Keys played while a piano roll is in front sound on its channel, with the settings it edits.
     if (PianoRollWidget* roll = activePianoRoll(); roll && roll->track() && roll->currentSettings()) {
         roll->pressKey(key);
+        liveKeyChannels.insert(key, roll->channel());
         _app->keyOn(_app->project().getChannel(roll->channel()), *roll->currentSettings(), key, velocity);
         return;
     }
@@ -153,6 +155,7 @@ void MainWindow::keyOn(int key, int velocity)
     const int index = liveChannel();
     if (index < 0)
         return;
+    liveKeyChannels.insert(key, index);
     // The channel's FM editor in front shows the key held on its keyboard.
     if (auto* active = qobject_cast<MdiSubWindow*>(mdiArea->activeSubWindow());
         active && channelSubWindows.value(index).contains(active)) {
@@ -164,22 +167,22 @@ void MainWindow::keyOn(int key, int velocity)
 
 void MainWindow::keyOff(int key)
 {
-    // The device lets the key go whichever channel it sounded on, so every FM editor's keyboard lets it go
-    // too: the window in front may have changed while the key was held.
+    // The window in front may have changed while the key was down: every keyboard that can show it held
+    // lets it go, and the device lets it go whichever channel it sounded on.
     for (const QList<MdiSubWindow*>& windows : std::as_const(channelSubWindows)) {
         for (MdiSubWindow* window : windows) {
             if (auto* editor = qobject_cast<OPNWidgetWindow*>(window->widget()))
                 editor->releaseKey(key);
+#ifdef VELLO_PIANO_ROLL_WINDOW
+            else if (auto* roll = qobject_cast<PianoRollWidget*>(window->widget()))
+                roll->releaseKey(key);
+#endif
         }
     }
-#ifdef VELLO_PIANO_ROLL_WINDOW
-    if (PianoRollWidget* roll = activePianoRoll(); roll && roll->track()) {
-        roll->releaseKey(key);
-        _app->keyOff(_app->project().getChannel(roll->channel()), key);
-        return;
-    }
-#endif
-    const int index = liveChannel();
+    // A channel moved or deleted while the key was down leaves the key to the channel in front.
+    const int sounded = liveKeyChannels.value(key, -1);
+    liveKeyChannels.remove(key);
+    const int index = sounded >= 0 && sounded < _app->project().channelCount() ? sounded : liveChannel();
     if (index < 0)
         return;
     _app->keyOff(_app->project().getChannel(index), key);
@@ -269,9 +272,29 @@ void MainWindow::countoffTimeout()
         _app->play();
         return;
     }
+    // What plays is what the window in front shows: the playlist's loop in song mode, the piano roll's
+    // loop in pattern mode; a song without patterns or a roll over an empty pattern plays nothing.
     const Project& song = _app->project();
-    if (song.playMode() == Project::SONG && song.patterns().isEmpty())
-        return;
+    QMdiSubWindow* active = ensuredActiveSubWindow();
+    const QWidget* front = active ? active->widget() : nullptr;
+    if (song.playMode() == Project::SONG && playlistWidget && front == playlistWidget) {
+        if (song.patterns().isEmpty())
+            return;
+        if (playlistWidget->hasLoop()) {
+            _app->play(playlistWidget->loopStart(), playlistWidget->loopEnd());
+            return;
+        }
+    }
+#ifdef VELLO_PIANO_ROLL_WINDOW
+    if (song.playMode() == Project::PATTERN) {
+        if (const auto* roll = qobject_cast<const PianoRollWidget*>(front)) {
+            if (!roll->pattern() || roll->pattern()->tracks().isEmpty())
+                return;
+            if (playPianoRollLoop(active))
+                return;
+        }
+    }
+#endif
     _app->play();
 }
 

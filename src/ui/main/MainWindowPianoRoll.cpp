@@ -105,12 +105,12 @@ void MainWindow::updatePianoRolls([[maybe_unused]] float position, [[maybe_unuse
 #endif
 }
 
-bool MainWindow::playPianoRollLoop()
+bool MainWindow::playPianoRollLoop([[maybe_unused]] const QMdiSubWindow* active)
 {
 #ifndef VELLO_PIANO_ROLL_WINDOW
     return false;
 #else
-    PianoRollWidget* roll = activePianoRoll();
+    auto* roll = active ? qobject_cast<PianoRollWidget*>(active->widget()) : nullptr;
     if (!roll || !roll->pattern() || !roll->hasLoop())
         return false;
     const float start = std::min(roll->loopStart(), roll->loopEnd());

@@ -5,6 +5,7 @@
 #include "midi/MIDIFile.h"
 #include "model/BSON.h"
 #include "model/ChannelSettings.h"
+#include "model/NoiseChannelSettings.h"
 #include "ui/pianoroll/PianoRollQuantizationDivisionDialog.h"
 #include "ui/pianoroll/PianoRollVelocityDialog.h"
 #include "ui/pianoroll/SettingsChangeFooterWidget.h"
@@ -13,6 +14,7 @@
 #include "ui/transport/TopWidget.h"
 
 #include <QClipboard>
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -402,6 +404,44 @@ TEST_F(PianoRollMenusTest, TheSettingsEditorGrowsASmallWindowAndDoneShrinksItBac
     EXPECT_EQ(roll->openSettingsChange(), nullptr);
     EXPECT_EQ(subWindow->size(), small);
     EXPECT_EQ(track(roll).settingsChanges().size(), 1);
+}
+
+TEST_F(PianoRollMenusTest, AnEditInTheSettingsEditorAndItsUndoShowInTheEditor)
+{
+    PianoRollWidget* roll = openRoll(3);
+    ASSERT_NE(roll, nullptr);
+    Track::SettingsChange* change = track(roll).addSettingsChange(0.5f, project().getChannel(3).settings()->copy());
+    window().doUpdate();
+    GanttHeaderWidget* ruler = roll->ganttWidget()->headerWidget();
+    QTest::mouseClick(ruler, Qt::LeftButton, Qt::ShiftModifier, QPoint(4 * 16 / 2 + 2, ruler->height() - 10));
+    ASSERT_EQ(roll->openSettingsChange(), change);
+    auto* noise = dynamic_cast<NoiseChannelSettings*>(change->settings());
+    ASSERT_NE(noise, nullptr);
+    QComboBox* rate = roll->settingsChangeWidget()->editor(SettingsChangeWidget::NoisePage)->findChild<QComboBox*>(
+        QStringLiteral("rateComboBox"));
+    ASSERT_NE(rate, nullptr);
+    const int before = rate->currentIndex();
+    const NoiseChannelSettings stored(*noise);
+
+    // A pick in the editor is one step on the change's own settings; the channel keeps its own.
+    auto* channel = dynamic_cast<NoiseChannelSettings*>(project().getChannel(3).settings());
+    ASSERT_NE(channel, nullptr);
+    const NoiseChannelSettings channelBefore(*channel);
+    rate->setFocus();
+    QTest::keyClick(rate, before == 0 ? Qt::Key_Down : Qt::Key_Up);
+    const int picked = rate->currentIndex();
+    ASSERT_NE(picked, before);
+    ASSERT_EQ(undoStack().count(), 1);
+    EXPECT_FALSE(*noise == stored);
+    EXPECT_TRUE(*channel == channelBefore);
+
+    // Undo and redo move the editor with the settings.
+    undoStack().undo();
+    EXPECT_TRUE(*noise == stored);
+    EXPECT_EQ(rate->currentIndex(), before);
+    undoStack().redo();
+    EXPECT_EQ(rate->currentIndex(), picked);
+    EXPECT_EQ(roll->openSettingsChange(), change);
 }
 
 TEST_F(PianoRollMenusTest, TwoRollsWithTheirSettingsEditorsOpenEachShrinkBackToTheirOwnSize)

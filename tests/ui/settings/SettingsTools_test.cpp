@@ -70,6 +70,49 @@ TEST_F(SettingsToolsTest, SettingsOpenOnceAndOkSetsTheDevicesUp)
     EXPECT_EQ(open<SettingsDialog>().size(), 1);
 }
 
+TEST_F(SettingsToolsTest, OkShowsTheUploadButtonOnlyForADirectApexInUse)
+{
+    shownWindow();
+    // The layout as stored (the dialog's layout page shows it and writes it back on OK); the device picked
+    // in the dialog.
+    struct Case {
+        const char* device;
+        int quantity;
+        const char* first;
+        const char* second;
+        bool shown;
+    };
+    const char* const emulator = "emulator";
+    const char* const direct = "vellophoneDirect";
+    const Case cases[] = {
+        {"Vellophone Apex Direct", 1, direct, emulator, true},
+        {"Vellophone Apex Direct", 1, emulator, emulator, false},
+        {"Vellophone Apex", 1, direct, emulator, false},
+        {"Vellophone Apex Direct", 2, emulator, direct, true},
+        {"Vellophone Apex Direct", 2, direct, emulator, true},
+        {"Vellophone Apex Direct", 2, emulator, emulator, false},
+        {"SEGA Genesis", 2, emulator, direct, false},
+        // Slot 2 counts only when two devices are set up.
+        {"Vellophone Apex Direct", 1, emulator, direct, false},
+    };
+    auto* upload = window().findChild<QPushButton*>("uploadButton");
+    ASSERT_NE(upload, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.device << ", " << c.quantity << " devices, " << c.first << ", "
+                                        << c.second);
+        store().setValue("layout/quantity", c.quantity);
+        store().setValue("layout/vellophone1", c.first);
+        store().setValue("layout/vellophone2", c.second);
+        trigger("actionSettings");
+        SettingsDialog* dialog = open<SettingsDialog>().first();
+        dialog->findChild<QComboBox*>("deviceComboBox")->setCurrentText(c.device);
+        press(dialog, QDialogButtonBox::Ok);
+        flushDeletes();
+        ASSERT_EQ(store().value("layout/vellophone2").toString(), c.second);
+        EXPECT_EQ(!upload->isHidden(), c.shown);
+    }
+}
+
 TEST_F(SettingsToolsTest, CancelLeavesTheDevicesAlone)
 {
     shownWindow();
