@@ -181,6 +181,7 @@ public Q_SLOTS:
     void pcmUploadFinished();
     void compileStarted();
     void compileFinished();
+    void compileReported(const QString& text);
     void splitterMoved(int pos, int index);
     void seekClicked(float percent);
 
@@ -345,6 +346,10 @@ private:
     QTimer countoffTimer;
     // Seconds of the count-off still to show.
     int countoffCounter = 3;
+    // What the last play compile could not play; shown when it finishes instead of "Ready.".
+    QString compileReport;
+    // The project's FM channels were silenced at the last update (OPLL channels beside them).
+    bool fmSilenced = false;
     QList<QPointer<QThread>> fileWorkers;
     bool shown = false;
     bool firstShowPending = false;
