@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QSettings>
 #include <QTextStream>
+#include <QStringList>
 #include <QThread>
 #include <QWidget>
 
@@ -74,6 +75,17 @@ struct Application::PlayJob {
     float start = -1.0f;
     float end = -1.0f;
     uint64_t request = 0;
+    // Carries on from where the sounding song is instead of starting it.
+    bool resume = false;
+};
+
+struct Application::LastPlay {
+    PlayJob::Kind kind = PlayJob::FrontPattern;
+    // The project's pattern by index; a pattern outside the project by a copy.
+    int patternIndex = -1;
+    std::unique_ptr<Pattern> ownPattern;
+    float start = -1.0f;
+    float end = -1.0f;
 };
 
 Application::Application(int& argc, char** argv)
@@ -163,6 +175,7 @@ void Application::setupVellophone()
     _vellophone = second ? new Vellophone_Dual(first, second) : first;
     // The old device took its song and its pause with it.
     _paused = false;
+    _lastPlay.reset();
 
     if (_audioOutput)
         _audioOutput->start();
@@ -224,6 +237,95 @@ std::unique_ptr<Application::PlayJob> Application::newPlayJob()
     return job;
 }
 
+Application::Mix Application::mixOf(const Project& project)
+{
+    Mix mix;
+    mix.reserve(project.channelCount());
+    for (int i = 0; i < project.channelCount(); ++i) {
+        const Channel& channel = project.getChannel(i);
+        mix.append({channel.enabled(), channel.settings() ? channel.settings()->volume() : 0});
+    }
+    return mix;
+}
+
+void Application::remember(const PlayJob& job)
+{
+    auto last = std::make_unique<LastPlay>();
+    last->kind = job.kind;
+    last->start = job.start;
+    last->end = job.end;
+    if (job.kind == PlayJob::PatternRange) {
+        last->patternIndex = _project.patterns().indexOf(const_cast<Pattern*>(job.pattern));
+        if (job.ownPattern)
+            last->ownPattern.reset(job.ownPattern->copy());
+    }
+    _lastPlay = std::move(last);
+    _playedMix = mixOf(_project);
+}
+
+void Application::followProject()
+{
+    const Mix mix = mixOf(_project);
+    if (mix == _playedMix)
+        return;
+    _playedMix = mix;
+    if (!_lastPlay || _ignoreVLTime)
+        return;
+    if (_paused) {
+        // What the pause kept is the old mix: the next play compiles afresh from the position.
+        _paused = false;
+        return;
+    }
+    bool compiling = false;
+    {
+        std::lock_guard<std::mutex> lock(_workerMutex);
+        compiling = _runningWorkers > 0;
+    }
+    if (!_vellophone->isPlaying() && !compiling)
+        return;
+    // One compile at a time: a dial turned through many values is heard at the value it has come to.
+    if (_resumeRunning) {
+        _resumePending = true;
+        return;
+    }
+    startResume();
+}
+
+void Application::startResume()
+{
+    const LastPlay& last = *_lastPlay;
+    auto job = newPlayJob();
+    job->kind = last.kind;
+    job->resume = true;
+    if (last.kind == PlayJob::PatternRange) {
+        if (last.ownPattern) {
+            job->ownPattern.reset(last.ownPattern->copy());
+            job->pattern = job->ownPattern.get();
+        } else if (last.patternIndex >= 0 && last.patternIndex < job->project->patterns().size()) {
+            job->pattern = job->project->patterns()[last.patternIndex];
+        } else {
+            return;
+        }
+    }
+    const bool range = last.kind == PlayJob::PatternRange || last.kind == PlayJob::SongRange;
+    job->start = last.start;
+    job->end = last.end;
+    job->currentPosition = range ? last.start : position();
+    job->offset = Timing::beatsToSamples(job->currentPosition, _project.tempo());
+    _resumeRunning = true;
+    startPlayWorker(std::move(job));
+}
+
+void Application::resumeFinished()
+{
+    _resumeRunning = false;
+    if (!_resumePending)
+        return;
+    _resumePending = false;
+    if (_lastPlay && !_paused && _vellophone->isPlaying())
+        startResume();
+}
+
 void Application::play()
 {
     _ignoreVLTime = false;
@@ -236,6 +338,7 @@ void Application::play()
         job->kind = _project.playMode() == Project::SONG ? PlayJob::Song : PlayJob::FrontPattern;
         job->currentPosition = position();
         job->offset = Timing::beatsToSamples(job->currentPosition, _project.tempo());
+        remember(*job);
         startPlayWorker(std::move(job));
     }
     _paused = false;
@@ -257,6 +360,7 @@ void Application::play(const Pattern& pattern, float start, float end)
     job->end = end;
     job->currentPosition = start;
     job->offset = Timing::beatsToSamples(start, _project.tempo());
+    remember(*job);
     startPlayWorker(std::move(job));
 }
 
@@ -269,6 +373,7 @@ void Application::play(float start, float end)
     job->end = end;
     job->currentPosition = start;
     job->offset = Timing::beatsToSamples(start, _project.tempo());
+    remember(*job);
     startPlayWorker(std::move(job));
 }
 
@@ -305,9 +410,11 @@ void Application::runPlayJob(PlayJob& job)
     int currentOffset = 0;
     int loopOffset = 0;
     QByteArray file;
+    QStringList report;
     {
         VGMStream compiler(job.profile);
-        Q_EMIT compileStarted();
+        if (!job.resume)
+            Q_EMIT compileStarted();
         switch (job.kind) {
         case PlayJob::FrontPattern:
             file = compiler.compile(*job.project, *job.project->getFrontPattern(), false, nullptr, -1.0f, -1.0f,
@@ -325,26 +432,36 @@ void Application::runPlayJob(PlayJob& job)
             file = compiler.compile(*job.project, false, &loopOffset, job.start, job.end, job.start, &currentOffset);
             break;
         }
+        for (const QString& text : {VGMStream::chipStatus(*job.project), compiler.voiceStatus()}) {
+            if (!text.isEmpty())
+                report.append(text);
+        }
     }
     job.ownPattern.reset();
     job.project.reset();
-    Q_EMIT compileFinished();
+    if (job.resume) {
+        QMetaObject::invokeMethod(this, &Application::resumeFinished, Qt::QueuedConnection);
+    } else {
+        Q_EMIT compileReport(report.join(QLatin1Char(' ')));
+        Q_EMIT compileFinished();
+    }
 
     std::lock_guard<std::mutex> lock(_playMutex);
     // A newer request, a stop, a pause or a re-set-up came while this one compiled.
     if (job.request != _playRequest)
         return;
-    if (range) {
-        // The output restarts around the hand-over so no half of the old stream sounds at the new place.
-        // The offset is the start in samples, converted on the GUI thread: the live project's tempo is
-        // the GUI thread's to read.
-        if (_audioOutput)
-            _audioOutput->stop();
-        _vellophone->play(file, job.profile, job.offset, currentOffset, true);
-        if (_audioOutput)
-            _audioOutput->start();
+    // The offset is the start in samples, converted on the GUI thread: the live project's tempo is the GUI
+    // thread's to read. The device takes the new stream from its next callback on: the output keeps
+    // running (stopping it would wait for the host's whole buffer to drain).
+    if (job.resume && _vellophone->isPlaying()) {
+        // Carried on where the song has got to while this compiled.
+        const int now = int(_vellophone->position());
+        if (range)
+            _vellophone->resume(file, job.profile, job.offset, now - job.offset, true);
+        else
+            _vellophone->resume(file, job.profile, 0, now, false);
     } else {
-        _vellophone->play(file, job.profile, job.offset, currentOffset, false);
+        _vellophone->play(file, job.profile, job.offset, currentOffset, range);
     }
 }
 
@@ -380,6 +497,7 @@ void Application::stop()
         dropPendingPlays();
         _vellophone->stop();
     }
+    _lastPlay.reset();
     _paused = false;
     _isRecording = false;
 }

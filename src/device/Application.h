@@ -96,6 +96,10 @@ public:
     void setPosition(float beats);
     void ignoreVLTime(bool ignore) { _ignoreVLTime = ignore; }
 
+    // Called after every edit: while a song sounds, a change of what the channels let through (a channel
+    // muted, soloed or turned up or down) is compiled and carried on at the current position.
+    void followProject();
+
     // Blocks until every play worker has ended.
     void waitForWorkers();
 
@@ -120,6 +124,9 @@ Q_SIGNALS:
     // Emitted on the play worker's thread.
     void compileStarted();
     void compileFinished();
+    // Emitted on the play worker's thread before compileFinished: what the compile could not play, for the
+    // status line; empty when everything sounds.
+    void compileReport(const QString& text);
     // The position was set from outside playback (a seek): the window refreshes everything it shows.
     void positionSet();
     // The current device's playback ended (by stop() or at the end of a song). Re-connected at every
@@ -132,6 +139,16 @@ protected:
 
 private:
     struct PlayJob;
+    // The last play request, to carry on with after a change of the mix.
+    struct LastPlay;
+    // Per channel: enabled and volume, what a change while playing must be heard for.
+    using Mix = QList<std::pair<bool, int>>;
+    static Mix mixOf(const Project& project);
+    void remember(const PlayJob& job);
+    // Compiles the last request's kind with the project as it is now and carries on at the position.
+    void startResume();
+    // GUI thread: a resume compile ended; starts the next if the mix changed meanwhile.
+    void resumeFinished();
 
     // Starts a worker on a snapshot of the project; the job's request number makes older ones stale.
     void startPlayWorker(std::unique_ptr<PlayJob> job);
@@ -168,6 +185,12 @@ private:
     int _runningWorkers = 0;
     // GUI thread only.
     QList<QPointer<QThread>> _workerThreads;
+
+    // GUI thread only.
+    std::unique_ptr<LastPlay> _lastPlay;
+    Mix _playedMix;
+    bool _resumeRunning = false;
+    bool _resumePending = false;
 };
 
 #endif

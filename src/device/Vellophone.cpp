@@ -6,3 +6,9 @@ Vellophone::Vellophone()
 }
 
 Vellophone::~Vellophone() = default;
+
+void Vellophone::resume(const QByteArray& vgm, const Vellophone_Studio::Profile& profile, int offset, int,
+                        bool positionOnly)
+{
+    play(vgm, profile, offset, 0, positionOnly);
+}

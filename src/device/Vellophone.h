@@ -31,6 +31,11 @@ public:
     // stream already begins at the start. Safe from a play worker: it reads nothing of the project.
     virtual void play(const QByteArray& vgm, const Vellophone_Studio::Profile& profile, int offset, int currentOffset,
                       bool positionOnly) = 0;
+    // Replaces the song that sounds by vgm without going back: the engine carries on `into` samples past
+    // the stream's start, and positions on from offset + into. A device that cannot skip into a stream
+    // plays it from offset.
+    virtual void resume(const QByteArray& vgm, const Vellophone_Studio::Profile& profile, int offset, int into,
+                        bool positionOnly);
     // Resume after pause().
     virtual void play() = 0;
     virtual void pause() = 0;

@@ -31,6 +31,12 @@ void Vellophone_Dual::play(const QByteArray& vgm, const Vellophone_Studio::Profi
     _first->play(vgm, profile, offset, currentOffset, positionOnly);
 }
 
+void Vellophone_Dual::resume(const QByteArray& vgm, const Vellophone_Studio::Profile& profile, int offset, int into,
+                             bool positionOnly)
+{
+    _first->resume(vgm, profile, offset, into, positionOnly);
+}
+
 void Vellophone_Dual::play() { _first->play(); }
 
 void Vellophone_Dual::pause() { _first->pause(); }

@@ -22,6 +22,8 @@ public:
     void setPosition(float beats) override;
     void play(const QByteArray& vgm, const Vellophone_Studio::Profile& profile, int offset, int currentOffset,
               bool positionOnly) override;
+    void resume(const QByteArray& vgm, const Vellophone_Studio::Profile& profile, int offset, int into,
+                bool positionOnly) override;
     void play() override;
     void pause() override;
     void stop() override;

@@ -357,6 +357,22 @@ void Vellophone_Emu::setPosition(float beats)
 void Vellophone_Emu::play(const QByteArray& vgm, const Vellophone_Studio::Profile& profile, int offset, int,
                           bool positionOnly)
 {
+    load(vgm, profile, offset, positionOnly ? 0 : offset, 0, positionOnly);
+}
+
+void Vellophone_Emu::resume(const QByteArray& vgm, const Vellophone_Studio::Profile& profile, int offset, int into,
+                            bool positionOnly)
+{
+    into = std::max(into, 0);
+    if (positionOnly)
+        load(vgm, profile, offset, into, into, true);
+    else
+        load(vgm, profile, offset + into, offset + into, 0, false);
+}
+
+void Vellophone_Emu::load(const QByteArray& vgm, const Vellophone_Studio::Profile& profile, int offset,
+                          long skipFrames, int64_t played, bool positionOnly)
+{
     deactivate();
     {
         QMutexLocker lock(&_emulatorMutex);
@@ -376,8 +392,8 @@ void Vellophone_Emu::play(const QByteArray& vgm, const Vellophone_Studio::Profil
         EmuEngine::TrackLengths lengths;
         if (const char* error = _engine->trackLengths(lengths))
             printError(error);
-        if (!positionOnly && offset > 0) {
-            if (const char* error = _engine->skip(long(offset) * 2)) {
+        if (skipFrames > 0) {
+            if (const char* error = _engine->skip(skipFrames * 2)) {
                 printError(error);
                 return;
             }
@@ -388,7 +404,7 @@ void Vellophone_Emu::play(const QByteArray& vgm, const Vellophone_Studio::Profil
             _loaded = true;
             _positionOnly = positionOnly;
         }
-        _played.store(0, std::memory_order_release);
+        _played.store(played, std::memory_order_release);
         // The engine now stands at offset, so that is where counting resumes (also for a replay while
         // playing, which did not seek first).
         _base.store(std::max(offset, 0), std::memory_order_release);
@@ -474,6 +490,13 @@ struct ROMIdentity {
     }
 };
 
+// What a live stream's header and set-up were made for: another set needs a new stream.
+int chipsOf(const Project& project)
+{
+    return (project.usesOPN() ? 1 : 0) | (project.usesOPL() ? 2 : 0) | (project.usesRhythm() ? 4 : 0)
+        | (project.usesSSG() ? 8 : 0);
+}
+
 } // namespace
 
 struct Vellophone_Emu::LiveNote {
@@ -526,6 +549,8 @@ struct Vellophone_Emu::Live {
     // The sample ROM the stream's PCM comes from (in the bank, in the compiler), once a PCM key has sounded.
     ROMIdentity rom;
     bool romInUse = false;
+    // chipsOf the project when the stream started.
+    int chips = 0;
 };
 
 QList<int> Vellophone_Emu::heldKeys() const
@@ -573,6 +598,11 @@ void Vellophone_Emu::keyOn(const Project& project, Channel::Type type, const Cha
 {
     if (!acceptsLiveKeys())
         return;
+    // Channels added, deleted or retyped since the stream started: its header names other chips.
+    if (_liveStarted.load(std::memory_order_acquire) && chipsOf(project) != _live->chips) {
+        _liveStarted.store(false, std::memory_order_release);
+        clearLive();
+    }
     if (type == Channel::PCM) {
         // The bank and the compiler keep the ROM the stream's first PCM key read: a key after the ROM was
         // replaced or rewritten starts a new stream.
@@ -751,8 +781,10 @@ void Vellophone_Emu::sync()
         front.prepend(dataBlock(mix));
     }
     commands = front + commands + back;
-    if (starting)
+    if (starting) {
         commands.prepend(VGMStream::generateHeader(project, commands, -1, 0, 0, false, _profile, 0));
+        _live->chips = chipsOf(project);
+    }
     // A song may have left the engine in another profile's PCM mode; live keys sound as this device's.
     if (starting)
         _engine->setPCMDiscrete(_profile.discretePCM());

@@ -68,6 +68,8 @@ public:
     void setPosition(float beats) override;
     void play(const QByteArray& vgm, const Vellophone_Studio::Profile& profile, int offset, int currentOffset,
               bool positionOnly) override;
+    void resume(const QByteArray& vgm, const Vellophone_Studio::Profile& profile, int offset, int into,
+                bool positionOnly) override;
     void play() override;
     void pause() override;
     void stop() override;
@@ -102,6 +104,9 @@ public:
 
 private:
     void construct();
+    // Loads vgm and runs it skipFrames in; positions count from base, played frames from played.
+    void load(const QByteArray& vgm, const Vellophone_Studio::Profile& profile, int base, long skipFrames,
+              int64_t played, bool positionOnly);
     // Render every half the callback has given back, oldest first. Player thread.
     void renderReleasedHalves();
     // Player thread: tell the GUI thread that a song without loop has run out.

@@ -13,6 +13,8 @@
 #include "vgm/VGMWriter.h"
 
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -58,6 +60,32 @@ const ROM::File& VGMStream::romFile(const Project& project)
     if (!m_romFile || m_romFile->path != path)
         m_romFile = std::make_unique<ROM::File>(ROM::load(path));
     return *m_romFile;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Status texts
+
+QString VGMStream::voiceStatus() const
+{
+    if (m_notesWithoutVoice <= 0)
+        return QString();
+    return QCoreApplication::translate("VGMStream", "%1 notes had no free voice.").arg(m_notesWithoutVoice);
+}
+
+bool VGMStream::silencesFM(const Project& project)
+{
+    // The header names the YM2413 or the YM2612, never both.
+    return project.usesOPL() && project.usesOPN();
+}
+
+QString VGMStream::fmSilenceText()
+{
+    return QCoreApplication::translate("VGMStream", "FM channels are silent while the project has OPLL channels.");
+}
+
+QString VGMStream::chipStatus(const Project& project)
+{
+    return silencesFM(project) ? fmSilenceText() : QString();
 }
 
 // ---------------------------------------------------------------------------------------------------------

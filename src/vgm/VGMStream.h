@@ -149,6 +149,15 @@ public:
     // What the last compile did with the project's PCM ROM, for the status line: "PCM ROM drums.rom
     // included." or why no PCM data went in. Empty when the project plays no PCM or names no ROM.
     const QString& pcmStatus() const { return m_pcmStatus; }
+    // Notes the last compile left out because every voice of their type was sounding.
+    int notesWithoutVoice() const { return m_notesWithoutVoice; }
+    // "%1 notes had no free voice." for the status line; empty when every note found one.
+    QString voiceStatus() const;
+    // Why some of the project's channels cannot sound on any target, for the status line; empty when all can.
+    // One FM chip is driven at a time: with OPLL channels in the project the YM2612 is left out.
+    static QString chipStatus(const Project& project);
+    static bool silencesFM(const Project& project);
+    static QString fmSilenceText();
 
     // The 128-byte header for body (every byte between header and GD3 tag). totalSamples -1 means an
     // endless live stream; loopOffset is from the start of the file, 0 for none; gd3Length 0 for no tag.
@@ -294,6 +303,7 @@ private:
 
     std::unique_ptr<ROM::File> m_romFile;
     QString m_pcmStatus;
+    int m_notesWithoutVoice = 0;
     // Set while a compile runs: its items live in the arena and go with it.
     vgm::ItemArena* m_arena = nullptr;
 };

@@ -333,10 +333,13 @@ void VGMStream::assignChannelsAndExpand(const Project& project, QList<StreamItem
     // By place, not by pointer: the loop appends to items.
     vgm::ItemOrder::Entries order;
     vgm::ItemOrder::byTime(items, order);
+    m_notesWithoutVoice = 0;
     for (const vgm::ItemOrder::Entry& place : order) {
         StreamItem* item = items[place.index];
         if (auto* note = itemAs<StreamNoteItem>(item)) {
             assignChannel(project, note, items);
+            if (note->channel() < 0)
+                ++m_notesWithoutVoice;
             auto* off = makeItem<StreamNoteItem>(*note);
             const Voice voice{note->track(), note->placement()};
             sounding[voice].append(note);

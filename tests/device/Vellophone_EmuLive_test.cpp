@@ -570,3 +570,43 @@ TEST_F(EmuLiveTest, EachKeyBeforeTheFirstSyncQueuesTheSongWideStateInFront)
     ASSERT_EQ(appends().size(), 1u);
     EXPECT_FALSE(appends()[0].startsWith(lfo));
 }
+
+// The header of a live stream names the chips the project has when it starts; one with OPLL channels has
+// no YM2612. A channel added, deleted or retyped since then starts a new stream at the next key.
+TEST_F(EmuLiveTest, TheLiveStreamFollowsTheProjectsChips)
+{
+    makeDevice(Channel::FM);
+    const auto press = [&] {
+        keyOn(57);
+        device->sync();
+        device->keyOff(57);
+        device->sync();
+    };
+    const auto ym2612Clock = [&] { return u32At(loads().back(), 0x2C); };
+    press();
+    ASSERT_EQ(loads().size(), 1u);
+    EXPECT_NE(ym2612Clock(), 0u);
+
+    project.addChannel();
+    project.getChannel(1).setType(Channel::MELODY);
+    press();
+    ASSERT_EQ(loads().size(), 2u) << "adding OPLL channels restarts the stream";
+    EXPECT_EQ(ym2612Clock(), 0u);
+    EXPECT_NE(u32At(loads().back(), 0x10), 0u);
+
+    press();
+    EXPECT_EQ(loads().size(), 2u) << "the same chips keep the stream";
+
+    project.removeChannel(1);
+    press();
+    ASSERT_EQ(loads().size(), 3u) << "deleting the last OPLL channel restarts the stream";
+    EXPECT_NE(ym2612Clock(), 0u);
+
+    project.getChannel(0).setType(Channel::SSG);
+    project.addChannel();
+    project.getChannel(1).setType(Channel::FM);
+    keyOn(57);
+    device->sync();
+    ASSERT_EQ(loads().size(), 4u) << "a type change restarts the stream";
+    EXPECT_EQ(u32At(loads().back(), 0x08), 0x151u) << "the SSG's header version";
+}

@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -280,4 +281,45 @@ TEST(EmuEqualizer, SettingsMapToBassCutOffAndTrebleGain)
         EXPECT_EQ(calls.bassHz, c.bassHz);
         EXPECT_EQ(calls.trebleDb, c.trebleDb);
     }
+}
+
+// A song compiled again while it plays (a channel muted or turned) carries on where the old one was.
+TEST_F(EmuPlaybackTest, ResumeCarriesOnWhereTheSongWas)
+{
+    makeDevice({60000, 60000, 0});
+    device->play(QByteArray("song"), VellophoneApexPreset, 0, 0, false);
+    pumpUntilSounding();
+    pump(20);
+    const uint32_t reached = device->position();
+    const long skippedBefore = calls.skippedSamples.load();
+    device->resume(QByteArray("remixed"), VellophoneApexPreset, 0, int(reached), false);
+    EXPECT_EQ(calls.skippedSamples.load() - skippedBefore, 2 * long(reached));
+    EXPECT_EQ(device->position(), reached);
+    const std::vector<short> heard = pump(2);
+    const auto first = std::find_if(heard.begin(), heard.end(), [](short s) { return s != 0; });
+    ASSERT_NE(first, heard.end());
+    EXPECT_EQ(*first, ScriptedEngine::sampleAt(reached));
+    EXPECT_TRUE(device->isPlaying());
+}
+
+TEST_F(EmuPlaybackTest, ResumeOfARangeKeepsCountingFromTheRangeStart)
+{
+    makeDevice({1000, 0, 1000}); // a range stream looping over 1 s
+    device->play(QByteArray("range"), VellophoneApexPreset, 44100, 0, true);
+    pumpUntilSounding();
+    pump(50);
+    const uint32_t reached = device->position();
+    ASSERT_GT(reached, 44100u);
+    const int into = int(reached) - 44100;
+    device->resume(QByteArray("remixed range"), VellophoneApexPreset, 44100, into, true);
+    EXPECT_EQ(device->position(), reached);
+    const std::vector<short> heard = pump(2);
+    const auto first = std::find_if(heard.begin(), heard.end(), [](short s) { return s != 0; });
+    ASSERT_NE(first, heard.end());
+    EXPECT_EQ(*first, ScriptedEngine::sampleAt(into));
+    // Still a range: it folds back to its start after its own length.
+    const uint32_t now = device->position();
+    pump(int((88200u - now) / kFrames) + 2);
+    EXPECT_LT(device->position(), now);
+    EXPECT_GE(device->position(), 44100u);
 }

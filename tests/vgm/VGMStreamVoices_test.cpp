@@ -5,6 +5,7 @@
 #include "model/Project.h"
 #include "model/ToneChannelSettings.h"
 #include "vgm/VGMStream.h"
+#include "vgm/support/SongBuilder.h"
 #include "vgm/support/StreamHelpers.h"
 
 #include <gtest/gtest.h>
@@ -195,4 +196,85 @@ TEST(Voices, SettingsOfTheWrongClassGetNoVoice)
     const FMChannelSettings defaults;
     EXPECT_EQ(a.assign(Channel::FM, 0.0f, 1.0f, &defaults), 0);
     EXPECT_EQ(a.takeSettingsItems(), (Loads{{0.0f, 0}}));
+}
+
+TEST(Voices, CompileCountsTheNotesThatFoundNoVoice)
+{
+    // Notes sounding together on one pool; with a drum, the YM2413 has six melody voices instead of nine.
+    struct Case {
+        const char* name;
+        Channel::Type type;
+        int notes;
+        bool drum;
+        int dropped;
+    };
+    const Case cases[] = {
+        {"nine melody notes", Channel::MELODY, 9, false, 0},
+        {"nine melody notes and a drum", Channel::MELODY, 9, true, 3},
+        {"seven FM notes", Channel::FM, 7, false, 1},
+        {"four tone notes", Channel::TONE, 4, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SongBuilder song;
+        for (int i = 0; i < c.notes; ++i) {
+            const int channel = song.channel(c.type);
+            // Twice per channel: the count is of notes, not of channels.
+            song.note(0, channel, 0.0f, 60 + i, 1.0f);
+            song.note(0, channel, 2.0f, 60 + i, 1.0f);
+        }
+        if (c.drum)
+            song.note(0, song.channel(Channel::RHYTHM), 0.0f, 36, 1.0f);
+        song.place(0, 0.0f);
+        VGMStream stream(Vellophone_Studio::MSX2Preset);
+        stream.compile(song.project, false, nullptr, -1.0f, -1.0f, 0.0f, nullptr);
+        EXPECT_EQ(stream.notesWithoutVoice(), 2 * c.dropped);
+        EXPECT_EQ(stream.voiceStatus(), c.dropped ? QStringLiteral("%1 notes had no free voice.").arg(2 * c.dropped)
+                                                  : QString());
+        // The pattern compile counts the same way.
+        stream.compile(song.project, *song.project.getPattern(0), false, nullptr, -1.0f, -1.0f, 0.0f, nullptr);
+        EXPECT_EQ(stream.notesWithoutVoice(), 2 * c.dropped);
+    }
+}
+
+TEST(Voices, ACompileCountsOnlyItsOwnDroppedNotes)
+{
+    SongBuilder crowded;
+    for (int i = 0; i < 7; ++i)
+        crowded.note(0, crowded.channel(Channel::FM), 0.0f, 60 + i, 1.0f);
+    crowded.place(0, 0.0f);
+    SongBuilder roomy;
+    roomy.note(0, roomy.channel(Channel::FM), 0.0f, 60, 1.0f);
+    roomy.place(0, 0.0f);
+    VGMStream stream(Vellophone_Studio::GenesisPreset);
+    stream.compile(crowded.project, false, nullptr, -1.0f, -1.0f, 0.0f, nullptr);
+    ASSERT_EQ(stream.notesWithoutVoice(), 1);
+    stream.reset();
+    stream.compile(roomy.project, false, nullptr, -1.0f, -1.0f, 0.0f, nullptr);
+    EXPECT_EQ(stream.notesWithoutVoice(), 0);
+    EXPECT_TRUE(stream.voiceStatus().isEmpty());
+}
+
+TEST(Voices, FMIsSilencedExactlyWhileOPLLChannelsShareTheProject)
+{
+    struct Case {
+        std::vector<Channel::Type> types;
+        bool silenced;
+    };
+    const Case cases[] = {
+        {{Channel::FM}, false},
+        {{Channel::MELODY}, false},
+        {{Channel::FM, Channel::SSG, Channel::TONE, Channel::PCM}, false},
+        {{Channel::FM, Channel::MELODY}, true},
+        {{Channel::RHYTHM, Channel::FM}, true},
+    };
+    for (const Case& c : cases) {
+        SongBuilder song;
+        for (Channel::Type type : c.types)
+            song.channel(type);
+        SCOPED_TRACE(c.types.size());
+        EXPECT_EQ(VGMStream::silencesFM(song.project), c.silenced);
+        EXPECT_EQ(VGMStream::chipStatus(song.project),
+                  c.silenced ? QStringLiteral("FM channels are silent while the project has OPLL channels.") : QString());
+    }
 }

@@ -5,6 +5,7 @@
 #include "commands/ProjectCommands.h"
 #include "device/Application.h"
 #include "device/Vellophone.h"
+#include "vgm/VGMStream.h"
 #include "midi/MIDIInput.h"
 #include "model/BSON.h"
 #include "model/ChannelSettings.h"
@@ -183,6 +184,7 @@ MainWindow::MainWindow(QWidget* parent, Application* app)
     connect(_app, &Application::pcmUploadFinished, this, &MainWindow::pcmUploadFinished);
     connect(_app, &Application::compileStarted, this, &MainWindow::compileStarted);
     connect(_app, &Application::compileFinished, this, &MainWindow::compileFinished);
+    connect(_app, &Application::compileReport, this, &MainWindow::compileReported);
     // A seek from anywhere (the seek bar, an editor's ruler) refreshes every view.
     connect(_app, &Application::positionSet, this, &MainWindow::doUpdate);
 
@@ -367,7 +369,13 @@ void MainWindow::compileStarted()
 
 void MainWindow::compileFinished()
 {
-    setStatusMessage(tr("Ready."));
+    setStatusMessage(compileReport.isEmpty() ? tr("Ready.") : compileReport);
+    compileReport.clear();
+}
+
+void MainWindow::compileReported(const QString& text)
+{
+    compileReport = text;
 }
 
 void MainWindow::pcmUploadStarted()
@@ -532,6 +540,13 @@ Vellophone* MainWindow::vellophone()
 
 void MainWindow::doUpdate()
 {
+    // A mute, solo or volume change is heard while the song plays.
+    _app->followProject();
+    // Said when an edit makes it so; a project that is opened so says it when played.
+    const bool silenced = VGMStream::silencesFM(_app->project());
+    if (silenced && !fmSilenced && _app->undoStack()->count() > 0)
+        setStatusMessage(VGMStream::fmSilenceText());
+    fmSilenced = silenced;
     const float position = _app->position();
     ui->topWidget->doUpdate(position);
     if (channelsSubWindow)
@@ -699,6 +714,7 @@ void MainWindow::setChannelVolume(int index, int volume)
         channelsWidget->setVolume(index, volume);
     else
         _app->project().getChannel(index).settings()->setVolume(volume);
+    _app->followProject();
 }
 
 void MainWindow::setChannelType(int index, Channel::Type type, const std::shared_ptr<ChannelSettings>& settings,

@@ -182,6 +182,7 @@ public Q_SLOTS:
     void pcmUploadFinished();
     void compileStarted();
     void compileFinished();
+    void compileReported(const QString& text);
     void splitterMoved(int pos, int index);
     void seekClicked(float percent);
 
@@ -356,6 +357,10 @@ private:
     int countoffCounter = 3;
     // Per live key held down, the channel it sounds on: it goes off there, whatever is in front by then.
     QHash<int, int> liveKeyChannels;
+    // What the last play compile could not play; shown when it finishes instead of "Ready.".
+    QString compileReport;
+    // The project's FM channels were silenced at the last update (OPLL channels beside them).
+    bool fmSilenced = false;
     QList<QPointer<QThread>> fileWorkers;
     bool shown = false;
     bool firstShowPending = false;

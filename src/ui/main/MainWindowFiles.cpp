@@ -469,8 +469,10 @@ void MainWindow::renderWorker(MainWindow* window, Vellophone_Studio::Profile pro
     QString status;
     if (!bytes.isEmpty() && file.write(bytes) == bytes.size() && file.commit()) {
         status = tr("Saved %1.").arg(fileName(path));
-        if (!stream.pcmStatus().isEmpty())
-            status += QLatin1Char(' ') + stream.pcmStatus();
+        for (const QString& report : {stream.pcmStatus(), VGMStream::chipStatus(*project), stream.voiceStatus()}) {
+            if (!report.isEmpty())
+                status += QLatin1Char(' ') + report;
+        }
     } else {
         file.cancelWriting();
         status = tr("Could not save %1.").arg(fileName(path));

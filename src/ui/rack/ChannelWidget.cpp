@@ -17,6 +17,7 @@
 #include "model/Project.h"
 #include "ui/common/Drops.h"
 #include "ui/rack/RackSupport.h"
+#include "vgm/VGMStream.h"
 
 #include <QActionGroup>
 #include <QDragEnterEvent>
@@ -55,6 +56,16 @@ bool exactlyShift()
 QString backgroundStyle(const QColor& color)
 {
     return QStringLiteral("background-color: %1;").arg(color.name());
+}
+
+// The type's colour washed out towards the disabled button face, so the row reads as switched off.
+QColor silencedColor(const QColor& color, const QPalette& palette)
+{
+    const QColor face = palette.color(QPalette::Disabled, QPalette::Button);
+    constexpr double kKeep = 0.35;
+    return QColor::fromRgbF(float(color.redF() * kKeep + face.redF() * (1 - kKeep)),
+                            float(color.greenF() * kKeep + face.greenF() * (1 - kKeep)),
+                            float(color.blueF() * kKeep + face.blueF() * (1 - kKeep)));
 }
 
 // No item of the track starts within the blink window around the time.
@@ -217,9 +228,40 @@ void ChannelWidget::refresh()
     // undo, a drop, another window), or it would ask for the state the track already has.
     pianoRollAction->setChecked(pianoRoll);
     // A colour a style sheet gave keeps its text colour until the type changes.
+    if (silenced()) {
+        showSilence();
+        return;
+    }
     const QString background = backgroundStyle(typeColor());
     if (!ui->pushButton->styleSheet().startsWith(background))
         setButtonStyle(background);
+    showSilence();
+}
+
+bool ChannelWidget::silenced() const
+{
+    return hasChannel() && application->project().getChannel(_index).type() == Channel::FM
+        && VGMStream::silencesFM(application->project());
+}
+
+void ChannelWidget::showSilence()
+{
+    QPushButton* button = ui->pushButton;
+    const QString why = VGMStream::fmSilenceText();
+    if (!silenced()) {
+        if (button->toolTip() == why)
+            button->setToolTip(plainToolTip);
+        return;
+    }
+    // Still clickable: the editor opens, and the channel sounds again once the OPLL channels are gone.
+    const QPalette& palette = button->palette();
+    setButtonStyle(QStringLiteral("%1 color: %2;")
+                       .arg(backgroundStyle(silencedColor(typeColor(), palette)),
+                            palette.color(QPalette::Disabled, QPalette::ButtonText).name()));
+    if (button->toolTip() != why) {
+        plainToolTip = button->toolTip();
+        button->setToolTip(why);
+    }
 }
 
 void ChannelWidget::setChecked(bool checked)
@@ -338,6 +380,10 @@ void ChannelWidget::setTypeColor(Channel::Type type, const QColor& color)
     typeColors[type] = color;
     if (!hasChannel() || application->project().getChannel(_index).type() != type)
         return;
+    if (silenced()) {
+        showSilence();
+        return;
+    }
     const QString text = color.lightness() < kDarkLightness ? QStringLiteral("white") : QStringLiteral("default");
     setButtonStyle(QStringLiteral("background-color: %1; color: %2;").arg(color.name(), text));
 }

@@ -59,6 +59,8 @@ public:
     QColor typeColor() const;
     // The activity lamp's rule: a note of the row's track sounds at the play position.
     bool ledOnFunction() const;
+    // An FM row while the project has OPLL channels: no target plays it, and its button looks disabled.
+    bool silenced() const;
 
     QColor fmColor() const { return typeColors[Channel::FM]; }
     void setFMColor(const QColor& color) { setTypeColor(Channel::FM, color); }
@@ -117,6 +119,8 @@ private:
     // Keeps a type's colour and recolours the button if the row's channel has that type, with a text
     // colour that reads on it.
     void setTypeColor(Channel::Type type, const QColor& color);
+    // The name button's look and tooltip for silenced().
+    void showSilence();
     void checkTypeAction();
     void buildMenu();
 
@@ -127,6 +131,8 @@ private:
     QMenu* menu;
     QAction* pianoRollAction;
     QList<QAction*> typeActions;
+    // The name button's own tooltip, given back when the row sounds again.
+    QString plainToolTip;
     QAction* pitchRangeAction;
     // By type number.
     std::array<QColor, 7> typeColors = {QColor(Qt::cyan),  QColor(Qt::lightGray),  QColor(Qt::magenta),

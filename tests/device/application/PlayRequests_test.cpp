@@ -7,6 +7,7 @@
 #include "model/Track.h"
 
 #include <QSignalSpy>
+#include <QStringList>
 #include <QThread>
 
 #include <algorithm>
@@ -376,4 +377,43 @@ TEST_F(PlayTest, ALiveKeySoundsAfterTheSync)
     app->midiSync();
     const std::vector<short> after = pump(8192);
     EXPECT_TRUE(std::any_of(after.begin(), after.end(), [](short s) { return s != 0; }));
+}
+
+// What the compile could not play reaches the window before compileFinished, for its status line.
+TEST_F(PlayTest, APlayReportsSilencedFMAndNotesWithoutAVoice)
+{
+    struct ReportCase {
+        const char* name;
+        std::vector<Channel::Type> extraChannels;
+        QString report;
+    };
+    const QString silenced = QStringLiteral("FM channels are silent while the project has OPLL channels.");
+    const ReportCase cases[] = {
+        {"the sixteen-beat song", {}, QString()},
+        {"FM beside a melody channel", {Channel::FM, Channel::MELODY}, silenced},
+        // Tone notes at beat 0 on four channels: three voices.
+        {"four tones at once", {Channel::TONE, Channel::TONE, Channel::TONE},
+         QStringLiteral("1 notes had no free voice.")},
+        {"both", {Channel::TONE, Channel::TONE, Channel::TONE, Channel::RHYTHM, Channel::FM},
+         silenced + QStringLiteral(" 1 notes had no free voice.")},
+    };
+    for (const ReportCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        app->stop();
+        while (app->project().channelCount() > 1)
+            app->project().removeChannel(1);
+        for (Channel::Type type : c.extraChannels) {
+            app->project().addChannel();
+            const int index = app->project().channelCount() - 1;
+            app->project().getChannel(index).setType(type);
+            app->project().getPattern(0)->getTrack(index)->addItem(0.0f, Note(60, 0.5f, 100));
+        }
+        QStringList reports;
+        QMetaObject::Connection connection = QObject::connect(
+            app.get(), &Application::compileReport, app.get(), [&](const QString& text) { reports.append(text); });
+        app->play();
+        settle();
+        QObject::disconnect(connection);
+        EXPECT_EQ(reports, QStringList{c.report});
+    }
 }

@@ -2,6 +2,7 @@
 // application, seeking, the open-once tool windows and the view mode.
 #include "WindowTest.h"
 
+#include "commands/ChannelCommands.h"
 #include "device/PumpedAudioBackend.h"
 #include "device/Vellophone.h"
 #include "model/Pattern.h"
@@ -346,4 +347,68 @@ TEST_F(MainWindowTest, SetPlayModeFromAnotherWindowIsUndoable)
     ASSERT_EQ(undoStack().count(), 1);
     undoStack().undo();
     EXPECT_EQ(project().playMode(), Project::PATTERN);
+}
+
+// What a target cannot play is said, not left to be noticed: FM beside OPLL channels, and notes that found
+// no free voice.
+TEST_F(MainWindowTest, PlaySaysWhatTheProjectCannotPlay)
+{
+    shownWindow();
+    const QString silenced = QStringLiteral("FM channels are silent while the project has OPLL channels.");
+    struct Case {
+        const char* name;
+        std::vector<Channel::Type> types;
+        int fmNotes;
+        QString status;
+    };
+    const Case cases[] = {
+        {"FM alone", {Channel::FM}, 1, QStringLiteral("Ready.")},
+        {"FM and melody", {Channel::FM, Channel::MELODY}, 1, silenced},
+        {"eight FM notes at once", {Channel::FM}, 8, QStringLiteral("2 notes had no free voice.")},
+        {"both", {Channel::FM, Channel::RHYTHM}, 7, silenced + QStringLiteral(" 1 notes had no free voice.")},
+    };
+    auto* play = transportChild<QPushButton>("playButton");
+    auto* stop = transportChild<QPushButton>("stopButton");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        while (project().channelCount() > 0)
+            project().removeChannel(0);
+        for (Channel::Type type : c.types) {
+            project().addChannel();
+            project().getChannel(project().channelCount() - 1).setType(type);
+        }
+        for (int key = 0; key < c.fmNotes; ++key)
+            project().getFrontPattern()->getTrack(0)->addItem(0.0f, Note(60 + key, 1.0f, 100));
+        window().doUpdate();
+        QTest::mouseClick(play, Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return app->vellophone()->isPlaying() && status() == c.status; })) << status().toStdString();
+        QTest::mouseClick(stop, Qt::LeftButton);
+    }
+}
+
+TEST_F(MainWindowTest, AChannelThatMakesTheProjectMixedSaysFMFallsSilent)
+{
+    shownWindow();
+    const QString silenced = QStringLiteral("FM channels are silent while the project has OPLL channels.");
+    while (project().channelCount() > 0)
+        project().removeChannel(0);
+    project().addChannel();
+    project().getChannel(0).setType(Channel::FM);
+    window().doUpdate();
+    window().setStatusMessage(QStringLiteral("Ready."));
+
+    undoStack().push(new AddChannelCommand(&window()));
+    EXPECT_EQ(status(), QStringLiteral("Ready.")) << "a Tone channel leaves FM sounding";
+    undoStack().push(new SetChannelTypeCommand(&window(), project().getChannel(1), Channel::MELODY));
+    EXPECT_EQ(status(), silenced);
+
+    // Said once, when it becomes so; and again when an edit makes it so anew.
+    window().setStatusMessage(QStringLiteral("Ready."));
+    undoStack().push(new AddChannelCommand(&window()));
+    EXPECT_EQ(status(), QStringLiteral("Ready."));
+    undoStack().undo();
+    undoStack().undo();
+    window().setStatusMessage(QStringLiteral("Ready."));
+    undoStack().redo();
+    EXPECT_EQ(status(), silenced);
 }

@@ -785,6 +785,26 @@ TEST_F(RenderTest, TheWorkerRendersTheProjectAsItWasWhenAsked)
     EXPECT_NE(readFile(path("b.vgm")), expected);
 }
 
+TEST_F(RenderTest, RenderSaysWhatTheTargetsCannotPlay)
+{
+    shownWindow();
+    while (project().channelCount() > 0)
+        project().removeChannel(0);
+    for (Channel::Type type : {Channel::FM, Channel::MELODY}) {
+        project().addChannel();
+        project().getChannel(project().channelCount() - 1).setType(type);
+    }
+    // Seven notes at once on the YM2612's six voices.
+    for (int key = 60; key < 67; ++key)
+        project().getFrontPattern()->getTrack(0)->addItem(0.0f, Note(key, 1.0f, 100));
+    window().doUpdate();
+    triggerWithFile("actionRender", path("x.vgm"));
+    const QString expected = QStringLiteral(
+        "Saved x.vgm. FM channels are silent while the project has OPLL channels. 1 notes had no free voice.");
+    ASSERT_TRUE(waitFor([&] { return window().runningFileWorkers() == 0 && status() == expected; }))
+        << status().toStdString();
+}
+
 TEST_F(RenderTest, AnUnwritableRenderTargetIsReported)
 {
     shownWindow();

@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -55,7 +56,11 @@ TEST_F(ChannelWidgetTest, NameButtonsWearTheirTypesColour)
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.type));
         EXPECT_EQ(row(c.type).typeColor(), c.color);
-        EXPECT_EQ(row(c.type).form()->pushButton->styleSheet(), background(c.color));
+        // Beside the OPLL rows the FM row is silenced and wears the washed-out look instead.
+        if (c.type == Channel::FM)
+            EXPECT_TRUE(row(c.type).silenced());
+        else
+            EXPECT_EQ(row(c.type).form()->pushButton->styleSheet(), background(c.color));
     }
 }
 
@@ -345,4 +350,50 @@ TEST_F(ChannelWidgetTest, TheEntryFollowsATrackSwitchedElsewhere)
     EXPECT_TRUE(track(0).doesUsePianoRoll());
     EXPECT_TRUE(entry->isChecked());
     EXPECT_EQ(track(0).items().size(), 1);
+}
+
+// One FM chip plays at a time: beside OPLL channels the FM rows cannot sound, and their buttons say so.
+TEST_F(ChannelWidgetTest, FMRowsLookDisabledAndSayWhyWhileTheProjectHasOPLLChannels)
+{
+    openRack(3);
+    const QString why = QStringLiteral("FM channels are silent while the project has OPLL channels.");
+    trigger(0, QStringLiteral("FM"));
+    QPushButton* fmButton = row(0).form()->pushButton;
+    fmButton->setToolTip(QStringLiteral("the button's own tip"));
+    window().doUpdate();
+    EXPECT_FALSE(row(0).silenced());
+    EXPECT_EQ(fmButton->styleSheet(), background(Qt::magenta));
+    EXPECT_EQ(fmButton->toolTip(), QStringLiteral("the button's own tip"));
+
+    for (const QString& type : {QStringLiteral("Melody"), QStringLiteral("Rhythm")}) {
+        SCOPED_TRACE(type.toStdString());
+        trigger(1, type);
+        EXPECT_TRUE(row(0).silenced());
+        EXPECT_NE(fmButton->styleSheet(), background(Qt::magenta));
+        EXPECT_TRUE(fmButton->styleSheet().contains(QStringLiteral("color: ")));
+        EXPECT_EQ(fmButton->toolTip(), why);
+        // Still a button: the editor opens from it.
+        EXPECT_TRUE(fmButton->isEnabled());
+        // Only the FM rows.
+        EXPECT_FALSE(row(1).silenced());
+        EXPECT_FALSE(row(2).silenced());
+        EXPECT_NE(row(1).form()->pushButton->toolTip(), why);
+
+        undoStack().undo();
+        EXPECT_FALSE(row(0).silenced());
+        EXPECT_EQ(fmButton->styleSheet(), background(Qt::magenta));
+        EXPECT_EQ(fmButton->toolTip(), QStringLiteral("the button's own tip"));
+    }
+
+    // A row turned FM in a project that already has OPLL channels.
+    trigger(1, QStringLiteral("Melody"));
+    trigger(2, QStringLiteral("FM"));
+    EXPECT_TRUE(row(2).silenced());
+    EXPECT_EQ(row(2).form()->pushButton->toolTip(), why);
+    // Deleting the OPLL channel lets both FM rows sound again.
+    trigger(1, QStringLiteral("Delete"));
+    ASSERT_EQ(project().channelCount(), 2);
+    EXPECT_FALSE(row(0).silenced());
+    EXPECT_FALSE(row(1).silenced());
+    EXPECT_EQ(row(1).form()->pushButton->styleSheet(), background(Qt::magenta));
 }
