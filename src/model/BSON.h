@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Channel.h"
+#include "model/LoadCheck.h"
 #include "model/Note.h"
 #include "model/Pattern.h"
 #include "model/Playlist.h"
@@ -46,9 +47,13 @@ public:
     static QByteArray encode(const Project& project);
     // The path becomes the project's path, unless it lies in the temporary folder or among the resources
     // (a template has no file of its own, so Save asks for a name).
-    static Project decode(const QString& path);
+    // A document that is damaged, nested too deeply, over a ceiling or not a project at all (no channel
+    // and pattern lists, lists of something other than documents) is refused with the decode error
+    // followed by the reason ("error decoding file: more than 1,024 channels."). Elements that LoadCheck
+    // drops are counted in dropped, so the caller can say what did not open.
+    static Project decode(const QString& path, LoadCheck::Dropped* dropped = nullptr);
     // A project document held in memory (a template, a dropped file's bytes); the project has no path.
-    static Project decodeData(const QByteArray& data);
+    static Project decodeData(const QByteArray& data, LoadCheck::Dropped* dropped = nullptr);
 
     static void fromProject(bson_t* document, const Project& project);
     static Project toProject(bson_iter_t& cursor);
