@@ -106,10 +106,16 @@ int checkCount(const bson_iter_t& array, int limit, const char* tooMany)
     return count;
 }
 
-const char* const kTooManyChannels = "error decoding file: more than 1,024 channels.";
-const char* const kTooManyPatterns = "error decoding file: more than 999 patterns.";
-const char* const kTooManyTrackItems = "error decoding file: more than 1,000,000 elements in a track.";
-const char* const kTooManyPlaylistItems = "error decoding file: more than 100,000 elements in the playlist.";
+// The reader's refusals, and the same reasons alone for a save that checks first.
+#define VELLO_DECODE_ERROR "error decoding file: "
+#define VELLO_TOO_MANY_CHANNELS "more than 1,024 channels."
+#define VELLO_TOO_MANY_PATTERNS "more than 999 patterns."
+#define VELLO_TOO_MANY_TRACK_ITEMS "more than 1,000,000 elements in a track."
+#define VELLO_TOO_MANY_PLAYLIST_ITEMS "more than 100,000 elements in the playlist."
+const char* const kTooManyChannels = VELLO_DECODE_ERROR VELLO_TOO_MANY_CHANNELS;
+const char* const kTooManyPatterns = VELLO_DECODE_ERROR VELLO_TOO_MANY_PATTERNS;
+const char* const kTooManyTrackItems = VELLO_DECODE_ERROR VELLO_TOO_MANY_TRACK_ITEMS;
+const char* const kTooManyPlaylistItems = VELLO_DECODE_ERROR VELLO_TOO_MANY_PLAYLIST_ITEMS;
 
 // The decode error with what is wrong with the document's framing (see BSONFrame::problem).
 const char* framingError(const char* problem)
@@ -319,6 +325,41 @@ Project readProject(const Document& document, LoadCheck::Dropped* dropped)
 
 } // namespace
 
+const char* BSON::beyondCeilings(const Project& project)
+{
+    if (project.channelCount() > LoadCheck::kMaxChannels) {
+        return VELLO_TOO_MANY_CHANNELS;
+    }
+    if (project.patterns().size() > LoadCheck::kMaxPatterns) {
+        return VELLO_TOO_MANY_PATTERNS;
+    }
+    for (const Pattern* pattern : project.patterns()) {
+        if (pattern->tracks().size() > LoadCheck::kMaxChannels) {
+            return VELLO_TOO_MANY_CHANNELS;
+        }
+        for (const Track* track : pattern->tracks()) {
+            if (track->items().size() > LoadCheck::kMaxTrackItems
+                || track->settingsChanges().size() > LoadCheck::kMaxTrackItems
+                || track->pitchChanges().size() > LoadCheck::kMaxTrackItems) {
+                return VELLO_TOO_MANY_TRACK_ITEMS;
+            }
+        }
+    }
+    const Playlist& playlist = project.playlist();
+    const qsizetype lists[] = {playlist.items().size(),
+                               playlist.lfoChanges().size(),
+                               playlist.noiseFrequencyChanges().size(),
+                               playlist.envelopeFrequencyChanges().size(),
+                               playlist.envelopeShapeChanges().size(),
+                               playlist.userToneChanges().size()};
+    for (qsizetype size : lists) {
+        if (size > LoadCheck::kMaxPlaylistItems) {
+            return VELLO_TOO_MANY_PLAYLIST_ITEMS;
+        }
+    }
+    return nullptr;
+}
+
 Project BSON::decode(const QString& path, LoadCheck::Dropped* dropped)
 {
     const Document document(readDocumentFile(path, kMaxProjectBytes));
@@ -489,7 +530,7 @@ Project::Info BSON::toProjectInfo(bson_iter_t& iterator)
     if (cursor.readText("releaseDate", text)) {
         info.setReleaseDate(QDate::fromString(text, kDateFormat));
     }
-    if (cursor.readText("notes", text)) {
+    if (cursor.readText("notes", text, BSONCursor::kMaxNotesBytes)) {
         info.setNotes(text);
     }
     return info;

@@ -45,6 +45,9 @@ public:
 
     // Project files.
     static QByteArray encode(const Project& project);
+    // Why the project reader would refuse what encode writes of the project ("more than 1,024 channels."),
+    // or null: a save checks it first and never writes a file that will not open.
+    static const char* beyondCeilings(const Project& project);
     // The path becomes the project's path, unless it lies in the temporary folder or among the resources
     // (a template has no file of its own, so Save asks for a name).
     // A document that is damaged, nested too deeply, over a ceiling or not a project at all (no channel
@@ -131,5 +134,7 @@ public:
     static void fromTensor(bson_t* document, const at::Tensor& tensor);
     static at::Tensor toTensor(bson_iter_t& element);
     static void fromModel(bson_t* document, const DidadUdude::Model& model);
-    static DidadUdude::Model toModel(bson_iter_t& cursor);
+    // Each tensor's shape is taken from its arrays before its values are read. With an input width, a
+    // first-layer weight tensor of another width is refused from that shape alone.
+    static DidadUdude::Model toModel(bson_iter_t& cursor, int64_t inputWidth = 0);
 };

@@ -26,6 +26,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <random>
 #include <string>
 
 namespace {
@@ -625,4 +626,115 @@ TEST_F(HostileFile, DroppedElementsAreCounted)
     LoadCheck::Dropped none;
     BSON::decodeData(smallProject(), &none);
     EXPECT_FALSE(none.any());
+}
+
+namespace {
+
+struct GeneratedProject {
+    const char* what;
+    std::function<void(Project&)> build;
+};
+
+// Fills a project with random channels, notes, changes and texts, extreme values included.
+void randomProject(Project& project, std::mt19937& random)
+{
+    const float extremes[] = {0.0f, -1.0f, 1e30f, std::numeric_limits<float>::quiet_NaN(),
+                              std::numeric_limits<float>::infinity(), 65536.5f};
+    auto anyFloat = [&] {
+        return random() % 4 == 0 ? extremes[random() % std::size(extremes)]
+                                 : std::uniform_real_distribution<float>(0.0f, 64.0f)(random);
+    };
+    auto anyText = [&](int length) {
+        QString text;
+        for (int i = 0; i < length; ++i) {
+            text += QChar(char16_t(random() % 3 == 0 ? 0x4E00 + random() % 64 : 'a' + random() % 26));
+        }
+        return text;
+    };
+    const int channels = 1 + int(random() % 12);
+    for (int i = 0; i < channels; ++i) {
+        project.addChannel();
+        project.getChannel(i).setType(Channel::Type(random() % 7));
+        project.getChannel(i).setName(anyText(int(random() % 6000)));
+    }
+    for (int p = 0; p < 1 + int(random() % 4); ++p) {
+        Pattern* pattern = project.getPattern(p);
+        pattern->setName(anyText(int(random() % 20)));
+        for (int t = 0; t < 3; ++t) {
+            Track* track = pattern->getTrack(int(random() % uint32_t(channels)));
+            for (int n = 0; n < int(random() % 40); ++n) {
+                track->addItem(anyFloat(), Note(int(random() % 300) - 50, anyFloat(), int(random() % 300) - 50));
+            }
+            track->addPitchChange(anyFloat(), anyFloat());
+        }
+        project.playlist().addItem(anyFloat(), int(random() % 6));
+    }
+    project.setTempo(int(random() % 2000) - 500);
+    project.info().setTitle(anyText(int(random() % 5000)));
+    project.info().setNotes(anyText(int(random() % 1000)));
+}
+
+} // namespace
+
+// The writer never writes a project its reader refuses: a project within the reader's ceilings opens again
+// whatever it holds, and one beyond them is named as such before anything is written.
+TEST_F(HostileFile, WhatTheWriterWritesTheReaderOpens)
+{
+    auto channels = [](int count) { return [count](Project& project) { for (int i = 0; i < count; ++i) project.addChannel(); }; };
+    auto patterns = [](int count) { return [count](Project& project) { project.getPattern(count - 1); }; };
+    auto placements = [](int count) {
+        return [count](Project& project) {
+            project.getPattern(0);
+            QList<Playlist::Item*> items;
+            for (int i = 0; i < count; ++i) {
+                items.append(new Playlist::Item(&project, float(i), 0));
+            }
+            project.playlist().addItems(items);
+        };
+    };
+    const GeneratedProject generated[] = {
+        {"1,024 channels", channels(LoadCheck::kMaxChannels)},
+        {"1,025 channels", channels(LoadCheck::kMaxChannels + 1)},
+        {"999 patterns", patterns(LoadCheck::kMaxPatterns)},
+        {"1,000 patterns", patterns(LoadCheck::kMaxPatterns + 1)},
+        {"100,000 placements", placements(LoadCheck::kMaxPlaylistItems)},
+        {"100,001 placements", placements(LoadCheck::kMaxPlaylistItems + 1)},
+        {"texts beyond their ceilings",
+         [](Project& project) {
+             project.addChannel();
+             project.getChannel(0).setName(QString(5000, QChar(0x00E9)));
+             project.info().setTitle(QString(5000, QLatin1Char('t')));
+             project.info().setNotes(QString((1 << 20) + 10, QLatin1Char('n')));
+         }},
+    };
+    for (const GeneratedProject& g : generated) {
+        SCOPED_TRACE(g.what);
+        Project project;
+        g.build(project);
+        const QByteArray written = BSON::encode(project);
+        const char* reason = BSON::beyondCeilings(project);
+        const std::string outcome = outcomeOf([&] { BSON::decodeData(written); });
+        EXPECT_EQ(outcome, reason ? "error decoding file: " + std::string(reason) : "reads");
+    }
+
+    std::mt19937 random(38);
+    for (int i = 0; i < 40; ++i) {
+        SCOPED_TRACE(i);
+        Project project;
+        randomProject(project, random);
+        ASSERT_EQ(BSON::beyondCeilings(project), nullptr);
+        const QByteArray written = BSON::encode(project);
+        EXPECT_EQ(outcomeOf([&] { BSON::decodeData(written); }), "reads");
+        // What opened saves again as it opened, and opens once more.
+        const QByteArray again = BSON::encode(BSON::decodeData(written));
+        EXPECT_EQ(BSON::encode(BSON::decodeData(again)), again);
+    }
+
+    // Texts are cut to their ceilings at a character's start.
+    Project project;
+    generated[6].build(project);
+    const Project read = BSON::decodeData(BSON::encode(project));
+    EXPECT_EQ(read.getChannel(0).name(), QString(2048, QChar(0x00E9)));
+    EXPECT_EQ(read.info().title().size(), 4096);
+    EXPECT_EQ(read.info().notes().size(), 1 << 20);
 }
