@@ -72,35 +72,58 @@ void appendSettings(bson_t* parent, const char* key, const Settings& settings)
     bson_destroy(document);
 }
 
+const char* const kNotAProject = "error decoding file: the document is not a project.";
+
 // Calls read(iterator) for every element of an array in stored order, with an iterator over the
-// element's document; an element that is not a document reads as an empty one.
+// element's document (checkCount has made sure every element is one).
 template <typename Read>
 void forEachDocument(bson_iter_t& array, const Read& read)
 {
-    static const uint8_t kEmptyDocument[] = {5, 0, 0, 0, 0};
     while (bson_iter_next(&array)) {
         bson_iter_t element;
-        if (!(BSON_ITER_HOLDS_DOCUMENT(&array) && bson_iter_recurse(&array, &element))) {
-            bson_t empty;
-            bson_init_static(&empty, kEmptyDocument, sizeof kEmptyDocument);
-            bson_iter_init(&element, &empty);
+        if (BSON_ITER_HOLDS_DOCUMENT(&array) && bson_iter_recurse(&array, &element)) {
+            read(element);
         }
-        read(element);
     }
 }
 
-// Refuses an array of more than limit elements before any of them is made, else gives their number.
-// Counting walks the document already in memory and stops at the first element past the limit.
-int checkCount(const bson_iter_t& array, int limit)
+// Refuses, before any element is made, an array of more than limit elements (with tooMany, the decode
+// error naming the ceiling) or one holding anything but documents: a list of the project holding
+// numbers or nested arrays is no project, and reading it as one would open a silently emptied project.
+// Else gives the number of elements. Counting walks the document already in memory.
+int checkCount(const bson_iter_t& array, int limit, const char* tooMany)
 {
     bson_iter_t counter = array;
     int count = 0;
     while (bson_iter_next(&counter)) {
         if (++count > limit) {
-            throw BSON::DECODE_ERROR;
+            throw tooMany;
+        }
+        if (!BSON_ITER_HOLDS_DOCUMENT(&counter)) {
+            throw kNotAProject;
         }
     }
     return count;
+}
+
+// The reader's refusals, and the same reasons alone for a save that checks first.
+#define VELLO_DECODE_ERROR "error decoding file: "
+#define VELLO_TOO_MANY_CHANNELS "more than 1,024 channels."
+#define VELLO_TOO_MANY_PATTERNS "more than 999 patterns."
+#define VELLO_TOO_MANY_TRACK_ITEMS "more than 1,000,000 elements in a track."
+#define VELLO_TOO_MANY_PLAYLIST_ITEMS "more than 100,000 elements in the playlist."
+const char* const kTooManyChannels = VELLO_DECODE_ERROR VELLO_TOO_MANY_CHANNELS;
+const char* const kTooManyPatterns = VELLO_DECODE_ERROR VELLO_TOO_MANY_PATTERNS;
+const char* const kTooManyTrackItems = VELLO_DECODE_ERROR VELLO_TOO_MANY_TRACK_ITEMS;
+const char* const kTooManyPlaylistItems = VELLO_DECODE_ERROR VELLO_TOO_MANY_PLAYLIST_ITEMS;
+
+// The decode error with what is wrong with the document's framing (see BSONFrame::problem).
+const char* framingError(const char* problem)
+{
+    if (problem == BSONFrame::kTooDeep) {
+        return "error decoding file: the document is nested too deeply.";
+    }
+    return "error decoding file: the document is damaged.";
 }
 
 // Reads the first document of a file; anything after it is ignored (older files hold a whole writer
@@ -129,6 +152,10 @@ public:
         if (!m_document) {
             throw BSON::DECODE_ERROR;
         }
+        if (const char* problem = BSONFrame::problem(m_document)) {
+            bson_destroy(m_document);
+            throw framingError(problem);
+        }
     }
     // The bytes are kept, unchanged, as long as the document.
     explicit Document(const QByteArray& bytes)
@@ -138,6 +165,9 @@ public:
             throw BSON::DECODE_ERROR;
         }
         m_document = &m_view;
+        if (const char* problem = BSONFrame::problem(m_document)) {
+            throw framingError(problem);
+        }
     }
     ~Document() { bson_destroy(m_document); }
     Document(const Document&) = delete;
@@ -250,25 +280,99 @@ QByteArray BSON::encode(const Project& project)
                           kBytesBesideItems + items * kBytesPerItem);
 }
 
-Project BSON::decode(const QString& path)
+namespace {
+
+// Whether a document is a project: some of the project's own keys and nothing else, with the channel
+// and pattern lists (when present) lists. A patch, a model document or any other BSON holds keys of its
+// own and would otherwise read as an empty project.
+bool isProject(const bson_iter_t& begin)
+{
+    static const char* const kProjectKeys[] = {"channels", "patterns", "frontPattern", "playlist", "tempo",
+                                               "beatsPerBar", "playMode", "lfo", "ssgNoiseFrequency",
+                                               "ssgEnvelopeFrequency", "ssgEnvelopeShape", "userTone", "pcmFile",
+                                               "showInfo", "info"};
+    bson_iter_t element = begin;
+    bool any = false;
+    while (bson_iter_next(&element)) {
+        const char* key = bson_iter_key(&element);
+        const auto known = std::find_if(std::begin(kProjectKeys), std::end(kProjectKeys),
+                                        [key](const char* own) { return std::strcmp(own, key) == 0; });
+        if (known == std::end(kProjectKeys)) {
+            return false;
+        }
+        const bool list = std::strcmp(key, "channels") == 0 || std::strcmp(key, "patterns") == 0;
+        if (list && !BSON_ITER_HOLDS_ARRAY(&element)) {
+            return false;
+        }
+        any = true;
+    }
+    return any;
+}
+
+Project readProject(const Document& document, LoadCheck::Dropped* dropped)
+{
+    bson_iter_t cursor = document.begin();
+    if (!isProject(cursor)) {
+        throw kNotAProject;
+    }
+    Project project = BSON::toProject(cursor);
+    const LoadCheck::Dropped unusable = LoadCheck::project(project);
+    if (dropped) {
+        *dropped = unusable;
+    }
+    return project;
+}
+
+} // namespace
+
+const char* BSON::beyondCeilings(const Project& project)
+{
+    if (project.channelCount() > LoadCheck::kMaxChannels) {
+        return VELLO_TOO_MANY_CHANNELS;
+    }
+    if (project.patterns().size() > LoadCheck::kMaxPatterns) {
+        return VELLO_TOO_MANY_PATTERNS;
+    }
+    for (const Pattern* pattern : project.patterns()) {
+        if (pattern->tracks().size() > LoadCheck::kMaxChannels) {
+            return VELLO_TOO_MANY_CHANNELS;
+        }
+        for (const Track* track : pattern->tracks()) {
+            if (track->items().size() > LoadCheck::kMaxTrackItems
+                || track->settingsChanges().size() > LoadCheck::kMaxTrackItems
+                || track->pitchChanges().size() > LoadCheck::kMaxTrackItems) {
+                return VELLO_TOO_MANY_TRACK_ITEMS;
+            }
+        }
+    }
+    const Playlist& playlist = project.playlist();
+    const qsizetype lists[] = {playlist.items().size(),
+                               playlist.lfoChanges().size(),
+                               playlist.noiseFrequencyChanges().size(),
+                               playlist.envelopeFrequencyChanges().size(),
+                               playlist.envelopeShapeChanges().size(),
+                               playlist.userToneChanges().size()};
+    for (qsizetype size : lists) {
+        if (size > LoadCheck::kMaxPlaylistItems) {
+            return VELLO_TOO_MANY_PLAYLIST_ITEMS;
+        }
+    }
+    return nullptr;
+}
+
+Project BSON::decode(const QString& path, LoadCheck::Dropped* dropped)
 {
     const Document document(readDocumentFile(path, kMaxProjectBytes));
-    bson_iter_t cursor = document.begin();
-    Project project = toProject(cursor);
-    LoadCheck::project(project);
+    Project project = readProject(document, dropped);
     if (!isTemporaryOrResource(path)) {
         project.setPath(path);
     }
     return project;
 }
 
-Project BSON::decodeData(const QByteArray& data)
+Project BSON::decodeData(const QByteArray& data, LoadCheck::Dropped* dropped)
 {
-    const Document document(data.size() > kMaxProjectBytes ? data.left(kMaxProjectBytes) : data);
-    bson_iter_t cursor = document.begin();
-    Project project = toProject(cursor);
-    LoadCheck::project(project);
-    return project;
+    return readProject(Document(data.size() > kMaxProjectBytes ? data.left(kMaxProjectBytes) : data), dropped);
 }
 
 void BSON::fromProject(bson_t* document, const Project& project)
@@ -306,14 +410,14 @@ Project BSON::toProject(bson_iter_t& iterator)
     BSONCursor cursor(iterator);
     bson_iter_t child;
     if (cursor.readArray("channels", child)) {
-        checkCount(child, LoadCheck::kMaxChannels);
+        checkCount(child, LoadCheck::kMaxChannels, kTooManyChannels);
         forEachDocument(child, [&](bson_iter_t& element) {
             // A stray element still takes its place, so that channel indices stay those of the file.
             project.addChannel(project.channelCount(), toChannel(element));
         });
     }
     if (cursor.readArray("patterns", child)) {
-        checkCount(child, LoadCheck::kMaxPatterns);
+        checkCount(child, LoadCheck::kMaxPatterns, kTooManyPatterns);
         forEachDocument(child, [&](bson_iter_t& element) {
             // getPattern appends; insertPattern would move the front pattern along.
             *project.getPattern(int(project.patterns().size())) = toPattern(element);
@@ -426,7 +530,7 @@ Project::Info BSON::toProjectInfo(bson_iter_t& iterator)
     if (cursor.readText("releaseDate", text)) {
         info.setReleaseDate(QDate::fromString(text, kDateFormat));
     }
-    if (cursor.readText("notes", text)) {
+    if (cursor.readText("notes", text, BSONCursor::kMaxNotesBytes)) {
         info.setNotes(text);
     }
     return info;
@@ -460,7 +564,7 @@ Pattern BSON::toPattern(bson_iter_t& iterator)
     bson_iter_t tracks;
     if (cursor.readDocument("tracks", tracks)) {
         // One track per channel at most.
-        checkCount(tracks, LoadCheck::kMaxChannels);
+        checkCount(tracks, LoadCheck::kMaxChannels, kTooManyChannels);
         forEachDocument(tracks, [&](bson_iter_t& element) {
             // Keys that are not decimal numbers file their track under channel 0. A track of a channel no
             // project can have is never made.
@@ -503,11 +607,11 @@ Track BSON::toTrack(bson_iter_t& iterator)
     BSONCursor cursor(iterator);
     bson_iter_t child;
     if (cursor.readArray("items", child)) {
-        track.items().reserve(checkCount(child, LoadCheck::kMaxTrackItems));
+        track.items().reserve(checkCount(child, LoadCheck::kMaxTrackItems, kTooManyTrackItems));
         forEachDocument(child, [&](bson_iter_t& element) { track.items().append(new Track::Item(toTrackItem(element))); });
     }
     if (cursor.readArray("settingsChanges", child)) {
-        checkCount(child, LoadCheck::kMaxTrackItems);
+        checkCount(child, LoadCheck::kMaxTrackItems, kTooManyTrackItems);
         forEachDocument(child, [&](bson_iter_t& element) {
             Track::SettingsChange change = toTrackSettingsChange(element);
             if (change.settings()) {
@@ -516,7 +620,7 @@ Track BSON::toTrack(bson_iter_t& iterator)
         });
     }
     if (cursor.readArray("pitchChanges", child)) {
-        checkCount(child, LoadCheck::kMaxTrackItems);
+        checkCount(child, LoadCheck::kMaxTrackItems, kTooManyTrackItems);
         forEachDocument(child, [&](bson_iter_t& element) {
             track.pitchChanges().append(new Track::PitchChange(toTrackPitchChange(element)));
         });
@@ -680,38 +784,38 @@ Playlist BSON::toPlaylist(bson_iter_t& iterator, Project* project)
     }
     bson_iter_t child;
     if (cursor.readArray("items", child)) {
-        checkCount(child, LoadCheck::kMaxPlaylistItems);
+        checkCount(child, LoadCheck::kMaxPlaylistItems, kTooManyPlaylistItems);
         QList<Playlist::Item*> items;
         forEachDocument(child, [&](bson_iter_t& element) { items.append(new Playlist::Item(toPlaylistItem(element, project))); });
         playlist.addItems(items);
     }
     if (cursor.readArray("lfoChanges", child)) {
-        checkCount(child, LoadCheck::kMaxPlaylistItems);
+        checkCount(child, LoadCheck::kMaxPlaylistItems, kTooManyPlaylistItems);
         forEachDocument(child, [&](bson_iter_t& element) {
             playlist.lfoChanges().append(new Playlist::LFOChange(toLFOChange(element)));
         });
     }
     if (cursor.readArray("noiseFrequencyChanges", child)) {
-        checkCount(child, LoadCheck::kMaxPlaylistItems);
+        checkCount(child, LoadCheck::kMaxPlaylistItems, kTooManyPlaylistItems);
         forEachDocument(child, [&](bson_iter_t& element) {
             playlist.noiseFrequencyChanges().append(new Playlist::NoiseFrequencyChange(toNoiseFrequencyChange(element)));
         });
     }
     if (cursor.readArray("envelopeFrequencyChanges", child)) {
-        checkCount(child, LoadCheck::kMaxPlaylistItems);
+        checkCount(child, LoadCheck::kMaxPlaylistItems, kTooManyPlaylistItems);
         forEachDocument(child, [&](bson_iter_t& element) {
             playlist.envelopeFrequencyChanges().append(
                 new Playlist::EnvelopeFrequencyChange(toEnvelopeFrequencyChange(element)));
         });
     }
     if (cursor.readArray("envelopeShapeChanges", child)) {
-        checkCount(child, LoadCheck::kMaxPlaylistItems);
+        checkCount(child, LoadCheck::kMaxPlaylistItems, kTooManyPlaylistItems);
         forEachDocument(child, [&](bson_iter_t& element) {
             playlist.envelopeShapeChanges().append(new Playlist::EnvelopeShapeChange(toEnvelopeShapeChange(element)));
         });
     }
     if (cursor.readArray("userToneChanges", child)) {
-        checkCount(child, LoadCheck::kMaxPlaylistItems);
+        checkCount(child, LoadCheck::kMaxPlaylistItems, kTooManyPlaylistItems);
         forEachDocument(child, [&](bson_iter_t& element) {
             playlist.userToneChanges().append(new Playlist::UserToneChange(toUserToneChange(element)));
         });
@@ -900,6 +1004,11 @@ bool clipboardArray(const QByteArray& data, const char* key, int limit, bson_t*&
 {
     document = BSONFrame::fromData(data);
     if (!document) {
+        return false;
+    }
+    if (BSONFrame::problem(document)) {
+        bson_destroy(document);
+        document = nullptr;
         return false;
     }
     bson_iter_t found;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Channel.h"
+#include "model/LoadCheck.h"
 #include "model/Note.h"
 #include "model/Pattern.h"
 #include "model/Playlist.h"
@@ -44,11 +45,18 @@ public:
 
     // Project files.
     static QByteArray encode(const Project& project);
+    // Why the project reader would refuse what encode writes of the project ("more than 1,024 channels."),
+    // or null: a save checks it first and never writes a file that will not open.
+    static const char* beyondCeilings(const Project& project);
     // The path becomes the project's path, unless it lies in the temporary folder or among the resources
     // (a template has no file of its own, so Save asks for a name).
-    static Project decode(const QString& path);
+    // A document that is damaged, nested too deeply, over a ceiling or not a project at all (no channel
+    // and pattern lists, lists of something other than documents) is refused with the decode error
+    // followed by the reason ("error decoding file: more than 1,024 channels."). Elements that LoadCheck
+    // drops are counted in dropped, so the caller can say what did not open.
+    static Project decode(const QString& path, LoadCheck::Dropped* dropped = nullptr);
     // A project document held in memory (a template, a dropped file's bytes); the project has no path.
-    static Project decodeData(const QByteArray& data);
+    static Project decodeData(const QByteArray& data, LoadCheck::Dropped* dropped = nullptr);
 
     static void fromProject(bson_t* document, const Project& project);
     static Project toProject(bson_iter_t& cursor);
@@ -126,5 +134,7 @@ public:
     static void fromTensor(bson_t* document, const at::Tensor& tensor);
     static at::Tensor toTensor(bson_iter_t& element);
     static void fromModel(bson_t* document, const DidadUdude::Model& model);
-    static DidadUdude::Model toModel(bson_iter_t& cursor);
+    // Each tensor's shape is taken from its arrays before its values are read. With an input width, a
+    // first-layer weight tensor of another width is refused from that shape alone.
+    static DidadUdude::Model toModel(bson_iter_t& cursor, int64_t inputWidth = 0);
 };

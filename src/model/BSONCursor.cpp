@@ -1,5 +1,6 @@
 #include "model/BSONCursor.h"
 
+#include <algorithm>
 #include <cstring>
 
 BSONCursor::BSONCursor(bson_iter_t& iter)
@@ -91,12 +92,12 @@ bool BSONCursor::readFloat(const char* key, float& value)
     return true;
 }
 
-bool BSONCursor::readText(const char* key, QString& value)
+bool BSONCursor::readText(const char* key, QString& value, int maxBytes)
 {
     if (!findType(key, BSON_TYPE_UTF8)) {
         return false;
     }
-    value = text(m_iter);
+    value = text(m_iter, maxBytes);
     return true;
 }
 
@@ -140,7 +141,7 @@ void BSONCursor::appendDocumentArray(bson_t* document, const char* key, bson_t* 
     bson_append_array_end(document, &array);
 }
 
-QString BSONCursor::text(const bson_iter_t& iter)
+QString BSONCursor::text(const bson_iter_t& iter, int maxBytes)
 {
     if (bson_iter_type(&iter) != BSON_TYPE_UTF8) {
         return QString();
@@ -148,8 +149,15 @@ QString BSONCursor::text(const bson_iter_t& iter)
     uint32_t length = 0;
     const char* utf8 = bson_iter_utf8(&iter, &length);
     // Up to the first NUL, as the writer stores texts: a text read from a file saves as it was read.
-    if (const void* nul = std::memchr(utf8, '\0', length)) {
+    if (const void* nul = std::memchr(utf8, '\0', std::min(length, uint32_t(maxBytes)))) {
         length = static_cast<uint32_t>(static_cast<const char*>(nul) - utf8);
+    }
+    if (length > uint32_t(maxBytes)) {
+        length = uint32_t(maxBytes);
+        // Back to the start of the character cut through: its continuation bytes are 10xxxxxx.
+        while (length > 0 && (uint8_t(utf8[length]) & 0xC0) == 0x80) {
+            --length;
+        }
     }
     return QString::fromUtf8(utf8, static_cast<qsizetype>(length));
 }

@@ -33,7 +33,9 @@ public:
     bool readDouble(const char* key, double& value);
     // A double, narrowed to float.
     bool readFloat(const char* key, float& value);
-    bool readText(const char* key, QString& value);
+    // Cut to maxBytes of UTF-8 (at a character's start): texts have ceilings no real file approaches, so
+    // a file cannot make a name or a title hundreds of megabytes long.
+    bool readText(const char* key, QString& value, int maxBytes = kMaxTextBytes);
     // An embedded document: child is set to a fresh iterator at its beginning.
     bool readDocument(const char* key, bson_iter_t& child);
     // An array: child is set to a fresh iterator at its beginning.
@@ -48,9 +50,14 @@ public:
     static void appendDocument(bson_t* document, const char* key, bson_t* child);
     // Appends count documents as an array keyed "0", "1", ... in order, and destroys them.
     static void appendDocumentArray(bson_t* document, const char* key, bson_t* const* children, int count);
-    // Reads a QString from the UTF-8 element the iterator stands on, up to its first NUL (empty when it is
-    // not one).
-    static QString text(const bson_iter_t& iter);
+    // Reads a QString from the UTF-8 element the iterator stands on, up to its first NUL and at most
+    // maxBytes (empty when it is not one).
+    static QString text(const bson_iter_t& iter, int maxBytes = kMaxTextBytes);
+
+    // Names, titles and other one-line texts.
+    static constexpr int kMaxTextBytes = 4096;
+    // The project's notes.
+    static constexpr int kMaxNotesBytes = 1 << 20;
 
 private:
     bool findType(const char* key, bson_type_t type);

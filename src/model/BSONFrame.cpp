@@ -48,6 +48,45 @@ qint64 documentLength(const char* data)
 
 }
 
+const char* const BSONFrame::kDamaged = "the document is damaged";
+const char* const BSONFrame::kTooDeep = "the document is nested too deeply";
+
+const char* BSONFrame::problem(const bson_t* document, int maxDepth)
+{
+    // libbson's iterator asks for an alignment beyond its size and beyond what a vector's storage gives;
+    // wrapped, it pads to its alignment, and the stack is small enough to live on the call stack.
+    struct Level {
+        bson_iter_t iter;
+    };
+    Level levels[kMaxDepth];
+    const int depthLimit = std::clamp(maxDepth, 1, kMaxDepth);
+    if (!bson_iter_init(&levels[0].iter, document)) {
+        return kDamaged;
+    }
+    int depth = 1;
+    while (depth > 0) {
+        bson_iter_t& current = levels[depth - 1].iter;
+        if (!bson_iter_next(&current)) {
+            // libbson marks where it stopped on damage; a clean end leaves the mark at 0.
+            if (current.err_off != 0) {
+                return kDamaged;
+            }
+            --depth;
+            continue;
+        }
+        if (BSON_ITER_HOLDS_DOCUMENT(&current) || BSON_ITER_HOLDS_ARRAY(&current)) {
+            if (depth >= depthLimit) {
+                return kTooDeep;
+            }
+            if (!bson_iter_recurse(&current, &levels[depth].iter)) {
+                return kDamaged;
+            }
+            ++depth;
+        }
+    }
+    return nullptr;
+}
+
 QByteArray BSONFrame::bytes(const bson_t* document)
 {
     return QByteArray(reinterpret_cast<const char*>(bson_get_data(document)), static_cast<qsizetype>(document->len));

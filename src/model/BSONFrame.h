@@ -15,6 +15,18 @@ public:
     // The smallest document: the length and the terminating zero.
     static constexpr int kMinimumDocumentSize = 5;
 
+    // Nesting that no document of the program approaches (a project goes eight levels deep, a model file
+    // seven). Deeper input is refused before anything walks it.
+    static constexpr int kMaxDepth = 32;
+
+    // Null when every element of the document, at every level, is well formed and the nesting stays
+    // within maxDepth documents (at most kMaxDepth); otherwise what is wrong ("the document is damaged", "the document is
+    // nested too deeply"). Walks the document with a stack of its own, so input never reaches the call
+    // stack. Every reader checks a document with this before it reads anything from it.
+    static const char* problem(const bson_t* document, int maxDepth = kMaxDepth);
+    static const char* const kDamaged;
+    static const char* const kTooDeep;
+
     // The document's own bytes.
     static QByteArray bytes(const bson_t* document);
 

@@ -30,7 +30,7 @@ constexpr int kMaxBeatsPerBar = 64;
 int clamped(int value, int low, int high) { return std::clamp(value, low, high); }
 
 template <typename List, typename Keep>
-void dropUnless(List& list, Keep keep)
+int dropUnless(List& list, Keep keep)
 {
     // One pass in place that keeps the order: a damaged file may hold very many elements to drop, and a
     // large project very many to keep.
@@ -43,13 +43,15 @@ void dropUnless(List& list, Keep keep)
             delete element;
         }
     }
+    const int dropped = int(list.size() - kept);
     list.resize(kept);
+    return dropped;
 }
 
 template <typename List>
-void checkChangeTimes(List& list)
+int checkChangeTimes(List& list)
 {
-    dropUnless(list, [](auto* change) {
+    return dropUnless(list, [](auto* change) {
         float time = change->time();
         if (!LoadCheck::time(time)) {
             return false;
@@ -171,10 +173,11 @@ bool LoadCheck::playlistItem(Playlist::Item& item, int patternCount)
     return true;
 }
 
-void LoadCheck::track(Track& track)
+LoadCheck::Dropped LoadCheck::track(Track& track)
 {
-    dropUnless(track.items(), [](Track::Item* item) { return noteItem(*item); });
-    dropUnless(track.settingsChanges(), [](Track::SettingsChange* change) {
+    Dropped dropped;
+    dropped.notes = dropUnless(track.items(), [](Track::Item* item) { return noteItem(*item); });
+    dropped.others += dropUnless(track.settingsChanges(), [](Track::SettingsChange* change) {
         float start = change->time();
         if (!time(start) || change->settings() == nullptr) {
             return false;
@@ -183,10 +186,11 @@ void LoadCheck::track(Track& track)
         settings(*change->settings());
         return true;
     });
-    dropUnless(track.pitchChanges(), [](Track::PitchChange* change) { return pitchChange(*change); });
+    dropped.others += dropUnless(track.pitchChanges(), [](Track::PitchChange* change) { return pitchChange(*change); });
+    return dropped;
 }
 
-void LoadCheck::playlist(Playlist& playlist, int patternCount)
+int LoadCheck::playlist(Playlist& playlist, int patternCount)
 {
     QList<Playlist::Item*> unusable;
     for (Playlist::Item* item : playlist.items()) {
@@ -196,6 +200,7 @@ void LoadCheck::playlist(Playlist& playlist, int patternCount)
     }
     playlist.removeItems(unusable);
     qDeleteAll(unusable);
+    int dropped = int(unusable.size());
 
     float loop = playlist.loopOffset();
     if (!std::isfinite(loop) || loop > kMaxBeats) {
@@ -203,27 +208,29 @@ void LoadCheck::playlist(Playlist& playlist, int patternCount)
     }
     playlist.setLoopOffset(loop);
 
-    checkChangeTimes(playlist.lfoChanges());
+    dropped += checkChangeTimes(playlist.lfoChanges());
     for (Playlist::LFOChange* change : playlist.lfoChanges()) {
         change->setMode(clamped(change->mode(), 0, kMaxLfoMode));
     }
-    checkChangeTimes(playlist.noiseFrequencyChanges());
+    dropped += checkChangeTimes(playlist.noiseFrequencyChanges());
     for (Playlist::NoiseFrequencyChange* change : playlist.noiseFrequencyChanges()) {
         change->setFrequency(clamped(change->frequency(), 0, kMaxSsgNoiseFrequency));
     }
-    checkChangeTimes(playlist.envelopeFrequencyChanges());
+    dropped += checkChangeTimes(playlist.envelopeFrequencyChanges());
     for (Playlist::EnvelopeFrequencyChange* change : playlist.envelopeFrequencyChanges()) {
         change->setFrequency(clamped(change->frequency(), 0, kMaxSsgEnvelopeFrequency));
     }
-    checkChangeTimes(playlist.envelopeShapeChanges());
-    checkChangeTimes(playlist.userToneChanges());
+    dropped += checkChangeTimes(playlist.envelopeShapeChanges());
+    dropped += checkChangeTimes(playlist.userToneChanges());
     for (Playlist::UserToneChange* change : playlist.userToneChanges()) {
         userTone(change->userTone());
     }
+    return dropped;
 }
 
-void LoadCheck::project(Project& project)
+LoadCheck::Dropped LoadCheck::project(Project& project)
 {
+    Dropped dropped;
     for (int i = 0; i < project.channelCount(); ++i) {
         settings(*project.getChannel(i).settings());
     }
@@ -234,13 +241,16 @@ void LoadCheck::project(Project& project)
             if (entry.key() < 0 || entry.key() >= channelCount) {
                 // No channel plays it, and nothing could ever reach it again.
                 delete pattern->takeTrack(entry.key());
+                ++dropped.others;
                 continue;
             }
-            LoadCheck::track(*entry.value());
+            const Dropped inTrack = LoadCheck::track(*entry.value());
+            dropped.notes += inTrack.notes;
+            dropped.others += inTrack.others;
         }
     }
     const int patternCount = int(project.patterns().size());
-    playlist(project.playlist(), patternCount);
+    dropped.others += playlist(project.playlist(), patternCount);
     project.setFrontPattern(clamped(project.frontPattern(), 0, std::max(0, patternCount - 1)));
     project.setTempo(clamped(project.tempo(), 1, kMaxTempo));
     project.setBeatsPerBar(clamped(project.beatsPerBar(), 1, kMaxBeatsPerBar));
@@ -248,4 +258,5 @@ void LoadCheck::project(Project& project)
     project.setSSGNoiseFrequency(clamped(project.ssgNoiseFrequency(), 0, kMaxSsgNoiseFrequency));
     project.setSSGEnvelopeFrequency(clamped(project.ssgEnvelopeFrequency(), 0, kMaxSsgEnvelopeFrequency));
     userTone(project.userTone());
+    return dropped;
 }

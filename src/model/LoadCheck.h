@@ -46,8 +46,15 @@ public:
     // The pattern must exist; false otherwise or when the time is not a number.
     static bool playlistItem(Playlist::Item& item, int patternCount);
 
+    // What a check dropped: notes, and the other elements (changes, placements, tracks of no channel).
+    struct Dropped {
+        int notes = 0;
+        int others = 0;
+        bool any() const { return notes > 0 || others > 0; }
+    };
+
     // Every element of a track, a playlist (items against the pattern count), a whole project.
-    static void track(Track& track);
-    static void playlist(Playlist& playlist, int patternCount);
-    static void project(Project& project);
+    static Dropped track(Track& track);
+    static int playlist(Playlist& playlist, int patternCount);
+    static Dropped project(Project& project);
 };

@@ -7,6 +7,7 @@
 #include <ATen/ATen.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -36,62 +37,82 @@ void appendIndexedArray(bson_t* parent, uint32_t index, bson_t* child)
     bson_append_array(parent, key, int(length), child);
 }
 
-// Elements read one array level at a time; the caller has checked the depth.
-at::Tensor readTensor(bson_iter_t& element, int depth)
+// The shape an array declares: the element count of each level along its first elements. Taken before
+// any value is read or any memory is set aside, so a tensor can be refused for its size or shape alone.
+// Empty for a plain number; throws past four levels or 4096 elements in a level.
+std::vector<int64_t> declaredShape(const bson_iter_t& element)
+{
+    std::vector<int64_t> shape;
+    bson_iter_t level = element;
+    while (BSON_ITER_HOLDS_ARRAY(&level)) {
+        if (int(shape.size()) >= kMaxTensorDepth) {
+            throw BSON::DECODE_ERROR;
+        }
+        bson_iter_t child;
+        if (!bson_iter_recurse(&level, &child)) {
+            throw BSON::DECODE_ERROR;
+        }
+        bson_iter_t first = child;
+        int64_t count = 0;
+        while (bson_iter_next(&child)) {
+            if (++count > DidadUdude::kMaxModelSize) {
+                throw BSON::DECODE_ERROR;
+            }
+        }
+        shape.push_back(count);
+        if (count == 0 || !bson_iter_next(&first)) {
+            break;
+        }
+        level = first;
+    }
+    return shape;
+}
+
+// Fills values (laid out row-major for shape) from the array at element, level by level; every array
+// must hold exactly its level's count and the innermost level plain numbers, else the array is ragged.
+void fillTensor(const bson_iter_t& element, const std::vector<int64_t>& shape, size_t level, float*& values)
+{
+    bson_iter_t child;
+    if (!BSON_ITER_HOLDS_ARRAY(&element) || !bson_iter_recurse(&element, &child)) {
+        throw BSON::DECODE_ERROR;
+    }
+    int64_t count = 0;
+    while (bson_iter_next(&child)) {
+        if (++count > shape[level]) {
+            throw BSON::DECODE_ERROR;
+        }
+        if (level + 1 == shape.size()) {
+            if (!BSON_ITER_HOLDS_DOUBLE(&child)) {
+                throw BSON::DECODE_ERROR;
+            }
+            // As in a row: a number beyond a float's range becomes infinite, which no usable model holds.
+            *values++ = float(bson_iter_double(&child));
+        } else {
+            fillTensor(child, shape, level + 1, values);
+        }
+    }
+    if (count != shape[level]) {
+        throw BSON::DECODE_ERROR;
+    }
+}
+
+at::Tensor readTensor(const bson_iter_t& element, const std::vector<int64_t>& shape)
 {
     if (BSON_ITER_HOLDS_DOUBLE(&element)) {
-        // As in a row: a number beyond a float's range becomes infinite, which no usable model holds.
-        // libtorch would throw on it instead.
         return at::scalar_tensor(float(bson_iter_double(&element)), at::kFloat);
     }
-    if (!BSON_ITER_HOLDS_ARRAY(&element)) {
+    if (!BSON_ITER_HOLDS_ARRAY(&element) || shape.empty() || shape[0] == 0) {
         return at::Tensor();
     }
-    if (depth >= kMaxTensorDepth) {
+    // An empty array beside others cannot be joined into a tensor.
+    if (shape.back() == 0) {
         throw BSON::DECODE_ERROR;
     }
-    bson_iter_t child;
-    if (!bson_iter_recurse(&element, &child)) {
-        throw BSON::DECODE_ERROR;
-    }
-    // A row of plain numbers, the bulk of every model, is built in one go.
-    std::vector<float> numbers;
-    std::vector<at::Tensor> parts;
-    bool allNumbers = true;
-    while (bson_iter_next(&child)) {
-        if (numbers.size() + parts.size() >= size_t(DidadUdude::kMaxModelSize)) {
-            throw BSON::DECODE_ERROR;
-        }
-        if (allNumbers && BSON_ITER_HOLDS_DOUBLE(&child)) {
-            numbers.push_back(float(bson_iter_double(&child)));
-            continue;
-        }
-        if (allNumbers) {
-            for (float number : numbers) {
-                parts.push_back(at::scalar_tensor(number, at::kFloat));
-            }
-            numbers.clear();
-            allNumbers = false;
-        }
-        at::Tensor part = readTensor(child, depth + 1);
-        // An element that is no tensor, or an empty array beside others, cannot be joined.
-        if (!part.defined()) {
-            throw BSON::DECODE_ERROR;
-        }
-        parts.push_back(part);
-    }
-    if (allNumbers) {
-        if (numbers.empty()) {
-            return at::Tensor();
-        }
-        return at::tensor(numbers, at::kFloat);
-    }
-    try {
-        return at::stack(parts, 0);
-    } catch (const c10::Error&) {
-        // Elements of different shapes: a ragged array is no tensor.
-        throw BSON::DECODE_ERROR;
-    }
+    // One buffer of the declared size, filled in place: no row or part is held beside it.
+    at::Tensor tensor = at::empty(shape, at::kFloat);
+    float* values = tensor.data_ptr<float>();
+    fillTensor(element, shape, 0, values);
+    return tensor;
 }
 
 } // namespace
@@ -123,7 +144,7 @@ void BSON::fromTensor(bson_t* document, const at::Tensor& tensor)
 
 at::Tensor BSON::toTensor(bson_iter_t& element)
 {
-    return readTensor(element, 0);
+    return readTensor(element, declaredShape(element));
 }
 
 void BSON::fromModel(bson_t* document, const DidadUdude::Model& model)
@@ -143,7 +164,7 @@ void BSON::fromModel(bson_t* document, const DidadUdude::Model& model)
     }
 }
 
-DidadUdude::Model BSON::toModel(bson_iter_t& cursor)
+DidadUdude::Model BSON::toModel(bson_iter_t& cursor, int64_t inputWidth)
 {
     DidadUdude::Model model;
     BSONCursor reader(cursor);
@@ -157,7 +178,13 @@ DidadUdude::Model BSON::toModel(bson_iter_t& cursor)
             if (tensors.size() >= size_t(DidadUdude::kMaxModelSize)) {
                 throw DECODE_ERROR;
             }
-            tensors.push_back(toTensor(array));
+            const std::vector<int64_t> shape = declaredShape(array);
+            // The first-layer weights are heads x input width x first layer: a network of a known width
+            // refuses any other before the values are read.
+            if (list == 0 && inputWidth > 0 && !shape.empty() && (shape.size() != 3 || shape[1] != inputWidth)) {
+                throw DECODE_ERROR;
+            }
+            tensors.push_back(readTensor(array, shape));
         }
     }
     return model;

@@ -200,7 +200,7 @@ TEST(PlaylistDocument, NumbersAcceptInt64WherePatternsDoNot)
 {
     Project project;
     const BsonDoc document = BsonDoc::fromJson(R"({
-        "items": [{"time": 2.0, "pattern": {"$numberLong": "4"}}, 7],
+        "items": [{"time": 2.0, "pattern": {"$numberLong": "4"}}, {}],
         "lfoChanges": [{"time": 1.0, "mode": {"$numberLong": "3"}}],
         "noiseFrequencyChanges": [{"time": 2.0, "frequency": 12}],
         "envelopeFrequencyChanges": [{"frequency": {"$numberLong": "300"}}],
@@ -211,7 +211,7 @@ TEST(PlaylistDocument, NumbersAcceptInt64WherePatternsDoNot)
     ASSERT_EQ(playlist.items().size(), 2);
     EXPECT_EQ(playlist.items()[0]->pattern(), 0);
     EXPECT_EQ(playlist.items()[0]->time(), 2.0f);
-    EXPECT_EQ(playlist.items()[1]->time(), 0.0f) << "an element that is not a document reads as defaults";
+    EXPECT_EQ(playlist.items()[1]->time(), 0.0f) << "an empty element reads as defaults";
     EXPECT_EQ(playlist.items()[0]->project(), &project);
     EXPECT_EQ(playlist.lfoChanges()[0]->mode(), 3);
     EXPECT_EQ(playlist.noiseFrequencyChanges()[0]->frequency(), 12);

@@ -2,12 +2,15 @@
 // documented error, and never crashes, hangs or trips the sanitizers.
 
 #include "model/BSON.h"
+#include "model/BSONFrame.h"
 #include "model/LoadCheck.h"
 #include "model/FMChannelSettings.h"
 #include "model/OPLSettings.h"
 #include "model/OPM.h"
 #include "model/PCMChannelSettings.h"
 #include "model/ROM.h"
+#include "model/support/BsonFixture.h"
+#include "model/support/NestedDocument.h"
 #include "model/support/ScratchFiles.h"
 
 #include <QFile>
@@ -18,10 +21,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <random>
+#include <string>
 
 namespace {
 
@@ -59,7 +65,7 @@ Outcome attempt(const Reader& read, const QString& path)
         read(path);
         return Outcome::Reads;
     } catch (const char* error) {
-        EXPECT_STREQ(error, "error decoding file");
+        EXPECT_EQ(std::string(error).rfind("error decoding file", 0), 0u) << error;
         return Outcome::Fails;
     }
 }
@@ -256,7 +262,7 @@ TEST_F(HostileFile, EveryFlippedByteReadsOrFails)
                         BSON::decodeData(damaged);
                         ++reads;
                     } catch (const char* error) {
-                        EXPECT_STREQ(error, "error decoding file");
+                        EXPECT_EQ(std::string(error).rfind("error decoding file", 0), 0u) << error;
                     }
                 } else {
                     write(damaged);
@@ -486,4 +492,249 @@ TEST_F(HostileFile, TextsWithANulReadUpToIt)
     EXPECT_EQ(read.info().title(), QStringLiteral("Song"));
     const QByteArray saved = BSON::encode(read);
     EXPECT_EQ(BSON::encode(BSON::decodeData(saved)), saved);
+}
+
+namespace {
+
+// The document the reader read, or the text of its refusal.
+std::string outcomeOf(const std::function<void()>& read)
+{
+    try {
+        read();
+        return "reads";
+    } catch (const char* error) {
+        return error;
+    }
+}
+
+QByteArray jsonDocument(const char* json)
+{
+    const std::vector<uint8_t> bytes = BsonDoc::fromJson(json).bytes();
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+}
+
+const char* const kTooDeep = "error decoding file: the document is nested too deeply.";
+const char* const kDamaged = "error decoding file: the document is damaged.";
+const char* const kNotAProject = "error decoding file: the document is not a project.";
+
+} // namespace
+
+// Nesting deep enough to exhaust the call stack of any recursive walk is refused by every reader, at
+// the same small depth, before anything reads it.
+TEST_F(HostileFile, DeepNestingIsRefusedByEveryReaderWithoutRecursion)
+{
+    for (int levels : {10000, 1000000}) {
+        SCOPED_TRACE(levels);
+        const QByteArray patterns = nestedArrays("patterns", levels);
+        bson_t document;
+        ASSERT_TRUE(BSONFrame::view(patterns, &document));
+        EXPECT_EQ(BSONFrame::problem(&document), BSONFrame::kTooDeep);
+
+        EXPECT_EQ(outcomeOf([&] { BSON::decodeData(patterns); }), kTooDeep);
+        write(patterns);
+        EXPECT_EQ(outcomeOf([&] { BSON::decode(path); }), kTooDeep);
+        // Patches and layouts are refused above 1 MiB anyway; the nesting is kept within that.
+        const int patchLevels = std::min(levels, 100000);
+        const QByteArray operators = nestedArrays("operators", patchLevels);
+        EXPECT_EQ(outcomeOf([&] { delete BSON::decodeOPNPatchData(operators); }), kTooDeep);
+        EXPECT_EQ(outcomeOf([&] { delete BSON::decodeOPLPatchData(operators); }), kTooDeep);
+        EXPECT_EQ(outcomeOf([&] { delete BSON::decodePCMLayoutData(nestedArrays("keySampleMappings", patchLevels)); }),
+                  kTooDeep);
+        EXPECT_TRUE(BSON::decodeTrackClipboard(nestedArrays("trackItems", levels)).isEmpty());
+        Project project;
+        EXPECT_TRUE(BSON::decodePlaylistClipboard(nestedArrays("playlistItems", levels), &project, 1).isEmpty());
+    }
+    // Within the ceiling the walk goes to the bottom: a damaged innermost level is found.
+    QByteArray shallow = nestedArrays("patterns", BSONFrame::kMaxDepth - 1);
+    bson_t document;
+    ASSERT_TRUE(BSONFrame::view(shallow, &document));
+    EXPECT_EQ(BSONFrame::problem(&document), nullptr);
+    shallow[shallow.size() - BSONFrame::kMaxDepth - 4] = 1; // the innermost array's length: 5 becomes 1
+    ASSERT_TRUE(BSONFrame::view(shallow, &document));
+    EXPECT_EQ(BSONFrame::problem(&document), BSONFrame::kDamaged);
+}
+
+// A document that is not a readable project is refused with the reason, never opened as a partial or
+// empty project.
+TEST_F(HostileFile, DocumentsThatAreNoProjectAreRefusedWithTheReason)
+{
+    // 21 bytes: {"pcmFile": <a string of length -2^31>}.
+    const QByteArray negativeLength =
+        le32(21) + QByteArray("\x02" "pcmFile\0", 9) + le32(std::numeric_limits<qint32>::min()) + QByteArray("ab\0\0", 4);
+    ASSERT_EQ(negativeLength.size(), 21);
+    // One type byte zeroed in the middle: the note's "velocity" element loses its type.
+    QByteArray zeroedType = smallProject();
+    const qsizetype velocity = zeroedType.indexOf(QByteArray("velocity\0", 9));
+    ASSERT_GT(velocity, 0);
+    zeroedType[velocity - 1] = '\0';
+    const std::unique_ptr<FMChannelSettings> patch(new FMChannelSettings);
+
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        std::string outcome;
+    };
+    const Case cases[] = {
+        {"a string of negative length", negativeLength, kDamaged},
+        {"a zeroed type byte", zeroedType, kDamaged},
+        {"a patch", BSON::encodeSettings(patch.get()), kNotAProject},
+        {"a model document", jsonDocument(R"({"chords": {"W1": [[[1.0]]], "classes": [[2.0]]}})"),
+         kNotAProject},
+        {"an empty document", jsonDocument("{}"), kNotAProject},
+        {"a number for the patterns", jsonDocument(R"({"channels": [], "patterns": 1.5})"),
+         kNotAProject},
+        {"not-a-number patterns", jsonDocument(R"({"patterns": [{"$numberDouble": "NaN"}]})"),
+         kNotAProject},
+        {"infinite patterns", jsonDocument(R"({"patterns": [{"$numberDouble": "Infinity"}]})"),
+         kNotAProject},
+        {"negative channels", jsonDocument(R"({"channels": [-1, -2]})"), kNotAProject},
+        {"arrays for tracks", jsonDocument(R"({"patterns": [{"tracks": {"0": [[]]}}]})"), kNotAProject},
+        {"numbers for notes", jsonDocument(R"({"patterns": [{"tracks": {"0": {"items": [1, 2]}}}]})"),
+         kNotAProject},
+        {"a number for a placement", jsonDocument(R"({"playlist": {"items": [0]}})"), kNotAProject},
+        {"a million nested patterns", nestedArrays("patterns", 1000000), kTooDeep},
+        {"one channel over the ceiling", manyEmptyChannels(LoadCheck::kMaxChannels + 1),
+         "error decoding file: more than 1,024 channels."},
+        {"the project itself", smallProject(), "reads"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(outcomeOf([&] { BSON::decodeData(c.bytes); }), c.outcome);
+        write(c.bytes);
+        EXPECT_EQ(outcomeOf([&] { BSON::decode(path); }), c.outcome);
+    }
+}
+
+// Elements the checks drop on opening are counted, so that the window can say what did not open.
+TEST_F(HostileFile, DroppedElementsAreCounted)
+{
+    Project project;
+    project.addChannel();
+    Track* track = project.getPattern(0)->getTrack(0);
+    for (int i = 0; i < 56; ++i) {
+        const bool damaged = i == 7 || i == 30 || i == 55;
+        track->addItem(damaged ? std::numeric_limits<float>::quiet_NaN() : float(i), Note(60, 1.0f, 100));
+    }
+    track->addPitchChange(std::numeric_limits<float>::infinity(), 0.5f);
+    project.playlist().addItem(0.0f, 0);
+    LoadCheck::Dropped dropped;
+    const Project read = BSON::decodeData(BSON::encode(project), &dropped);
+    EXPECT_EQ(read.patterns()[0]->tracks().value(0)->items().size(), 53);
+    EXPECT_EQ(dropped.notes, 3);
+    EXPECT_EQ(dropped.others, 1);
+
+    LoadCheck::Dropped none;
+    BSON::decodeData(smallProject(), &none);
+    EXPECT_FALSE(none.any());
+}
+
+namespace {
+
+struct GeneratedProject {
+    const char* what;
+    std::function<void(Project&)> build;
+};
+
+// Fills a project with random channels, notes, changes and texts, extreme values included.
+void randomProject(Project& project, std::mt19937& random)
+{
+    const float extremes[] = {0.0f, -1.0f, 1e30f, std::numeric_limits<float>::quiet_NaN(),
+                              std::numeric_limits<float>::infinity(), 65536.5f};
+    auto anyFloat = [&] {
+        return random() % 4 == 0 ? extremes[random() % std::size(extremes)]
+                                 : std::uniform_real_distribution<float>(0.0f, 64.0f)(random);
+    };
+    auto anyText = [&](int length) {
+        QString text;
+        for (int i = 0; i < length; ++i) {
+            text += QChar(char16_t(random() % 3 == 0 ? 0x4E00 + random() % 64 : 'a' + random() % 26));
+        }
+        return text;
+    };
+    const int channels = 1 + int(random() % 12);
+    for (int i = 0; i < channels; ++i) {
+        project.addChannel();
+        project.getChannel(i).setType(Channel::Type(random() % 7));
+        project.getChannel(i).setName(anyText(int(random() % 6000)));
+    }
+    for (int p = 0; p < 1 + int(random() % 4); ++p) {
+        Pattern* pattern = project.getPattern(p);
+        pattern->setName(anyText(int(random() % 20)));
+        for (int t = 0; t < 3; ++t) {
+            Track* track = pattern->getTrack(int(random() % uint32_t(channels)));
+            for (int n = 0; n < int(random() % 40); ++n) {
+                track->addItem(anyFloat(), Note(int(random() % 300) - 50, anyFloat(), int(random() % 300) - 50));
+            }
+            track->addPitchChange(anyFloat(), anyFloat());
+        }
+        project.playlist().addItem(anyFloat(), int(random() % 6));
+    }
+    project.setTempo(int(random() % 2000) - 500);
+    project.info().setTitle(anyText(int(random() % 5000)));
+    project.info().setNotes(anyText(int(random() % 1000)));
+}
+
+} // namespace
+
+// The writer never writes a project its reader refuses: a project within the reader's ceilings opens again
+// whatever it holds, and one beyond them is named as such before anything is written.
+TEST_F(HostileFile, WhatTheWriterWritesTheReaderOpens)
+{
+    auto channels = [](int count) { return [count](Project& project) { for (int i = 0; i < count; ++i) project.addChannel(); }; };
+    auto patterns = [](int count) { return [count](Project& project) { project.getPattern(count - 1); }; };
+    auto placements = [](int count) {
+        return [count](Project& project) {
+            project.getPattern(0);
+            QList<Playlist::Item*> items;
+            for (int i = 0; i < count; ++i) {
+                items.append(new Playlist::Item(&project, float(i), 0));
+            }
+            project.playlist().addItems(items);
+        };
+    };
+    const GeneratedProject generated[] = {
+        {"1,024 channels", channels(LoadCheck::kMaxChannels)},
+        {"1,025 channels", channels(LoadCheck::kMaxChannels + 1)},
+        {"999 patterns", patterns(LoadCheck::kMaxPatterns)},
+        {"1,000 patterns", patterns(LoadCheck::kMaxPatterns + 1)},
+        {"100,000 placements", placements(LoadCheck::kMaxPlaylistItems)},
+        {"100,001 placements", placements(LoadCheck::kMaxPlaylistItems + 1)},
+        {"texts beyond their ceilings",
+         [](Project& project) {
+             project.addChannel();
+             project.getChannel(0).setName(QString(5000, QChar(0x00E9)));
+             project.info().setTitle(QString(5000, QLatin1Char('t')));
+             project.info().setNotes(QString((1 << 20) + 10, QLatin1Char('n')));
+         }},
+    };
+    for (const GeneratedProject& g : generated) {
+        SCOPED_TRACE(g.what);
+        Project project;
+        g.build(project);
+        const QByteArray written = BSON::encode(project);
+        const char* reason = BSON::beyondCeilings(project);
+        const std::string outcome = outcomeOf([&] { BSON::decodeData(written); });
+        EXPECT_EQ(outcome, reason ? "error decoding file: " + std::string(reason) : "reads");
+    }
+
+    std::mt19937 random(38);
+    for (int i = 0; i < 40; ++i) {
+        SCOPED_TRACE(i);
+        Project project;
+        randomProject(project, random);
+        ASSERT_EQ(BSON::beyondCeilings(project), nullptr);
+        const QByteArray written = BSON::encode(project);
+        EXPECT_EQ(outcomeOf([&] { BSON::decodeData(written); }), "reads");
+        // What opened saves again as it opened, and opens once more.
+        const QByteArray again = BSON::encode(BSON::decodeData(written));
+        EXPECT_EQ(BSON::encode(BSON::decodeData(again)), again);
+    }
+
+    // Texts are cut to their ceilings at a character's start.
+    Project project;
+    generated[6].build(project);
+    const Project read = BSON::decodeData(BSON::encode(project));
+    EXPECT_EQ(read.getChannel(0).name(), QString(2048, QChar(0x00E9)));
+    EXPECT_EQ(read.info().title().size(), 4096);
+    EXPECT_EQ(read.info().notes().size(), 1 << 20);
 }

@@ -283,7 +283,7 @@ TEST_F(ProjectFile, ChannelClassFollowsTheChannelTypeAlone)
         {"name": "no settings", "type": "PCM"},
         {"name": "unknown type", "type": "Fm", "settings": {"volume": 30, "type": "FM"}},
         {"name": "mismatch", "type": "MELODY", "settings": {"volume": 20, "type": "FM", "patch": 3}},
-        5
+        {}
     ]})");
     ASSERT_EQ(project.channelCount(), 4);
     EXPECT_EQ(project.getChannel(0).type(), Channel::PCM);
@@ -294,7 +294,7 @@ TEST_F(ProjectFile, ChannelClassFollowsTheChannelTypeAlone)
     auto* melody = dynamic_cast<const MelodyChannelSettings*>(project.getChannel(2).settings());
     ASSERT_NE(melody, nullptr);
     EXPECT_EQ(melody->patch(), 3);
-    // An element that is not a document keeps its place as a default channel.
+    // An empty element keeps its place as a default channel.
     EXPECT_EQ(project.getChannel(3).name(), "Channel");
     EXPECT_EQ(project.getChannel(3).type(), Channel::TONE);
 }
@@ -308,7 +308,7 @@ TEST_F(ProjectFile, PlayModeIsPatternOnlyForTheExactText)
     const Case cases[] = {
         {R"({"playMode": "PATTERN"})", Project::PATTERN}, {R"({"playMode": "SONG"})", Project::SONG},
         {R"({"playMode": "pattern"})", Project::SONG},    {R"({"playMode": ""})", Project::SONG},
-        {R"({"playMode": 0})", Project::PATTERN},         {R"({})", Project::PATTERN},
+        {R"({"playMode": 0})", Project::PATTERN},         {R"({"tempo": 120})", Project::PATTERN},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json);

@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             }
         }
     } catch (const char* error) {
-        if (std::strcmp(error, BSON::DECODE_ERROR) != 0) {
+        if (std::strncmp(error, BSON::DECODE_ERROR, std::strlen(BSON::DECODE_ERROR)) != 0) {
             std::abort();
         }
     }

@@ -22,7 +22,7 @@ void roundTrip(const QByteArray& bytes, const Decode& decode)
             std::abort();
         }
     } catch (const char* error) {
-        if (std::strcmp(error, BSON::DECODE_ERROR) != 0) {
+        if (std::strncmp(error, BSON::DECODE_ERROR, std::strlen(BSON::DECODE_ERROR)) != 0) {
             std::abort();
         }
     }

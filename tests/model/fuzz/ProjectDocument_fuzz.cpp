@@ -1,5 +1,5 @@
-// Any bytes either decode to a project or fail with the decode error; a project that was read writes a
-// document that reads back to the same document.
+// Any bytes either decode to a project or fail with the decode error (and its reason); a project that was
+// read writes a document that reads back, without refusal, to the same document.
 #include "model/BSON.h"
 
 #include <cstdint>
@@ -9,17 +9,19 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), int(size));
+    QByteArray written;
     try {
-        const Project project = BSON::decodeData(bytes);
-        const QByteArray written = BSON::encode(project);
-        const Project again = BSON::decodeData(written);
-        if (BSON::encode(again) != written) {
-            std::abort();
-        }
+        written = BSON::encode(BSON::decodeData(bytes));
     } catch (const char* error) {
-        if (std::strcmp(error, BSON::DECODE_ERROR) != 0) {
+        if (std::strncmp(error, BSON::DECODE_ERROR, std::strlen(BSON::DECODE_ERROR)) != 0) {
             std::abort();
         }
+        return 0;
+    }
+    // Whatever the writer wrote, the reader opens: a refusal here escapes and stops the run.
+    const Project again = BSON::decodeData(written);
+    if (BSON::encode(again) != written) {
+        std::abort();
     }
     return 0;
 }
