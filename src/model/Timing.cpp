@@ -1,28 +1,27 @@
 #include "model/Timing.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 namespace {
 
-float samplesAsFloat(float beats, int tempo)
+// beats x 2,646,000 is exact in a double (24 + 22 bits) and the one division rounds once: a quotient that is
+// not whole lies at least one step of beats / tempo away from the next whole number, far more than that
+// rounding, so truncating it gives the exact count for every float number of beats.
+double samplesAsDouble(double beats, int tempo)
 {
-    const float safeTempo = static_cast<float>(tempo < 1 ? 1 : tempo);
-    const float minutes = beats / safeTempo;
-    const float seconds = minutes * 60.0f;
-    return seconds * static_cast<float>(Timing::kSampleRateHz);
+    const double safeTempo = tempo < 1 ? 1.0 : double(tempo);
+    return beats * (60.0 * Timing::kSampleRateHz) / safeTempo;
 }
 
-} // namespace
-
-int64_t Timing::beatsToSamples64(float beats, int tempo)
+int64_t truncate64(double samples)
 {
-    const float samples = samplesAsFloat(beats, tempo);
     if (std::isnan(samples)) {
         return 0;
     }
-    // 2^63 is exactly representable as a float; INT64_MAX is not.
-    constexpr float kLimit = 9223372036854775808.0f;
+    // 2^63 is exactly representable as a double; INT64_MAX is not.
+    constexpr double kLimit = 9223372036854775808.0;
     if (samples >= kLimit) {
         return std::numeric_limits<int64_t>::max();
     }
@@ -32,9 +31,20 @@ int64_t Timing::beatsToSamples64(float beats, int tempo)
     return static_cast<int64_t>(samples);
 }
 
+} // namespace
+
+int64_t Timing::beatsToSamples64(float beats, int tempo) { return truncate64(samplesAsDouble(beats, tempo)); }
+
+int64_t Timing::beatsToSamples64(float beats, float origin, int tempo)
+{
+    // The difference of two song times is exact in a double, so it is converted exactly as well.
+    return truncate64(samplesAsDouble(double(beats) - double(origin), tempo));
+}
+
 int Timing::beatsToSamples(float beats, int tempo)
 {
-    return saturatingTruncate(samplesAsFloat(beats, tempo));
+    const int64_t samples = beatsToSamples64(beats, tempo);
+    return int(std::clamp<int64_t>(samples, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 float Timing::samplesToBeats(int64_t samples, int tempo)

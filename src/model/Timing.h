@@ -11,11 +11,13 @@ public:
     static constexpr int kSampleRateHz = 44100;
     static constexpr int kDefaultTempo = 120;
 
-    // trunc(((beats / tempo) * 60) * 44100), every step in single precision and truncated toward zero,
-    // never rounded, so that the compiler's waits and the PCM mix stay in step. A tempo below 1 (only a
-    // damaged file holds one) counts as 1; NaN gives 0. A stream places every item at its own time
-    // converted once, so a song's length in samples is its length in beats converted once.
+    // beats x 60 x 44100 / tempo exactly, truncated toward zero, never rounded, so that the compiler's waits
+    // and the PCM mix stay in step. A tempo below 1 (only a damaged file holds one) counts as 1; NaN gives
+    // 0. A stream places every item at its own time converted once, so a song's length in samples is its
+    // length in beats converted once, to the sample at any length.
     static int64_t beatsToSamples64(float beats, int tempo);
+    // The samples of beats counted from origin, the difference taken exactly.
+    static int64_t beatsToSamples64(float beats, float origin, int tempo);
     // The same, saturated to the int range (device positions and offsets).
     static int beatsToSamples(float beats, int tempo);
     // samples / 44100 / 60 * tempo in single precision: where a sample count stands in beats.

@@ -44,7 +44,7 @@ qsizetype PCMMix::bound(int tempo, const QList<StreamItem*>& items, float origin
     // The stream can hold no more PCM than it has samples.
     if (items.isEmpty())
         return 0;
-    const int64_t last = Timing::beatsToSamples64(items.last()->time() - origin, tempo);
+    const int64_t last = Timing::beatsToSamples64(items.last()->time(), origin, tempo);
     return qsizetype(std::clamp<int64_t>(last, 0, 1 << 28));
 }
 
@@ -91,7 +91,7 @@ uint32_t PCMMix::Reader::nextRun()
         if (m_next >= m_items.size())
             return 0;
         const StreamItem* item = m_items[m_next++];
-        const int64_t at = std::max(m_previous, Timing::beatsToSamples64(item->time() - m_origin, m_tempo));
+        const int64_t at = std::max(m_previous, Timing::beatsToSamples64(item->time(), m_origin, m_tempo));
         const int64_t gap = at - m_previous;
         m_previous = at;
         if (gap > 0 && m_playing)

@@ -546,7 +546,7 @@ int VGMStream::encode(const Project& project, const QList<StreamItem*>& items, Q
         if (i + kPrefetchAhead < items.size())
             __builtin_prefetch(items[i + kPrefetchAhead]);
         const float t = item->time();
-        const int64_t at = std::max(previousSample, Timing::beatsToSamples64(t - origin, tempo));
+        const int64_t at = std::max(previousSample, Timing::beatsToSamples64(t, origin, tempo));
         const int64_t gap = at - previousSample;
         previousSample = at;
         if (gap > 0) {

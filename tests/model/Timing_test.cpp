@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-TEST(Timing, BeatsBecomeSamplesInSinglePrecisionTruncatedTowardZero)
+TEST(Timing, BeatsBecomeExactSamplesTruncatedTowardZero)
 {
     struct Case {
         float beats;

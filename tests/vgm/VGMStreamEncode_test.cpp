@@ -36,13 +36,14 @@ Loop run(VGMStream& stream, const Project& project, const QList<VGMStream::Strea
 
 } // namespace
 
-TEST(EncodeLoop, GapsBecomeWaitsTruncatedInSinglePrecision)
+TEST(EncodeLoop, GapsBecomeExactWaitsTruncatedTowardZero)
 {
     struct TempoCase {
         int tempo;
         int samples;
     };
-    const TempoCase cases[] = {{120, 22050}, {100, 26459}, {128, 20671}, {60, 44100}};
+    // One beat at 100 is 0.6 s, 26,460 samples exactly; at 128 it is 20,671.875.
+    const TempoCase cases[] = {{120, 22050}, {100, 26460}, {128, 20671}, {60, 44100}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tempo);
         Project project;

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <iterator>
+#include <string>
 #include <random>
 #include <vector>
 
@@ -187,4 +189,54 @@ TEST(Waits, ItemsSitAtTheirOwnTimeConvertedOnceHoweverLongTheSong)
     }
     EXPECT_EQ(note, starts.size());
     EXPECT_EQ(at, length);
+}
+
+namespace {
+
+// floor(beats x 60 x 44100 / tempo) in integers: beats is a float, so a whole number over a power of two.
+int64_t exactSamples(float beats, int tempo)
+{
+    int exponent = 0;
+    const double mantissa = std::frexp(double(beats), &exponent);
+    const int64_t whole = int64_t(std::ldexp(mantissa, 24)); // beats = whole x 2^(exponent - 24)
+    __int128 numerator = __int128(whole) * 2646000;
+    __int128 denominator = tempo;
+    if (exponent >= 24)
+        numerator <<= (exponent - 24);
+    else
+        denominator <<= (24 - exponent);
+    return int64_t(numerator / denominator);
+}
+
+} // namespace
+
+TEST(Waits, SongLengthIsExactToTheSampleAtEveryTempo)
+{
+    // Songs of about 17 minutes and 2 hours placed a fraction of a beat late, so that their lengths in
+    // beats are not whole and their lengths in samples run to tens and hundreds of millions.
+    for (int minutes : {17, 120}) {
+        SCOPED_TRACE(minutes);
+        std::vector<std::string> wrong;
+        for (int tempo = 40; tempo <= 320; ++tempo) {
+            const int beats = (minutes * tempo + 3) / 4 * 4;
+            SongBuilder song;
+            song.project.setTempo(tempo);
+            const int tone = song.channel(Channel::TONE);
+            song.note(0, tone, float(beats - 1), 60, 1.0f);
+            song.place(0, 0.05f + 0.137f * float(tempo % 11));
+            const float length = song.project.getLength();
+            ASSERT_GT(length, float(beats));
+
+            VGMStream stream(Vellophone_Studio::MSX2Preset);
+            const QByteArray file = stream.compile(song.project, false, nullptr, -1.0f, -1.0f, 0.0f, nullptr);
+            const int64_t exact = exactSamples(length, tempo);
+            const int64_t header = headerU32(file, 0x18);
+            const long long waited = waitedSamples(body(file));
+            if (header != exact || waited != exact) {
+                wrong.push_back("tempo " + std::to_string(tempo) + ": header " + std::to_string(header) + ", waits "
+                                + std::to_string(waited) + ", exact " + std::to_string(exact));
+            }
+        }
+        EXPECT_TRUE(wrong.empty()) << wrong.size() << " tempos off, first: " << wrong.front();
+    }
 }
