@@ -8,12 +8,15 @@ dragged half a beat longer; with Snap off E5 is nudged off the grid, and Key on 
 the velocity lane sets E5's velocity to 50; in the pitch lane a bend of +0.5 is placed at beat 0 and dragged
 back to 0. A drag on the ruler sets a loop over the three beats; Play loops the range (screenshot of the roll
 while looping); Stop. The sink hears the three notes in order, each in tune within a few cents.
+Played again, Pause in the second beat of the loop (the position display reads the beat) and Play again: the
+sink hears the note of the paused position go on after the silence, not the loop's first note again.
 Then the roll's File > Save writes a .mid (read back here: keys, starts, lengths and velocities as edited),
 File > New empties the track and Close closes the roll; the .mid is dragged from another program's window onto
 the second tone channel's rack row, whose piano roll then shows the notes; Play: the sink hears the arpeggio
 again, in tune, from that channel alone.
 """
 
+import array
 import math
 import os
 import struct
@@ -21,8 +24,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_support import (RATE, Failure, Recorder, answer_file_dialog, check, drag_files, log,  # noqa: E402
-                         measured_frequency, quit_program, run, start_program, wait_until,
+from e2e_support import (RATE, Failure, Recorder, Transport, Watch, answer_file_dialog, check,  # noqa: E402
+                         drag_files, log, measured_frequency, quit_program, run, start_program, wait_until,
                          window_title)
 
 MAX_CENTS = 10.0
@@ -244,6 +247,137 @@ def play_and_record(screen, session, path, seconds, shot=None):
     return recorder.stop()
 
 
+# Long enough for a screenshot of the paused roll and a look that the position stays.
+PAUSE_SECONDS = 1.2
+# The position display shows bars and sixteenths: "01:05" to "01:12" are beats 1 to 3 of the loop.
+STEPS_PER_BEAT = 4
+
+
+def shown_beat(text):
+    """The beat a bars-and-steps display text ("01:06") stands for, at four beats a bar; None when it is not
+    one."""
+    try:
+        bar, step = (int(part) for part in text.split(":"))
+    except (AttributeError, ValueError):
+        return None
+    return ((bar - 1) * 4 * STEPS_PER_BEAT + step - 1) / float(STEPS_PER_BEAT)
+
+
+def heard_runs(samples, threshold=300):
+    """The notes of the arpeggio the sink heard, silences cut out: (index in ARPEGGIO, seconds) for each run
+    of one note, in 50 ms windows. A stretch quiet for 10 ms or more is a silence (a pause, or the sound
+    server falling behind); what is heard around it is joined."""
+    frames = len(samples) // 2
+    kept = array.array("h")
+    quiet_from = None
+    for frame in range(frames):
+        if abs(samples[2 * frame]) > threshold:
+            if quiet_from is not None and frame - quiet_from < RATE // 100 and kept:
+                kept.extend(samples[2 * quiet_from:2 * frame])
+            quiet_from = None
+            kept.extend(samples[2 * frame:2 * frame + 2])
+        elif quiet_from is None:
+            quiet_from = frame
+    window = RATE // 20
+    runs = []
+    for first in range(0, len(kept) // 2 - window, window):
+        hz = measured_frequency(kept, first, window)
+        if hz <= 0:
+            continue
+        cents = [abs(1200.0 * math.log2(hz / key_hz(key))) for key in ARPEGGIO]
+        index = cents.index(min(cents))
+        if cents[index] > 100:
+            continue
+        if runs and runs[-1][0] == index:
+            runs[-1][1] += window / float(RATE)
+        else:
+            runs.append([index, window / float(RATE)])
+    # A window across two notes may read as a third: a run of one window is such a seam.
+    joined = []
+    for index, seconds in runs:
+        if seconds < 1.5 * window / float(RATE):
+            continue
+        if joined and joined[-1][0] == index:
+            joined[-1][1] += seconds
+        else:
+            joined.append([index, seconds])
+    return joined
+
+
+def pause_and_resume(screen, session, out):
+    """Plays the loop, pauses within its second beat, waits, and plays again: the position display goes on
+    from where it stopped. Returns the sink's recording."""
+    display = wait_until("the position display", lambda: screen.named("Position"), timeout=10)
+    position = Watch(screen, display, "description")
+    transport = Transport(screen)
+    recorder = Recorder(session, os.path.join(out, "resume-monitor.raw"))
+    try:
+        time.sleep(0.3)
+        transport.play()
+        # Paused in the second beat (E5). The loop comes round every three beats, so a look that misses it
+        # has another chance; a pause that a slow click lands near the loop's ends (where going on and
+        # starting again show alike) is played on and tried again.
+        def in_second_beat():
+            beat = shown_beat(position.read())
+            return beat is not None and 1.0 <= beat < 1.75
+
+        def shown():
+            beat = shown_beat(position.read())
+            return (beat,) if beat is not None else None
+
+        for _ in range(6):
+            wait_until("the second beat of the loop", in_second_beat, timeout=60, interval=0.005)
+            screen.click(transport.button)
+            wait_until("Pause to turn back into Play", lambda: transport.watch.read() == "Play", timeout=30)
+            paused = wait_until("the paused position", shown, timeout=10)[0]
+            log("paused at %s (beat %.2f)" % (position.read(), paused))
+            if 0.5 <= paused < 2.5:
+                break
+            transport.play()
+        else:
+            raise Failure("no pause landed inside the loop")
+        screen.screenshot(os.path.join(out, "paused.png"))
+        time.sleep(PAUSE_SECONDS)
+        still = shown_beat(position.read())
+        check(still is not None and abs(still - paused) <= 1.0 / STEPS_PER_BEAT, "the position stays while paused")
+        paused = still
+        announced = len(position.announced)
+        transport.play()
+        wait_until("the position to move on from the pause", lambda: position.read() is not None
+                   and len(position.announced) > announced, timeout=30)
+        resumed = shown_beat(position.announced[announced])
+        log("the first position shown after Play: %s" % position.announced[announced])
+        # A step's slack: the display may have shown the step before the one the device stopped in.
+        check(resumed is not None and paused - 1.0 / STEPS_PER_BEAT <= resumed < 3.0,
+              "Play after Pause goes on from the paused position (%.2f), not from the loop's start" % paused)
+        time.sleep(1.0)
+        screen.click(screen.find("push button", "Stop"))
+        wait_until("Play again", lambda: transport.watch.read() == "Play", timeout=30)
+        time.sleep(0.5)
+    finally:
+        samples = recorder.stop()
+        transport.close()
+        position.close()
+    return samples
+
+
+def check_heard_loop(samples):
+    """The loop heard through the pause without a break: its notes in order, each a beat long (the first and
+    the last run heard may be cut short). Had Play started the loop again, the note of the pause would be
+    cut short or followed by a whole first note out of turn."""
+    runs = heard_runs(samples)
+    log("heard %d runs; around the pause (note, seconds): %s" % (len(runs), ", ".join(
+        "%d %.2f" % (ARPEGGIO[i], t) for i, t in runs[-12:])))
+    check(len(runs) >= 4, "the sink heard the loop before and after the pause")
+    beat = 0.5
+    out_of_turn = [ARPEGGIO[after] for (before, _), (after, _) in zip(runs, runs[1:])
+                   if after != (before + 1) % len(ARPEGGIO)]
+    check(not out_of_turn, "the notes follow the loop's order through the pause (out of turn: %s)" % out_of_turn)
+    wrong = ["%d: %.2f s" % (ARPEGGIO[index], seconds) for index, seconds in runs[1:-1]
+             if abs(seconds - beat) > 0.15]
+    check(not wrong, "every note heard between the first and the last lasts a beat (not: %s)" % wrong)
+
+
 # The wheel scrolls the editing area 3 px a notch; from the top, this many notches bring C5 into view.
 WHEEL_NOTCHES = 150
 WHEEL_PIXELS = 3
@@ -358,6 +492,10 @@ def scenario(args, session, screen):
     samples = play_and_record(screen, session, os.path.join(args.out, "monitor.raw"), 4.5,
                               shot=os.path.join(args.out, "looping.png"))
     check_arpeggio(samples, "the looped arpeggio", passes=2)
+
+    # Paused inside the loop and played again with the roll still in front: it resumes where it paused.
+    samples = pause_and_resume(screen, session, args.out)
+    check_heard_loop(samples)
 
     # Saved as MIDI: the notes as edited.
     saved = os.path.join(session.home, "arpeggio.mid")

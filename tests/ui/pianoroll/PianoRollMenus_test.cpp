@@ -406,6 +406,27 @@ TEST_F(PianoRollMenusTest, TheSettingsEditorGrowsASmallWindowAndDoneShrinksItBac
     EXPECT_EQ(track(roll).settingsChanges().size(), 1);
 }
 
+TEST_F(PianoRollMenusTest, AWindowLargeEnoughForTheSettingsEditorKeepsItsSizeThroughOpenAndDone)
+{
+    PianoRollWidget* roll = openRoll(3);
+    ASSERT_NE(roll, nullptr);
+    QMdiSubWindow* subWindow = window().area()->activeSubWindow();
+    track(roll).addSettingsChange(0.5f, project().getChannel(3).settings()->copy());
+    window().doUpdate();
+    subWindow->resize(1500, 1100);
+    QCoreApplication::processEvents();
+    const QSize large = subWindow->size();
+    GanttHeaderWidget* ruler = roll->ganttWidget()->headerWidget();
+
+    QTest::mouseClick(ruler, Qt::LeftButton, Qt::ShiftModifier, QPoint(4 * 16 / 2 + 2, ruler->height() - 10));
+    ASSERT_NE(roll->openSettingsChange(), nullptr);
+    ASSERT_GE(large.width(), subWindow->minimumSizeHint().width());
+    ASSERT_GE(large.height(), subWindow->minimumSizeHint().height());
+    EXPECT_EQ(subWindow->size(), large);
+    QTest::mouseClick(roll->settingsChangeWidget()->footer()->findChild<QPushButton*>("doneButton"), Qt::LeftButton);
+    EXPECT_EQ(subWindow->size(), large);
+}
+
 TEST_F(PianoRollMenusTest, AnEditInTheSettingsEditorAndItsUndoShowInTheEditor)
 {
     PianoRollWidget* roll = openRoll(3);
