@@ -315,26 +315,33 @@ class Screen:
         for) unless `tables`. With `first`, the first of them or None. With `last_child_first`, each node's
         children are searched from its last one back: where several accessibles match (a tab and its page,
         a label and the control it names), the later one in the window is found first."""
-        self.pump()
-        start = root or self.application()
-        found = []
-        stack = [start] if start else []
-        while stack:
-            node = stack.pop()
-            try:
-                if predicate(node) and (not showing or node.getState().contains(self.pyatspi.STATE_SHOWING)):
-                    if first:
-                        return node
-                    found.append(node)
-                if not tables and node.getRoleName() in ("tree table", "table", "tree"):
+        # A call the program does not answer in time (a loaded machine) loses the part of the tree below it:
+        # a search that met one and found nothing looks again (three times in all).
+        for _ in range(3):
+            self.pump()
+            start = root or self.application()
+            found = []
+            stack = [start] if start else []
+            unanswered = start is None
+            while stack:
+                node = stack.pop()
+                try:
+                    if predicate(node) and (not showing or node.getState().contains(self.pyatspi.STATE_SHOWING)):
+                        if first:
+                            return node
+                        found.append(node)
+                    if not tables and node.getRoleName() in ("tree table", "table", "tree"):
+                        continue
+                    indices = range(node.childCount)
+                    for index in (indices if last_child_first else reversed(indices)):
+                        child = node.getChildAtIndex(index)
+                        if child is not None:
+                            stack.append(child)
+                except Exception:
+                    unanswered = True
                     continue
-                indices = range(node.childCount)
-                for index in (indices if last_child_first else reversed(indices)):
-                    child = node.getChildAtIndex(index)
-                    if child is not None:
-                        stack.append(child)
-            except Exception:
-                continue
+            if found or not unanswered:
+                break
         return None if first else found
 
     def find(self, role, name=None, description=None, root=None, showing=True):
@@ -381,6 +388,8 @@ class Screen:
         return found
 
     def click(self, accessible):
+        if accessible is None:
+            raise Failure("nothing to click: the accessible was not found")
         extents = accessible.queryComponent().getExtents(self.pyatspi.DESKTOP_COORDS)
         x = extents.x + extents.width // 2
         y = extents.y + extents.height // 2
