@@ -426,8 +426,9 @@ def start_program(session, program, stderr_path, arguments=()):
         session.stderr_paths.append(stderr_path)
     started = time.monotonic()
     process = session.start([program] + list(arguments), stdout=subprocess.DEVNULL, stderr=stderr, cwd=session.home)
+    # Generous: the program loads some hundred libraries, slowly on a loaded machine under a sanitizer.
     wid = wait_until("the main window", lambda: window_id(session) or (process.poll() is not None and "gone"),
-                     timeout=60, interval=0.01)
+                     timeout=180, interval=0.05)
     if wid == "gone":
         xvfb = getattr(session, "xvfb", None)
         server = "gone (%s)" % xvfb.returncode if xvfb and xvfb.poll() is not None else "running"
@@ -446,9 +447,9 @@ def tail(path, lines=60):
 
 
 def wait_exit(process, stderr_path):
-    """The exit code once the program has ended (a minute at most), and what it wrote to stderr."""
+    """The exit code once the program has ended (two minutes at most), and what it wrote to stderr."""
     try:
-        code = process.wait(60)
+        code = process.wait(120)
     except subprocess.TimeoutExpired:
         raise Failure("the program did not quit")
     with open(stderr_path, "rb") as handle:
