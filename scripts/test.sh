@@ -17,7 +17,8 @@ build="$root/build-test"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELLO_SANITIZE=ON "${cache[@]}" >/dev/null
 cmake --build "$build" --parallel "$jobs"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-export ASAN_OPTIONS=detect_leaks=1
+# An abort (a failed assertion, a fatal Qt message, an exception nobody caught) prints its backtrace too.
+export ASAN_OPTIONS=detect_leaks=1:handle_abort=1
 ctest --test-dir "$build" --output-on-failure --parallel "$jobs" "$@"
 
 # Threaded code (devices, application, MIDI poller) runs once more under ThreadSanitizer; only the

@@ -42,7 +42,7 @@ def check(condition, message):
     log("ok: " + message)
 
 
-def wait_until(what, condition, timeout=20.0, interval=0.02):
+def wait_until(what, condition, timeout=60.0, interval=0.02):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
         value = condition()
@@ -154,8 +154,11 @@ class Session:
         # A sanitizer build still reports every memory error; only the leak check is off for the real
         # program, since the sound and accessibility plugins that the libraries load and unload at run
         # time leave allocations it cannot attribute. The widget tests check leaks of our own code.
+        # An abort (a failed assertion, a fatal Qt message, an exception nobody caught) prints its backtrace.
         asan = self.env.get("ASAN_OPTIONS", "")
-        self.env["ASAN_OPTIONS"] = (asan + ":" if asan else "") + "detect_leaks=0"
+        self.env["ASAN_OPTIONS"] = (asan + ":" if asan else "") + "detect_leaks=0:handle_abort=1"
+        # Every file a started program writes its stderr to, kept with a failure's evidence.
+        self.stderr_paths = []
 
     def start(self, args, **kwargs):
         process = subprocess.Popen(args, env=kwargs.pop("env", self.env), **kwargs)
@@ -170,8 +173,11 @@ class Session:
         for _ in range(20):
             number = chooser.randrange(100, 1000)
             read_fd, write_fd = os.pipe()
+            # -noreset: by default the server resets whenever its last client leaves, and the scripts' own
+            # clients (xdotool, a call each) come and go while the program starts; a connection that
+            # arrives during a reset is dropped, and Qt then aborts ("could not connect to display").
             xvfb = self.start(["Xvfb", ":%d" % number, "-displayfd", str(write_fd), "-screen", "0", "1920x1200x24",
-                               "-nolisten", "tcp"], pass_fds=(write_fd,), stderr=subprocess.DEVNULL)
+                               "-nolisten", "tcp", "-noreset"], pass_fds=(write_fd,), stderr=subprocess.DEVNULL)
             os.close(write_fd)
             said = b""
             with os.fdopen(read_fd, "rb") as pipe:
@@ -309,26 +315,33 @@ class Screen:
         for) unless `tables`. With `first`, the first of them or None. With `last_child_first`, each node's
         children are searched from its last one back: where several accessibles match (a tab and its page,
         a label and the control it names), the later one in the window is found first."""
-        self.pump()
-        start = root or self.application()
-        found = []
-        stack = [start] if start else []
-        while stack:
-            node = stack.pop()
-            try:
-                if predicate(node) and (not showing or node.getState().contains(self.pyatspi.STATE_SHOWING)):
-                    if first:
-                        return node
-                    found.append(node)
-                if not tables and node.getRoleName() in ("tree table", "table", "tree"):
+        # A call the program does not answer in time (a loaded machine) loses the part of the tree below it:
+        # a search that met one and found nothing looks again (three times in all).
+        for _ in range(3):
+            self.pump()
+            start = root or self.application()
+            found = []
+            stack = [start] if start else []
+            unanswered = start is None
+            while stack:
+                node = stack.pop()
+                try:
+                    if predicate(node) and (not showing or node.getState().contains(self.pyatspi.STATE_SHOWING)):
+                        if first:
+                            return node
+                        found.append(node)
+                    if not tables and node.getRoleName() in ("tree table", "table", "tree"):
+                        continue
+                    indices = range(node.childCount)
+                    for index in (indices if last_child_first else reversed(indices)):
+                        child = node.getChildAtIndex(index)
+                        if child is not None:
+                            stack.append(child)
+                except Exception:
+                    unanswered = True
                     continue
-                indices = range(node.childCount)
-                for index in (indices if last_child_first else reversed(indices)):
-                    child = node.getChildAtIndex(index)
-                    if child is not None:
-                        stack.append(child)
-            except Exception:
-                continue
+            if found or not unanswered:
+                break
         return None if first else found
 
     def find(self, role, name=None, description=None, root=None, showing=True):
@@ -375,6 +388,8 @@ class Screen:
         return found
 
     def click(self, accessible):
+        if accessible is None:
+            raise Failure("nothing to click: the accessible was not found")
         extents = accessible.queryComponent().getExtents(self.pyatspi.DESKTOP_COORDS)
         x = extents.x + extents.width // 2
         y = extents.y + extents.height // 2
@@ -407,21 +422,34 @@ def start_program(session, program, stderr_path, arguments=()):
     """Starts the program in the session's home with its stderr to the file; waits for its main window.
     Returns the process, the window's id and the seconds to a shown window."""
     stderr = open(stderr_path, "wb")
+    if stderr_path not in session.stderr_paths:
+        session.stderr_paths.append(stderr_path)
     started = time.monotonic()
     process = session.start([program] + list(arguments), stdout=subprocess.DEVNULL, stderr=stderr, cwd=session.home)
+    # Generous: the program loads some hundred libraries, slowly on a loaded machine under a sanitizer.
     wid = wait_until("the main window", lambda: window_id(session) or (process.poll() is not None and "gone"),
-                     timeout=60, interval=0.01)
+                     timeout=180, interval=0.05)
     if wid == "gone":
         xvfb = getattr(session, "xvfb", None)
         server = "gone (%s)" % xvfb.returncode if xvfb and xvfb.poll() is not None else "running"
-        raise Failure("the program ended at start-up with %s; the X server is %s" % (process.returncode, server))
+        raise Failure("the program ended at start-up with %s; the X server is %s; its stderr ends:\n%s" % (
+            process.returncode, server, tail(stderr_path)))
     return process, wid, time.monotonic() - started
 
 
-def wait_exit(process, stderr_path):
-    """The exit code once the program has ended (a minute at most), and what it wrote to stderr."""
+def tail(path, lines=60):
+    """The last lines of a text file, or what went wrong reading it."""
     try:
-        code = process.wait(60)
+        with open(path, "rb") as handle:
+            return "\n".join(handle.read().decode(errors="replace").splitlines()[-lines:])
+    except OSError as error:
+        return str(error)
+
+
+def wait_exit(process, stderr_path):
+    """The exit code once the program has ended (two minutes at most), and what it wrote to stderr."""
+    try:
+        code = process.wait(120)
     except subprocess.TimeoutExpired:
         raise Failure("the program did not quit")
     with open(stderr_path, "rb") as handle:
@@ -460,6 +488,17 @@ def measured_frequency(samples, first, count):
     if len(crossings) < 20:
         return 0.0
     return (len(crossings) - 1) / ((crossings[-1] - crossings[0]) / RATE)
+
+
+def median_frequency(samples, first, count, window=RATE // 20):
+    """The left channel's fundamental over frames [first, first + count): the median of its twentieths of a
+    second. A loaded machine's sound server drops bits of a note now and then; a stretch with such a gap
+    reads low, and the median leaves it out."""
+    found = sorted(measured_frequency(samples, begin, window)
+                   for begin in range(first, first + count - window + 1, window))
+    if not found:
+        return measured_frequency(samples, first, count)
+    return found[len(found) // 2]
 
 
 def loudest_stretch(samples, threshold=300, gap=2205):
@@ -628,6 +667,7 @@ def run(scenario, options=(), prefix="vello-e2e-", tools=TOOLS):
     # One display and one accessibility bus for the whole run: the AT-SPI bindings bind to the first.
     session = Session(root)
     screen = None
+    folder = None
     try:
         session.start_display()
         session.start_bus()
@@ -637,14 +677,56 @@ def run(scenario, options=(), prefix="vello-e2e-", tools=TOOLS):
         if not isinstance(failure, Failure):
             log(traceback.format_exc())
         log("FAILED: %s" % failure)
-        if screen is not None:
-            report_failure(screen, args.out)
-        return 1
+        folder = keep_evidence(session, screen, args.out, failure)
     finally:
         session.stop()
+        # The programs' stderr once they have ended: a report written as they go is whole.
+        if folder is not None:
+            keep_stderr(session, folder)
         shutil.rmtree(root, ignore_errors=True)
+    if folder is not None:
+        return 1
     log("all end-to-end checks passed")
     return 0
+
+
+def evidence_folder(out):
+    """A folder of its own for one failure under `out`, named by the time and the process: a later run, or
+    another failure in the same run, never writes over it."""
+    stamp = time.strftime("%Y%m%d-%H%M%S", time.gmtime())
+    base = os.path.join(out, "failure-%s-%d" % (stamp, os.getpid()))
+    path = base
+    number = 1
+    while True:
+        try:
+            os.makedirs(path)
+            return path
+        except FileExistsError:
+            number += 1
+            path = "%s-%d" % (base, number)
+
+
+def keep_evidence(session, screen, out, failure):
+    """What a failure leaves for a person to read: its message and traceback, the stderr of every program the
+    run started (with the sanitizer's backtrace of a crash or an abort), the screen and the accessible tree."""
+    folder = evidence_folder(out)
+    with open(os.path.join(folder, "failure.txt"), "w") as handle:
+        handle.write("%s\n\n%s" % (failure, "".join(traceback.format_exception(type(failure), failure,
+                                                                                 failure.__traceback__))))
+    if screen is not None:
+        report_failure(screen, folder)
+    log("the failure's evidence: " + folder)
+    return folder
+
+
+def keep_stderr(session, folder):
+    """Copies each started program's stderr into the failure's folder and shows its end in the log."""
+    for path in getattr(session, "stderr_paths", []):
+        try:
+            shutil.copy(path, os.path.join(folder, os.path.basename(path)))
+        except OSError:
+            pass
+        log("the end of %s:\n%s" % (os.path.basename(path), tail(path, 40)))
 
 
 def report_failure(screen, out):

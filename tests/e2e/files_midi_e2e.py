@@ -196,7 +196,7 @@ def scenario(args, session, screen):
     time.sleep(0.5)
     screen.click(wait_until("the Stop button", lambda: screen.find("push button", "Stop")))
     wait_until("the take to mark the project", lambda: window_title(session, wid) == "Vellophone Studio [untitled*]",
-               timeout=10)
+               timeout=30)
     check(True, "Stop made the take an edit: the title reads [untitled*]")
     time.sleep(0.3)
     screen.screenshot(os.path.join(args.out, "after-take.png"))

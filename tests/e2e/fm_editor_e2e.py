@@ -194,16 +194,16 @@ def scenario(args, session, screen):
     before = value_of(dial)
     log("AR before: %d" % before)
     drag_dial(screen, dial, before, AR_TARGET, 31)
-    wait_until("AR to follow the drag", lambda: value_of(dial) == AR_TARGET, timeout=10)
+    wait_until("AR to follow the drag", lambda: value_of(dial) == AR_TARGET, timeout=30)
     check(True, "the drag turned AR from %d to %d" % (before, AR_TARGET))
     check(screen.named(str(AR_TARGET), operators[0], last_child_first=True) is not None,
           "the value under the dial reads %d" % AR_TARGET)
-    wait_until("the title to show the change", lambda: window_title(session, wid).endswith("*]"), timeout=10)
+    wait_until("the title to show the change", lambda: window_title(session, wid).endswith("*]"), timeout=30)
     undo = wait_until("the undo entry", lambda: screen.find("menu item", "Undo edit channel settings", showing=False),
-                      timeout=10)
+                      timeout=30)
     check(True, 'Edit shows "&Undo edit channel settings"')
     act(undo)
-    wait_until("AR to come back", lambda: value_of(dial) == before, timeout=10)
+    wait_until("AR to come back", lambda: value_of(dial) == before, timeout=30)
     check(True, "one undo put AR back to %d" % before)
 
     # The algorithms: down to 0, then up through every one to 7.
@@ -229,12 +229,12 @@ def scenario(args, session, screen):
     for _ in range(int(start)):
         expected = str(int(algorithm_number()) - 1)
         screen.click(previous)
-        wait_until("algorithm " + expected, lambda: algorithm_number() == expected, timeout=10)
+        wait_until("algorithm " + expected, lambda: algorithm_number() == expected, timeout=30)
     check(algorithm_number() == "0", "Previous stepped down to algorithm 0")
     seen = ["0"]
     for number in range(1, 8):
         screen.click(following)
-        wait_until("algorithm %d" % number, lambda: algorithm_number() == str(number), timeout=10)
+        wait_until("algorithm %d" % number, lambda: algorithm_number() == str(number), timeout=30)
         seen.append(algorithm_number())
         if number in (4, 7):
             time.sleep(0.3)
@@ -262,17 +262,26 @@ def scenario(args, session, screen):
 
         held = True
         try:
-            wait_until("key %d to show held" % key, lambda: shows(HELD_KEY, 8), timeout=15, interval=0.05)
+            wait_until("key %d to show held" % key, lambda: shows(HELD_KEY, 8), timeout=60, interval=0.05)
         except Failure:
             held = False
         if held and key == KEYS[0]:
             shot(screen, os.path.join(args.out, "key-held.png"), keys_area)
-        # Held a second in all: long enough to measure the tone.
+        # Held a second in all, and until the sink has heard 0.6 s of the key: long enough to measure the
+        # tone, however far a loaded machine's sound lags behind the press.
+        def heard():
+            first, last = loud_range(recorder.samples())
+            return first is not None and last - first >= RATE * 6 // 10
+
+        try:
+            wait_until("key %d on the sink" % key, heard, timeout=60, interval=0.1)
+        except Failure:
+            pass
         time.sleep(max(0.0, 1.0 - (time.monotonic() - pressed)))
         screen.xdotool("mouseup", "1")
         released = True
         try:
-            wait_until("key %d to show released" % key, lambda: shows((255, 255, 255), 0), timeout=15,
+            wait_until("key %d to show released" % key, lambda: shows((255, 255, 255), 0), timeout=60,
                        interval=0.05)
         except Failure:
             released = False
@@ -284,9 +293,19 @@ def scenario(args, session, screen):
         check(first is not None, "the sink heard key %d" % key)
         log("key %d heard for %.2f s" % (key, (last - first) / RATE))
         begin = first + RATE // 10
-        count = min(RATE // 4, last - begin)
+        count = last - begin
         check(count > RATE // 10, "key %d sounded long enough to measure" % key)
-        hz = measured_pitch(samples, begin, count)
+        # The median of its tenths of a second: a stretch the sound server dropped must not decide.
+        window = RATE // 10
+        pitches = []
+        for start in range(begin, last - window + 1, window):
+            try:
+                pitches.append(measured_pitch(samples, start, window))
+            except (StopIteration, ZeroDivisionError):
+                pass
+        pitches = sorted(pitches) or [measured_pitch(samples, begin, min(RATE // 4, count))]
+        hz = pitches[len(pitches) // 2]
+        log("key %d: %d tenths of a second measured" % (key, len(pitches)))
         cents = 1200.0 * math.log2(hz / key_hz(key)) if hz > 0 else float("inf")
         log("key %d: heard %.2f Hz, expected %.2f Hz (%.1f cents)" % (key, hz, key_hz(key), cents))
         check(abs(cents) <= MAX_CENTS, "key %d is in tune within %.0f cents" % (key, MAX_CENTS))

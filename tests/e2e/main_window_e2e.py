@@ -24,8 +24,8 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_support import (RATE, Failure, Recorder, Transport, Watch, act, answer_file_dialog, check, log,  # noqa: E402
-                         longest_steady_stretch, loudest_stretch, measured_frequency, open_project, quit_program,
-                         run, start_program, wait_until, window_title)
+                         longest_steady_stretch, loudest_stretch, measured_frequency, median_frequency, open_project,
+                         quit_program, run, start_program, wait_until, window_title)
 
 EXPECTED_HZ = 440.0
 MAX_CENTS = 10.0
@@ -77,17 +77,27 @@ def scenario_playing(args, session, screen):
             return any(text not in ("", "01:01") for text in display.values)
 
         transport = Transport(screen)
-        transport.play()
-        wait_until("the display to advance", advanced)
-        screen.screenshot(os.path.join(args.out, "mid-play.png"))
-        # Read the display until the song ends: it moves forward through the bar.
-        transport.wait_end()
-        display.read()
-        check(True, "the song's end turned Pause back into Play")
-        readings = [text for text in display.values if text != "01:01"]
-        announced = [text for text in display.announced if text != "01:01"]
-        log("display readings: %s; as announced: %s (%d changes)" % (readings, announced, display.changes))
-        check(len(readings) >= 2 and announced == sorted(announced), "the display advances while the song plays")
+        # Read the display until the song ends: it moves forward through the bar. The song lasts a bar; a
+        # loaded machine may read the display only once in it, so the song is played again (five times at
+        # most) until the display was read at two places. Within each play it only moves forward.
+        plays = []
+        for attempt in range(5):
+            display.announced = []
+            transport.play()
+            wait_until("the display to advance", advanced)
+            if attempt == 0:
+                screen.screenshot(os.path.join(args.out, "mid-play.png"))
+            transport.wait_end()
+            display.read()
+            check(True, "the song's end turned Pause back into Play")
+            plays.append([text for text in display.announced if text != "01:01"])
+            readings = [text for text in display.values if text != "01:01"]
+            log("display readings: %s; as announced in each play: %s (%d changes)" % (readings, plays,
+                                                                                   display.changes))
+            if len(readings) >= 2:
+                break
+        check(len(readings) >= 2 and all(announced == sorted(announced) for announced in plays),
+              "the display advances while the song plays")
         log("status changes announced: %s" % seen)
         # "Compiling song..." and then "Ready.": two changes, the last one read as "Ready.".
         check(len(seen) >= 2 and seen[-1] == "Ready.",
@@ -117,7 +127,9 @@ def scenario_playing(args, session, screen):
         steady = steady_last - steady_first
         log("steady for %.3f s" % (steady / RATE))
         check(steady >= RATE // 10, "at least 0.1 s of the note sounded without a gap")
-        hz = measured_frequency(samples, steady_first + steady // 10, steady * 8 // 10)
+        # The median of its twentieths of a second over the whole note: a gap the host left reads low.
+        inner_first = first_frame + (last_frame - first_frame) // 10
+        hz = median_frequency(samples, inner_first, (last_frame - first_frame) * 8 // 10)
         cents = 1200.0 * math.log2(hz / EXPECTED_HZ) if hz > 0 else float("inf")
         log("heard %.2f Hz (%.1f cents from %.0f Hz)" % (hz, cents, EXPECTED_HZ))
         check(abs(cents) <= MAX_CENTS, "the note is A at 440 Hz within %.0f cents" % MAX_CENTS)

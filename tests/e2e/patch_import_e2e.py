@@ -102,7 +102,8 @@ def scenario(args, session, screen):
     transport.close()
     time.sleep(0.5)
     samples = recorder.stop()
-    first_frame, last_frame = base.loudest_stretch(samples)
+    # A loaded machine's sound server drops bits of a tune: a gap of up to a quarter of a second is bridged.
+    first_frame, last_frame = base.loudest_stretch(samples, gap=base.RATE // 4)
     check(first_frame is not None, "the sink heard the tune with the imported patch")
     log("heard for %.3f s" % ((last_frame - first_frame) / base.RATE))
     check(last_frame - first_frame >= base.RATE // 2, "the tune sounded for at least half a second")

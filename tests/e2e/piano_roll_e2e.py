@@ -69,7 +69,7 @@ def act(screen, root, entry_name):
     """Runs a menu entry of the window through the screen reader. One that opens a modal dialog answers
     only when the dialog closes."""
     entry = wait_until('the "%s" entry' % entry_name,
-                       lambda: screen.find("menu item", entry_name, root=root, showing=False), timeout=10)
+                       lambda: screen.find("menu item", entry_name, root=root, showing=False), timeout=30)
     try:
         entry.queryAction().doAction(0)
     except Exception:
@@ -179,17 +179,26 @@ def open_roll(screen, wid, channel):
                      lambda: screen.find("check box", channel) or screen.find("push button", channel), timeout=30)
     area = extents(screen, row)
     log("rack row %s at %d,%d %dx%d" % (channel, area.x, area.y, area.width, area.height))
-    screen.xdotool("windowfocus", "--sync", wid)
-    screen.xdotool("mousemove", "--sync", str(area.x + area.width // 2), str(area.y + area.height // 2))
-    time.sleep(0.2)
-    screen.xdotool("click", "3")
-    # The menu runs modally, out of the screen reader's reach: its first entry is "Piano roll".
-    time.sleep(0.5)
-    screen.xdotool("key", "Down")
-    screen.xdotool("key", "Return")
     title = "%s: Piano Roll" % channel
-    frame = wait_until("the piano roll",
-                       lambda: screen.find("frame", title) or screen.named(title, last_child_first=True), timeout=30)
+    # The menu runs modally, out of the screen reader's reach: its first entry is "Piano roll". Keys sent
+    # before a loaded machine has shown it are lost; then the menu is closed and opened again.
+    for attempt in range(4):
+        screen.xdotool("windowfocus", "--sync", wid)
+        screen.xdotool("mousemove", "--sync", str(area.x + area.width // 2), str(area.y + area.height // 2))
+        time.sleep(0.2)
+        screen.xdotool("click", "3")
+        time.sleep(0.5 * (attempt + 1))
+        screen.xdotool("key", "Down")
+        screen.xdotool("key", "Return")
+        try:
+            frame = wait_until("the piano roll", lambda: screen.find("frame", title)
+                               or screen.named(title, last_child_first=True), timeout=30 if attempt < 3 else 60)
+            break
+        except Failure:
+            if attempt == 3:
+                raise
+            log("the piano roll did not open; the menu again")
+            screen.xdotool("key", "Escape")
     check(frame is not None, 'the roll opened titled "%s"' % title)
     time.sleep(0.5)
     return frame
@@ -234,14 +243,30 @@ def open_roll_from_mini_roll(screen, wid, channel):
 def play_and_record(screen, session, path, seconds, shot=None):
     recorder = Recorder(session, path)
     time.sleep(0.3)
-    screen.click(wait_until("the Play button", lambda: screen.find("push button", "Play"), timeout=10))
-    wait_until("Play to turn into Pause", lambda: screen.find("push button", "Pause"), timeout=30)
+    # Each change of the button's name is announced: a song that starts and ends between two looks at a
+    # loaded machine's screen is still seen to have started.
+    transport = Transport(screen)
+    transport.play()
+    transport.close()
+    started = time.monotonic()
     if shot:
         time.sleep(2.0)
         screen.screenshot(shot)
-        seconds -= 2.0
-    time.sleep(seconds)
-    screen.click(screen.find("push button", "Stop"))
+
+    # At least the seconds asked for, and until the sink has heard all but the last of them from the song's
+    # first sound on: a loaded machine's sound lags behind the clock.
+    def heard():
+        samples = recorder.samples()
+        frames = len(samples) // 2
+        first = next((frame for frame in range(0, frames, 64) if abs(samples[2 * frame]) > 300), None)
+        return first is not None and frames - first >= int((seconds - 1.0) * RATE)
+
+    try:
+        wait_until("%.1f s of the song on the sink" % (seconds - 1.0), heard, timeout=60, interval=0.5)
+    except Failure:
+        pass
+    time.sleep(max(0.0, seconds - (time.monotonic() - started)))
+    screen.click(wait_until("the Stop button", lambda: screen.find("push button", "Stop"), timeout=30))
     wait_until("Play again", lambda: screen.find("push button", "Play"), timeout=30)
     time.sleep(0.5)
     return recorder.stop()
@@ -414,7 +439,7 @@ def scenario(args, session, screen):
     except Failure:
         log(screen.dump())
         raise
-    editor = wait_until("the editing area", lambda: screen.named("Timeline", frame, last_child_first=True), timeout=10)
+    editor = wait_until("the editing area", lambda: screen.named("Timeline", frame, last_child_first=True), timeout=30)
     check(screen.named("Piano keys", frame, last_child_first=True) is not None,
           "the keys column is named for screen readers")
     check(screen.named("Note velocities", frame, last_child_first=True) is not None, "the velocity lane is named")
@@ -437,7 +462,7 @@ def scenario(args, session, screen):
     drag(screen, [(end_x, gy), (end_x + 16, gy), (end_x + PIXELS_PER_BEAT // 2 + 3, gy)])
 
     # With Snap off, E5 nudged a little late, off the grid; Snap on again.
-    snap = wait_until("the Snap box", lambda: screen.find("check box", "Snap", root=frame), timeout=10)
+    snap = wait_until("the Snap box", lambda: screen.find("check box", "Snap", root=frame), timeout=30)
     screen.click(snap)
     time.sleep(0.2)
     ex, ey = editor_point(screen, editor, 64, 1.0)
@@ -454,7 +479,7 @@ def scenario(args, session, screen):
     screen.screenshot(os.path.join(args.out, "quantized.png"))
 
     # E5's velocity bar pressed at half height: velocity 50.
-    lane = wait_until("the velocity lane", lambda: find_lane(screen, "Note velocities", frame), timeout=10)
+    lane = wait_until("the velocity lane", lambda: find_lane(screen, "Note velocities", frame), timeout=30)
     area = extents(screen, lane)
     log("velocity lane at %d,%d %dx%d" % (area.x, area.y, area.width, area.height))
     screen.xdotool("mousemove", "--sync", str(area.x + PIXELS_PER_BEAT + 3), str(area.y + VELOCITY_LANE_Y))
@@ -463,9 +488,9 @@ def scenario(args, session, screen):
     screen.screenshot(os.path.join(args.out, "velocity.png"))
 
     # A bend of +0.5 at beat 0 in the pitch lane, then dragged back to none.
-    tab = wait_until("the pitch tab", lambda: screen.find("page tab", "Channel pitch", root=frame), timeout=10)
+    tab = wait_until("the pitch tab", lambda: screen.find("page tab", "Channel pitch", root=frame), timeout=30)
     screen.click(tab)
-    pitch = wait_until("the pitch lane", lambda: find_lane(screen, "Channel pitch", frame), timeout=10)
+    pitch = wait_until("the pitch lane", lambda: find_lane(screen, "Channel pitch", frame), timeout=30)
     area = extents(screen, pitch)
     screen.xdotool("mousemove", "--sync", str(area.x + 2), str(area.y + PITCH_UP_Y))
     screen.xdotool("click", "1")

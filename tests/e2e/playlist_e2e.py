@@ -43,13 +43,6 @@ def click_at(screen, x, y, button="1", shift=False):
     time.sleep(0.15)
 
 
-def start_grab(session, x, y, width, height):
-    """A grab of a screen rectangle's raw RGB bytes, running alongside; its stdout holds them once it ends."""
-    return subprocess.Popen(["import", "-window", "root", "-crop", "%dx%d+%d+%d" % (width, height, x, y),
-                             "-depth", "8", "rgb:-"], env=session.env, stdout=subprocess.PIPE,
-                            stderr=subprocess.DEVNULL)
-
-
 def vgm_writes(path, chip, register):
     """(sample time, value) of every write of the chip command to the register."""
     with open(path, "rb") as handle:
@@ -124,26 +117,37 @@ def scenario(args, session, screen):
     click_at(screen, rx + 4 * CELL + 5, ry + 10, button="3")
 
     # An envelope shape change at beat 8 from the ruler's menu.
-    click_at(screen, rx + 8 * CELL + 5, ry + 10, shift=True)
-    screen.screenshot(os.path.join(args.out, "ruler-menu.png"))
-    # The popup takes the keyboard: the fourth entry is "Envelope shape".
-    time.sleep(0.3)
-    for _ in range(4):
-        screen.xdotool("key", "Down")
-    screen.xdotool("key", "Return")
-    # The ruler grows by a lane for the marker; its label sits in the bottom lane.
-    wait_until("the marker lane", lambda: extents(screen, screen.named("Ruler"))[3] >= 2 * CELL)
+    # The popup takes the keyboard: the fourth entry is "Envelope shape". It runs modally, out of the screen
+    # reader's reach; keys sent before a loaded machine has shown it are lost: then it is closed and opened
+    # again. The ruler grows by a lane for the marker; its label sits in the bottom lane.
+    for attempt in range(4):
+        click_at(screen, rx + 8 * CELL + 5, ry + 10, shift=True)
+        time.sleep(0.3 * (attempt + 1))
+        if attempt == 0:
+            screen.screenshot(os.path.join(args.out, "ruler-menu.png"))
+        for _ in range(4):
+            screen.xdotool("key", "Down")
+        screen.xdotool("key", "Return")
+        try:
+            wait_until("the marker lane", lambda: extents(screen, screen.named("Ruler"))[3] >= 2 * CELL,
+                       timeout=30 if attempt < 3 else 60)
+            break
+        except Failure:
+            if attempt == 3:
+                raise
+            log("no marker from the ruler's menu; the menu again")
+            screen.xdotool("key", "Escape")
     rx, ry, rw, rh = extents(screen, screen.named("Ruler"))
     time.sleep(0.3)
     screen.screenshot(os.path.join(args.out, "arranged.png"))
 
     click_at(screen, rx + 8 * CELL + 6, ry + rh - 10, shift=True)
     # The shape's switches are toggle buttons.
-    att = wait_until("the change editor", lambda: screen.named("Att"), timeout=10)
+    att = wait_until("the change editor", lambda: screen.named("Att"), timeout=30)
     screen.click(att)
     screen.click(screen.named("Alt"))
     screen.click(screen.find("push button", "Done"))
-    wait_until("the timeline again", lambda: screen.named("Timeline"), timeout=10)
+    wait_until("the timeline again", lambda: screen.named("Timeline"), timeout=30)
 
     # Rendered: the shape written at the start, and with Att and Alt turned at beat 8.
     rendered = os.path.join(session.home, "four-parts.vgm")
@@ -164,46 +168,42 @@ def scenario(args, session, screen):
           "at beat 8 the shape is written with Att and Alt turned")
 
     # Played: the cursor follows the song and the pattern lights flash at note starts. A flash lasts a
-    # frame or two; the column names its lit patterns in its description, and every change of it is
-    # announced. The song loops from beat 4, so B, C and D keep coming round: the play goes on until the
-    # cursor was seen moving and each of their lights flashed, however slowly the machine runs.
-    rx, ry, rw, rh = extents(screen, screen.named("Ruler"))
-    cursor_strip = (rx, ry, min(rw, 20 * CELL), 12)
+    # frame or two; the column names its lit patterns in its description, and the ruler the beat its cursor
+    # stands on in its own, every change of either announced. The song loops from beat 4, so B, C and D
+    # keep coming round: the play goes on until the cursor was seen on five beats and each of their lights
+    # flashed, however slowly the machine runs.
+    cursor = base.Watch(screen, screen.named("Ruler"))
     lights = base.Watch(screen, screen.named("Patterns"))
     before = len(lights.values)
-    log("the lights before playing: %s" % lights.values)
+    log("the lights before playing: %s; the cursor: %s" % (lights.values, cursor.values))
     screen.click(screen.find("push button", "Play"))
     wait_until("Play to turn into Pause", lambda: screen.find("push button", "Pause"), timeout=30)
     started = time.monotonic()
-    strips = set()
     shot = False
     flashed = {"On: Part B", "On: Part C", "On: Part D"}
 
-    # The screen is grabbed alongside, so that the announcements are read as they come, not after a grab.
-    grabber = None
+    def beats():
+        return {text for text in cursor.values if text.startswith("Cursor at beat ")}
 
     def seen_enough():
-        nonlocal shot, grabber
-        if grabber is not None and grabber.poll() is not None:
-            strips.add(grabber.stdout.read())
-            grabber = None
-        if grabber is None and len(strips) < 5:
-            grabber = start_grab(session, *cursor_strip)
+        nonlocal shot
+        cursor.read()
         lights.read()
         if not shot and time.monotonic() - started > 5:
             screen.screenshot(os.path.join(args.out, "mid-song.png"))
             shot = True
-        return shot and len(strips) >= 5 and flashed <= set(lights.values) and "Off" in lights.values[before:]
+        return shot and len(beats()) >= 5 and flashed <= set(lights.values) and "Off" in lights.values[before:]
 
     try:
-        wait_until("the cursor to move and the lights of B, C and D to flash", seen_enough, timeout=120,
+        wait_until("the cursor to move and the lights of B, C and D to flash", seen_enough, timeout=180,
                    interval=0.005)
     finally:
-        log("ruler strips seen: %d; lights read: %s; %d changes announced" % (len(strips), lights.values,
-                                                                             lights.changes))
+        log("cursor read: %s; lights read: %s; %d and %d changes announced" % (
+            cursor.values, lights.values, cursor.changes, lights.changes))
     check(screen.find("push button", "Pause") is not None, "the song loops: it is still playing")
     lights.close()
-    check(len(strips) >= 5, "the ruler's cursor moved while the song played")
+    cursor.close()
+    check(len(beats()) >= 5, "the ruler's cursor moved while the song played")
     check(flashed <= set(lights.values), "the lights of B, C and D flashed as the song reached them")
     check(set(lights.values) <= {"Off", "On: Part A"} | flashed,
           "one light at a time: the patterns follow one another")

@@ -261,15 +261,18 @@ def scenario(args, session, screen):
 
     # The song: its two notes (keys 60 and 64) through the mapping, heard on the sink, once a live drum
     # (four beats long) has rung out.
-    time.sleep(2.5)
     recorder = Recorder(session, os.path.join(args.out, "song.raw"))
-    time.sleep(0.5)
+    rung_out = time.monotonic() + 2.5
+    # However late a loaded machine's sound comes: the sink has been quiet for a second before the song.
+    wait_until("the live keys to ring out", lambda: time.monotonic() >= rung_out and quiet_tail(
+        recorder.samples(), 1.0), timeout=60, interval=0.1)
+    before = len(recorder.samples()) // 2
     transport = Transport(screen)
     transport.play()
     transport.wait_end()
     transport.close()
     time.sleep(0.5)
-    heard = frequencies_in(recorder.stop())
+    heard = frequencies_in(recorder.stop()[2 * before:])
     log("song notes heard at: %s" % ", ".join("%.1f Hz" % hz for hz in heard))
     if with_rack:
         check(len(heard) == 2, "the sink heard both notes of the song")

@@ -17,7 +17,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_support import (RATE, Failure, Recorder, check, log, open_project, quit_program, run,  # noqa: E402
+from e2e_support import (RATE, Failure, Recorder, Watch, check, log, open_project, quit_program, run,  # noqa: E402
                          start_program, wait_until, window_title)
 
 TEMPO = 120
@@ -108,17 +108,28 @@ def onsets(samples, window=441, threshold=1500, gap=0.2):
 
 
 def play_and_record(screen, session, args, name, seconds=None, hits=None):
-    """Plays the pattern (over and over) while the sink is recorded: for a number of seconds, or until the
-    sink has heard a number of hits (a minute at most)."""
+    """Plays the pattern (over and over) while the sink is recorded: until the position display has passed
+    the bar's last beat and at least a number of seconds have passed, or until the sink has heard a number
+    of hits (a minute at most). A loaded machine plays slower than the clock: the display says how far the
+    song got."""
     recorder = Recorder(session, os.path.join(args.out, name + ".raw"))
     time.sleep(0.3)
+    position = wait_until("the position display", lambda: screen.find("lcd number", "Position")
+                          or screen.find("label", "Position"), timeout=30)
+    display = Watch(screen, position)
     screen.click(wait_until("the Play button", lambda: screen.find("push button", "Play")))
     wait_until("Play to turn into Pause", lambda: screen.find("push button", "Pause"), timeout=30)
+    started = time.monotonic()
     if hits is not None:
         wait_until("%d hits on the sink" % hits, lambda: len(onsets(recorder.samples())) >= hits, timeout=60,
                    interval=0.5)
     else:
-        time.sleep(seconds)
+        # The display reads bar:step; past step 14 the song has played every step of the bar.
+        wait_until("the display to pass the last beat of the bar", lambda: display.read() is not None and any(
+            text.startswith("01:") and text[3:] >= "14" for text in display.values)
+                   and time.monotonic() - started >= seconds, timeout=60, interval=0.05)
+        log("the display read %s while the song played" % display.values)
+    display.close()
     screen.click(screen.find("push button", "Stop"))
     wait_until("Stop to give Play back", lambda: screen.find("push button", "Play"), timeout=30)
     time.sleep(0.3)
@@ -152,6 +163,7 @@ def scenario_rack(args, session, screen):
     activity = find_all(screen, "unknown", "Activity") or find_all(screen, "panel", "Activity") or find_all(
         screen, "filler", "Activity")
     check(len(lamps) == 2 and len(activity) == 2, "each row has its enable and activity lamps")
+    check([lamp.description for lamp in lamps] == ["On", "On"], "both enable lamps read On")
 
     x, y, _, height = extents(screen, drums_steps)
     for step in (0, 4, 8, 12):
@@ -211,21 +223,21 @@ def scenario_rack(args, session, screen):
     median = gaps[len(gaps) // 2]
     check(abs(median - SECONDS_PER_BEAT) <= 0.06, "hits half a second apart: four a bar (median %.3f s)" % median)
 
-    # Mute: the next play is silent.
+    # Mute: the next play is silent. An enable lamp's state is read as its description.
     screen.click(lamps[0])
-    wait_until("the lamp to go dark", lambda: not lamp_lit(screen, lamps[0]))
+    wait_until("the lamp to go dark", lambda: lamps[0].description == "Off")
     samples = play_and_record(screen, session, args, "muted", seconds=2.5)
     check(len(onsets(samples)) == 0, "a muted channel is not heard on the next play")
 
     # Mute the lead too, then solo the drums: they alone play again.
     screen.click(lamps[1])
-    wait_until("the lead's lamp to go dark", lambda: not lamp_lit(screen, lamps[1]))
+    wait_until("the lead's lamp to go dark", lambda: lamps[1].description == "Off")
     x, y, width, height = extents(screen, lamps[0])
     screen.xdotool("mousemove", "--sync", str(x + width // 2), str(y + height // 2))
     screen.xdotool("keydown", "shift")
     screen.xdotool("click", "1")
     screen.xdotool("keyup", "shift")
-    wait_until("the solo", lambda: lamp_lit(screen, lamps[0]) and not lamp_lit(screen, lamps[1]))
+    wait_until("the solo", lambda: lamps[0].description == "On" and lamps[1].description == "Off")
     check(True, "Shift on the drums' lamp lights it alone")
     samples = play_and_record(screen, session, args, "solo", hits=3)
     check(len(onsets(samples)) >= 3, "the soloed drums are heard on the next play")

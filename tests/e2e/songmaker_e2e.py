@@ -14,7 +14,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_support import (Recorder, Watch, act, check, log, open_project, quit_program, run,  # noqa: E402
+from e2e_support import (Failure, Recorder, Watch, act, check, log, open_project, quit_program, run,  # noqa: E402
                          start_program, wait_until, window_title)
 from rack_e2e import find_all  # noqa: E402
 
@@ -65,14 +65,24 @@ def loud_frames(samples, threshold=200):
 
 
 def listen(args, session, screen, name, seconds=5.0, tuned=False):
-    """Plays the song from the start for a few seconds and checks what the sink heard: sound, and with
-    `tuned` tones on the grid (the drums' broad spectrum would drown the measure: they are muted then)."""
+    """Plays the song from the start until the sink has heard a few seconds of it (however slowly a loaded
+    machine gets there, two minutes at most) and checks what the sink heard: sound, and with `tuned` tones
+    on the grid (the drums' broad spectrum would drown the measure: they are muted then)."""
     recorder = Recorder(session, os.path.join(args.out, name + ".raw"))
     time.sleep(0.3)
     screen.click(wait_until("the Play button", lambda: screen.find("push button", "Play"), timeout=30))
     wait_until("Play to turn into Pause", lambda: screen.find("push button", "Pause"), timeout=60)
-    time.sleep(seconds)
+
+    def heard_enough():
+        first, last = loud_frames(recorder.samples())
+        return first is not None and (last - first) / RATE >= seconds
+
+    try:
+        wait_until("%.0f s of the song on the sink" % seconds, heard_enough, timeout=120, interval=0.5)
+    except Failure:
+        pass
     screen.click(wait_until("the Stop button", lambda: screen.find("push button", "Stop")))
+    wait_until("Stop to give Play back", lambda: screen.find("push button", "Play"), timeout=30)
     time.sleep(0.3)
     samples = recorder.stop()
     first, last = loud_frames(samples)
@@ -130,10 +140,10 @@ def scenario_songmaker(args, session, screen):
         screen, "filler", "Enabled")
     check(len(lamps) == 3, "the rack shows the three channels' lamps")
     screen.click(lamps[2])
-    time.sleep(0.5)
+    wait_until("the drums' lamp to go dark", lambda: lamps[2].description == "Off", timeout=30)
     listen(args, session, screen, "chords-melody", tuned=True)
     screen.click(lamps[2])
-    time.sleep(0.5)
+    wait_until("the drums' lamp to light", lambda: lamps[2].description == "On", timeout=30)
 
     save_as = screen.find("menu item", "Save as", showing=False)
     if save_as is None or not save_as.getState().contains(screen.pyatspi.STATE_ENABLED):
@@ -141,8 +151,10 @@ def scenario_songmaker(args, session, screen):
     else:
         path = os.path.join(session.home, "song.vlp")
         act(save_as)
-        wait_until("the save dialog", lambda: screen.find("dialog"), timeout=30)
-        time.sleep(0.3)
+        dialog = wait_until("the save dialog", lambda: screen.find("dialog"), timeout=30)
+        # Keys typed before the dialog has the keyboard would be lost.
+        wait_until("the save dialog to take the keyboard",
+                   lambda: dialog.getState().contains(screen.pyatspi.STATE_ACTIVE), timeout=30)
         screen.xdotool("type", "--delay", "5", path)
         screen.xdotool("key", "Return")
         wait_until("the saved song", lambda: os.path.exists(path), timeout=30)
