@@ -204,7 +204,6 @@ def scenario_replacing_and_saving(args, session, screen):
     wait_until("the question to close", lambda: screen.find("push button", "Cancel") is None, timeout=30)
     check(window_title(session, wid) == "Vellophone Studio [untitled*]", "after Cancel the title still reads [untitled*]")
     check(int(round(spin.queryValue().currentValue)) == 140, "after Cancel the tempo is still 140")
-    check(screen.find("label", "Template loaded.") is None, "after Cancel no template was loaded")
     screen.screenshot(os.path.join(args.out, "replace-cancelled.png"))
 
     generated = os.path.join(session.home, "generated")

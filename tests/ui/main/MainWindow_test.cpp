@@ -1,6 +1,7 @@
 // The main window from the first show on: title and status, templates, the transport's road to the
 // application, seeking, the open-once tool windows and the view mode.
 #include "WindowTest.h"
+#include "support/ModalAnswer.h"
 
 #include "commands/ChannelCommands.h"
 #include "device/PumpedAudioBackend.h"
@@ -68,6 +69,8 @@ TEST_F(MainWindowTest, TemplatesReplaceTheProjectAndItsHistory)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.channels);
         undoStack().push(new QUndoCommand(QStringLiteral("edit")));
+        // The edit is let go when the question comes.
+        answerQuestion(QMessageBox::No);
         (window().*c.load)();
         EXPECT_EQ(project().channelCount(), c.channels);
         if (c.channels > 0) {
