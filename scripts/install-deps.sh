@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-svg-dev
-  libbson-dev portaudio19-dev libportmidi-dev zlib1g-dev
+  libbson-dev portaudio19-dev libasound2-dev libportmidi-dev zlib1g-dev
   libgtest-dev libgmock-dev
   xvfb xauth
   pulseaudio pulseaudio-utils libasound2-plugins

@@ -123,6 +123,19 @@ QByteArray denseMidi(qint64 totalBytes)
     return header + QByteArray("MTrk", 4) + be32(uint32_t(events.size())) + events;
 }
 
+// A header announcing every track it may, then `tracks` track chunks, each empty or holding one note.
+QByteArray manyTracksMidi(int tracks, bool withNote)
+{
+    const QByteArray header = QByteArray("MThd", 4) + be32(6) + QByteArray("\0\1\xFF\xFF\1\xE0", 6);
+    const QByteArray body = withNote ? QByteArray("\0\x90\x3C\x40\x60\x80\x3C\0\0\xFF\x2F\0", 12) : QByteArray();
+    const QByteArray track = QByteArray("MTrk", 4) + be32(uint32_t(body.size())) + body;
+    QByteArray bytes = header;
+    bytes.reserve(header.size() + qsizetype(tracks) * track.size());
+    for (int i = 0; i < tracks; ++i)
+        bytes += track;
+    return bytes;
+}
+
 void writeGzipBomb(const QString& path, long size)
 {
     gzFile gz = gzopen(QFile::encodeName(path).constData(), "wb9");
@@ -175,6 +188,9 @@ int main()
     }());
     writeFile(dir.filePath("too-large.mid"), denseMidi(MIDIFile::kMaxFileBytes + 3));
     writeFile(dir.filePath("dense.mid"), denseMidi(MIDIFile::kMaxFileBytes));
+    // 16 MiB of empty track chunks, and as many one-note tracks as a header can announce.
+    writeFile(dir.filePath("empty-tracks.mid"), manyTracksMidi(int((MIDIFile::kMaxFileBytes - 14) / 8), false));
+    writeFile(dir.filePath("one-note-tracks.mid"), manyTracksMidi(MIDIFile::kMaxTracks, true));
     const QByteArray patchBlock = "@:0 A\nLFO: 0 0 0 0 0\nCH: 64 5 2 0 0 120 0\nM1: 24 1 1 3 15 41 1 1 2 0 0\n\n\n\n";
     QByteArray bank;
     for (int i = 0; bank.size() + patchBlock.size() + 16 < OPM::kMaxTextBytes; ++i)
@@ -194,6 +210,8 @@ int main()
         {"project file", dir.filePath("project.vlp")},
         {"MIDI above the ceiling", dir.filePath("too-large.mid")},
         {"MIDI at the ceiling, densest events", dir.filePath("dense.mid")},
+        {"MIDI of 2,097,150 empty track chunks", dir.filePath("empty-tracks.mid")},
+        {"MIDI of 65,535 one-note tracks", dir.filePath("one-note-tracks.mid")},
         {"OPM above the ceiling", dir.filePath("too-large.opm")},
         {"OPM at the ceiling, densest patches", dir.filePath("dense.opm")},
     };

@@ -1,5 +1,7 @@
 // CPU time of the device's threads over two idle seconds, while an audio thread pulls from the output
 // in real time as PortAudio would. An idle render thread sleeps: its figure should be close to zero.
+// Then the whole program, started with its window shown (offscreen) and left alone: "idle cpu: X % of a
+// core", the goal being at most 0.5 %.
 #include "device/AudioOutput.h"
 #include "device/PumpedAudioBackend.h"
 #include "settings/VellophoneStudio.h"
@@ -11,6 +13,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -89,6 +92,56 @@ void report(const char* scenario, const std::map<int, std::pair<std::string, dou
     }
 }
 
+#ifdef VELLO_PROGRAM_PATH
+// Scheduler time of every thread of a process, in seconds.
+double processSeconds(qint64 pid)
+{
+    double seconds = 0.0;
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString& tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile schedstat(tasks + "/" + tid + "/schedstat");
+        if (schedstat.open(QIODevice::ReadOnly))
+            seconds += schedstat.readAll().split(' ').value(0).toDouble() / 1e9;
+    }
+    return seconds;
+}
+
+// The program as a user leaves it: started, window shown, nothing playing, no MIDI device.
+void programIdle()
+{
+    QTemporaryDir home;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", home.path());
+    environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(VELLO_PROGRAM_PATH, {});
+    if (!program.waitForStarted()) {
+        std::printf("idle cpu: the program did not start\n");
+        return;
+    }
+    // Start-up, the first show and the device set-up are over well within this.
+    constexpr int kSettleMs = 5000;
+    constexpr double kMeasuredSeconds = 10.0;
+    program.waitForFinished(kSettleMs);
+    const auto start = std::chrono::steady_clock::now();
+    const double before = processSeconds(program.processId());
+    program.waitForFinished(int(kMeasuredSeconds * 1000));
+    const double after = processSeconds(program.processId());
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (program.state() != QProcess::Running) {
+        std::printf("idle cpu: the program ended\n");
+        return;
+    }
+    std::printf("idle cpu: %.2f %% of a core (whole program, window shown offscreen, %.0f s)\n",
+                100.0 * (after - before) / wall, wall);
+    program.kill();
+    program.waitForFinished();
+}
+#endif
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -127,5 +180,8 @@ int main(int argc, char** argv)
     output->stop();
     output->destroy();
     delete device;
+#ifdef VELLO_PROGRAM_PATH
+    programIdle();
+#endif
     return 0;
 }

@@ -8,11 +8,14 @@
 #include "midi/MIDIFile.h"
 #include "midi/MIDIHeader.h"
 #include "midi/MIDITrack.h"
+#include "model/LoadCheck.h"
 #include "model/Pattern.h"
 #include "model/Project.h"
 
 #include <QCoreApplication>
 #include <QFile>
+
+#include <algorithm>
 
 namespace {
 
@@ -265,8 +268,51 @@ void AddTrackCommand::undo()
     _addCommand->undo();
 }
 
+// Passes every edit on to the window but the full refresh, which the command makes once at its end.
+class LoadMultiTrackMIDICommand::QuietHost : public CommandHost
+{
+public:
+    explicit QuietHost(CommandHost* host) : _host(host) {}
+
+    Project& project() override { return _host->project(); }
+    Vellophone* vellophone() override { return _host->vellophone(); }
+    void doUpdate() override {}
+    void channelSettingsUpdated() override {}
+    void moveChannelUp(int index) override { _host->moveChannelUp(index); }
+    void moveChannelDown(int index) override { _host->moveChannelDown(index); }
+    Channel deleteChannel(int index, ChannelTracks* tracks) override { return _host->deleteChannel(index, tracks); }
+    void addChannel(int index, const Channel& channel, const ChannelTracks& tracks) override
+    {
+        _host->addChannel(index, channel, tracks);
+    }
+    void addChannel() override { _host->addChannel(); }
+    int getChannelVolume(int index) override { return _host->getChannelVolume(index); }
+    void setChannelVolume(int index, int volume) override { _host->setChannelVolume(index, volume); }
+    void setChannelType(int index, Channel::Type type, const std::shared_ptr<ChannelSettings>& settings,
+                        TrackSettingsChanges* removed) override
+    {
+        _host->setChannelType(index, type, settings, removed);
+    }
+    int channels() const override { return _host->channels(); }
+    void movePatternUp(int index) override { _host->movePatternUp(index); }
+    void movePatternDown(int index) override { _host->movePatternDown(index); }
+    Pattern* deletePattern(int index, QList<Playlist::Item*>& items) override
+    {
+        return _host->deletePattern(index, items);
+    }
+    void insertPattern(int index, Pattern* pattern, const QList<Playlist::Item*>& items) override
+    {
+        _host->insertPattern(index, pattern, items);
+    }
+    void setStatusMessage(const QString& text) override { _host->setStatusMessage(text); }
+
+private:
+    CommandHost* _host;
+};
+
 LoadMultiTrackMIDICommand::LoadMultiTrackMIDICommand(CommandHost* window, const QString& path)
     : _window(window)
+    , _quietHost(std::make_unique<QuietHost>(window))
     , _path(path)
 {
     setText(QCoreApplication::translate("Commands", "load MIDI file"));
@@ -293,13 +339,32 @@ void LoadMultiTrackMIDICommand::load()
         return;
     }
 
+    // What the project reader opens: the loaded project must save and open again.
+    const int room = std::max(0, LoadCheck::kMaxChannels - _window->project().channelCount());
     int unnamed = 1;
-    auto addTrack = [&](const QList<Track::Item*>& items, const QString& trackName) {
+    // False once the project is full: the remaining tracks are not even converted.
+    auto hasRoom = [&] {
+        if (_children.size() < room) {
+            return true;
+        }
+        _truncated = true;
+        return false;
+    };
+    auto addTrack = [&](QList<Track::Item*> items, const QString& trackName) {
+        // Times far past any song are brought within what the reader takes, as it would on opening.
+        for (Track::Item* item : std::as_const(items)) {
+            LoadCheck::noteItem(*item);
+        }
+        // Sorted by time: the first notes stay.
+        if (items.size() > LoadCheck::kMaxTrackItems) {
+            qDeleteAll(items.begin() + LoadCheck::kMaxTrackItems, items.end());
+            items.resize(LoadCheck::kMaxTrackItems);
+        }
         QString name = trackName;
         if (name.isEmpty()) {
             name = QStringLiteral("Track #%1").arg(unnamed++);
         }
-        auto* child = new AddTrackCommand(_window, items, name);
+        auto* child = new AddTrackCommand(_quietHost.get(), items, name);
         _children.append(child);
         child->redo();
     };
@@ -311,18 +376,28 @@ void LoadMultiTrackMIDICommand::load()
                 continue;
             }
             const QList<Track::Item*> items = MIDI::toTrackItems(*track, header->division());
-            if (!items.isEmpty()) {
-                addTrack(items, track->name(0));
+            if (items.isEmpty()) {
+                continue;
             }
+            if (!hasRoom()) {
+                qDeleteAll(items);
+                break;
+            }
+            addTrack(items, track->name(0));
         }
     } else if (chunks.size() > 1) {
         // Format 0 keeps every channel in the one track after the header; a file with no track there
         // (a header alone) loads nothing.
         if (const auto* track = dynamic_cast<const MIDITrack*>(chunks.at(1))) {
-            const QList<QList<Track::Item*>> lists = MIDI::toTracks(*track, header->division());
+            QList<QList<Track::Item*>> lists = MIDI::toTracks(*track, header->division());
             for (int channel = 0; channel < lists.size(); ++channel) {
-                if (!lists[channel].isEmpty()) {
+                if (lists[channel].isEmpty()) {
+                    continue;
+                }
+                if (hasRoom()) {
                     addTrack(lists[channel], track->name(channel));
+                } else {
+                    qDeleteAll(lists[channel]);
                 }
             }
         }

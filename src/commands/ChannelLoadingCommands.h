@@ -12,6 +12,8 @@
 #include <QString>
 #include <QUndoCommand>
 
+#include <memory>
+
 class AddChannelCommand;
 class AddTrackItemsCommand;
 class Channel;
@@ -114,7 +116,9 @@ private:
 };
 
 // One channel per MIDI track of a format 1 file, per MIDI channel of other files; the file's tempo (when
-// it is a usable one) in the same step. The file is read once, by the first redo.
+// it is a usable one) in the same step. The file is read once, by the first redo. The project never grows
+// past what its reader opens: tracks beyond the channel ceiling are left out (truncated() tells), notes
+// beyond a track's ceiling too.
 class LoadMultiTrackMIDICommand : public QUndoCommand
 {
 public:
@@ -129,14 +133,22 @@ public:
 
     // The channels the file gave; 0 before the first redo.
     int trackCount() const { return int(_children.size()); }
+    // Whether the file had tracks with notes that found no room in the project.
+    bool truncated() const { return _truncated; }
 
 private:
+    class QuietHost;
+
     void load();
 
     CommandHost* _window;
+    // What the children edit through: one refresh for the whole file instead of two per track, which
+    // made loading thousands of tracks take minutes.
+    std::unique_ptr<QuietHost> _quietHost;
     QString _path;
     QList<AddTrackCommand*> _children;
     bool _loaded = false;
     int _oldTempo = 0;
     int _newTempo = 0;
+    bool _truncated = false;
 };

@@ -115,7 +115,7 @@ Application::~Application()
     _vellophone = nullptr;
 }
 
-void Application::setupVellophone()
+void Application::setupVellophone(bool probeDevices)
 {
     // The devices and the output are about to go: no worker may still be on its way to them.
     {
@@ -135,14 +135,20 @@ void Application::setupVellophone()
     const bool secondEmulated = quantity == 2 && role2 == Emulator;
 
     std::unique_lock<std::mutex> lock(_playMutex);
+    const bool emulated = firstEmulated || secondEmulated;
     if (_audioOutput) {
         _audioOutput->stop();
-        _audioOutput->destroy();
-        _audioOutput = nullptr;
+        if (probeDevices || !emulated) {
+            _audioOutput->destroy();
+            _audioOutput = nullptr;
+        } else {
+            _audioOutput->release();
+        }
     }
 
-    if (firstEmulated || secondEmulated) {
-        _audioOutput = AudioOutput<short>::instance();
+    if (emulated) {
+        if (!_audioOutput)
+            _audioOutput = AudioOutput<short>::instance();
         _audioOutput->init();
         const QString device =
             settings.value(OutputDeviceKey, QString::fromStdString(_audioOutput->defaultDevice())).toString();

@@ -45,8 +45,10 @@ public:
     ~Application() override;
 
     // (Re)builds the audio output and the playback device from the settings. Waits for running play
-    // workers first, so none is left holding the device it replaces.
-    void setupVellophone();
+    // workers first, so none is left holding the device it replaces. The audio library lists its devices
+    // when it first comes up and again only when probeDevices asks (after a settings change): each probe
+    // costs a good part of a second.
+    void setupVellophone(bool probeDevices = false);
 
     // Called where MainWindow is a complete type, so that the window is also known as a widget to show.
     template <typename Window>

@@ -141,6 +141,14 @@ public:
             _started = false;
     }
 
+    // Drops the producers (they may be deleted right after) and closes the stream, keeping the library up
+    // with the devices it found: the next open needs no new probe.
+    void release()
+    {
+        this->clearProducers();
+        if (_open)
+            close();
+    }
     // Drops the producers (they may be deleted right after), closes the stream and shuts the library
     // down; then the object is gone and the next instance() makes a fresh one. After a failure the object
     // stays, without producers. Either way the caller drops its pointer.

@@ -1,8 +1,30 @@
 #include "device/PortAudioBackend.h"
 
+#include "device/HostNoiseFilter.h"
+
+#include <QtGlobal>
+
+#include <alsa/asoundlib.h>
 #include <portaudio.h>
 
+#include <mutex>
+
 namespace {
+
+// ALSA reports every device it probes and cannot open (and every underrun it recovers from) on standard
+// error; the program reports what matters through PortAudio's results.
+void ignoreALSAMessage(const char*, int, const char*, int, const char*, ...) {}
+
+void quietenHostLibraries()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // PortAudio's JACK client would try to start a server on every probe, and report the failure.
+        if (!qEnvironmentVariableIsSet("JACK_NO_START_SERVER"))
+            qputenv("JACK_NO_START_SERVER", "1");
+        snd_lib_error_set_handler(&ignoreALSAMessage);
+    });
+}
 
 // PortAudio's thread. The time information and status flags are not used.
 int streamCallback(const void*, void* output, unsigned long frames, const PaStreamCallbackTimeInfo*,
@@ -18,9 +40,18 @@ PortAudioBackend::PortAudioBackend() = default;
 
 PortAudioBackend::~PortAudioBackend() = default;
 
-int PortAudioBackend::initialize() { return Pa_Initialize(); }
+int PortAudioBackend::initialize()
+{
+    quietenHostLibraries();
+    const HostNoiseFilter filter;
+    return Pa_Initialize();
+}
 
-int PortAudioBackend::terminate() { return Pa_Terminate(); }
+int PortAudioBackend::terminate()
+{
+    const HostNoiseFilter filter;
+    return Pa_Terminate();
+}
 
 std::vector<std::string> PortAudioBackend::deviceNames() const
 {

@@ -1,5 +1,6 @@
 #include "midi/MIDIFile.h"
 
+#include "model/BSON.h"
 #include "model/BoundedRead.h"
 #include "midi/MIDIHeader.h"
 #include "midi/MIDITrack.h"
@@ -8,9 +9,12 @@
 #include "midi/Util.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDataStream>
 #include <QFile>
 #include <QFileInfo>
+
+#include <memory>
 
 namespace {
 
@@ -49,27 +53,39 @@ bool MIDIFile::readFile(QIODevice& device)
 {
     // Only a regular file: opening a pipe waits for a writer, and a device may never end.
     if (const auto* file = qobject_cast<QFile*>(&device)) {
-        if (!QFileInfo(file->fileName()).isFile()) {
+        const QFileInfo info(file->fileName());
+        if (!info.exists()) {
             device.close();
-            return false;
+            return refuse(QCoreApplication::translate("MIDIFile", "the file does not exist"));
+        }
+        if (!info.isFile()) {
+            device.close();
+            return refuse(QCoreApplication::translate("MIDIFile", "not a regular file"));
         }
     }
-    if (!device.isOpen() && !device.open(QIODevice::ReadOnly))
-        return false;
-    if (!device.isReadable()) {
+    if ((!device.isOpen() && !device.open(QIODevice::ReadOnly)) || !device.isReadable()) {
         device.close();
-        return false;
+        return refuse(QCoreApplication::translate("MIDIFile", "the file cannot be read"));
     }
     QByteArray bytes;
     const bool withinCeiling = readMIDIBytes(device, bytes);
     device.close();
-    return withinCeiling && readData(bytes);
+    if (!withinCeiling)
+        return refuse(QCoreApplication::translate("MIDIFile", "larger than 16 MiB"));
+    return readData(bytes);
+}
+
+bool MIDIFile::refuse(const QString& reason)
+{
+    error_ = QString::fromUtf8(BSON::DECODE_ERROR) + QStringLiteral(": ") + reason + QLatin1Char('.');
+    return false;
 }
 
 bool MIDIFile::readData(const QByteArray& data)
 {
+    error_.clear();
     if (data.size() > kMaxFileBytes)
-        return false;
+        return refuse(QCoreApplication::translate("MIDIFile", "larger than 16 MiB"));
     QBuffer buffer;
     buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);
@@ -77,39 +93,57 @@ bool MIDIFile::readData(const QByteArray& data)
     in.setByteOrder(QDataStream::BigEndian);
 
     QList<MIDIChunk*> read;
-    bool refused = false;
-    while (!refused && in.status() == QDataStream::Ok && Util::bytesLeft(in) >= kChunkHeaderBytes) {
+    QString refusal;
+    // Track chunks count whether or not they hold events, so that a file of empty chunks stops at the count.
+    int tracksLeft = kMaxTracks;
+    bool headerSeen = false;
+    while (refusal.isEmpty() && in.status() == QDataStream::Ok && Util::bytesLeft(in) >= kChunkHeaderBytes) {
         char type[4];
         in.readRawData(type, 4);
         quint32 length = 0;
         in >> length;
-        const QString chunkType = QString::fromLatin1(type, 4);
+        const QLatin1String chunkType(type, 4);
         const qint64 start = buffer.pos();
         const qint64 end = qMin<qint64>(start + qint64(length), buffer.size());
         if (chunkType == QLatin1String("MThd")) {
             if (length < kHeaderFieldBytes || Util::bytesLeft(in) < kHeaderFieldBytes) {
-                refused = true;
+                refusal = QCoreApplication::translate("MIDIFile", "the header is cut short");
                 break;
             }
-            auto* header = new MIDIHeader(chunkType, length);
+            auto* header = new MIDIHeader(QString(chunkType), length);
             *header << in;
             read.append(header);
-            if (header->division() == 0 || (header->division() & kSMPTEDivision))
-                refused = true;
+            if (header->division() == 0)
+                refusal = QCoreApplication::translate("MIDIFile", "the header gives 0 ticks per quarter note");
+            else if (header->division() & kSMPTEDivision)
+                refusal = QCoreApplication::translate("MIDIFile", "time in SMPTE frames is not supported");
+            if (!headerSeen) {
+                headerSeen = true;
+                tracksLeft = qMin<int>(header->numTracks(), kMaxTracks);
+            }
             // A longer header's extra bytes belong to later versions of the format.
             buffer.seek(end);
         } else if (chunkType == QLatin1String("MTrk")) {
-            auto* track = new MIDITrack(chunkType, length, [&buffer] { return buffer.pos(); });
+            // Past the count, a track is skipped like a chunk of another type.
+            if (tracksLeft <= 0) {
+                buffer.seek(end);
+                continue;
+            }
+            --tracksLeft;
+            if (length == 0)
+                continue;
+            auto track = std::make_unique<MIDITrack>(QString(chunkType), length, [&buffer] { return buffer.pos(); });
             *track << in;
             track->position_ = [] { return qint64(0); };
-            read.append(track);
+            if (track->events() > 0)
+                read.append(track.release());
         } else {
             buffer.seek(end);
         }
     }
-    if (refused) {
+    if (!refusal.isEmpty()) {
         qDeleteAll(read);
-        return false;
+        return refuse(refusal);
     }
     chunks_.append(read);
     return true;

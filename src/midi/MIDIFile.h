@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QString>
 
 class MIDIChunk;
 class QFile;
@@ -13,6 +14,8 @@ class MIDIFile {
 public:
     // Files are read into memory whole; no real song comes near this, and a larger file is refused.
     static constexpr qint64 kMaxFileBytes = qint64(16) << 20;
+    // The most tracks a header can announce; track chunks beyond the header's count are not read.
+    static constexpr int kMaxTracks = 65535;
 
     MIDIFile();
     // Reads the file; one that cannot be opened or is refused reads as a file without chunks.
@@ -24,10 +27,15 @@ public:
     // Appends the chunks of the device's data and closes the device. Data that ends early keeps what was read
     // up to the cut. A header whose division is 0 or counts SMPTE frames refuses the file: nothing is added
     // and the answer is false, as it is when the device cannot be opened, is a file but not a regular one
-    // (a folder, a pipe, a device) or holds more than kMaxFileBytes.
+    // (a folder, a pipe, a device) or holds more than kMaxFileBytes; errorString() then says why.
+    // Track chunks are read up to the header's track count (kMaxTracks before a header); a track chunk
+    // without events and a chunk of another type leave nothing behind.
     bool readFile(QIODevice& device);
     // Reads from memory, as readFile does.
     bool readData(const QByteArray& data);
+
+    // "error decoding file: " and the reason of the last refusal; empty after a read that succeeded.
+    const QString& errorString() const { return error_; }
 
     const QList<MIDIChunk*>& chunks() const { return chunks_; }
     // Takes ownership.
@@ -39,7 +47,10 @@ public:
     int tempo() const;
 
 private:
+    bool refuse(const QString& reason);
+
     QList<MIDIChunk*> chunks_;
+    QString error_;
 };
 
 #endif

@@ -110,10 +110,13 @@ void MIDIInput::setDevice(int index)
             if (_pmError != MIDIBackend::kNoError)
                 printError("[setDevice] PortMIDI error: %s\n");
         }
+        open_ = false;
         _pmDeviceId = id;
         _pmError = backend_->openInput(id, kBufferSize);
         if (_pmError != MIDIBackend::kNoError)
             printError("[setDevice] PortMIDI error: %s\n");
+        else
+            open_ = true;
         // Set even after a failed open: reads then give nothing.
         device_ = index;
         return;

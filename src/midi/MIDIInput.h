@@ -27,6 +27,8 @@ public:
     void setDevice(int index);
     // Index among the input devices of the one opened; -1 until one is.
     int device() const { return device_; }
+    // Whether an input stream is open, so that reads can give anything. Changes only while no poller runs.
+    bool isOpen() const { return open_; }
     // Messages that arrived, at most kBufferSize, with data bytes cut to seven bits and note-ons of velocity 0
     // turned into the note-offs they mean. Runs on the poller thread.
     QList<long> read() const;
@@ -41,6 +43,7 @@ private:
 
     MIDIBackend* backend_;
     int device_ = -1;
+    bool open_ = false;
     int _pmError = 0;
     int _pmDeviceId = 0;
 };

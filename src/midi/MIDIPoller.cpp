@@ -20,6 +20,8 @@ void MIDIPoller::start(QThread::Priority priority)
     {
         std::lock_guard<std::mutex> lock(mutex_);
         stop_ = false;
+        // Taken here, on the owner's thread: the input changes only while the thread is stopped.
+        inputOpen_ = input_->isOpen();
     }
     QThread::start(priority);
 }
@@ -38,8 +40,20 @@ bool MIDIPoller::pauseUnlessStopped(int ms)
     return stop_;
 }
 
+bool MIDIPoller::waitForStopUnlessOpen()
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (inputOpen_)
+        return false;
+    wake_.wait(lock, [this] { return stop_; });
+    return true;
+}
+
 void MIDIPoller::run()
 {
+    // Nothing can arrive: reading again and again would only keep a core awake.
+    if (waitForStopUnlessOpen())
+        return;
     // Whether every message handed over has been followed by a sync; a run of the thread of its own.
     bool synced = true;
     bool stopping = pauseUnlessStopped(0);

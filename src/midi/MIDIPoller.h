@@ -14,7 +14,9 @@ class MIDIPoller : public QThread {
 public:
     // While a burst lasts the input is read again after this pause, so that a chord arrives whole.
     static constexpr int kBurstPauseMs = 5;
-    // With nothing arriving the thread sleeps this long between reads instead of spinning.
+    // With nothing arriving the thread sleeps this long between reads instead of spinning. With no input
+    // open it does not read at all: it waits to be stopped, since the owner opens a device only while the
+    // thread is stopped.
     static constexpr int kIdlePauseMs = 2;
 
     // Polls MIDIInput::instance().
@@ -38,12 +40,15 @@ protected:
 private:
     // Sleeps up to `ms` unless asked to stop; true when the thread must end.
     bool pauseUnlessStopped(int ms);
+    // With no input open, waits for the stop and answers true; otherwise false at once.
+    bool waitForStopUnlessOpen();
 
     MIDIInput* input_;
     // Standard primitives rather than Qt's, so that ThreadSanitizer sees every hand-over.
     std::mutex mutex_;
     std::condition_variable wake_;
     bool stop_ = false;
+    bool inputOpen_ = false;
 };
 
 #endif

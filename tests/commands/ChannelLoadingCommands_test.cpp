@@ -3,6 +3,7 @@
 #include "commands/support/CountingHost.h"
 
 #include "model/BSON.h"
+#include "model/LoadCheck.h"
 #include "model/Pattern.h"
 
 #include <QFile>
@@ -172,6 +173,30 @@ TEST_F(ChannelLoadingCommandsTest, FilesWithoutTracksLoadNothing)
     }
     stack.push(new LoadMultiTrackMIDICommand(&host, dir.filePath("missing.mid")));
     EXPECT_EQ(project.channelCount(), 1);
+}
+
+// What a MIDI file adds saves as a project that opens again: no track holds more notes than the project
+// reader takes, and times far past any song come in as the reader would bring them in.
+TEST_F(ChannelLoadingCommandsTest, LoadedTracksStayWithinWhatTheProjectReaderTakes)
+{
+    const QByteArray one = note(0, 60);
+    QByteArray notes;
+    notes.reserve(qsizetype(LoadCheck::kMaxTrackItems + 5) * one.size());
+    for (int i = 0; i < LoadCheck::kMaxTrackItems + 5; ++i) {
+        notes += one;
+    }
+    // At one tick per quarter note, a note some 268 million beats in.
+    const QByteArray late = QByteArray::fromHex("ffffff7f903c64") + QByteArray::fromHex("01803c00");
+    const QString path = write("long.mid", header(1, 2, 96) + chunk("MTrk", notes + kEndOfTrack));
+    stack.push(new LoadMultiTrackMIDICommand(&host, path));
+    ASSERT_EQ(project.channelCount(), 2);
+    EXPECT_EQ(project.getFrontPattern()->getTrack(1)->items().size(), LoadCheck::kMaxTrackItems);
+
+    stack.push(new LoadMultiTrackMIDICommand(&host, write("late.mid", header(1, 1, 1) + chunk("MTrk", late + kEndOfTrack))));
+    ASSERT_EQ(project.channelCount(), 3);
+    const QList<Track::Item*>& items = project.getFrontPattern()->getTrack(2)->items();
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items.first()->time(), LoadCheck::kMaxBeats);
 }
 
 TEST_F(ChannelLoadingCommandsTest, FmPatchFileOntoAToneChannelAndBack)

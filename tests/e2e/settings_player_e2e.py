@@ -79,6 +79,22 @@ def within(screen, frame_name):
     return wait_until("the %s window" % frame_name, lambda: screen.find("frame", frame_name), timeout=30)
 
 
+def host_stack_lines(text):
+    """The lines of the audio libraries' own device probing (ALSA's configuration, JACK clients looking for
+    a server, ALSA's underrun recovery) in what the program wrote to stderr."""
+    return [line for line in text.splitlines()
+            if line.startswith("ALSA lib") or "jack" in line.lower() or line.startswith("Cannot connect to server")
+            or "underrun occurred" in line]
+
+
+def check_stderr_quiet(stderr_path, when):
+    """Started from a terminal, the program prints only its own messages."""
+    with open(stderr_path, "rb") as handle:
+        noise = host_stack_lines(handle.read().decode(errors="replace"))
+    check(not noise, "stderr holds no ALSA or JACK lines %s (%d found, first: %r)"
+          % (when, len(noise), noise[:3]))
+
+
 def play_project(args, session, screen, wid):
     project = os.path.join(session.home, "one-note.vlp")
     subprocess.run([args.make_project, project], check=True)
@@ -104,6 +120,7 @@ def scenario(args, session, screen):
     stderr_path = os.path.join(args.out, "stderr.txt")
     process, wid, _ = start_program(session, args.program, stderr_path)
     wait_until("the first show", lambda: window_title(session, wid) == "Vellophone Studio [untitled]")
+    check_stderr_quiet(stderr_path, "after start and show")
 
     # Settings: the Genesis and the "pulse" output.
     log("== settings")
@@ -129,6 +146,7 @@ def scenario(args, session, screen):
     check(stored.get("pcmStrategy") == "sequential", 'OK stored the strategy "sequential"')
     check(stored.get("outputDevice") == "pulse", 'OK stored the output device "pulse"')
     play_project(args, session, screen, wid)
+    check_stderr_quiet(stderr_path, "after Settings OK and a play")
 
     # The media player: a folder of rendered songs, two played.
     log("== media player")
@@ -162,6 +180,7 @@ def scenario(args, session, screen):
     check(first < second, "the sink heard the two songs from the player, one after the other")
 
     quit_program(screen, process, wid, stderr_path)
+    check_stderr_quiet(stderr_path, "after the player and quitting")
 
 
 if __name__ == "__main__":

@@ -484,3 +484,92 @@ TEST(MIDIFileReading, TracksAndPayloadsAreReachedThroughPlainPointers)
     const MIDITrackEvent sysex = notes->event(3);
     EXPECT_EQ(dynamic_cast<SysexEvent*>(sysex.event())->type(), 0xF0);
 }
+
+// A file of millions of empty chunks must not become millions of objects: track chunks count against the
+// header's track count, and only tracks with events are kept.
+TEST(MIDIFileReading, TrackChunksCountAgainstTheHeaderAndEmptyOnesLeaveNothing)
+{
+    const QByteArray noteTrack = chunk("MTrk", bytes({0x00, 0x90, 0x3C, 0x40}) + endOfTrack());
+    const QByteArray emptyTrack = chunk("MTrk", QByteArray());
+    QByteArray manyEmpty;
+    for (int i = 0; i < 70000; ++i)
+        manyEmpty += emptyTrack;
+    struct Case {
+        const char* what;
+        QByteArray data;
+        int tracksKept;
+    };
+    const Case cases[] = {
+        {"three tracks announced, five present", header(1, 3, 96) + noteTrack + noteTrack + noteTrack + noteTrack + noteTrack, 3},
+        {"empty chunks count but are not kept", header(1, 3, 96) + emptyTrack + noteTrack + emptyTrack + noteTrack, 1},
+        {"a track of bytes but no event is not kept", header(1, 2, 96) + chunk("MTrk", bytes({0x00})) + noteTrack, 1},
+        {"no track announced", header(0, 0, 96) + noteTrack, 0},
+        {"more empty chunks than any header announces", header(1, 65535, 96) + manyEmpty + noteTrack, 0},
+        {"unknown chunks between tracks do not count", header(1, 2, 96) + chunk("XFIH", QByteArray(4, 'x')) + noteTrack + chunk("XFIH", {}) + noteTrack, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool accepted = false;
+        const auto file = read(c.data, &accepted);
+        EXPECT_TRUE(accepted);
+        ASSERT_NE(headerOf(*file), nullptr);
+        EXPECT_EQ(file->chunks().size(), 1 + c.tracksKept);
+        for (int i = 1; i < file->chunks().size(); ++i)
+            EXPECT_EQ(trackAt(*file, i)->events(), 2);
+    }
+}
+
+// A refusal tells the user why, after the text every reader gives.
+TEST(MIDIFileReading, ARefusalSaysWhy)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("pipe.mid");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString large = dir.filePath("large.mid");
+    {
+        QFile out(large);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(out.resize(MIDIFile::kMaxFileBytes + 1));
+    }
+    const QString unreadable = dir.filePath("locked.mid");
+    {
+        QFile out(unreadable);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(fixture());
+    }
+    ASSERT_EQ(chmod(QFile::encodeName(unreadable).constData(), 0), 0);
+    const bool rootReadsAnyway = QFile(unreadable).open(QIODevice::ReadOnly);
+
+    struct Case {
+        QString path;
+        const char* error;
+    };
+    const Case cases[] = {
+        {fifo, "error decoding file: not a regular file."},
+        {dir.path(), "error decoding file: not a regular file."},
+        {QStringLiteral("/dev/zero"), "error decoding file: not a regular file."},
+        {large, "error decoding file: larger than 16 MiB."},
+        {dir.filePath("missing.mid"), "error decoding file: the file does not exist."},
+        {unreadable, rootReadsAnyway ? "" : "error decoding file: the file cannot be read."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        QFile device(c.path);
+        MIDIFile file;
+        EXPECT_EQ(file.readFile(device), *c.error == '\0');
+        EXPECT_EQ(file.errorString().toStdString(), c.error);
+    }
+
+    const std::pair<QByteArray, const char*> data[] = {
+        {header(1, 1, 0), "error decoding file: the header gives 0 ticks per quarter note."},
+        {header(1, 1, 0xE728), "error decoding file: time in SMPTE frames is not supported."},
+        {chunk("MThd", bytes({0, 1, 0, 1})), "error decoding file: the header is cut short."},
+        {fixture(), ""},
+    };
+    for (const auto& [bytesOfFile, error] : data) {
+        SCOPED_TRACE(error);
+        MIDIFile file;
+        file.readData(bytesOfFile);
+        EXPECT_EQ(file.errorString().toStdString(), error);
+    }
+}

@@ -41,7 +41,7 @@ void OPNImportDialog::loadOPM(const QString& path)
     const QList<OPM::NamedPatch> bank = OPM::readPatchList(path);
     for (const OPM::NamedPatch& entry : bank)
         ensurePatch(entry.patch, entry.name);
-    reportFound(path);
+    reportFound(path, OPM::kMaxTextBytes);
 }
 
 QUndoCommand* OPNImportDialog::sendCommand(int row, CommandHost* host)

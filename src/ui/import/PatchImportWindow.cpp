@@ -72,11 +72,27 @@ void PatchImportWindow::addOctaves(int row, const QList<int>& heard)
     std::sort(octavesOfRow.begin(), octavesOfRow.end());
 }
 
-void PatchImportWindow::reportFound(const QString& path)
+void PatchImportWindow::reportFound(const QString& path, qint64 maxBytes)
 {
-    const QString name = QFileInfo(path).fileName();
+    const QFileInfo info(path);
+    const QString name = info.fileName();
     const int count = int(names.size());
-    report(count == 1 ? tr("1 patch found in %1.").arg(name) : tr("%1 patches found in %2.").arg(count).arg(name));
+    QString reason;
+    if (count == 0) {
+        if (!info.exists())
+            reason = tr("the file does not exist");
+        else if (!info.isFile())
+            reason = tr("not a regular file");
+        else if (maxBytes > 0 && info.size() > maxBytes)
+            reason = tr("larger than %1 MiB").arg(maxBytes >> 20);
+        else if (!info.isReadable())
+            reason = tr("the file cannot be read");
+    }
+    if (!reason.isEmpty())
+        report(tr("0 patches found in %1: %2.").arg(name, reason));
+    else
+        report(count == 1 ? tr("1 patch found in %1.").arg(name)
+                          : tr("%1 patches found in %2.").arg(count).arg(name));
 }
 
 void PatchImportWindow::openTriggered()

@@ -83,8 +83,9 @@ protected:
     int appendRow(const QString& name);
     // Adds octaves to a row's, kept ascending and each once.
     void addOctaves(int row, const QList<int>& heard);
-    // What a load found, on the status line.
-    void reportFound(const QString& path);
+    // What a load found, on the status line; when nothing, why, if the file is what kept the reader out
+    // (maxBytes: the reader's ceiling, 0 for none).
+    void reportFound(const QString& path, qint64 maxBytes = 0);
 
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;

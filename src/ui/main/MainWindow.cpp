@@ -943,7 +943,8 @@ void MainWindow::settingsTriggered()
 
 void MainWindow::settingsDone()
 {
-    _app->setupVellophone();
+    // A device may have come or gone since the last probe.
+    _app->setupVellophone(true);
     // The upload button serves a directly connected Apex only.
     const QSettings settings(Vellophone_Studio::Organization, Vellophone_Studio::Application);
     const int quantity = settings.value(Vellophone_Studio::NumberOfVellophonesKey, 1).toInt();

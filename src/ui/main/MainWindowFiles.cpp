@@ -325,7 +325,11 @@ void MainWindow::dropEvent(QDropEvent* event)
     } else if (suffix == QLatin1String("mid")) {
         // A file that is no MIDI file would be an undo step that adds nothing, reported as opened.
         QFile file(path);
-        const MIDIFile midi(file);
+        MIDIFile midi;
+        if (!midi.readFile(file)) {
+            setStatusMessage(midi.errorString());
+            return;
+        }
         const QList<MIDIChunk*>& chunks = midi.chunks();
         const bool hasHeader = std::any_of(chunks.begin(), chunks.end(), [](const MIDIChunk* chunk) {
             return dynamic_cast<const MIDIHeader*>(chunk) != nullptr;
@@ -334,9 +338,11 @@ void MainWindow::dropEvent(QDropEvent* event)
             setStatusMessage(QString::fromUtf8(BSON::DECODE_ERROR));
             return;
         }
-        _app->undoStack()->push(new LoadMultiTrackMIDICommand(this, path));
+        auto* command = new LoadMultiTrackMIDICommand(this, path);
+        _app->undoStack()->push(command);
         doUpdate();
-        setStatusMessage(tr("Opened %1.").arg(fileName(path)));
+        setStatusMessage(command->truncated() ? tr("Only the first %1 tracks were loaded.").arg(command->trackCount())
+                                              : tr("Opened %1.").arg(fileName(path)));
         event->acceptProposedAction();
     }
 }

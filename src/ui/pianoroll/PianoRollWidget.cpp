@@ -534,9 +534,14 @@ void PianoRollWidget::openTriggered()
 bool PianoRollWidget::openMIDI(const QString& path)
 {
     QFile file(path);
-    MIDIFile midi(file);
-    if (midi.chunks().isEmpty())
+    MIDIFile midi;
+    if (!midi.readFile(file) || midi.chunks().isEmpty()) {
+        // The reader's reason when it refused; a file with no chunk at all is simply no MIDI file.
+        const QString error = midi.errorString();
+        if (CommandHost* commandHost = host())
+            commandHost->setStatusMessage(error.isEmpty() ? QString::fromUtf8(BSON::DECODE_ERROR) : error);
         return false;
+    }
     loadMIDI(midi);
     return true;
 }

@@ -13,6 +13,7 @@
 #include "midi/MIDITrack.h"
 #include "model/BSON.h"
 #include "model/ChannelSettings.h"
+#include "model/LoadCheck.h"
 #include "model/OPM.h"
 #include "model/Pattern.h"
 
@@ -124,7 +125,13 @@ QList<Track::Item*> SongWriter::drumItems(const QString& path)
     }
     if (!header || !track)
         return {};
-    return MIDI::toTrackItems(*track, header->division());
+    QList<Track::Item*> items = MIDI::toTrackItems(*track, header->division());
+    // A track holds no more notes than the project reader opens; the first ones stay.
+    if (items.size() > LoadCheck::kMaxTrackItems) {
+        qDeleteAll(items.begin() + LoadCheck::kMaxTrackItems, items.end());
+        items.resize(LoadCheck::kMaxTrackItems);
+    }
+    return items;
 }
 
 int SongWriter::lengthInBeats(const QList<Track::Item*>& items)
@@ -147,14 +154,17 @@ std::vector<Placement> SongWriter::playlist(int melodyBeats, int drumBeats)
         if (drums)
             placements.push_back({0.0f, 2});
     } else if (melodyBeats < drumBeats) {
-        for (int k = 0; k < drumBeats / melodyBeats; ++k) {
+        // No more placements than the project reader opens (a long drum file against a one-beat melody).
+        const int repeats = std::min(drumBeats / melodyBeats, (LoadCheck::kMaxPlaylistItems - 1) / 2);
+        for (int k = 0; k < repeats; ++k) {
             placements.push_back({float(k * melodyBeats), 0});
             placements.push_back({float(k * melodyBeats), 1});
         }
         placements.push_back({0.0f, 2});
     } else {
         placements = {{0.0f, 0}, {0.0f, 1}};
-        for (int k = 0; k < melodyBeats / drumBeats; ++k)
+        const int repeats = std::min(melodyBeats / drumBeats, LoadCheck::kMaxPlaylistItems - 2);
+        for (int k = 0; k < repeats; ++k)
             placements.push_back({float(k * drumBeats), 2});
     }
     return placements;

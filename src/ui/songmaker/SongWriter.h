@@ -86,7 +86,8 @@ public:
     // The end of the last note in whole beats (0 for none).
     static int lengthInBeats(const QList<Track::Item*>& items);
     // Patterns 0 and 1 (chords, melody) and 2 (drums) repeated so the shorter part fills the longer one.
-    // A part shorter than one beat is not repeated; drums of less than a beat are not placed at all.
+    // A part shorter than one beat is not repeated; drums of less than a beat are not placed at all. The
+    // repeats stop at the project reader's ceiling of playlist items.
     static std::vector<Placement> playlist(int melodyBeats, int drumBeats);
 
     // A new project from the empty template with the "Chords" channel and its track (takes the items).

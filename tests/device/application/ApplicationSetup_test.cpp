@@ -11,6 +11,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <memory>
+
 using namespace Vellophone_Studio;
 
 namespace {
@@ -190,6 +192,35 @@ TEST_F(AppTest, EverySetupLeavesOneOutputAndNoOldDevices)
         // The callback reaches the new devices only.
         EXPECT_EQ(pump(4096).size(), 4096u * 2);
     }
+}
+
+// Each probe of the audio library costs a good part of a second and, on a bare machine, pages of the host
+// stack's messages: a set-up reuses the library as it found it, and only a settings change probes again.
+TEST_F(AppTest, DevicesAreProbedOnceUntilASettingsChangeAsksAgain)
+{
+    // Shared, so that the factory stays valid for whatever the test leaves behind.
+    const auto made = std::make_shared<int>(0);
+    const int& probes = *made;
+    AudioOutput<short>::setBackendFactory([made] {
+        ++*made;
+        return std::make_unique<PumpedAudioBackend>();
+    });
+    TestApplication& application = makeApp();
+    EXPECT_EQ(probes, 1);
+    // As the window's first show does.
+    application.setupVellophone();
+    EXPECT_EQ(probes, 1);
+    ASSERT_NE(output(), nullptr);
+    EXPECT_TRUE(output()->isRunning());
+    EXPECT_EQ(AudioOutput<short>::instance()->producerA(), emulator(application.vellophone()));
+    EXPECT_EQ(pump(1024).size(), 1024u * 2);
+    // As Settings OK does.
+    application.setupVellophone(true);
+    EXPECT_EQ(probes, 2);
+    EXPECT_TRUE(output()->isRunning());
+    EXPECT_EQ(AudioOutput<short>::instance()->producerA(), emulator(application.vellophone()));
+    app.reset();
+    PumpedAudioBackend::install();
 }
 
 TEST_F(AppTest, SetupAfterAPauseLeavesNothingToResume)

@@ -144,3 +144,34 @@ TEST_F(MIDIPollerTest, DestroyingARunningPollerJoinsIt)
     poller = new MIDIPoller;
     EXPECT_FALSE(poller->isRunning());
 }
+
+// With no input open nothing can arrive: the thread must not read (and wake a core) over and over, yet a stop
+// still ends it at once.
+TEST(MIDIPollerWithoutDevice, WaitsForTheStopWithoutReading)
+{
+    for (const bool openFails : {false, true}) {
+        SCOPED_TRACE(openFails ? "the device would not open" : "no input device");
+        auto* backend = new FakeMIDIBackend;
+        if (openFails) {
+            backend->addDevice("Keys", true);
+            backend->setOpenFails(true);
+        }
+        MIDIInput::setBackend(backend);
+        MIDIInput::instance()->init();
+        ASSERT_FALSE(MIDIInput::instance()->isOpen());
+        {
+            MIDIPoller poller;
+            poller.start(QThread::InheritPriority);
+            // An idle poller reads every few milliseconds; this one must not read at all.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+            while (backend->readCount() == 0 && std::chrono::steady_clock::now() < until)
+                QThread::yieldCurrentThread();
+            EXPECT_EQ(backend->readCount(), 0);
+            EXPECT_TRUE(poller.isRunning());
+            poller.stop();
+            ASSERT_TRUE(poller.wait(QDeadlineTimer(std::chrono::duration_cast<std::chrono::milliseconds>(kGenerous))));
+        }
+        EXPECT_EQ(backend->readCount(), 0);
+        MIDIInput::destroy();
+    }
+}

@@ -5,6 +5,7 @@
 #include "model/BSON.h"
 #include "model/Channel.h"
 #include "model/FMChannelSettings.h"
+#include "model/OPM.h"
 #include "ui/import/OPLImportDialog.h"
 #include "ui/import/OPNImportDialog.h"
 #include "ui/import/PatchFiles.h"
@@ -28,6 +29,7 @@
 
 #include <functional>
 #include <memory>
+#include <sys/stat.h>
 #include <ostream>
 
 QT_BEGIN_NAMESPACE
@@ -357,6 +359,43 @@ TEST_F(ImportDialogsTest, SaveWritesTheSelectedPatch)
     std::unique_ptr<FMChannelSettings> saved(BSON::decodeOPNPatch(path));
     EXPECT_EQ(*saved, patch(2));
     EXPECT_EQ(child<QStatusBar>(*dialog, "statusbar")->currentMessage(), QStringLiteral("Saved chosen.opn."));
+}
+
+// A file the readers will not take is not reported as an empty bank: the status says why nothing was found.
+TEST_F(ImportDialogsTest, AFileTheReaderRefusesSaysWhyNoPatchWasFound)
+{
+    const QString fifo = dir.filePath("pipe.opm");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QDir(dir.path()).mkdir(QStringLiteral("folder.vgm"));
+    const QString large = dir.filePath("large.opm");
+    {
+        QFile out(large);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(out.resize(OPM::kMaxTextBytes + 1));
+    }
+    const struct {
+        QString path;
+        const char* status;
+    } cases[] = {
+        {fifo, "0 patches found in pipe.opm: not a regular file."},
+        {QStringLiteral("/dev/null"), "0 patches found in null: not a regular file."},
+        {dir.filePath("folder.vgm"), "0 patches found in folder.vgm: not a regular file."},
+        {large, "0 patches found in large.opm: larger than 4 MiB."},
+        {dir.filePath("missing.opm"), "0 patches found in missing.opm: the file does not exist."},
+        // A readable file without patches is just that.
+        {file("empty.opm", "// nothing\n"), "0 patches found in empty.opm."},
+    };
+    auto dialog = opnDialog();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        // The device has no ending: it goes in as a bank, as Open would give it with all files shown.
+        if (c.path.startsWith(QLatin1String("/dev")))
+            dialog->loadOPM(c.path);
+        else
+            dialog->load(c.path);
+        EXPECT_EQ(child<QStatusBar>(*dialog, "statusbar")->currentMessage(), QString(c.status));
+        EXPECT_EQ(dialog->tableModel().rowCount(), 0);
+    }
 }
 
 TEST_F(ImportDialogsTest, DropsLoadOnlyAFirstVGMOrOPMFile)

@@ -7,6 +7,7 @@
 #include "device/Vellophone_Standin.h"
 #include "model/BSON.h"
 #include "model/ChannelSettings.h"
+#include "model/LoadCheck.h"
 #include "model/PCMChannelSettings.h"
 #include "model/Pattern.h"
 #include "model/Track.h"
@@ -390,6 +391,68 @@ TEST_F(ProjectFilesTest, ADroppedMIDIFileIsOneUndoableStep)
     EXPECT_EQ(status(), "error decoding file");
     EXPECT_EQ(undoStack().count(), 1);
     EXPECT_EQ(undoStack().index(), 0);
+}
+
+// A format 1 file of more one-note tracks than a project may hold channels: the drop stops at the ceiling the
+// project reader sets and says so, stays one step, refreshes the window once rather than per track, and what
+// it leaves behind saves and opens again.
+TEST_F(ProjectFilesTest, ADroppedMIDIFileStopsAtTheChannelCeilingAndTheResultOpens)
+{
+    shownWindow();
+    // A thousand rows of the rack and the playlist would only make the test slow to lay out.
+    for (const char* title : {"Channels", "Playlist"}) {
+        QMdiSubWindow* sub = subWindowTitled(QString::fromLatin1(title));
+        ASSERT_NE(sub, nullptr) << title;
+        sub->close();
+    }
+    const int before = project().channelCount();
+    const int tracks = LoadCheck::kMaxChannels + 40;
+    const QByteArray note("\x00\x90\x3c\x64\x60\x80\x3c\x00\x00\xff\x2f\x00", 12);
+    QByteArray midi("MThd\0\0\0\6\0\1", 10);
+    midi.append(char(tracks >> 8)).append(char(tracks & 0xFF)).append("\0\x60", 2);
+    for (int i = 0; i < tracks; ++i)
+        midi += QByteArray("MTrk\0\0\0", 7) + char(note.size()) + note;
+    writeFile(path("many.mid"), midi);
+
+    const int refreshes = doUpdates();
+    drop({QUrl::fromLocalFile(path("many.mid"))});
+    EXPECT_EQ(project().channelCount(), LoadCheck::kMaxChannels);
+    EXPECT_EQ(status(), QString("Only the first %1 tracks were loaded.").arg(LoadCheck::kMaxChannels - before));
+    EXPECT_LE(doUpdates() - refreshes, 3);
+    EXPECT_EQ(undoStack().count(), 1);
+    undoStack().undo();
+    EXPECT_EQ(project().channelCount(), before);
+    undoStack().redo();
+    ASSERT_EQ(project().channelCount(), LoadCheck::kMaxChannels);
+    EXPECT_EQ(project().getChannel(LoadCheck::kMaxChannels - 1).name(),
+              QString("Track #%1").arg(LoadCheck::kMaxChannels - before));
+
+    triggerWithFile("actionSaveAs", path("many.vlp"));
+    EXPECT_EQ(status(), "Saved many.vlp.");
+    window().loadEmptyTemplate();
+    triggerWithFile("actionOpen", path("many.vlp"));
+    EXPECT_EQ(status(), "Opened many.vlp.");
+    EXPECT_EQ(project().channelCount(), LoadCheck::kMaxChannels);
+
+    // A project already full loads none of the file's tracks.
+    drop({QUrl::fromLocalFile(path("many.mid"))});
+    EXPECT_EQ(project().channelCount(), LoadCheck::kMaxChannels);
+    EXPECT_EQ(status(), "Only the first 0 tracks were loaded.");
+}
+
+// A refused MIDI file says why after the text every reader gives, and adds no step.
+TEST_F(ProjectFilesTest, ARefusedMIDIDropSaysWhy)
+{
+    shownWindow();
+    const int channels = project().channelCount();
+    QDir(folder->path()).mkdir(QStringLiteral("folder.mid"));
+    drop({QUrl::fromLocalFile(path("folder.mid"))});
+    EXPECT_EQ(status(), "error decoding file: not a regular file.");
+    writeFile(path("smpte.mid"), QByteArray("MThd\0\0\0\6\0\0\0\1\xe7\x28", 14));
+    drop({QUrl::fromLocalFile(path("smpte.mid"))});
+    EXPECT_EQ(status(), "error decoding file: time in SMPTE frames is not supported.");
+    EXPECT_EQ(undoStack().count(), 0);
+    EXPECT_EQ(project().channelCount(), channels);
 }
 
 TEST_F(ProjectFilesTest, ProjectInformationShowsAfterADropWhenTheProjectAsks)

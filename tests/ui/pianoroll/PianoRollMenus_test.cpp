@@ -15,6 +15,7 @@
 
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -302,6 +303,46 @@ TEST_F(PianoRollMenusTest, MIDIFilesWithoutTimingOrNotesChangeNothingHarmful)
     const int before = undoStack().count();
     EXPECT_FALSE(roll->openMIDI(file.fileName()));
     EXPECT_FALSE(roll->openMIDI(dir.filePath("nothing-here.mid")));
+    EXPECT_EQ(undoStack().count(), before);
+    EXPECT_EQ(track(roll).items().size(), 1);
+}
+
+// What the reader refuses is named in the status line, so a user knows why the roll stayed as it was.
+TEST_F(PianoRollMenusTest, ARefusedMIDIFileShowsTheReadersErrorInTheStatus)
+{
+    PianoRollWidget* roll = openRoll();
+    ASSERT_NE(roll, nullptr);
+    track(roll).addItem(0.0f, Note(60, 1.0f, 100));
+    window().doUpdate();
+    QTemporaryDir dir;
+    const QString large = dir.filePath("large.mid");
+    {
+        QFile out(large);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(out.resize(MIDIFile::kMaxFileBytes + 1));
+    }
+    const QString noMIDI = dir.filePath("text.mid");
+    {
+        QFile out(noMIDI);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("no chunks here");
+    }
+    QDir(dir.path()).mkdir(QStringLiteral("folder.mid"));
+    const struct {
+        QString path;
+        const char* status;
+    } cases[] = {
+        {large, "error decoding file: larger than 16 MiB."},
+        {dir.filePath("folder.mid"), "error decoding file: not a regular file."},
+        {dir.filePath("missing.mid"), "error decoding file: the file does not exist."},
+        {noMIDI, "error decoding file"},
+    };
+    const int before = undoStack().count();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        EXPECT_FALSE(roll->openMIDI(c.path));
+        EXPECT_EQ(window().topWidget()->findChild<QLabel*>("statusLabel")->text(), QString(c.status));
+    }
     EXPECT_EQ(undoStack().count(), before);
     EXPECT_EQ(track(roll).items().size(), 1);
 }

@@ -9,6 +9,7 @@
 #include "model/BSON.h"
 #include "model/ChannelSettings.h"
 #include "model/FMChannelSettings.h"
+#include "model/LoadCheck.h"
 #include "model/PCMChannelSettings.h"
 #include "model/OPM.h"
 #include "model/Pattern.h"
@@ -154,6 +155,18 @@ TEST(SongWriterPlaylist, ShorterPartRepeatsToTheLongerOne)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.melody << " against " << c.drums);
         EXPECT_EQ(SongWriter::playlist(c.melody, c.drums), c.placements);
+    }
+}
+
+// A long drum file against a one-beat melody (or the reverse) must not give a song that its own reader
+// refuses: the repeats stop at the playlist's ceiling.
+TEST(SongWriterPlaylist, RepeatsStopAtThePlaylistCeiling)
+{
+    for (const auto& [melody, drums] : {std::pair{1, 1000000}, std::pair{1000000, 1}}) {
+        SCOPED_TRACE(testing::Message() << melody << " against " << drums);
+        const std::vector<Placement> placements = SongWriter::playlist(melody, drums);
+        EXPECT_LE(placements.size(), size_t(LoadCheck::kMaxPlaylistItems));
+        EXPECT_GE(placements.size(), size_t(LoadCheck::kMaxPlaylistItems - 1));
     }
 }
 
