@@ -240,8 +240,9 @@ void print(const char* what, std::vector<double> ms)
     if (ms.empty())
         return;
     std::sort(ms.begin(), ms.end());
-    std::printf("  %-22s min %6.1f ms  mean %6.1f ms  max %6.1f ms  (%zu plays)\n", what, ms.front(), mean(ms),
-                ms.back(), ms.size());
+    // The median beside the mean: on a loaded machine one starved worker can take seconds.
+    std::printf("  %-22s min %6.1f ms  median %6.1f ms  mean %6.1f ms  max %6.1f ms  (%zu plays)\n", what,
+                ms.front(), ms[ms.size() / 2], mean(ms), ms.back(), ms.size());
 }
 
 } // namespace

@@ -7,8 +7,9 @@ Scenario: open a project with a noise channel "Drums" and a tone channel "Lead" 
 120, four beats a bar); click steps 1, 5, 9 and 13 of the Drums row; press Play: the sounding step's
 light and the row's activity lamp follow the song (read from the screen), and the sink hears four hits a
 bar, half a second apart. Mute the drums with their lamp: the next play is silent. Solo them with
-Shift on their lamp (after the Lead had been muted too): the next play has the hits again. Screenshot:
-the rack mid-bar, with the type colours.
+Shift on their lamp (after the Lead had been muted too): the next play has the hits again. While they
+play, their lamp mutes them and lights them again, heard without a new Play. Screenshot: the rack
+mid-bar, with the type colours.
 """
 
 import os
@@ -242,8 +243,48 @@ def scenario_rack(args, session, screen):
     samples = play_and_record(screen, session, args, "solo", hits=3)
     check(len(onsets(samples)) >= 3, "the soloed drums are heard on the next play")
 
+    live_mute(args, session, screen, lamps)
+
     # The project was changed: quitting asks whether to save it, and No lets the program go.
     quit_program(screen, process, wid, stderr_path, answer="No")
+
+
+def quiet_stretch(samples, since, seconds, threshold=300):
+    """Whether the left channel, from frame `since` on, holds a stretch of `seconds` below the threshold."""
+    frames = len(samples) // 2
+    run = 0
+    for frame in range(since, frames, 7):
+        run = run + 7 if abs(samples[2 * frame]) < threshold else 0
+        if run >= seconds * RATE:
+            return True
+    return False
+
+
+def live_mute(args, session, screen, lamps):
+    """While the soloed drums play, their lamp mutes them and lights them again: the sink falls silent and
+    the hits come back without a new Play."""
+    log("== mute while playing")
+    recorder = Recorder(session, os.path.join(args.out, "live-mute.raw"))
+    time.sleep(0.3)
+    screen.click(wait_until("the Play button", lambda: screen.find("push button", "Play")))
+    wait_until("Play to turn into Pause", lambda: screen.find("push button", "Pause"), timeout=30)
+    wait_until("hits before the mute", lambda: len(onsets(recorder.samples())) >= 3, timeout=60, interval=0.5)
+    muted_at = len(recorder.samples()) // 2
+    screen.click(lamps[0])
+    wait_until("the lamp to go dark", lambda: not lamp_lit(screen, lamps[0]))
+    # The pattern loops with a hit every half second: two quiet seconds mean the mute was heard.
+    wait_until("the sink to fall silent while playing", lambda: quiet_stretch(recorder.samples(), muted_at, 2.0),
+               timeout=30, interval=0.5)
+    check(screen.find("push button", "Pause") is not None, "the mute was heard while the song played on")
+    unmuted_at = len(recorder.samples()) // 2
+    screen.click(lamps[0])
+    wait_until("the lamp to light", lambda: lamp_lit(screen, lamps[0]))
+    wait_until("the hits to come back", lambda: len(onsets(recorder.samples()[2 * unmuted_at:])) >= 2, timeout=30,
+               interval=0.5)
+    check(True, "lit again while playing, the drums are heard without a new Play")
+    screen.click(screen.find("push button", "Stop"))
+    wait_until("Stop to give Play back", lambda: screen.find("push button", "Play"), timeout=30)
+    recorder.stop()
 
 
 if __name__ == "__main__":
