@@ -152,6 +152,7 @@ MainWindow::MainWindow(QWidget* parent, Application* app)
     // A style sheet sets the view mode while it polishes the area: the switch, which may replace that
     // very area, waits until the polish is over.
     connect(mdiArea, &MdiArea::viewModeChanged, this, &MainWindow::mdiViewModeChanged, Qt::QueuedConnection);
+    connect(mdiArea, &MdiArea::resized, this, &MainWindow::placeMainWindows);
 
     connect(ui->actionEmptyProject, &QAction::triggered, this, &MainWindow::loadEmptyTemplate);
     connect(&psgTemplateAction, &QAction::triggered, this, &MainWindow::loadPSGTemplate);
@@ -811,6 +812,7 @@ void MainWindow::mdiViewModeChanged(const QString& viewMode)
         splitter->replaceWidget(splitter->indexOf(oldArea), freshArea);
         mdiArea = freshArea;
         connect(mdiArea, &MdiArea::viewModeChanged, this, &MainWindow::mdiViewModeChanged, Qt::QueuedConnection);
+        connect(mdiArea, &MdiArea::resized, this, &MainWindow::placeMainWindows);
         // Its sub-windows are closing and go with it, after the events they have in flight.
         oldArea->hide();
         oldArea->deleteLater();

@@ -3,9 +3,13 @@
 #include <QBrush>
 #include <QEvent>
 #include <QMdiSubWindow>
+#include <QApplication>
+#include <QLayout>
 #include <QStyle>
+#include <QStyleOptionTitleBar>
 
 #include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -13,10 +17,14 @@ const QString kWindows = QStringLiteral("windows");
 const QString kTabs = QStringLiteral("tabs");
 // Set on a sub-window once it has been placed: showing it again (after a minimise, say) keeps it where it is.
 const char* const kPlaced = "velloPlaced";
-// The window that was active when a sub-window was added, until the sub-window is first shown.
-const char* const kOpener = "velloOpener";
-// Cascade steps tried from the opener, and again from the area's top left, before giving up.
-constexpr int kCascadeSteps = 16;
+// The size the contained widget's form gave it, taken when the sub-window joined the area: by its first
+// show the sub-window's layout has already fitted the widget to the sub-window.
+const char* const kFormSize = "velloFormSize";
+
+int area(const QRect& rect)
+{
+    return rect.isEmpty() ? 0 : rect.width() * rect.height();
+}
 
 } // namespace
 
@@ -27,6 +35,10 @@ MdiArea::MdiArea(QWidget* parent)
     brush.setStyle(Qt::Dense1Pattern);
     setBackground(brush);
     setAccessibleName(tr("Editors"));
+    // Without scroll bars the area asks for room for every sub-window's minimum (a maximized tall rack
+    // among them), and the main window grows past its screen to give it.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 
 QString MdiArea::viewModeName() const
@@ -60,48 +72,127 @@ bool MdiArea::eventFilter(QObject* watched, QEvent* event)
     auto* window = qobject_cast<QMdiSubWindow*>(watched);
     if (window && !window->property(kPlaced).toBool()) {
         if (event->type() == QEvent::ParentChange && window->parentWidget() == viewport()) {
-            // Added to the area: the active window is still the one it was opened from. By its first
-            // show the new window is already the active one.
-            window->setProperty(kOpener, QVariant::fromValue(static_cast<QObject*>(activeSubWindow())));
+            const QWidget* widget = window->widget();
+            if (widget && widget->testAttribute(Qt::WA_Resized))
+                window->setProperty(kFormSize, widget->size());
         } else if (event->type() == QEvent::Show) {
             window->setProperty(kPlaced, true);
-            // Looked up among the area's windows: the opener may have gone in the meantime.
-            auto* opener = static_cast<QMdiSubWindow*>(window->property(kOpener).value<QObject*>());
-            window->setProperty(kOpener, QVariant());
-            if (viewMode() == QMdiArea::SubWindowView && opener && opener != window
-                && subWindowList().contains(opener) && opener->isVisible() && !opener->isMaximized()
-                && !window->isMaximized())
-                window->move(cascadedPosition(window, opener));
+            if (viewMode() == QMdiArea::SubWindowView && !window->isMaximized() && !window->isMinimized())
+                placeNew(window);
         }
     }
     return QMdiArea::eventFilter(watched, event);
 }
 
-QPoint MdiArea::cascadedPosition(const QMdiSubWindow* window, const QMdiSubWindow* opener) const
+int MdiArea::titleWidth(const QMdiSubWindow* window)
 {
-    const int titleHeight = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
-    const QPoint step(std::max(titleHeight, 8), std::max(titleHeight, 8));
-    const QSize area = viewport()->size();
-    const QSize size = window->size();
-    // Inside the area; a window larger than the area keeps its title bar at the top left.
-    const auto inside = [&](QPoint point) {
-        return QPoint(std::clamp(point.x(), 0, std::max(0, area.width() - size.width())),
-                      std::clamp(point.y(), 0, std::max(0, area.height() - size.height())));
-    };
-    const QList<QMdiSubWindow*> others = subWindowList();
-    const auto free = [&](QPoint point) {
-        return std::none_of(others.begin(), others.end(), [&](const QMdiSubWindow* other) {
-            return other != window && other->isVisible() && other->pos() == point;
-        });
-    };
-    for (const QPoint start : {opener->pos(), QPoint(0, 0)}) {
-        for (int i = 1; i <= kCascadeSteps; ++i) {
-            const QPoint point = inside(start + step * i);
-            if (free(point))
-                return point;
+    // The label's share of the title bar, as the style lays it out for the window's buttons.
+    QStyleOptionTitleBar option;
+    option.initFrom(window);
+    option.subControls = QStyle::SC_All;
+    option.titleBarFlags = window->windowFlags();
+    option.titleBarState = int(window->windowState());
+    const int titleHeight = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, window);
+    option.rect = QRect(0, 0, window->width(), titleHeight);
+    option.text = window->windowTitle();
+    // The title is drawn in the sub-window title font, bold while the window is active.
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    option.fontMetrics = QFontMetrics(font);
+    const QRect label = window->style()->subControlRect(QStyle::CC_TitleBar, &option, QStyle::SC_TitleBarLabel, window);
+    // A few pixels spare: the label is inset by the style's margins when drawn.
+    constexpr int kSpare = 8;
+    return window->width() - label.width() + option.fontMetrics.horizontalAdvance(window->windowTitle()) + kSpare;
+}
+
+QSize MdiArea::openingSize(QMdiSubWindow* window) const
+{
+    const QWidget* widget = window->widget();
+    // The frame and title bar are the sub-window's own margins.
+    const QMargins frame = window->contentsMargins();
+    const QSize frameSize(frame.left() + frame.right(), frame.top() + frame.bottom());
+    QSize size = window->sizeHint();
+    if (widget) {
+        const QSize form = window->property(kFormSize).toSize();
+        size = (form.isValid() ? form.expandedTo(widget->sizeHint()) : widget->sizeHint()) + frameSize;
+    }
+    const QSize minimum = window->minimumSize().expandedTo(window->minimumSizeHint());
+    size = size.expandedTo(minimum);
+    size.setWidth(std::max(size.width(), titleWidth(window)));
+    // Inside the area where the minimum allows it.
+    return size.boundedTo(viewport()->size()).expandedTo(minimum).boundedTo(window->maximumSize());
+}
+
+void MdiArea::placeNew(QMdiSubWindow* window)
+{
+    QSize size = openingSize(window);
+    const int wanted = std::min(titleWidth(window), viewport()->width());
+    if (window->maximumWidth() < wanted) {
+        // A window of fixed size still shows its whole title: its content is given the width.
+        QLayout* layout = window->layout();
+        QWidget* widget = window->widget();
+        if (layout && widget && layout->sizeConstraint() == QLayout::SetFixedSize) {
+            const QMargins frame = window->contentsMargins();
+            widget->setMinimumWidth(wanted - frame.left() - frame.right());
+            layout->activate();
+        } else if (window->minimumWidth() == window->maximumWidth()) {
+            window->setFixedWidth(wanted);
+        } else {
+            window->setMaximumWidth(wanted);
+        }
+        size.setWidth(std::max(size.width(), wanted));
+    }
+    window->resize(size);
+    window->move(freePosition(window, window->size()));
+}
+
+QPoint MdiArea::freePosition(const QMdiSubWindow* window, QSize size) const
+{
+    const QSize room = viewport()->size();
+    const int maxX = std::max(0, room.width() - size.width());
+    const int maxY = std::max(0, room.height() - size.height());
+    QList<QRect> others;
+    for (const QMdiSubWindow* other : subWindowList()) {
+        if (other != window && other->isVisible())
+            others.append(other->geometry());
+    }
+    // Every place worth trying lies at an edge of the area or next to an edge of another window.
+    QList<int> xs{0, maxX};
+    QList<int> ys{0, maxY};
+    for (const QRect& other : std::as_const(others)) {
+        xs << other.left() << other.right() + 1 << other.left() - size.width() << other.right() + 1 - size.width();
+        ys << other.top() << other.bottom() + 1 << other.top() - size.height() << other.bottom() + 1 - size.height();
+    }
+    QPoint best;
+    int bestCovered = -1;
+    int bestOverlap = 0;
+    for (int y : std::as_const(ys)) {
+        for (int x : std::as_const(xs)) {
+            const QPoint point(std::clamp(x, 0, maxX), std::clamp(y, 0, maxY));
+            const QRect rect(point, size);
+            int covered = 0;
+            int overlap = 0;
+            for (const QRect& other : std::as_const(others)) {
+                const int shared = area(rect.intersected(other));
+                covered += shared > 0 ? 1 : 0;
+                overlap += shared;
+            }
+            // Fewest windows covered, then least covered, then the highest and leftmost place.
+            const auto key = std::make_tuple(covered, overlap, point.y(), point.x());
+            if (bestCovered < 0 || key < std::make_tuple(bestCovered, bestOverlap, best.y(), best.x())) {
+                best = point;
+                bestCovered = covered;
+                bestOverlap = overlap;
+            }
         }
     }
-    return inside(opener->pos() + step);
+    return best;
+}
+
+void MdiArea::resizeEvent(QResizeEvent* event)
+{
+    QMdiArea::resizeEvent(event);
+    Q_EMIT resized();
 }
 
 QColor MdiArea::backgroundColor() const

@@ -1,15 +1,16 @@
 // The editor area of the main window. A style sheet chooses its view ("windows" or "tabs") and its
 // background colour through the two properties.
 //
-// In the windows view a sub-window shown for the first time while another one is active opens cascaded
-// from that one, down and to the right by a title bar's height, so the window it was opened from stays in
-// sight; it is kept inside the area and off the top-left corner of every other sub-window.
+// In the windows view a sub-window shown for the first time opens at the size of its form (never below its
+// minimum, wide enough for its whole title), inside the area where it covers the fewest other sub-windows.
+// The area scrolls rather than grow: no sub-window, maximized or not, makes the main window larger.
 #ifndef MDIAREA_H
 #define MDIAREA_H
 
 #include <QColor>
 #include <QMdiArea>
 #include <QPoint>
+#include <QSize>
 
 class MdiArea : public QMdiArea
 {
@@ -31,12 +32,23 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+    // The width a sub-window needs to show its whole title.
+    static int titleWidth(const QMdiSubWindow* window);
+
 Q_SIGNALS:
     void viewModeChanged(const QString& viewMode);
+    // The room for sub-windows changed (the area's own layout settles after the main window's resize).
+    void resized();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // Where window goes when opened from opener, in viewport coordinates.
-    QPoint cascadedPosition(const QMdiSubWindow* window, const QMdiSubWindow* opener) const;
+    void placeNew(QMdiSubWindow* window);
+    // The size window opens at: its form's, at least its minimum, within the area where it can be.
+    QSize openingSize(QMdiSubWindow* window) const;
+    // The top left inside the area where a window of that size covers the fewest other sub-windows.
+    QPoint freePosition(const QMdiSubWindow* window, QSize size) const;
 };
 
 #endif

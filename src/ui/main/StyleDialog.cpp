@@ -5,17 +5,78 @@
 #include "device/Application.h"
 #include "ui/common/SaveFileDialog.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHash>
 #include <QMdiSubWindow>
+#include <QMetaProperty>
 #include <QPainter>
 #include <QSaveFile>
 #include <QStyleOption>
 #include <QTextStream>
+#include <QVariantMap>
 
 namespace {
+
+// Qt writes a sheet's "qproperty-" values into the widgets but never takes them back: the colours the
+// program's widgets had before any sheet are kept here, per widget, and put back before the sheet changes.
+const char* const kDefaultColours = "velloDefaultColours";
+
+// The colours the program's own classes declare; Qt's classes take theirs from the palette, which Qt restores.
+QList<QMetaProperty> themedColours(const QObject* object)
+{
+    QList<QMetaProperty> colours;
+    for (const QMetaObject* meta = object->metaObject(); meta && meta->className()[0] != 'Q';
+         meta = meta->superClass()) {
+        for (int i = meta->propertyOffset(); i < meta->propertyOffset() + meta->propertyCount(); ++i) {
+            const QMetaProperty property = meta->property(i);
+            if (property.isWritable() && property.metaType().id() == QMetaType::QColor)
+                colours.append(property);
+        }
+    }
+    return colours;
+}
+
+// Per class, the colours of the first widget seen unthemed: for widgets made while a sheet was in force.
+QHash<QByteArray, QVariantMap>& classDefaults()
+{
+    static QHash<QByteArray, QVariantMap> defaults;
+    return defaults;
+}
+
+// Called while no sheet is in force: what the widgets wear now is what they were made with.
+void rememberDefaults()
+{
+    const QWidgetList widgets = QApplication::allWidgets();
+    for (QWidget* widget : widgets) {
+        if (widget->property(kDefaultColours).isValid())
+            continue;
+        QVariantMap colours;
+        for (const QMetaProperty& property : themedColours(widget))
+            colours.insert(QString::fromLatin1(property.name()), property.read(widget));
+        if (colours.isEmpty())
+            continue;
+        widget->setProperty(kDefaultColours, colours);
+        classDefaults().insert(widget->metaObject()->className(), colours);
+    }
+}
+
+void restoreDefaults()
+{
+    const QWidgetList widgets = QApplication::allWidgets();
+    for (QWidget* widget : widgets) {
+        const QVariant own = widget->property(kDefaultColours);
+        const QVariantMap colours = own.isValid() ? own.toMap() : classDefaults().value(widget->metaObject()->className());
+        for (auto it = colours.cbegin(); it != colours.cend(); ++it) {
+            const QByteArray name = it.key().toLatin1();
+            if (widget->property(name.constData()) != it.value())
+                widget->setProperty(name.constData(), it.value());
+        }
+    }
+}
 
 QString fileNameOf(const QString& path)
 {
@@ -120,14 +181,24 @@ void StyleDialog::saveTriggered()
 
 void StyleDialog::apply()
 {
-    if (app)
-        app->setStyleSheet(ui->styleTextEdit->toPlainText());
+    setSheet(ui->styleTextEdit->toPlainText());
 }
 
 void StyleDialog::reset()
 {
-    if (app)
-        app->setStyleSheet(QString());
+    setSheet(QString());
+}
+
+void StyleDialog::setSheet(const QString& sheet)
+{
+    // Setting a sheet restyles every widget: only a change is worth it.
+    if (!app || app->styleSheet() == sheet)
+        return;
+    if (app->styleSheet().isEmpty())
+        rememberDefaults();
+    // What the new sheet does not theme goes back to the program's own colour; what it does, it sets again.
+    restoreDefaults();
+    app->setStyleSheet(sheet);
 }
 
 void StyleDialog::paintEvent(QPaintEvent* event)

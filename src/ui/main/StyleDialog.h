@@ -39,6 +39,9 @@ protected:
     virtual QString askSaveFileName();
 
 private:
+    // Sets the application's sheet, bringing back first the colours an earlier sheet themed.
+    void setSheet(const QString& sheet);
+
     Ui::StyleDialog* ui;
     Application* app = nullptr;
 };

@@ -98,7 +98,9 @@ PlaylistItem Player::getVGMPlaylistItem(const QString& path)
         error = MediaFiles::vgmProblem(file.bytes);
     const GD3 tag = GD3::parseGd3(file.bytes);
     const qint64 seconds = MediaFiles::totalSamples(file.bytes) / quint32(Timing::kSampleRateHz);
-    return PlaylistItem(path, tag.title(), tag.author(), tag.game(), int(seconds), error);
+    // An untagged file would be a blank row but for its length: it goes by its file's name instead.
+    const QString title = tag.title().trimmed().isEmpty() ? QFileInfo(path).fileName() : tag.title();
+    return PlaylistItem(path, title, tag.author(), tag.game(), int(seconds), error);
 }
 
 PlaylistItem Player::getPCMPlaylistItem(const QString& path)

@@ -100,6 +100,11 @@ ChannelWidget::ChannelWidget(QWidget* parent, Application* application, int inde
     ui->prDisplay->setApplication(application);
 
     buildMenu();
+    Rack::describeGesture(ui->led, tr("Click: mute or unmute the channel. Shift+click: solo it."));
+    Rack::describeGesture(ui->volumeDial, tr("Drag up or down, or turn the wheel: the channel's volume."));
+    Rack::describeGesture(ui->pushButton, tr("Click: select the channel and open its editor. Shift+click: "
+                                             "rename it. Right-click: piano roll, type, fill, move and delete."));
+    Rack::describeGesture(ui->rectLed, tr("Click: mark this row. Double-click: mark every row."));
 
     // Bound before the form is connected: building a row pushes no command.
     setIndex(index);

@@ -22,6 +22,7 @@ PRDisplayWidget::PRDisplayWidget(QWidget* parent, Application* application, int 
     , _index(index)
 {
     setAccessibleName(tr("Piano roll"));
+    Rack::describeGesture(this, tr("Click: open the piano roll."));
     setMinimumWidth(kMinimumWidth);
 }
 

@@ -5,7 +5,9 @@
 #include "model/Project.h"
 #include "ui/common/CommandHostOf.h"
 
+#include <QString>
 #include <QUndoStack>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -88,6 +90,12 @@ CommandHost* host(Application* application)
 void push(Application* application, QUndoCommand* command)
 {
     application->undoStack()->push(command);
+}
+
+void describeGesture(QWidget* control, const QString& gesture)
+{
+    control->setToolTip(gesture);
+    control->setAccessibleDescription(gesture);
 }
 
 } // namespace Rack

@@ -12,6 +12,8 @@ class Application;
 class CommandHost;
 class Project;
 class QUndoCommand;
+class QString;
+class QWidget;
 
 namespace Rack {
 
@@ -43,6 +45,9 @@ Track::Item* itemStartingAt(const Track& track, int step);
 // for a step without one.
 std::vector<int> stepValues(Application* application, int channel, bool velocities);
 
+
+// Says what the mouse does with a control, to the eye (tool tip) and to a screen reader (description).
+void describeGesture(QWidget* control, const QString& gesture);
 
 // The host through which every edit command changes the project: the application's main window.
 CommandHost* host(Application* application);

@@ -34,6 +34,7 @@ StepKeysWidget::StepKeysWidget(QWidget* parent, Application* application)
     , application(application)
 {
     setAccessibleName(tr("Step keys"));
+    Rack::describeGesture(this, tr("Click a key under a step: that step's note. Right-click: take the note away."));
 }
 
 void StepKeysWidget::paintEvent(QPaintEvent* event)

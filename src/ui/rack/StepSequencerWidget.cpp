@@ -24,6 +24,7 @@ StepSequencerWidget::StepSequencerWidget(QWidget* parent, Application* applicati
     , _index(index)
 {
     setAccessibleName(tr("Steps"));
+    Rack::describeGesture(this, tr("Click a step: put a note on it. Right-click: take it away."));
     setMinimumHeight(Rack::kMinimumHeight);
 }
 

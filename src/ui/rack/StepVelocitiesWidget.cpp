@@ -15,6 +15,7 @@ StepVelocitiesWidget::StepVelocitiesWidget(QWidget* parent, Application* applica
     , application(application)
 {
     setAccessibleName(tr("Step velocities"));
+    Rack::describeGesture(this, tr("Click a note's bar: its velocity, by the height clicked."));
 }
 
 void StepVelocitiesWidget::paintEvent(QPaintEvent* event)

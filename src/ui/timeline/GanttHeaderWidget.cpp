@@ -120,29 +120,24 @@ void GanttHeaderWidget::paintFull(QPaintEvent*)
     QRect band;
     if (m_markers && hasLoop() && first <= m_loopEnd && m_loopStart <= last)
         band = drawLoop(painter, m_loopStart, m_loopEnd, first, h);
-    QColor tint = selectionColor();
-    tint.setAlpha(128);
-
     for (int i = 0; i <= bars; ++i) {
         const int left = offset + i * barWidth;
         const bool active = isActive(i);
-        const QColor& foreground = active ? m_activeForegroundColor : m_inactiveForegroundColor;
         const QStaticText& number = m_texts.text(QString::number(firstBar + i + 1), font);
         const QPoint at(left + kBarNumberInset, kBarNumberBaseline - ascent);
         const QRect numberRect(at, number.size().toSize());
         if (band.isEmpty() || !band.intersects(numberRect)) {
-            painter.setPen(foreground);
+            painter.setPen(barNumberColor(active, false));
             painter.drawStaticText(at, number);
             continue;
         }
         // The part of a number inside the band takes a colour that reads on the tinted bar.
-        const QColor ground = TextContrast::over(tint, active ? m_activeColor : m_inactiveColor);
         painter.save();
         painter.setClipRegion(QRegion(numberRect).subtracted(band));
-        painter.setPen(foreground);
+        painter.setPen(barNumberColor(active, false));
         painter.drawStaticText(at, number);
         painter.setClipRect(band);
-        painter.setPen(TextContrast::readableOn(ground, foreground));
+        painter.setPen(barNumberColor(active, true));
         painter.drawStaticText(at, number);
         painter.restore();
     }
@@ -175,6 +170,23 @@ void GanttHeaderWidget::paintFull(QPaintEvent*)
             }
         }
     }
+}
+
+QColor GanttHeaderWidget::barGround(bool active, bool inLoop) const
+{
+    const QColor& bar = active ? m_activeColor : m_inactiveColor;
+    if (!inLoop)
+        return bar;
+    QColor tint = selectionColor();
+    tint.setAlpha(kLoopTintAlpha);
+    return TextContrast::over(tint, bar);
+}
+
+QColor GanttHeaderWidget::barNumberColor(bool active, bool inLoop) const
+{
+    // The themed colour where it reads; black or white where the bar (or the band over it) would swallow it.
+    return TextContrast::readableOn(barGround(active, inLoop), active ? m_activeForegroundColor
+                                                                      : m_inactiveForegroundColor);
 }
 
 void GanttHeaderWidget::paintPartial(QPaintEvent*)

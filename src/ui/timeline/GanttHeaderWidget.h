@@ -55,6 +55,12 @@ public:
     // The ruler time at an x (not clamped, not snapped).
     float timeAt(int x) const;
 
+    // The colour a bar number is written in, on an active or inactive bar, inside the loop band or not:
+    // the foreground property's where it reads (contrast 4.5 or more), else black or white.
+    QColor barNumberColor(bool active, bool inLoop) const;
+    // What lies under that number.
+    QColor barGround(bool active, bool inLoop) const;
+
     const QColor& activeColor() const { return m_activeColor; }
     void setActiveColor(const QColor& color) { m_activeColor = color; }
     const QColor& inactiveColor() const { return m_inactiveColor; }

@@ -91,7 +91,7 @@ QRect GanttTimeAxis::drawLoop(QPainter& painter, float start, float end, float f
 {
     const float bpp = beatsPerPixel();
     QColor loop = m_selectionColor;
-    loop.setAlpha(128);
+    loop.setAlpha(kLoopTintAlpha);
     painter.setPen(loop.darker(200));
     painter.setBrush(loop);
     const QRect band(static_cast<int>((start - first) / bpp), 0, static_cast<int>((end - start) / bpp), height - 1);

@@ -60,6 +60,8 @@ protected:
     int beatsPerBar() const;
     // The loop range from start to end, seen from the first visible beat, over the whole height.
     // Returns the band's rectangle.
+    // The loop band is the selection colour at half opacity over whatever lies under it.
+    static constexpr int kLoopTintAlpha = 128;
     QRect drawLoop(QPainter& painter, float start, float end, float first, int height) const;
 
     Application* m_application = nullptr;

@@ -3,6 +3,7 @@
 #include "device/Application.h"
 #include "model/Project.h"
 #include "model/Timing.h"
+#include "ui/timeline/TextContrast.h"
 
 #include <QDateTime>
 #include <QPainter>
@@ -17,6 +18,10 @@ constexpr int kStepsPerBeat = 4;
 const QPoint kCaptionOrigin(4, 16);
 // How much darker than the ground the unlit segments are: seen, but far from reading as lit.
 constexpr int kUnlitDarkness = 106;
+// The caption starts this much darker than the ground and darkens in steps until it reads.
+constexpr int kCaptionDarkness = 200;
+constexpr int kCaptionFactorStep = 25;
+constexpr int kMaxCaptionFactor = 1000;
 
 } // namespace
 
@@ -122,8 +127,23 @@ void TimeDisplayWidget::paintEvent(QPaintEvent* event)
 
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(palette().color(backgroundRole()).darker(200));
+    painter.setPen(captionColor());
     painter.drawText(kCaptionOrigin, displayMode == BarsAndSteps ? QStringLiteral("B:S") : QStringLiteral("M:S:Z"));
+}
+
+QColor TimeDisplayWidget::captionColor() const
+{
+    // As faint as a caption may be and still read: the ground darkened (lightened on a dark ground) until
+    // it does.
+    const QColor ground = palette().color(backgroundRole());
+    const bool darkGround = TextContrast::ratio(ground, Qt::black) < TextContrast::ratio(ground, Qt::white);
+    QColor caption = ground.darker(kCaptionDarkness);
+    for (int factor = kCaptionDarkness; factor <= kMaxCaptionFactor; factor += kCaptionFactorStep) {
+        caption = darkGround ? ground.lighter(factor) : ground.darker(factor);
+        if (TextContrast::ratio(caption, ground) >= TextContrast::kReadable)
+            break;
+    }
+    return TextContrast::readableOn(ground, caption);
 }
 
 void TimeDisplayWidget::mousePressEvent(QMouseEvent* event)

@@ -28,6 +28,8 @@ public:
     int mode() const { return displayMode; }
     // What the display shows now, e.g. "01:06" or "00:30.000".
     QString text() const;
+    // The colour of the "B:S" or "M:S:Z" caption: faint, but readable on the display's ground.
+    QColor captionColor() const;
     // The text for a position in beats at a tempo and time signature.
     static QString text(float position, int tempo, int beatsPerBar, int mode);
 

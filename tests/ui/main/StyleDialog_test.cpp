@@ -2,8 +2,14 @@
 #include "WindowTest.h"
 
 #include "ui/main/StyleDialog.h"
+#include "ui/rack/ChannelWidget.h"
+#include "ui/rack/ChannelsWidget.h"
+#include "ui_ChannelWidget.h"
+#include "ui_ChannelsWidget.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QMenu>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
@@ -176,4 +182,61 @@ TEST_F(StyleDialogTest, AReopenedEditorShowsTheSheetInForce)
     dialog = std::make_unique<ScriptedStyleDialog>();
     dialog->setApplication(app.get());
     EXPECT_TRUE(dialog->text().isEmpty());
+}
+
+// A sheet that themes the rack's colours, applied over the shown window as a user does.
+class StyleSheetInForceTest : public StyleDialogTest
+{
+protected:
+    static constexpr const char* kPink = "ChannelWidget { qproperty-fmColor: #ffe0f0; }";
+
+    QList<ChannelWidget*> rows() { return window().channelRack()->rows(); }
+
+    // Picks the type from the row's context menu.
+    static void trigger(ChannelWidget* row, const QString& type)
+    {
+        for (QAction* action : row->contextMenu()->actions()) {
+            if (action->text() == type) {
+                action->trigger();
+                return;
+            }
+        }
+        ADD_FAILURE() << "no entry " << type.toStdString();
+    }
+};
+
+TEST_F(StyleSheetInForceTest, ResetBringsTheDefaultsBackAndNewRowsTakeTheSheet)
+{
+    shownWindow();
+    ASSERT_TRUE(waitFor([&] { return window().channelRack() != nullptr; }));
+    ASSERT_FALSE(rows().isEmpty());
+    const QColor standard = rows().first()->fmColor();
+    ASSERT_NE(standard, QColor(0xff, 0xe0, 0xf0));
+
+    dialog->setText(QString::fromLatin1(kPink));
+    click("applyButton");
+    QApplication::processEvents();
+    for (ChannelWidget* row : rows())
+        EXPECT_EQ(row->fmColor(), QColor(0xff, 0xe0, 0xf0));
+
+    // A channel added while the sheet is in force wears it, on its name button too.
+    QTest::mouseClick(window().channelRack()->form()->addButton, Qt::LeftButton);
+    QApplication::processEvents();
+    ChannelWidget* added = rows().last();
+    ASSERT_TRUE(waitFor([&] { return added->isVisible(); }));
+    EXPECT_EQ(added->fmColor(), QColor(0xff, 0xe0, 0xf0));
+    trigger(added, "FM");
+    EXPECT_TRUE(added->form()->pushButton->styleSheet().contains("#ffe0f0"))
+        << added->form()->pushButton->styleSheet().toStdString();
+
+    click("resetButton");
+    QApplication::processEvents();
+    for (ChannelWidget* row : rows())
+        EXPECT_EQ(row->fmColor(), standard);
+    EXPECT_FALSE(added->form()->pushButton->styleSheet().contains("#ffe0f0"));
+
+    // And a row made after the reset has the defaults as well.
+    QTest::mouseClick(window().channelRack()->form()->addButton, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(rows().last()->fmColor(), standard);
 }

@@ -1,14 +1,20 @@
-// Where a new sub-window opens: cascaded from the window it was opened from, which stays in sight, and
-// inside the editor area.
+// Where and how large a new sub-window opens: at its form's size with its whole title, inside the editor
+// area, where it covers the fewest open windows; and the main window never grows for a sub-window.
 #include "WindowTest.h"
 
+#include "model/Project.h"
 #include "ui/main/MdiArea.h"
 #include "ui/main/MdiSubWindow.h"
 #include "ui/rack/ChannelsWidget.h"
 
+#include <QApplication>
 #include <QMdiSubWindow>
 #include <QStyle>
+#include <QStyleOptionTitleBar>
 
+#include <algorithm>
+#include <climits>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -19,21 +25,15 @@ protected:
     void SetUp() override
     {
         WindowTest::SetUp();
-        window().resize(1200, 800);
+        window().resize(1900, 1123);
         shownWindow();
+        ASSERT_TRUE(waitFor([&] { return window().channelRack() != nullptr; }));
     }
 
     MdiArea& area() { return *window().area(); }
     QRect areaRect() { return area().viewport()->rect(); }
 
-    QMdiSubWindow* rack()
-    {
-        QMdiSubWindow* sub = subWindowOf(window().channelRack());
-        EXPECT_NE(sub, nullptr);
-        return sub;
-    }
-
-    // A panel shown through showWindow from the active sub-window; the test keeps the panel.
+    // A panel shown through showWindow; the test keeps the panel.
     QMdiSubWindow* open(QSize size)
     {
         panels.push_back(std::make_unique<QWidget>());
@@ -44,13 +44,44 @@ protected:
         return sub;
     }
 
-    // The opener's title bar is left uncovered: the new window starts at least a title bar lower and to
-    // the right.
-    void expectCascadedFrom(const QMdiSubWindow* opened, const QMdiSubWindow* opener)
+    // The open windows, other than this one, that a rectangle overlaps.
+    int covered(const QMdiSubWindow* sub, const QRect& rect)
     {
-        const int title = opened->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, opened);
-        EXPECT_GE(opened->x() - opener->x(), title) << "opener at " << opener->x() << "," << opener->y();
-        EXPECT_GE(opened->y() - opener->y(), title) << "opened at " << opened->x() << "," << opened->y();
+        int count = 0;
+        for (const QMdiSubWindow* other : area().subWindowList()) {
+            if (other != sub && other->isVisible() && other->geometry().intersects(rect))
+                ++count;
+        }
+        return count;
+    }
+    int coveredBy(const QMdiSubWindow* sub) { return covered(sub, sub->geometry()); }
+
+    // The fewest windows the sub-window could cover anywhere inside the area, tried every 4 pixels.
+    int fewestCoverable(const QMdiSubWindow* sub)
+    {
+        int fewest = INT_MAX;
+        const QSize size = sub->size();
+        for (int y = 0; y + size.height() <= areaRect().height(); y += 4) {
+            for (int x = 0; x + size.width() <= areaRect().width(); x += 4)
+                fewest = std::min(fewest, covered(sub, QRect(QPoint(x, y), size)));
+        }
+        return fewest == INT_MAX ? covered(sub, QRect(QPoint(0, 0), size)) : fewest;
+    }
+
+    // Qt's own rule: the title is elided when it is wider than the label's share of the title bar.
+    static bool titleElided(const QMdiSubWindow* sub)
+    {
+        QStyleOptionTitleBar option;
+        option.initFrom(sub);
+        option.subControls = QStyle::SC_All;
+        option.titleBarFlags = sub->windowFlags();
+        option.titleBarState = int(sub->windowState());
+        option.rect = QRect(0, 0, sub->width(), sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, sub));
+        option.text = sub->windowTitle();
+        QFont font = QApplication::font("QMdiSubWindowTitleBar");
+        font.setBold(true);
+        const QRect label = sub->style()->subControlRect(QStyle::CC_TitleBar, &option, QStyle::SC_TitleBarLabel, sub);
+        return QFontMetrics(font).horizontalAdvance(sub->windowTitle()) > label.width();
     }
 
     void TearDown() override
@@ -63,78 +94,142 @@ protected:
     std::vector<std::unique_ptr<QWidget>> panels;
 };
 
-TEST_F(SubWindowPlacementTest, EachNewWindowCascadesFromTheOneItWasOpenedFrom)
-{
-    QMdiSubWindow* opener = rack();
-    area().setActiveSubWindow(opener);
-    const QPoint rackAt = opener->pos();
-
-    // A tool from the rack, then a panel from the tool.
-    window().stylesTriggered();
-    QMdiSubWindow* tool = window().styleWindow();
-    ASSERT_NE(tool, nullptr);
-    ASSERT_EQ(area().activeSubWindow(), tool);
-    QMdiSubWindow* panel = open(QSize(300, 200));
-    ASSERT_NE(panel, nullptr);
-
-    expectCascadedFrom(tool, opener);
-    expectCascadedFrom(panel, tool);
-    EXPECT_EQ(opener->pos(), rackAt) << "the opener stays where it was";
-    for (const QMdiSubWindow* sub : {tool, panel})
-        EXPECT_TRUE(areaRect().contains(sub->geometry())) << sub->geometry().x() << "," << sub->geometry().y();
-}
-
-TEST_F(SubWindowPlacementTest, WindowsOpenedFromTheSameOneDoNotStackOnEachOther)
-{
-    QMdiSubWindow* opener = rack();
-    area().setActiveSubWindow(opener);
-    QMdiSubWindow* first = open(QSize(300, 200));
-    area().setActiveSubWindow(opener);
-    QMdiSubWindow* second = open(QSize(300, 200));
-    ASSERT_TRUE(first && second);
-
-    expectCascadedFrom(first, opener);
-    EXPECT_NE(second->pos(), first->pos());
-    EXPECT_NE(second->pos(), opener->pos());
-    EXPECT_TRUE(areaRect().contains(second->geometry()));
-}
-
-TEST_F(SubWindowPlacementTest, NearTheAreasEdgeTheNewWindowStaysInsideIt)
+TEST_F(SubWindowPlacementTest, ToolWindowsOpenAtTheirFormsSizeWithTheirWholeTitle)
 {
     struct Case {
         const char* name;
-        QSize size;
+        std::function<void()> trigger;
+        QString title;
     };
+    MainWindow& w = window();
     const Case cases[] = {
-        {"small", QSize(200, 150)},
-        {"half the area", areaRect().size() / 2},
+        {"styles", [&] { w.stylesTriggered(); }, "Edit Styles"},
+        {"settings", [&] { w.settingsTriggered(); }, ""},
+        {"fm globals", [&] { w.fmGlobalsTriggered(); }, "FM Globals"},
+        {"ssg globals", [&] { w.ssgGlobalsTriggered(); }, ""},
+        {"melody globals", [&] { w.melodyGlobalsTriggered(); }, "Melody Globals"},
+        {"pcm globals", [&] { w.romGlobalsTriggered(); }, "PCM Sample ROM"},
+        {"player", [&] { w.playerTriggered(); }, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QMdiSubWindow* corner = open(QSize(250, 180));
-        ASSERT_NE(corner, nullptr);
-        corner->move(areaRect().width() - corner->width(), areaRect().height() - corner->height());
-        area().setActiveSubWindow(corner);
+        const QList<QMdiSubWindow*> before = area().subWindowList();
+        c.trigger();
+        QMdiSubWindow* sub = area().activeSubWindow();
+        ASSERT_NE(sub, nullptr);
+        ASSERT_FALSE(before.contains(sub));
+        if (!c.title.isEmpty()) {
+            EXPECT_EQ(sub->windowTitle(), c.title);
+        }
+        const QWidget* tool = sub->widget();
+        ASSERT_NE(tool, nullptr);
+        // Its form's size, where the area has the room.
+        const QMargins frame = sub->contentsMargins();
+        const QSize room = areaRect().size() - QSize(frame.left() + frame.right(), frame.top() + frame.bottom());
+        EXPECT_GE(tool->width(), std::min(tool->sizeHint().width(), room.width())) << tool->width() << "x" << tool->height();
+        EXPECT_GE(tool->height(), std::min(tool->sizeHint().height(), room.height()))
+            << tool->width() << "x" << tool->height();
+        EXPECT_GE(tool->width(), tool->minimumSizeHint().width());
+        EXPECT_FALSE(titleElided(sub)) << sub->windowTitle().toStdString() << " in " << sub->width();
+        // Inside the area, unless its minimum is larger: then at the top left.
+        if (sub->minimumWidth() <= areaRect().width() && sub->minimumHeight() <= areaRect().height()) {
+            EXPECT_TRUE(areaRect().contains(sub->geometry()))
+                << sub->x() << "," << sub->y() << " " << sub->width() << "x" << sub->height() << " in "
+                << areaRect().width() << "x" << areaRect().height();
+        }
+    }
+    // The style editor's form is 800 by 600, and it opens so.
+    ASSERT_NE(w.styleWindow(), nullptr);
+    EXPECT_EQ(w.styleWindow()->widget()->size(), QSize(800, 600));
+}
 
-        QMdiSubWindow* opened = open(c.size);
+TEST_F(SubWindowPlacementTest, AChannelEditorShowsItsWholeTitle)
+{
+    window().loadFM2RhythmSSGTemplate();
+    int rhythm = -1;
+    for (int index = 0; index < project().channelCount(); ++index) {
+        if (project().getChannel(index).type() == Channel::RHYTHM)
+            rhythm = index;
+    }
+    ASSERT_GE(rhythm, 0);
+    window().channelSelected(rhythm);
+    QMdiSubWindow* editor = area().activeSubWindow();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->windowTitle().startsWith(project().getChannel(rhythm).name()));
+    EXPECT_FALSE(titleElided(editor)) << editor->windowTitle().toStdString() << " in " << editor->width();
+    EXPECT_TRUE(areaRect().contains(editor->geometry()));
+}
+
+TEST_F(SubWindowPlacementTest, ANewWindowCoversTheFewestOpenWindows)
+{
+    // Tools one after another: each covers as few other windows as any place in the area would.
+    MainWindow& w = window();
+    const std::function<void()> triggers[] = {
+        [&] { w.fmGlobalsTriggered(); }, [&] { w.ssgGlobalsTriggered(); }, [&] { w.melodyGlobalsTriggered(); },
+        [&] { w.romGlobalsTriggered(); }};
+    for (const auto& trigger : triggers) {
+        trigger();
+        QMdiSubWindow* sub = area().activeSubWindow();
+        ASSERT_NE(sub, nullptr);
+        EXPECT_EQ(coveredBy(sub), fewestCoverable(sub))
+            << sub->windowTitle().toStdString() << " at " << sub->x() << "," << sub->y();
+        EXPECT_TRUE(areaRect().contains(sub->geometry()) || sub->minimumWidth() > areaRect().width()
+                    || sub->minimumHeight() > areaRect().height());
+    }
+
+    // The area tiled by four quarters but one: the new window takes the free quarter.
+    for (QMdiSubWindow* sub : area().subWindowList())
+        sub->close();
+    const QSize quarter = areaRect().size() / 2;
+    const QPoint corners[] = {{0, 0}, {quarter.width(), 0}, {0, quarter.height()}};
+    for (const QPoint corner : corners)
+        open(quarter - QSize(40, 40))->setGeometry(QRect(corner, quarter));
+    QMdiSubWindow* opened = open(quarter - QSize(60, 60));
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(coveredBy(opened), 0) << opened->x() << "," << opened->y();
+    EXPECT_TRUE(areaRect().contains(opened->geometry()));
+}
+
+TEST_F(SubWindowPlacementTest, AWindowLargerThanTheAreaIsFittedToIt)
+{
+    const QSize room = areaRect().size();
+    const QSize sizes[] = {QSize(200, 150), room + QSize(300, 200), QSize(room.width() / 2, room.height() * 2)};
+    for (const QSize size : sizes) {
+        SCOPED_TRACE(size.width());
+        QMdiSubWindow* opened = open(size);
         ASSERT_NE(opened, nullptr);
         EXPECT_TRUE(areaRect().contains(opened->geometry()))
-            << opened->geometry().x() << "," << opened->geometry().y() << " in " << areaRect().width() << "x"
-            << areaRect().height();
-        EXPECT_NE(opened->pos(), corner->pos());
+            << opened->x() << "," << opened->y() << " " << opened->width() << "x" << opened->height();
+        opened->close();
     }
 }
 
 TEST_F(SubWindowPlacementTest, AWindowShownAgainKeepsItsPlace)
 {
-    area().setActiveSubWindow(rack());
     QMdiSubWindow* panel = open(QSize(300, 200));
     ASSERT_NE(panel, nullptr);
     panel->move(40, 60);
-    area().setActiveSubWindow(rack());
     panel->hide();
     panel->show();
     EXPECT_EQ(panel->pos(), QPoint(40, 60));
+}
+
+TEST_F(SubWindowPlacementTest, MaximizingASubWindowNeverGrowsTheMainWindow)
+{
+    window().loadFM2RhythmSSGTemplate();
+    QApplication::processEvents();
+    const QSize before = window().size();
+    const QList<QMdiSubWindow*> rackAndPlaylist = area().subWindowList();
+    ASSERT_EQ(rackAndPlaylist.size(), 2);
+    for (QMdiSubWindow* sub : rackAndPlaylist) {
+        sub->showMaximized();
+        QApplication::processEvents();
+        EXPECT_EQ(window().size(), before) << sub->windowTitle().toStdString();
+        EXPECT_LE(window().minimumSizeHint().height(), before.height());
+        sub->showNormal();
+        QApplication::processEvents();
+        EXPECT_EQ(window().size(), before) << sub->windowTitle().toStdString();
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTableView>
 #include <QtEndian>
 
 #include <algorithm>
@@ -92,8 +93,13 @@ TEST_F(EntryTest, VgmEntryTakesTheEnglishTagAndTheHeadersLength)
     const QString big = write("long.vgm", taggedVGM(project, 100, true, 0x80000000LL + 44100 * 5));
     EXPECT_EQ(Player::getVGMPlaylistItem(big).length(), int((0x80000000LL + 44100 * 5) / 44100));
 
+    // Without a title the entry goes by its file's name, in the list as well.
     const PlaylistItem untagged = Player::getVGMPlaylistItem(write("plain.vgm", taggedVGM(project, 100, false)));
-    EXPECT_EQ(untagged.title(), "");
+    EXPECT_EQ(untagged.title(), "plain.vgm");
+    player->openFiles_({untagged.path()}, false);
+    auto* table = player->findChild<QTableView*>("playlistTableView");
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->model()->index(0, 0).data().toString(), "plain.vgm");
     EXPECT_EQ(untagged.artist(), "");
     EXPECT_FALSE(untagged.failed());
 }

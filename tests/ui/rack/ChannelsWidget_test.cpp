@@ -352,3 +352,44 @@ TEST_F(ChannelsWidgetTest, ASettingsEditRedrawsOnlyTheRowWhoseDialMoves)
     // Neither step reached the dial's own command.
     EXPECT_EQ(undoStack().count(), 1);
 }
+
+// What the mouse does with a row's controls is said to the eye and to a screen reader.
+class RackGestureTest : public RackTest
+{
+};
+
+TEST_F(RackGestureTest, EveryGestureIsNamedInATooltipAndADescription)
+{
+    openRack(1);
+    ChannelWidget& first = row(0);
+    first.form()->trackStackedWidget->setCurrentIndex(1);
+    struct Case {
+        QWidget* control;
+        QStringList gestures;
+    };
+    const Case cases[] = {
+        {first.form()->pushButton, {"Click", "editor", "Shift+click", "rename", "Right-click"}},
+        {first.form()->led, {"Click", "mute", "Shift+click", "solo"}},
+        {first.form()->volumeDial, {"Drag", "volume"}},
+        {first.form()->rectLed, {"Click", "Double-click"}},
+        {first.form()->stepSequencer, {"Click", "Right-click"}},
+        {first.form()->prDisplay, {"Click", "piano roll"}},
+        {first.form()->stepKeys, {"Click", "Right-click"}},
+        {first.form()->stepVelocities, {"Click", "velocity"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.control->objectName().toStdString());
+        for (const QString& gesture : c.gestures) {
+            EXPECT_TRUE(c.control->toolTip().contains(gesture)) << c.control->toolTip().toStdString();
+            // The enable lamp's description tells its state ("On", "Off"): its tool tip says the gesture.
+            if (c.control != first.form()->led) {
+                EXPECT_TRUE(c.control->accessibleDescription().contains(gesture))
+                    << c.control->accessibleDescription().toStdString();
+            }
+        }
+    }
+    // The names the rack had stay.
+    EXPECT_EQ(first.form()->led->accessibleName(), "Enabled");
+    EXPECT_EQ(first.form()->volumeDial->accessibleName(), "Volume");
+    EXPECT_EQ(rack().form()->addButton->toolTip(), "Add channel");
+}

@@ -244,4 +244,41 @@ TEST_F(GanttHeaderTest, BarNumbersReadInsideTheLoopBand)
     EXPECT_EQ(ruler.pixelColor(6 * 80 + 20, 12), header->inactiveColor());
 }
 
+// Every bar number reads on what lies under it, with the default colours and with themed ones, and a
+// themed colour that reads is kept.
+TEST_F(GanttHeaderTest, BarNumbersReadOnEveryGround)
+{
+    struct Theme {
+        const char* name;
+        QColor active, inactive, activeText, inactiveText, loop;
+    };
+    const Theme themes[] = {
+        {"defaults", header->activeColor(), header->inactiveColor(), header->activeForegroundColor(),
+         header->inactiveForegroundColor(), header->selectionColor()},
+        {"grey on grey", QColor(90, 90, 90), QColor(170, 170, 170), QColor(120, 120, 120), QColor(140, 140, 140),
+         QColor(255, 192, 0)},
+        {"dark band", QColor(30, 30, 30), QColor(60, 60, 60), QColor(200, 200, 200), QColor(90, 90, 90),
+         QColor(0, 0, 128)},
+    };
+    for (const Theme& theme : themes) {
+        SCOPED_TRACE(theme.name);
+        header->setActiveColor(theme.active);
+        header->setInactiveColor(theme.inactive);
+        header->setActiveForegroundColor(theme.activeText);
+        header->setInactiveForegroundColor(theme.inactiveText);
+        header->setSelectionColor(theme.loop);
+        for (const bool active : {true, false}) {
+            for (const bool inLoop : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "active " << active << ", in the loop " << inLoop);
+                EXPECT_GE(TextContrast::ratio(header->barNumberColor(active, inLoop), header->barGround(active, inLoop)),
+                          TextContrast::kReadable);
+            }
+        }
+    }
+    // A themed colour that reads stays as it is.
+    header->setActiveColor(QColor(30, 30, 30));
+    header->setActiveForegroundColor(QColor(230, 230, 120));
+    EXPECT_EQ(header->barNumberColor(true, false), QColor(230, 230, 120));
+}
+
 } // namespace

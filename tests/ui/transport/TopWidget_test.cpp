@@ -9,6 +9,7 @@
 #include "model/Pattern.h"
 #include "model/Track.h"
 #include "ui/transport/SeekWidget.h"
+#include "ui/timeline/TextContrast.h"
 #include "ui/transport/TimeDisplayWidget.h"
 #include "ui/transport/TopWidget.h"
 
@@ -162,6 +163,22 @@ TEST_F(TransportTest, PositionDisplayDrawsEveryDigitWholeInsideItsFrame)
         ASSERT_FALSE(drawn.isEmpty());
         EXPECT_GE(drawn.last().width(), widest(drawn) - 1) << "the last cell does not show a whole digit";
         EXPECT_NEAR(drawn.last().right, lit.last().right, 1);
+    }
+}
+
+// The "B:S" caption is faint but must read on whatever ground the display has.
+TEST_F(TransportTest, TheCaptionReadsOnTheDisplaysGround)
+{
+    TimeDisplayWidget* display = bar().positionDisplay();
+    const QColor grounds[] = {display->palette().color(display->backgroundRole()), QColor(0xef, 0xef, 0xef),
+                              QColor(128, 128, 128), QColor(100, 110, 140), QColor(32, 32, 32), Qt::black, Qt::white};
+    for (const QColor& ground : grounds) {
+        SCOPED_TRACE(ground.name().toStdString());
+        QPalette palette = display->palette();
+        palette.setColor(display->backgroundRole(), ground);
+        display->setPalette(palette);
+        EXPECT_GE(TextContrast::ratio(display->captionColor(), ground), TextContrast::kReadable);
+        EXPECT_NE(display->captionColor(), ground);
     }
 }
 
