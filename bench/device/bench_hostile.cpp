@@ -2,17 +2,23 @@
 // a FIFO, a folder, a project of 5 million empty channels, MIDI and OPM files above and at their ceilings,
 // and a project file given to the patch readers. Each read runs in a child process of its own, so its peak
 // resident size is its own; the figure printed is that peak less an idle child's.
+// Also: a project at the document ceiling that is one long title (opened, and compiled with its tags), a
+// channel name of 200 MB, and model files nested 10,000 levels deep or holding a 1x4096x4096 tensor.
 // Run on a Release build: build/bench/device/bench_hostile
 
 #include "emu/cme.h"
 #include "midi/MIDIFile.h"
 #include "model/BSON.h"
+#include "model/BSONFrame.h"
 #include "model/FMChannelSettings.h"
 #include "model/OPLSettings.h"
 #include "model/OPM.h"
 #include "model/PCMChannelSettings.h"
 #include "model/ROM.h"
+#include "settings/VellophoneStudio.h"
+#include "songmaker/ModelDocument.h"
 #include "vgm/GD3.h"
+#include "vgm/VGMStream.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -69,6 +75,35 @@ const struct {
          return std::string(error ? error : "read");
      }},
     {"gd3", [](const QString& path) { return GD3::parseGd3(path).title().isEmpty() ? std::string("no tag") : "tag"; }},
+    // Open a project, then compile it with its tags as Render does.
+    {"compile",
+     [](const QString& path) {
+         return tryDocument([&] {
+             Project project = BSON::decode(path);
+             VGMStream stream(Vellophone_Studio::GenesisPreset);
+             const QByteArray vgm = stream.compile(project, true, nullptr, -1, -1, 0, nullptr);
+             std::printf("%lld bytes of VGM; ", static_cast<long long>(vgm.size()));
+         });
+     }},
+    // The songmaker's Open model: the whole file, checked, then the chord network decoded.
+    {"model",
+     [](const QString& path) {
+         return tryDocument([&] {
+             QFile file(path);
+             if (!QFileInfo(path).isFile() || QFileInfo(path).size() > (qint64(256) << 20)
+                 || !file.open(QIODevice::ReadOnly))
+                 throw BSON::DECODE_ERROR;
+             const QByteArray bytes = file.readAll();
+             bson_t document;
+             if (bytes.size() < 5 || !BSONFrame::view(bytes, &document) || BSONFrame::problem(&document))
+                 throw BSON::DECODE_ERROR;
+             bson_iter_t cursor;
+             bson_iter_t chords;
+             if (bson_iter_init_find(&cursor, &document, "chords") && BSON_ITER_HOLDS_DOCUMENT(&cursor)
+                 && bson_iter_recurse(&cursor, &chords))
+                 DidadUdude::decodeModel(chords, DidadUdude::chordsNetwork());
+         });
+     }},
 };
 
 void writeFile(const QString& path, const QByteArray& bytes)
@@ -92,6 +127,83 @@ QByteArray be32(uint32_t value)
     for (int i = 0; i < 4; ++i)
         bytes[i] = char(value >> (24 - 8 * i));
     return bytes;
+}
+
+// A string element's bytes: type, key, length, the text and its zero.
+QByteArray stringElement(const char* key, qint64 length, char fill)
+{
+    return QByteArray(1, '\x02') + QByteArray(key) + '\0' + le32(uint32_t(length + 1)) + QByteArray(length, fill) + '\0';
+}
+
+QByteArray document(const QByteArray& elements)
+{
+    return le32(uint32_t(4 + elements.size() + 1)) + elements + '\0';
+}
+
+// {"channels": [], "patterns": [], "info": {"title": <text>}} at exactly totalBytes.
+QByteArray projectWithTitle(qint64 totalBytes)
+{
+    const QByteArray lists = QByteArray("\x04" "channels\0", 10) + document(QByteArray())
+        + QByteArray("\x04" "patterns\0", 10) + document(QByteArray());
+    const qint64 overhead = 4 + lists.size() + 1 + 5 + 4 + 1 + (1 + 6 + 4 + 1) + 1;
+    const QByteArray info = document(stringElement("title", totalBytes - overhead, 't'));
+    return document(lists + QByteArray("\x03" "info\0", 6) + info);
+}
+
+// One channel named by a text of nameBytes.
+QByteArray projectWithChannelName(qint64 nameBytes)
+{
+    const QByteArray channel = document(stringElement("name", nameBytes, 'n'));
+    const QByteArray channels = document(QByteArray("\x03" "0\0", 3) + channel);
+    return document(QByteArray("\x04" "channels\0", 10) + channels + QByteArray("\x04" "patterns\0", 10)
+                    + document(QByteArray()));
+}
+
+// {"chords": {"W1": [ [[[...4096 rows of 4096 numbers...]]] ]}}: one first-layer tensor of 1x4096x4096.
+QByteArray modelWithWideTensor()
+{
+    bson_t* rows = bson_new();
+    {
+        bson_t tensor, plane;
+        bson_append_array_begin(rows, "0", -1, &tensor);
+        bson_append_array_begin(&tensor, "0", -1, &plane);
+        char buffer[16];
+        const char* key = nullptr;
+        for (uint32_t r = 0; r < 4096; ++r) {
+            bson_uint32_to_string(r, &key, buffer, sizeof buffer);
+            bson_t row;
+            bson_append_array_begin(&plane, key, -1, &row);
+            char inner[16];
+            const char* column = nullptr;
+            for (uint32_t c = 0; c < 4096; ++c) {
+                const size_t length = bson_uint32_to_string(c, &column, inner, sizeof inner);
+                bson_append_double(&row, column, int(length), 0.5);
+            }
+            bson_append_array_end(&plane, &row);
+        }
+        bson_append_array_end(&tensor, &plane);
+        bson_append_array_end(rows, &tensor);
+    }
+    bson_t* model = bson_new();
+    bson_append_array(model, "W1", -1, rows);
+    bson_t* file = bson_new();
+    bson_append_document(file, "chords", -1, model);
+    const QByteArray bytes(reinterpret_cast<const char*>(bson_get_data(file)), qsizetype(file->len));
+    bson_destroy(rows);
+    bson_destroy(model);
+    bson_destroy(file);
+    return bytes;
+}
+
+// {key: [[[...]]]} nested levels deep, built without recursion.
+QByteArray nestedArrays(const QByteArray& key, int levels)
+{
+    constexpr int kLevelBytes = 8;
+    const qint64 outer = qint64(levels - 1) * kLevelBytes + 5;
+    QByteArray bytes = le32(uint32_t(4 + 1 + key.size() + 1 + outer + 1)) + '\x04' + key + '\0';
+    for (int level = 0; level < levels - 1; ++level)
+        bytes += le32(uint32_t(outer - qint64(level) * kLevelBytes)) + QByteArray("\x04" "0\0", 3);
+    return bytes + le32(5) + QByteArray(levels + 1, '\0');
 }
 
 QByteArray manyEmptyChannels(int count)
@@ -197,6 +309,11 @@ int main()
         bank += "@:" + QByteArray::number(i) + " P" + QByteArray::number(i) + patchBlock.mid(5);
     writeFile(dir.filePath("dense.opm"), bank);
     writeFile(dir.filePath("too-large.opm"), bank + QByteArray(OPM::kMaxTextBytes - bank.size() + 1, ' '));
+    writeFile(dir.filePath("title.vlp"), projectWithTitle(BSON::kMaxProjectBytes));
+    writeFile(dir.filePath("channel-name.vlp"), projectWithChannelName(200000000));
+    writeFile(dir.filePath("wide.mdl"), modelWithWideTensor());
+    writeFile(dir.filePath("deep.mdl"), nestedArrays("chords", 10000));
+    writeFile(dir.filePath("deeper.mdl"), nestedArrays("chords", 1000000));
 
     const struct {
         const char* name;
@@ -214,6 +331,11 @@ int main()
         {"MIDI of 65,535 one-note tracks", dir.filePath("one-note-tracks.mid")},
         {"OPM above the ceiling", dir.filePath("too-large.opm")},
         {"OPM at the ceiling, densest patches", dir.filePath("dense.opm")},
+        {"project of 256 MiB, all title", dir.filePath("title.vlp")},
+        {"project with a channel name of 200 MB", dir.filePath("channel-name.vlp")},
+        {"model file with a 1x4096x4096 tensor", dir.filePath("wide.mdl")},
+        {"model file nested 10,000 levels", dir.filePath("deep.mdl")},
+        {"model file nested 1,000,000 levels", dir.filePath("deeper.mdl")},
     };
 
     const Measure idle = inChild([] {});

@@ -1,6 +1,7 @@
 #include "songmaker/ModelDocument.h"
 
 #include "model/BSON.h"
+#include "model/BSONFrame.h"
 #include "songmaker/Datasets.h"
 
 namespace DidadUdude {
@@ -32,7 +33,7 @@ QByteArray encodeModel(const Model& model)
 
 Model decodeModel(bson_iter_t& document, const NetworkShape& shape)
 {
-    Model model = BSON::toModel(document);
+    Model model = BSON::toModel(document, shape.inputWidth);
     if (isEmpty(model)) {
         return model;
     }
@@ -48,9 +49,8 @@ Model decodeModel(const QByteArray& document, const NetworkShape& shape)
     if (!bson_init_static(&stored, reinterpret_cast<const uint8_t*>(document.constData()), size_t(document.size()))) {
         throw BSON::DECODE_ERROR;
     }
-    size_t offset = 0;
     bson_iter_t cursor;
-    if (!bson_validate(&stored, BSON_VALIDATE_NONE, &offset) || !bson_iter_init(&cursor, &stored)) {
+    if (BSONFrame::problem(&stored) || !bson_iter_init(&cursor, &stored)) {
         throw BSON::DECODE_ERROR;
     }
     return decodeModel(cursor, shape);

@@ -1,5 +1,6 @@
 #include "vgm/GD3.h"
 
+#include "model/BSONCursor.h"
 #include "model/BoundedRead.h"
 #include "model/Project.h"
 
@@ -32,7 +33,29 @@ quint32 readU32(const QByteArray& data, qsizetype offset)
     return value;
 }
 
-void appendString(QByteArray& out, const QString& text)
+// The longest start of text whose UTF-8 form fits in maxBytes: the tag keeps within the ceilings the
+// project reader gives its texts, whatever the project holds.
+QStringView cutToUtf8Bytes(const QString& text, qsizetype maxBytes)
+{
+    qsizetype bytes = 0;
+    qsizetype units = 0;
+    while (units < text.size()) {
+        const char16_t unit = text.at(units).unicode();
+        qsizetype width = unit >= 0x800 ? 3 : unit >= 0x80 ? 2 : 1;
+        qsizetype step = 1;
+        if (QChar::isHighSurrogate(unit) && units + 1 < text.size() && text.at(units + 1).isLowSurrogate()) {
+            width = 4;
+            step = 2;
+        }
+        if (bytes + width > maxBytes)
+            break;
+        bytes += width;
+        units += step;
+    }
+    return QStringView(text).left(units);
+}
+
+void appendString(QByteArray& out, QStringView text)
 {
     for (QChar unit : text) {
         const ushort code = unit.unicode();
@@ -54,9 +77,11 @@ QByteArray GD3::generateGd3(const Project& project)
         info.title(), QString(), info.game(),  QString(), kSystem, QString(), info.author(), QString(),
         date.isValid() ? date.toString(kDateFormat) : QString(), QString(), info.notes(),
     };
+    constexpr int kNotesString = 10;
     QByteArray data;
-    for (const QString& text : strings)
-        appendString(data, text);
+    for (int i = 0; i < kStringCount; ++i)
+        appendString(data, cutToUtf8Bytes(strings[i], i == kNotesString ? BSONCursor::kMaxNotesBytes
+                                                                           : BSONCursor::kMaxTextBytes));
 
     QByteArray tag(kMagic, 4);
     appendU32(tag, kVersion);

@@ -19,7 +19,11 @@ build="$root/build-fuzz-model"
 . "$root/tests/fuzz_common.sh"
 fuzz_build "$build" "" make_fuzz_seeds "${targets[@]}"
 
-export ASAN_OPTIONS=detect_leaks=1
+# ASan holds every freed block in a quarantine of 256 MB by default, and the allocator keeps what leaves it
+# for reuse: over a million small inputs the process grows past the 512 MB limit with no leak at all
+# (measured on the layout target: 54 MB flat without the quarantine, 269 MB and climbing with it).
+# 32 MB still catches a use after free of anything an input freed recently.
+export ASAN_OPTIONS=detect_leaks=1:quarantine_size_mb=32
 export QT_QPA_PLATFORM=offscreen
 for target in "${targets[@]}"; do
   seeds="$build/seeds/$target"

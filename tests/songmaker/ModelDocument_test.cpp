@@ -3,6 +3,7 @@
 #include "songmaker/ModelDocument.h"
 #include "songmaker/TrainingWorker.h"
 
+#include "model/support/NestedDocument.h"
 #include "songmaker/support/SongmakerTestSupport.h"
 
 #include <ATen/ATen.h>
@@ -270,6 +271,9 @@ TEST(ModelDocument, HostileDocumentsAreRefusedAndChangeNothing)
         {"the phrase network's classes", withList("classes", tensorArray(at::tensor({3.f, 8.f, 961.f, 88.f})))},
         {"a partial model", withList("W2", [](bson_t*) {})},
         {"nesting deeper than any tensor", deep},
+        // Deep enough to exhaust the stack of a recursive validation.
+        {"10,000 nested arrays", nestedArrays("W1", 10000)},
+        {"1,000,000 nested arrays", nestedArrays("W1", 1000000)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

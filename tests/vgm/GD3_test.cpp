@@ -69,6 +69,22 @@ TEST(GD3Tag, WrittenInformationReadsBack)
     EXPECT_EQ(inMemory.title(), project.info().title());
 }
 
+// The tag keeps within the ceilings of the project's texts, whatever the project holds: a title of 4 KiB of
+// UTF-8 at most (cut at a character's start), notes of 1 MiB.
+TEST(GD3Tag, LongTextsAreCutToTheirCeilings)
+{
+    Project project;
+    project.info().setTitle(QString(3000, QChar(0x00E9)));     // 6,000 bytes of UTF-8
+    project.info().setAuthor(QString(5000, QLatin1Char('a')));
+    project.info().setNotes(QString((1 << 20) + 7, QLatin1Char('n')));
+    const QByteArray tag = GD3::generateGd3(project);
+    const GD3 read = GD3::parseGd3(vgmWithTag(tag));
+    EXPECT_EQ(read.title(), QString(2048, QChar(0x00E9)));
+    EXPECT_EQ(read.author(), QString(4096, QLatin1Char('a')));
+    // Eleven strings of UTF-16 and their terminators: the notes' megabyte of units dominates.
+    EXPECT_LT(tag.size(), 2 * ((1 << 20) + 4 * 4096 + 64));
+}
+
 TEST(GD3Tag, AFileWithoutAUsableTagGivesEmptyFields)
 {
     Project project;

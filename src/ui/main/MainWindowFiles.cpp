@@ -111,7 +111,20 @@ void MainWindow::preLoad()
 
 bool MainWindow::load(const QString& path)
 {
-    return replaceProject([&path] { return BSON::decode(path); }, true);
+    LoadCheck::Dropped dropped;
+    if (!replaceProject([&path, &dropped] { return BSON::decode(path, &dropped); }, true))
+        return false;
+    // A project that opened without some of its elements says so: the user may want the old file kept.
+    QStringList lost;
+    if (dropped.notes > 0)
+        lost << (dropped.notes == 1 ? tr("1 note") : tr("%1 notes").arg(dropped.notes));
+    if (dropped.others > 0)
+        lost << (dropped.others == 1 ? tr("1 other element") : tr("%1 other elements").arg(dropped.others));
+    if (lost.isEmpty())
+        setStatusMessage(tr("Opened %1.").arg(fileName(path)));
+    else
+        setStatusMessage(tr("Opened %1; %2 could not be read.").arg(fileName(path), lost.join(tr(" and "))));
+    return true;
 }
 
 namespace {
@@ -213,8 +226,7 @@ void MainWindow::openTriggered()
                                                       QFileDialog::DontUseNativeDialog);
     if (path.isEmpty())
         return;
-    if (load(path))
-        setStatusMessage(tr("Opened %1.").arg(fileName(path)));
+    load(path);
 }
 
 void MainWindow::loadEmptyTemplate()
@@ -267,6 +279,11 @@ void MainWindow::loadFM2RhythmSSGTemplate()
 bool MainWindow::saveProject(const QString& path)
 {
     Project& song = _app->project();
+    // A file the reader would refuse is never written: the old file, if any, stays whole.
+    if (const char* reason = BSON::beyondCeilings(song)) {
+        setStatusMessage(tr("Could not save %1: %2").arg(fileName(path), QString::fromUtf8(reason)));
+        return false;
+    }
     const QString oldPath = song.path();
     const QString oldPCMFile = song.storedPCMFile();
     // A ROM named beside the project stays the same file when the project moves to another folder.
@@ -319,8 +336,7 @@ void MainWindow::dropEvent(QDropEvent* event)
         return;
     const QString suffix = QFileInfo(path).suffix();
     if (suffix == QLatin1String("vlp")) {
-        if (load(path))
-            setStatusMessage(tr("Opened %1.").arg(fileName(path)));
+        load(path);
         event->acceptProposedAction();
     } else if (suffix == QLatin1String("mid")) {
         // A file that is no MIDI file would be an undo step that adds nothing, reported as opened.
@@ -401,7 +417,7 @@ void MainWindow::publishTriggered()
         }
     }
     QString status;
-    if (writeAtomically(projectPath, BSON::encode(*published)))
+    if (!BSON::beyondCeilings(*published) && writeAtomically(projectPath, BSON::encode(*published)))
         status = tr("Published %1.").arg(projectName);
     else
         status = tr("Could not publish %1.").arg(projectName);

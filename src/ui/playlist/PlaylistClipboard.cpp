@@ -1,5 +1,6 @@
 #include "ui/playlist/PlaylistClipboard.h"
 
+#include "model/BSONFrame.h"
 #include "model/LoadCheck.h"
 #include "model/Project.h"
 
@@ -27,8 +28,9 @@ QList<Playlist::Item*> decode(const QByteArray& data, Project& project, int room
     if (!bson_init_static(&document, reinterpret_cast<const uint8_t*>(data.constData()),
                           static_cast<size_t>(data.size())))
         return items;
-    size_t errorOffset = 0;
-    if (!bson_validate(&document, BSON_VALIDATE_NONE, &errorOffset))
+    // Checked without recursion: clipboard data nested a million levels deep must not reach the call
+    // stack.
+    if (BSONFrame::problem(&document))
         return items;
     bson_iter_t iterator;
     if (!bson_iter_init_find(&iterator, &document, "playlistItems") || !BSON_ITER_HOLDS_ARRAY(&iterator))

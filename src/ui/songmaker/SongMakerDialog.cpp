@@ -4,6 +4,7 @@
 
 #include "device/Application.h"
 #include "model/BSON.h"
+#include "model/BSONFrame.h"
 #include "resources/VelloResources.h"
 #include "songmaker/ModelDocument.h"
 #include "commands/CommandHost.h"
@@ -738,9 +739,10 @@ void SongMakerDialog::load(const QString& path)
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
     const uint32_t length = uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16 | uint32_t(data[3]) << 24;
     bson_t document;
-    size_t offset = 0;
+    // Checked without recursion before anything walks it: a file of deeply nested arrays must not reach
+    // the call stack.
     if (length < 5 || length > uint32_t(bytes.size()) || !bson_init_static(&document, data, length)
-        || !bson_validate(&document, BSON_VALIDATE_NONE, &offset))
+        || BSONFrame::problem(&document))
         throw BSON::DECODE_ERROR;
     models_from_bson(document);
     ui->statusbar->showMessage(tr("Opened %1.").arg(info.fileName()));

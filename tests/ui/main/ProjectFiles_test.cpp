@@ -7,6 +7,7 @@
 #include "device/Vellophone_Standin.h"
 #include "model/BSON.h"
 #include "model/ChannelSettings.h"
+#include "model/FMChannelSettings.h"
 #include "model/LoadCheck.h"
 #include "model/PCMChannelSettings.h"
 #include "model/Pattern.h"
@@ -31,6 +32,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+
+#include <cmath>
 
 namespace {
 
@@ -235,6 +238,39 @@ TEST_F(ProjectFilesTest, AFileThatDoesNotDecodeChangesNothing)
     EXPECT_EQ(status(), "error decoding file");
     EXPECT_EQ(project().tempo(), 133);
     EXPECT_EQ(undoStack().count(), 1);
+}
+
+// A document that is no readable project is refused with the reason and leaves the open project; one that
+// opens without some of its elements says how many.
+TEST_F(ProjectFilesTest, OpeningSaysWhatWasRefusedOrLeftOut)
+{
+    shownWindow();
+    changeTempo(133);
+    FMChannelSettings patch;
+    writeFile(path("patch.vlp"), BSON::encodeSettings(&patch));
+    // {"pcmFile": <a string of length -2^31>}
+    writeFile(path("negative.vlp"), QByteArray("\x15\0\0\0\x02pcmFile\0\0\0\0\x80" "ab\0\0", 21));
+    const std::pair<const char*, const char*> refused[] = {
+        {"patch.vlp", "error decoding file: the document is not a project."},
+        {"negative.vlp", "error decoding file: the document is damaged."},
+    };
+    for (const auto& [name, text] : refused) {
+        SCOPED_TRACE(name);
+        triggerWithFile("actionOpen", path(name));
+        EXPECT_EQ(status(), text);
+        EXPECT_EQ(project().tempo(), 133);
+        EXPECT_EQ(undoStack().count(), 1);
+    }
+
+    Project lossy;
+    lossy.addChannel();
+    Track* track = lossy.getPattern(0)->getTrack(0);
+    for (int i = 0; i < 56; ++i)
+        track->addItem(i % 20 == 7 ? std::nanf("") : float(i), Note(60, 1.0f, 100));
+    writeFile(path("lossy.vlp"), BSON::encode(lossy));
+    triggerWithFile("actionOpen", path("lossy.vlp"));
+    EXPECT_EQ(status(), "Opened lossy.vlp; 3 notes could not be read.");
+    EXPECT_EQ(project().getPattern(0)->getTrack(0)->items().size(), 53);
 }
 
 TEST_F(ProjectFilesTest, SaveAsNamesTheWindowAndReopeningKeepsTheWork)

@@ -1,6 +1,7 @@
 #include "support/PlaylistTest.h"
 
 #include "model/Project.h"
+#include "model/support/NestedDocument.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -118,6 +119,9 @@ TEST_F(PlaylistClipboardTest, HostileClipboardDataPastesOnlyTheGoodElements)
         {"declared length past the end", lengthTooLong, {}},
         {"broken element type", corrupted, {}},
         {"too short", QByteArray("\x05\0\0", 3), {}},
+        // Deep enough to exhaust the stack of a recursive validation.
+        {"10,000 nested arrays", nestedArrays("playlistItems", 10000), {}},
+        {"1,000,000 nested arrays", nestedArrays("playlistItems", 1000000), {}},
         {"no playlistItems", document({item(0.0, 0)}, "trackItems"), {}},
         {"pattern beyond the list", document({item(0.0, 1), item(4.0, patterns), item(8.0, 999999)}), {1}},
         {"negative pattern", document({item(0.0, -1), item(4.0, 0)}), {0}},

@@ -3,6 +3,7 @@
 #include "ui/songmaker/support/SongMakerFixture.h"
 
 #include "model/BSON.h"
+#include "model/support/NestedDocument.h"
 #include "songmaker/ModelDocument.h"
 #include "ui/songmaker/ModelWidget.h"
 
@@ -188,6 +189,9 @@ TEST_F(ModelFilesTest, HostileFilesChangeNothingButTheStatus)
         {"wrong shape", document({{"chords", DidadUdude::encodeModel(broken)}})},
         {"phrases as chords", document({{"chords", DidadUdude::encodeModel(dialog.phrases())}})},
         {"not finite", document({{"chords", DidadUdude::encodeModel(notFinite)}})},
+        // Deep enough to exhaust the stack of a recursive validation.
+        {"10,000 nested arrays", nestedArrays("chords", 10000)},
+        {"1,000,000 nested arrays", nestedArrays("chords", 1000000)},
     };
     for (const auto& [name, bytes] : cases) {
         SCOPED_TRACE(name);
