@@ -41,7 +41,8 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-int kFrames = 1024;
+// Frames per audio buffer: --frames N.
+int bufferFrames = 1024;
 constexpr int kTrials = 30;
 
 // The newest callback's start time and whether it handed out sound.
@@ -96,11 +97,11 @@ class PacedAudioThread
 public:
     PacedAudioThread(PumpedAudioBackend& backend, CallbackLog& log)
         : _thread([this, &backend, &log] {
-            const auto period = std::chrono::nanoseconds(1000000000LL * kFrames / 44100);
+            const auto period = std::chrono::nanoseconds(1000000000LL * bufferFrames / 44100);
             auto next = Clock::now();
             while (!_quit.load()) {
                 const Clock::time_point start = Clock::now();
-                const std::vector<short> mixed = backend.pump(kFrames);
+                const std::vector<short> mixed = backend.pump(bufferFrames);
                 log.record(start, mixed.data(), mixed.size() / 2);
                 next += period;
                 std::this_thread::sleep_until(next);
@@ -193,7 +194,7 @@ void measure(Project& project, Vellophone_Emu& device, CallbackLog& log)
     std::vector<double> restart;
     std::vector<double> append;
     std::mt19937 random(9);
-    std::uniform_int_distribution<int> phase(0, int(1000000LL * kFrames / 44100));
+    std::uniform_int_distribution<int> phase(0, int(1000000LL * bufferFrames / 44100));
     const ChannelSettings& settings = *project.getChannel(0).settings();
     for (int trial = 0; trial < kTrials * 2; ++trial) {
         const bool fresh = trial % 2 == 0;
@@ -261,8 +262,8 @@ int main(int argc, char** argv)
     const qsizetype framesAt = arguments.indexOf("--frames");
     if (framesAt >= 0) {
         bool ok = false;
-        kFrames = framesAt + 1 < arguments.size() ? arguments[framesAt + 1].toInt(&ok) : 0;
-        if (!ok || kFrames < 16 || kFrames > Vellophone_Emu::kMaxAudioBufferFrames) {
+        bufferFrames = framesAt + 1 < arguments.size() ? arguments[framesAt + 1].toInt(&ok) : 0;
+        if (!ok || bufferFrames < 16 || bufferFrames > Vellophone_Emu::kMaxAudioBufferFrames) {
             std::fprintf(stderr, "usage: bench_latency [--frames N]  (16 to %d)\n", Vellophone_Emu::kMaxAudioBufferFrames);
             return 2;
         }
@@ -271,18 +272,18 @@ int main(int argc, char** argv)
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
     // The device sizes its halves from the setting, the output its stream from the open call.
     QSettings(Vellophone_Studio::Organization, Vellophone_Studio::Application)
-        .setValue(Vellophone_Studio::AudioBufferSizeKey, kFrames);
+        .setValue(Vellophone_Studio::AudioBufferSizeKey, bufferFrames);
     Project project;
     makeSine(project);
-    std::printf("audio buffer %d frames (%.1f ms), read buffer 1: bound %.1f ms\n", kFrames, kFrames / 44.1,
-                2 * kFrames / 44.1);
+    std::printf("audio buffer %d frames (%.1f ms), read buffer 1: bound %.1f ms\n", bufferFrames, bufferFrames / 44.1,
+                2 * bufferFrames / 44.1);
 
     {
         PumpedAudioBackend::install();
         auto* device = new Vellophone_Emu(project, 1);
         AudioOutput<short>* output = AudioOutput<short>::instance();
         output->init();
-        output->open(output->defaultDevice(), kFrames);
+        output->open(output->defaultDevice(), bufferFrames);
         output->producer(device);
         output->start();
         CallbackLog log;
@@ -312,7 +313,7 @@ int main(int argc, char** argv)
     auto* device = new Vellophone_Emu(project, 1);
     AudioOutput<short>* output = AudioOutput<short>::instance();
     output->init();
-    output->open(output->defaultDevice(), kFrames);
+    output->open(output->defaultDevice(), bufferFrames);
     output->producer(device);
     output->start();
     if (output->isStarted()) {
