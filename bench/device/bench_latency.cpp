@@ -2,12 +2,13 @@
 // first hands out the note's samples. Both live paths are measured: the first key after a stop (a new
 // live stream is loaded) and later keys (appended to the running stream).
 //
-// 1. A paced hand-pumped output: an audio thread pulls one 1024-frame buffer every 23.2 ms of wall time,
-//    as a sound card does; keys are pressed at random points of the buffer period.
+// 1. A paced hand-pumped output: an audio thread pulls one buffer (--frames N, default 1024) every
+//    N / 44.1 ms of wall time, as a sound card does; keys are pressed at random points of the buffer period.
 // 2. When pulseaudio is installed: the real PortAudio output into a private PulseAudio null sink. Its
 //    callbacks are tapped the same way, and PortAudio's reported output latency (the host's buffering
 //    after the callback) is printed; key-to-ear latency is the sum of the two.
-// The bound for the device's part is one audio buffer plus one render half (read buffer size 1: 46.4 ms).
+// The engine reads appended commands at every buffer it renders, so the device's part is bound by one
+// audio buffer plus one render half (read buffer size 1: two buffers).
 #include "device/AudioOutput.h"
 #include "device/PortAudioBackend.h"
 #include "device/PumpedAudioBackend.h"
@@ -27,6 +28,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
@@ -39,7 +41,8 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kFrames = 1024;
+// Frames per audio buffer: --frames N.
+int bufferFrames = 1024;
 constexpr int kTrials = 30;
 
 // The newest callback's start time and whether it handed out sound.
@@ -50,6 +53,8 @@ struct CallbackLog {
             std::any_of(samples, samples + 2 * frames, [](short s) { return std::abs(int(s)) > 200; });
         {
             std::lock_guard<std::mutex> lock(mutex);
+            if (count > 0)
+                longestGap = std::max(longestGap, start - this->start);
             this->start = start;
             loud = sounding;
             ++count;
@@ -64,11 +69,18 @@ struct CallbackLog {
         return start;
     }
 
-    // Lets a stream settle into its rhythm before anything is timed.
+    // Lets a stream settle into its rhythm before anything is timed; the longest gap counts from here.
     void waitForCallbacks(long callbacks)
     {
         std::unique_lock<std::mutex> lock(mutex);
         changed.wait(lock, [&] { return count >= callbacks; });
+        longestGap = Clock::duration::zero();
+    }
+
+    double longestGapMs()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return std::chrono::duration<double, std::milli>(longestGap).count();
     }
 
     std::mutex mutex;
@@ -76,6 +88,8 @@ struct CallbackLog {
     Clock::time_point start;
     bool loud = false;
     long count = 0;
+    // The host's longest pause between two callbacks: a late key that waited for the host shows here.
+    Clock::duration longestGap = Clock::duration::zero();
 };
 
 class PacedAudioThread
@@ -83,11 +97,11 @@ class PacedAudioThread
 public:
     PacedAudioThread(PumpedAudioBackend& backend, CallbackLog& log)
         : _thread([this, &backend, &log] {
-            const auto period = std::chrono::nanoseconds(1000000000LL * kFrames / 44100);
+            const auto period = std::chrono::nanoseconds(1000000000LL * bufferFrames / 44100);
             auto next = Clock::now();
             while (!_quit.load()) {
                 const Clock::time_point start = Clock::now();
-                const std::vector<short> mixed = backend.pump(kFrames);
+                const std::vector<short> mixed = backend.pump(bufferFrames);
                 log.record(start, mixed.data(), mixed.size() / 2);
                 next += period;
                 std::this_thread::sleep_until(next);
@@ -166,8 +180,11 @@ void print(const char* what, std::vector<double> ms)
     double sum = 0;
     for (double v : ms)
         sum += v;
-    std::printf("  %-30s min %5.1f ms  mean %5.1f ms  max %5.1f ms  (%zu keys)\n", what, ms.front(),
-                sum / double(ms.size()), ms.back(), ms.size());
+    // Nearest rank.
+    const size_t rank = size_t(std::ceil(0.99 * double(ms.size())));
+    const double p99 = ms[std::min(ms.size(), std::max<size_t>(rank, 1)) - 1];
+    std::printf("  %-30s min %5.1f ms  mean %5.1f ms  p99 %5.1f ms  max %5.1f ms  (%zu keys)\n", what, ms.front(),
+                sum / double(ms.size()), p99, ms.back(), ms.size());
 }
 
 // Alternates a key after a stop (new stream) with a key on the running stream.
@@ -177,7 +194,7 @@ void measure(Project& project, Vellophone_Emu& device, CallbackLog& log)
     std::vector<double> restart;
     std::vector<double> append;
     std::mt19937 random(9);
-    std::uniform_int_distribution<int> phase(0, 23000);
+    std::uniform_int_distribution<int> phase(0, int(1000000LL * bufferFrames / 44100));
     const ChannelSettings& settings = *project.getChannel(0).settings();
     for (int trial = 0; trial < kTrials * 2; ++trial) {
         const bool fresh = trial % 2 == 0;
@@ -196,6 +213,7 @@ void measure(Project& project, Vellophone_Emu& device, CallbackLog& log)
     }
     print("first key (new live stream):", restart);
     print("later keys (appended):", append);
+    std::printf("  longest pause between callbacks: %.1f ms\n", log.longestGapMs());
 }
 
 // A private PulseAudio server with a null sink, found through XDG_RUNTIME_DIR; stopped by its pid.
@@ -240,19 +258,32 @@ private:
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
+    const QStringList arguments = application.arguments();
+    const qsizetype framesAt = arguments.indexOf("--frames");
+    if (framesAt >= 0) {
+        bool ok = false;
+        bufferFrames = framesAt + 1 < arguments.size() ? arguments[framesAt + 1].toInt(&ok) : 0;
+        if (!ok || bufferFrames < 16 || bufferFrames > Vellophone_Emu::kMaxAudioBufferFrames) {
+            std::fprintf(stderr, "usage: bench_latency [--frames N]  (16 to %d)\n", Vellophone_Emu::kMaxAudioBufferFrames);
+            return 2;
+        }
+    }
     QTemporaryDir settingsDir;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+    // The device sizes its halves from the setting, the output its stream from the open call.
+    QSettings(Vellophone_Studio::Organization, Vellophone_Studio::Application)
+        .setValue(Vellophone_Studio::AudioBufferSizeKey, bufferFrames);
     Project project;
     makeSine(project);
-    std::printf("audio buffer %d frames (%.1f ms), read buffer 1: bound %.1f ms\n", kFrames, kFrames / 44.1,
-                2 * kFrames / 44.1);
+    std::printf("audio buffer %d frames (%.1f ms), read buffer 1: bound %.1f ms\n", bufferFrames, bufferFrames / 44.1,
+                2 * bufferFrames / 44.1);
 
     {
         PumpedAudioBackend::install();
         auto* device = new Vellophone_Emu(project, 1);
         AudioOutput<short>* output = AudioOutput<short>::instance();
         output->init();
-        output->open(output->defaultDevice(), kFrames);
+        output->open(output->defaultDevice(), bufferFrames);
         output->producer(device);
         output->start();
         CallbackLog log;
@@ -282,7 +313,7 @@ int main(int argc, char** argv)
     auto* device = new Vellophone_Emu(project, 1);
     AudioOutput<short>* output = AudioOutput<short>::instance();
     output->init();
-    output->open(output->defaultDevice(), kFrames);
+    output->open(output->defaultDevice(), bufferFrames);
     output->producer(device);
     output->start();
     if (output->isStarted()) {

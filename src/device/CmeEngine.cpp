@@ -113,3 +113,9 @@ long CmeEngine::pcmVoiceNext(int voice)
     const auto* vgm = dynamic_cast<const Vgm_Emu_Impl*>(_emu);
     return vgm && _trackStarted ? vgm->pcm_voice_next(voice) : -1;
 }
+
+void CmeEngine::setFrameLength(int frames)
+{
+    if (auto* vgm = dynamic_cast<Vgm_Emu_Impl*>(_emu))
+        vgm->set_frame_pairs(frames);
+}

@@ -24,6 +24,7 @@ public:
     void setFillPastEndWithPCM(bool fill) override;
     void setOPLLPatchset(int type) override;
     long pcmVoiceNext(int voice) override;
+    void setFrameLength(int frames) override;
 
 private:
     Music_Emu* _emu = nullptr;

@@ -3,3 +3,5 @@
 EmuEngine::~EmuEngine() = default;
 
 long EmuEngine::pcmVoiceNext(int) { return -1; }
+
+void EmuEngine::setFrameLength(int) {}

@@ -47,6 +47,9 @@ public:
     // The data-bank offset that PCM voice reads next when commands appended now start to run; -1 when it
     // is stopped then, or the engine cannot tell.
     virtual long pcmVoiceNext(int voice);
+    // Stereo frames the engine renders at a time; commands appended while it plays are read at the start
+    // of such a frame. The device sets one audio buffer, so that a live key is heard in the next buffer.
+    virtual void setFrameLength(int frames);
 };
 
 #endif

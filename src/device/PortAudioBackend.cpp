@@ -86,7 +86,9 @@ int PortAudioBackend::openStream(int device, int framesPerBuffer, RenderCallback
     output.device = device;
     output.channelCount = kChannels;
     output.sampleFormat = paInt16;
-    output.suggestedLatency = 0;
+    // One buffer: the host keeps as little as it can after the callback, so that a smaller buffer
+    // setting shortens the whole way to the speaker, not only the callback's part of it.
+    output.suggestedLatency = framesPerBuffer > 0 ? framesPerBuffer / kSampleRateHz : 0;
     output.hostApiSpecificStreamInfo = nullptr;
     PaStream* stream = nullptr;
     const PaError error =

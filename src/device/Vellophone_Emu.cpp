@@ -134,6 +134,7 @@ void Vellophone_Emu::setBufferSizes()
         audioFrames = kDefaultAudioBufferFrames;
     audioFrames = std::min(audioFrames, kMaxAudioBufferFrames);
     QMutexLocker lock(&_emulatorMutex);
+    _engine->setFrameLength(audioFrames);
     _framesPerHalf = audioFrames * _readBufferSize;
     for (auto& buffer : _buffers) {
         buffer.reset(new short[size_t(_framesPerHalf) * 2]);

@@ -88,6 +88,8 @@ vorple_err_t Classic_Emu::play_(long count, sample_t* out)
                 remute_voices();
             }
             int msec = buf->length();
+            if (frame_msec > 0 && frame_msec < msec)
+                msec = frame_msec;
             int clocks = (int)((long long)msec * clock_rate_hz / 1000);
             if (vorple_err_t err = run_clocks(clocks, msec))
                 return err;

@@ -39,9 +39,12 @@ protected:
     void mute_voices_(int mask) override;
     vorple_err_t start_track_(int track) override;
     vorple_err_t play_(long count, sample_t* out) override;
+    // Frames of this many milliseconds instead of the buffer's length (0: the buffer's length).
+    void set_frame_msec(int msec) { frame_msec = msec; }
 
 private:
     Multi_Buffer* buf = nullptr; // not owned
+    int frame_msec = 0;
     Stereo_Buffer* own_stereo_buffer = nullptr;
     long clock_rate_hz = 0;
     int seen_change_count = 0;

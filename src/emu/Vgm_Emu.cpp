@@ -3,6 +3,7 @@
 #include "emu/Vgm_File.h"
 #include "emu/cme.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -166,6 +167,8 @@ vorple_err_t Vgm_Emu::setup_fm()
     if (has_fm) {
         if (vorple_err_t err = Dual_Resampler::reset((int)(band_buf.length() * sample_rate() / 1000)))
             return err;
+        if (frame_pairs)
+            apply_frame_pairs();
         psg.volume(kPsgVolumeWithFm * gain());
         ay.volume(kPsgVolumeWithFm * gain());
     } else {
@@ -194,6 +197,30 @@ vorple_err_t Vgm_Emu::append_mem_(unsigned char const* data, long size)
     }
     stream_end = pos + (size_t)size;
     return nullptr;
+}
+
+void Vgm_Emu::set_frame_pairs(int pairs)
+{
+    frame_pairs = pairs > 0 ? pairs : 0;
+    // Without FM frames are whole milliseconds, so up to one frame of samples may wait in the buffer.
+    const long rate = sample_rate();
+    set_frame_msec(frame_pairs && rate > 0 ? (int)std::max<long>(1, frame_pairs * 1000L / rate) : 0);
+    if (has_fm)
+        apply_frame_pairs();
+}
+
+void Vgm_Emu::apply_frame_pairs()
+{
+    const int capacity = (int)(sample_buf_capacity() / 2);
+    int pairs = frame_pairs > 0 ? frame_pairs : (int)(band_buf.length() * sample_rate() / 1000);
+    // A whole number of frames per request, each within the buffers: the largest such divisor.
+    for (int parts = 2; pairs > capacity && parts <= frame_pairs; ++parts) {
+        if (frame_pairs % parts == 0)
+            pairs = frame_pairs / parts;
+    }
+    if (pairs > capacity)
+        pairs = capacity;
+    resize(pairs);
 }
 
 vorple_err_t Vgm_Emu::track_info_(track_info_t* out, int) const

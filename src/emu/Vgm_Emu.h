@@ -26,6 +26,7 @@ public:
     static const int voice_types_[8];
 
     void unload() override;
+    void set_frame_pairs(int pairs) override;
 
 protected:
     vorple_err_t load_mem_(unsigned char const* data, long size) override;
@@ -42,12 +43,14 @@ protected:
 
 private:
     vorple_err_t setup_fm();
+    void apply_frame_pairs();
 
     double fm_sample_rate = 0; // 1.5 x the output rate
     long psg_clock = 0; // Hz; 0 until a file is loaded
     long stream_rate = 0; // stream samples per second
     bool has_fm = false;
     size_t loaded_size = 0; // bytes of the loaded file, without appended chunks
+    int frame_pairs = 0; // asked for by set_frame_pairs; 0: the band buffer's length
 };
 
 #endif

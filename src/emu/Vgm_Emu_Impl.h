@@ -63,6 +63,10 @@ public:
     bool pcm_is_discrete() const { return pcm_discrete; }
     // YM2413 built-in instrument set: 0 standard, 1 OPLL-X, 2 OPLL-B.
     void set_opll_patchset(int set) { ym2413.emu.reset_patch(set); }
+    // Output pairs per frame; 0 restores the buffer's length. Appended commands are read at the
+    // start of a frame, so frames no longer than what the caller renders at a time make them heard
+    // in its next render instead of up to a buffer length later.
+    virtual void set_frame_pairs(int pairs) { (void)pairs; }
 
     // Runs the stream up to stream time end_time of the current frame; returns the frame's
     // length in PSG clocks.

@@ -135,6 +135,51 @@ TEST_F(EmuSoundTest, ALiveKeySoundsUntilItIsReleased)
     EXPECT_FALSE(firstSound(after).found) << "silent after the release";
 }
 
+TEST(EmuSmallBufferTest, KeysOnARunningLiveStreamSoundInTheNextBufferButOne)
+{
+    // At 256 frames the engine must read appended keys at every buffer it renders: a key pressed while one
+    // buffer plays sounds at the latest in the buffer after the one already rendered.
+    constexpr int kSmallFrames = 256;
+    ensureCoreApplication();
+    AudioOutput<short>::forgetReportedErrors();
+    IsolatedSettings settings;
+    settings.set(AudioBufferSizeKey, kSmallFrames);
+    Project project;
+    makeSineFMChannel(project, 0);
+    PumpedAudioBackend::install();
+    auto* device = new Vellophone_Emu(project, 1);
+    AudioOutput<short>* output = AudioOutput<short>::instance();
+    output->init();
+    output->open(output->defaultDevice(), kSmallFrames);
+    output->producer(device);
+    output->start();
+    PumpedAudioBackend& backend = *PumpedAudioBackend::current();
+    const ChannelSettings& fm = *project.getChannel(0).settings();
+
+    // The first key starts the live stream; the keys after it are appended to it, at every phase of the
+    // engine's own frames that a longer frame would have.
+    device->keyOn(project, Channel::FM, fm, 57, 100);
+    device->sync();
+    ASSERT_TRUE(firstSound(pumpBuffers(backend, {device}, 4)).found);
+    device->keyOff(57);
+    device->sync();
+    for (int key = 0; key < 12; ++key) {
+        SCOPED_TRACE(key);
+        const std::vector<short> released = pumpBuffers(backend, {device}, 8 + key % 5);
+        ASSERT_FALSE(firstSound(std::vector<short>(released.end() - 2 * kSmallFrames, released.end())).found)
+            << "the last key was let go";
+        device->keyOn(project, Channel::FM, fm, 57, 100);
+        device->sync();
+        EXPECT_TRUE(firstSound(pumpBuffers(backend, {device}, 2)).found);
+        device->keyOff(57);
+        device->sync();
+    }
+
+    output->destroy();
+    delete device;
+    PumpedAudioBackend::uninstall();
+}
+
 namespace {
 
 // Amplitude of the left channel's component at hz over frames [first, first + count), Hann-windowed so
@@ -418,6 +463,9 @@ TEST_P(EmuLivePCMSoundTest, ManyPadsTappedFastAllRingUnderEachOther)
     // before it, before the engine has run the commands of that one.
     size_t lastTap = 0;
     for (int i = 0; i < taps; ++i) {
+        // The tone of one pad a buffer (a third of its period) apart, three times, sums to nothing: each tap
+        // waits for the half in flight, so that the buffer it lands in, and with it the sum, is always the same.
+        ASSERT_TRUE(device->waitUntilReadable(20000));
         lastTap = heard.size() / 2;
         device->keyOn(project, Channel::PCM, *pads, 62, 100);
         device->sync();
