@@ -132,9 +132,17 @@ bool MIDIFile::readData(const QByteArray& data)
             --tracksLeft;
             if (length == 0)
                 continue;
-            auto track = std::make_unique<MIDITrack>(QString(chunkType), length, [&buffer] { return buffer.pos(); });
-            *track << in;
+            // The track reads from its own bytes only: an event cut short at the chunk's end never takes
+            // its status or data from the chunk that follows.
+            QBuffer body;
+            body.setData(data.mid(int(start), int(end - start)));
+            body.open(QIODevice::ReadOnly);
+            QDataStream bodyIn(&body);
+            bodyIn.setByteOrder(QDataStream::BigEndian);
+            auto track = std::make_unique<MIDITrack>(QString(chunkType), length, [&body] { return body.pos(); });
+            *track << bodyIn;
             track->position_ = [] { return qint64(0); };
+            buffer.seek(end);
             if (track->events() > 0)
                 read.append(track.release());
         } else {
