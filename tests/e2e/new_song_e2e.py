@@ -182,6 +182,14 @@ def scenario_device_follows(args, session, screen, wid, fm, melody):
     samples, delay = hold_key(session, screen, keyboard, os.path.join(args.out, "key-alone.raw"), True, 30.0)
     check(delay is not None, "the same key is heard once the OPLL channel is deleted")
     log("the key was heard %.3f s after the press" % delay)
+    button = next(row for row in rack_rows(screen) if row.name == fm)
+    bx, by, bw, bh = extents(screen, button)
+    screen.xdotool("mousemove", "--sync", str(bx + bw // 2), str(by + bh + 40))
+    screen.xdotool("mousemove", "--sync", str(bx + bw // 2), str(by + bh // 2))
+    time.sleep(3.0)
+    shown = screen.find("tool tip")
+    log("the FM name button's tool tip once alone: %r" % (shown.name if shown else None))
+    screen.xdotool("mousemove", "0", "0")
 
 
 def scenario_loop_start(args, session, screen, wid, fm):
