@@ -184,11 +184,21 @@ def scenario_device_follows(args, session, screen, wid, fm, melody):
     log("the key was heard %.3f s after the press" % delay)
     button = next(row for row in rack_rows(screen) if row.name == fm)
     bx, by, bw, bh = extents(screen, button)
-    screen.xdotool("mousemove", "--sync", str(bx + bw // 2), str(by + bh + 40))
-    screen.xdotool("mousemove", "--sync", str(bx + bw // 2), str(by + bh // 2))
-    time.sleep(3.0)
-    shown = screen.find("tool tip")
-    log("the FM name button's tool tip once alone: %r" % (shown.name if shown else None))
+
+    def tip():
+        screen.xdotool("mousemove", "--sync", str(bx + bw // 2), str(by + bh + 40))
+        screen.xdotool("mousemove", "--sync", str(bx + bw // 2), str(by + bh // 2))
+        return wait_until("a tool tip", lambda: screen.find("tool tip"), timeout=3.0, interval=0.2)
+
+    shown = None
+    for _ in range(20):
+        try:
+            shown = tip()
+            break
+        except Failure:
+            pass
+    check(shown is not None and shown.name != SILENCE_TEXT,
+          "the FM name button no longer says it is silent (its tip reads %r)" % (shown and shown.name))
     screen.xdotool("mousemove", "0", "0")
 
 
