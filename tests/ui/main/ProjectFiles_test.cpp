@@ -268,6 +268,8 @@ TEST_F(ProjectFilesTest, OpeningSaysWhatWasRefusedOrLeftOut)
     for (int i = 0; i < 56; ++i)
         track->addItem(i % 20 == 7 ? std::nanf("") : float(i), Note(60, 1.0f, 100));
     writeFile(path("lossy.vlp"), BSON::encode(lossy));
+    // A file that does open replaces the edited project only once the question is answered.
+    answerQuestion(QMessageBox::No);
     triggerWithFile("actionOpen", path("lossy.vlp"));
     EXPECT_EQ(status(), "Opened lossy.vlp; 3 notes could not be read.");
     EXPECT_EQ(project().getPattern(0)->getTrack(0)->items().size(), 53);
