@@ -257,6 +257,28 @@ void writeGzipBomb(const QString& path, long size)
     gzclose(gz);
 }
 
+// A file of size bytes that starts like a ROM header of one sample at start and is text from there on: no
+// terminator ends the name until the end of the file.
+void writeEndlessRomName(const QString& path, qint64 size)
+{
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    const QByteArray head("\1\0\xF0\xFF\xFF\x0F", 6);
+    file.write(head);
+    const QByteArray text(1 << 20, 'x');
+    for (qint64 left = size - head.size(); left > 0; left -= text.size())
+        file.write(text.constData(), std::min<qint64>(left, text.size()));
+}
+
+// A sample ROM of size bytes: one sample "big" from the end of its header on.
+void writeLargeRom(const QString& path, qint64 size)
+{
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(QByteArray("\1\0\x0A\0\0\0big\0", 10));
+    file.resize(size);
+}
+
 struct Measure {
     long peakKilobytes;
     double milliseconds;
@@ -314,6 +336,8 @@ int main()
     writeFile(dir.filePath("wide.mdl"), modelWithWideTensor());
     writeFile(dir.filePath("deep.mdl"), nestedArrays("chords", 10000));
     writeFile(dir.filePath("deeper.mdl"), nestedArrays("chords", 1000000));
+    writeEndlessRomName(dir.filePath("endless-name.rom"), qint64(200) << 20);
+    writeLargeRom(dir.filePath("large.rom"), ROM::kMaxFileBytes);
 
     const struct {
         const char* name;
@@ -336,6 +360,8 @@ int main()
         {"model file with a 1x4096x4096 tensor", dir.filePath("wide.mdl")},
         {"model file nested 10,000 levels", dir.filePath("deep.mdl")},
         {"model file nested 1,000,000 levels", dir.filePath("deeper.mdl")},
+        {"200 MB of text behind a ROM's first entry", dir.filePath("endless-name.rom")},
+        {"sample ROM at the ceiling", dir.filePath("large.rom")},
     };
 
     const Measure idle = inChild([] {});

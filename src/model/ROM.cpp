@@ -19,6 +19,11 @@ constexpr qint64 kAddressableBytes = qint64(std::numeric_limits<uint32_t>::max()
 
 constexpr qint64 kChunkBytes = 64 * 1024;
 
+// No sample set needs more: 65,535 entries with names of 256 bytes. They keep a header read from any file
+// small in memory.
+constexpr qint64 kMaxHeaderBytes = qint64(16) << 20;
+constexpr qint64 kMaxNameBytes = 4096;
+
 void appendU16(QByteArray& bytes, uint16_t value)
 {
     bytes.append(char(value & 0xFF));
@@ -94,20 +99,24 @@ public:
         return true;
     }
 
-    bool name(QByteArray& text)
+    // A name longer than maxBytes fails: the caller knows no valid header could hold it.
+    bool name(QByteArray& text, qint64 maxBytes)
     {
         text.clear();
         for (;;) {
             // Scan the rest of the buffer for the terminator in one go.
             if (m_pos < m_buffer.size()) {
                 const int zero = m_buffer.indexOf('\0', m_pos);
+                const int end = zero >= 0 ? zero : int(m_buffer.size());
+                if (text.size() + (end - m_pos) > maxBytes) {
+                    return false;
+                }
+                text.append(m_buffer.constData() + m_pos, end - m_pos);
                 if (zero >= 0) {
-                    text.append(m_buffer.constData() + m_pos, zero - m_pos);
                     m_pos = zero + 1;
                     return true;
                 }
-                text.append(m_buffer.constData() + m_pos, m_buffer.size() - m_pos);
-                m_pos = int(m_buffer.size());
+                m_pos = end;
             }
             uint8_t b = 0;
             if (!byte(b)) {
@@ -115,6 +124,9 @@ public:
             }
             if (b == 0) {
                 return true;
+            }
+            if (text.size() >= maxBytes) {
+                return false;
             }
             text.append(char(b));
         }
@@ -167,7 +179,15 @@ void ROM::readHeader(QIODevice& device, qint64 fileBytes)
         QByteArray name;
         for (int i = 0; i < count; ++i) {
             uint32_t offset = 0;
-            if (!reader.u32(offset) || !reader.name(name)) {
+            if (!reader.u32(offset)) {
+                complete = false;
+                break;
+            }
+            // The header ends where the first sample starts: a name reaching past that cannot be one,
+            // and reading on would pull an arbitrary file into memory as a single name.
+            const qint64 firstStart = m_offsets.isEmpty() ? qint64(offset) : qint64(m_offsets.first());
+            const qint64 room = std::min(firstStart, kMaxHeaderBytes) - headerBytes - 5;
+            if (!reader.name(name, std::clamp<qint64>(room, 0, kMaxNameBytes))) {
                 complete = false;
                 break;
             }
@@ -221,6 +241,17 @@ ROM::File ROM::load(const QString& path)
     }
     QFile input(path);
     if (!input.open(QIODevice::ReadOnly)) {
+        file.problem = Problem::Unreadable;
+        return file;
+    }
+    // The header alone tells most other files apart: only a sample ROM's body is read whole.
+    ROM header;
+    header.readHeader(input, std::min(input.size(), kAddressableBytes));
+    if (!header.isSampleROM()) {
+        file.problem = Problem::NotSampleROM;
+        return file;
+    }
+    if (!input.seek(0)) {
         file.problem = Problem::Unreadable;
         return file;
     }

@@ -12,6 +12,7 @@ import os
 import random
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -739,3 +740,22 @@ def report_failure(screen, out):
         log("accessible tree at the failure: " + path)
     except Exception:
         pass
+
+
+def nested_arrays_bson(key, levels):
+    """A BSON document {key: [[[...]]]} with the arrays nested `levels` deep, built from the inside out
+    without recursion: what a hostile file or clipboard offers a reader."""
+    # Each level is an array holding the next under the key "0": a length, the type 4, "0\0", the inner
+    # document and the closing 0. The innermost array is empty.
+    sizes = [5]
+    for _ in range(levels - 1):
+        sizes.append(sizes[-1] + 8)
+    outer_key = key.encode() + b"\0"
+    total = 4 + 1 + len(outer_key) + sizes[-1] + 1
+    parts = [struct.pack("<i", total), b"\x04", outer_key]
+    for size in reversed(sizes[1:]):
+        parts.append(struct.pack("<i", size) + b"\x040\0")
+    parts.append(struct.pack("<i", 5) + b"\0")
+    parts.append(b"\0" * (levels - 1))
+    parts.append(b"\0")
+    return b"".join(parts)

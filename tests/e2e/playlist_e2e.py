@@ -7,13 +7,15 @@ after the other (A at beat 0, B at 4, C at 8, D at 12) with left clicks; set the
 a right click on the ruler; Shift + click on the ruler at beat 8 and choose "Envelope shape"; open that marker
 (Shift + click on its label) and toggle Att and Alt in the change editor; render the song: the VGM writes the
 envelope shape register with Att and Alt turned at beat 8 (four seconds); play the song: the ruler's cursor
-moves and the pattern lights flash. Screenshots: the arranged playlist, and the playlist mid-song.
+moves and the pattern lights flash. Before that, 10,000 nested arrays offered on the clipboard as
+"application/bson" are pasted: the program stays up and the project is unchanged. Screenshots: the arranged playlist, and the playlist mid-song.
 """
 
 import os
 import struct
 import subprocess
 import sys
+import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -90,6 +92,39 @@ def vgm_writes(path, chip, register):
     return writes
 
 
+def paste_nested_arrays(args, session, screen, process, wid, timeline):
+    """Another program offers a document of 10,000 nested arrays as "application/bson"; the playlist's
+    Paste refuses it: the program stays up and the project is unchanged."""
+    log("== paste 10,000 nested arrays into the playlist")
+    path = os.path.join(session.home, "deep.bson")
+    with open(path, "wb") as out:
+        out.write(base.nested_arrays_bson("a", 10000))
+    owner = session.start([args.clipboard_owner, path, "application/bson"], stdout=subprocess.PIPE,
+                          stderr=subprocess.DEVNULL)
+    said = []
+    threading.Thread(target=lambda: said.extend(line.decode().strip() for line in owner.stdout), daemon=True).start()
+    try:
+        wait_until("the clipboard's owner", lambda: "owner" in said, timeout=30)
+        # The playlist's own Paste: the nearest window around the timeline with one.
+        window, paste = timeline, None
+        while paste is None and window is not None:
+            window = window.parent
+            paste = window and screen.find("menu item", "Paste", root=window, showing=False)
+        check(paste is not None, "the playlist has a Paste entry")
+        title = base.window_title(session, wid)
+        # The entry's action answers once the paste has run.
+        base.act(paste)
+        # A round trip through the program: it still answers.
+        wait_until("the program to answer", lambda: screen.named("Timeline") is not None, timeout=30)
+        check(process.poll() is None, "the program stays up after the paste")
+        check(base.window_title(session, wid) == title and not title.endswith("*]"),
+              "the project is unchanged: %s" % title)
+        screen.screenshot(os.path.join(args.out, "paste-deep.png"))
+    finally:
+        owner.kill()
+        owner.wait()
+
+
 def scenario(args, session, screen):
     session.start_pulse()
     project = os.path.join(session.home, "four-parts.vlp")
@@ -104,6 +139,7 @@ def scenario(args, session, screen):
     ruler = screen.named("Ruler")
     patterns = screen.named("Patterns")
     check(ruler is not None and patterns is not None, "the playlist's ruler and pattern column are named")
+    paste_nested_arrays(args, session, screen, process, wid, timeline)
     tx, ty, tw, th = extents(screen, timeline)
 
     # Four patterns one after the other: pattern p (row p) at beat 4p.
@@ -214,4 +250,4 @@ def scenario(args, session, screen):
 
 
 if __name__ == "__main__":
-    sys.exit(run(scenario, ["--make-project"], prefix="vello-playlist-e2e-"))
+    sys.exit(run(scenario, ["--make-project", "--clipboard-owner"], prefix="vello-playlist-e2e-"))

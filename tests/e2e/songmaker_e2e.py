@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """End to end: the AI Songmaker in the real program under Xvfb, heard through a private PulseAudio sink.
 
-Scenario: Alt+S opens "AI Songmaker"; at the lowest training level and 8 bars, OK trains the three
+Scenario: Alt+S opens "AI Songmaker"; Open model on a file of 10,000 nested arrays is refused with "error
+decoding file" in the status and the program stays up; at the lowest training level and 8 bars, OK trains the three
 networks and writes the song: the status bar goes through the stages to "Done." and the main window
 reads "Enjoy!". Play in song mode: the sink hears the song, not silent, its tones on the equal-tempered
 grid of A = 440 Hz. Save As, reopen, play again (when this build has Save As). Screenshots: the
@@ -14,8 +15,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_support import (Failure, Recorder, Watch, act, check, log, open_project, quit_program, run,  # noqa: E402
-                         start_program, wait_until, window_title)
+from e2e_support import (Failure, Recorder, Watch, act, answer_file_dialog, check, log, nested_arrays_bson,  # noqa: E402
+                         open_project, quit_program, run, start_program, wait_until, window_title)
 from rack_e2e import find_all  # noqa: E402
 
 RATE = 44100
@@ -97,6 +98,21 @@ def listen(args, session, screen, name, seconds=5.0, tuned=False):
     check(ratio >= 3.0, "the song is in tune with A = 440 Hz (%s)" % name)
 
 
+def refuse_nested_model(args, session, screen, maker, process):
+    """Open model on a file of 10,000 nested arrays: refused with the reason in the status, and the
+    program stays up."""
+    log("== open a model file of 10,000 nested arrays")
+    path = os.path.join(session.home, "deep.mdl")
+    with open(path, "wb") as out:
+        out.write(nested_arrays_bson("a", 10000))
+    act(wait_until("Open model", lambda: screen.find("menu item", "Open model", root=maker, showing=False)))
+    answer_file_dialog(screen, "Open file", path)
+    status = wait_until("the songmaker's status bar", lambda: screen.find("status bar", root=maker))
+    wait_until("the refusal", lambda: (status.name or "").startswith("error decoding file"), timeout=30)
+    check(process.poll() is None, 'the program stays up and the status reads "%s"' % status.name)
+    screen.screenshot(os.path.join(args.out, "songmaker-deep-model.png"))
+
+
 def scenario_songmaker(args, session, screen):
     log("== make a song with the AI Songmaker")
     session.start_pulse()
@@ -109,6 +125,7 @@ def scenario_songmaker(args, session, screen):
     screen.xdotool("key", "--clearmodifiers", "alt+s")
     maker = wait_until("the songmaker", lambda: screen.find("frame", "AI Songmaker"), timeout=30)
     check(True, 'Alt+S opened "AI Songmaker"')
+    refuse_nested_model(args, session, screen, maker, process)
     level = wait_until("the training level", lambda: screen.find("slider", "Training level", root=maker))
     level.queryValue().currentValue = 0
     bars = wait_until("the bar count", lambda: screen.find("spin button", "Number of bars", root=maker))

@@ -317,3 +317,63 @@ TEST_F(RomFile, CopiesAndMovesCarryEverything)
     ASSERT_TRUE(moved.save(dir.filePath("moved.rom")));
     EXPECT_EQ(read(dir.filePath("moved.rom")), romBytes(threeSamples()));
 }
+
+// A name may not run past the start of the first sample: an arbitrary file is not pulled into memory as one
+// endless name, and entries read before it are still kept.
+TEST_F(RomFile, ANameRunningPastTheFirstSampleEndsTheHeader)
+{
+    QByteArray bytes;
+    bytes.append(char(2));
+    bytes.append(char(0));
+    appendU32(bytes, 2 + 4 + 5 + 1 + 4 + 5 + 1);
+    bytes += "kick1";
+    bytes += '\0';
+    appendU32(bytes, 100);
+    bytes += QByteArray(4096, 'n'); // where the header should have ended
+    bytes += '\0';
+    bytes += filled(200, 's');
+    const QString path = write("long.rom", bytes);
+    const ROM rom(path);
+    EXPECT_FALSE(rom.isSampleROM());
+    EXPECT_EQ(rom.names(), QStringList{"kick1"});
+    EXPECT_EQ(ROM::load(path).problem, ROM::Problem::NotSampleROM);
+}
+
+// A large file that is no ROM is refused from its header; a sample ROM just as large is still read.
+TEST_F(RomFile, ALargeFileIsJudgedByItsHeader)
+{
+    constexpr qint64 kSize = qint64(200) << 20;
+    struct Case {
+        const char* what;
+        QByteArray start;
+        ROM::Problem problem;
+    };
+    QByteArray oneSample(2, '\0');
+    oneSample[0] = char(1);
+    appendU32(oneSample, 2 + 4 + 3 + 1);
+    oneSample += "big";
+    oneSample += '\0';
+    QByteArray endlessName(2, '\0');
+    endlessName[0] = char(1);
+    appendU32(endlessName, uint32_t(kSize - 1));
+    endlessName += filled(64 * 1024, 'x');
+    const Case cases[] = {
+        {"zeros", QByteArray(), ROM::Problem::NotSampleROM},
+        {"a name running on", endlessName, ROM::Problem::NotSampleROM},
+        {"a sample ROM", oneSample, ROM::Problem::None},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = write("large.rom", c.start);
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(file.resize(kSize)); // sparse: costs no disk
+        }
+        ROM::File file = ROM::load(path);
+        EXPECT_EQ(file.problem, c.problem);
+        EXPECT_EQ(file.bytes.size(), c.problem == ROM::Problem::None ? kSize : 0);
+        file = ROM::File();
+        QFile::remove(path);
+    }
+}
