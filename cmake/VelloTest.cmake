@@ -9,6 +9,7 @@
 # ThreadSanitizer build every test stops at its first report and reads tests/tsan.supp.
 
 option(VELLO_TEST_PER_CASE "Register every GoogleTest case as a CTest test of its own" OFF)
+option(VELLO_TEST_PCH "Precompile the headers that test programs share" ON)
 # Seconds a whole test program may take (a case on its own gets the same).
 set(VELLO_TEST_TIMEOUT 900 CACHE STRING "Default time limit of a test program, in seconds")
 
@@ -18,10 +19,28 @@ function(vello_test_target_setup target)
   target_compile_definitions(${target} PRIVATE VELLO_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
 endfunction()
 
-# vello_add_test(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>] [TIMEOUT <seconds>])
-# One GoogleTest executable.
+# Parsing GoogleTest, GoogleMock and Qt's headers is most of a test file's compile time. Test programs that
+# link the same libraries see the same include paths and flags, so one precompiled header serves them all:
+# the first such program builds it, the others reuse it.
+function(vello_test_precompile target header libs)
+  set(key ${libs})
+  list(SORT key)
+  list(PREPEND key ${header})
+  string(MD5 key "${key}")
+  get_property(donor GLOBAL PROPERTY VELLO_TEST_PCH_${key})
+  if(donor)
+    target_precompile_headers(${target} REUSE_FROM ${donor})
+  else()
+    target_precompile_headers(${target} PRIVATE ${header})
+    set_property(GLOBAL PROPERTY VELLO_TEST_PCH_${key} ${target})
+  endif()
+endfunction()
+
+# vello_add_test(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>] [TIMEOUT <seconds>]
+#                [PCH <header>])
+# One GoogleTest executable. PCH names the header to precompile (tests/TestPrecompiled.h by default).
 function(vello_add_test name)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT;PCH" "SOURCES;LIBS;LABELS" ${ARGN})
   # The ThreadSanitizer build only carries the tests of threaded code.
   if(VELLO_TSAN AND NOT "threads" IN_LIST T_LABELS)
     return()
@@ -32,6 +51,12 @@ function(vello_add_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   vello_test_target_setup(${name})
+  if(VELLO_TEST_PCH)
+    if(NOT T_PCH)
+      set(T_PCH ${CMAKE_SOURCE_DIR}/tests/TestPrecompiled.h)
+    endif()
+    vello_test_precompile(${name} ${T_PCH} "${T_LIBS}")
+  endif()
   if("threads" IN_LIST T_LABELS)
     set_property(GLOBAL APPEND PROPERTY VELLO_THREADED_TESTS ${name})
   endif()
@@ -58,12 +83,12 @@ function(vello_add_test name)
   endif()
 endfunction()
 
-# vello_glob_tests(<prefix> LIBS <targets...> [LABELS <labels...>] [TIMEOUT <seconds>])
+# vello_glob_tests(<prefix> LIBS <targets...> [LABELS <labels...>] [TIMEOUT <seconds>] [PCH <header>])
 # Every <file>_test.cpp in the calling folder becomes the test executable <prefix>_<file>. The folder's
 # support/*.cpp are compiled once, into the object library <prefix>_test_support that every one of them
 # links (objects, not an archive, so that registrations made by static initializers are kept).
 function(vello_glob_tests prefix)
-  cmake_parse_arguments(G "" "TIMEOUT" "LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(G "" "TIMEOUT;PCH" "LIBS;LABELS" ${ARGN})
   foreach(lib ${G_LIBS})
     if(NOT TARGET ${lib})
       return()
@@ -85,6 +110,9 @@ function(vello_glob_tests prefix)
   set(timeout)
   if(G_TIMEOUT)
     set(timeout TIMEOUT ${G_TIMEOUT})
+  endif()
+  if(G_PCH)
+    list(APPEND timeout PCH ${G_PCH})
   endif()
   foreach(t ${tests})
     get_filename_component(base ${t} NAME_WE)
