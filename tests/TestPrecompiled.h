@@ -5,10 +5,6 @@
 
 #include "TestPrecompiledPlain.h"
 
-// Before Qt: its keyword macros must not reach libtorch's headers.
-#if __has_include(<ATen/ATen.h>)
-#include <ATen/ATen.h>
-#endif
 
 #if __has_include(<QObject>)
 #include <QByteArray>
