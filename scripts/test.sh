@@ -20,17 +20,26 @@ lean=(-DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DVELLO_BENCH=OFF)
 build="$root/build-test"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELLO_SANITIZE=ON "${lean[@]}" "${cache[@]}" >/dev/null
 cmake --build "$build" --parallel "$jobs"
+
+# Threaded code (devices, application, MIDI poller) runs once more under ThreadSanitizer; only the tests
+# labelled "threads" and what they link are built. That build runs at low priority beside the tests below:
+# the end-to-end tests run one at a time and mostly wait for sound, so it fills their idle time, and the
+# tests keep the processor whenever they want it.
+tbuild="$root/build-tsan"
+cmake -S "$root" -B "$tbuild" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELLO_TSAN=ON -DVELLO_FUZZ=OFF \
+      "${lean[@]}" "${cache[@]}" >/dev/null
+setsid nice -n 19 cmake --build "$tbuild" --parallel "$jobs" --target vello_threaded_tests >"$tbuild/build.log" 2>&1 &
+tsan_build=$!
+trap 'kill -- -"$tsan_build" 2>/dev/null || true' EXIT
+
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # An abort (a failed assertion, a fatal Qt message, an exception nobody caught) prints its backtrace too.
 export ASAN_OPTIONS=detect_leaks=1:handle_abort=1
 ctest --test-dir "$build" --output-on-failure --parallel "$jobs" "$@"
 
-# Threaded code (devices, application, MIDI poller) runs once more under ThreadSanitizer; only the
-# tests labelled "threads" and what they link are built.
-if [ -f "$root/tests/device/CMakeLists.txt" ] || [ -f "$root/tests/midi/CMakeLists.txt" ]; then
-  tbuild="$root/build-tsan"
-  cmake -S "$root" -B "$tbuild" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELLO_TSAN=ON -DVELLO_FUZZ=OFF \
-        "${lean[@]}" "${cache[@]}" >/dev/null
-  cmake --build "$tbuild" --parallel "$jobs" --target vello_threaded_tests
-  ctest --test-dir "$tbuild" --output-on-failure --parallel "$jobs" --no-tests=ignore "$@"
+if ! wait "$tsan_build"; then
+  cat "$tbuild/build.log"
+  exit 1
 fi
+trap - EXIT
+ctest --test-dir "$tbuild" --output-on-failure --parallel "$jobs" --no-tests=ignore "$@"
