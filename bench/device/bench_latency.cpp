@@ -9,6 +9,7 @@
 //    after the callback) is printed; key-to-ear latency is the sum of the two.
 // The engine reads appended commands at every buffer it renders, so the device's part is bound by one
 // audio buffer plus one render half (read buffer size 1: two buffers).
+#include "BenchPulse.h"
 #include "device/AudioOutput.h"
 #include "device/PortAudioBackend.h"
 #include "device/PumpedAudioBackend.h"
@@ -18,11 +19,7 @@
 #include "model/Project.h"
 
 #include <QCoreApplication>
-#include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -30,7 +27,6 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -143,6 +139,7 @@ public:
     int closeStream() override { return _real.closeStream(); }
     std::string errorText(int error) const override { return _real.errorText(error); }
     double outputLatencySeconds() const { return _real.outputLatencySeconds(); }
+    long underruns() const { return _real.underruns(); }
 
 private:
     static void tap(short* out, unsigned long frames, void* context)
@@ -216,43 +213,6 @@ void measure(Project& project, Vellophone_Emu& device, CallbackLog& log)
     std::printf("  longest pause between callbacks: %.1f ms\n", log.longestGapMs());
 }
 
-// A private PulseAudio server with a null sink, found through XDG_RUNTIME_DIR; stopped by its pid.
-class PulseServer
-{
-public:
-    bool start()
-    {
-        if (QStandardPaths::findExecutable("pulseaudio").isEmpty())
-            return false;
-        qputenv("XDG_RUNTIME_DIR", _runtime.path().toLocal8Bit());
-        qunsetenv("PULSE_SERVER");
-        QProcess server;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("HOME", _home.path());
-        server.setProcessEnvironment(environment);
-        server.start("pulseaudio", {"--daemonize=yes", "--exit-idle-time=-1", "-n",
-                                    "--load=module-native-protocol-unix auth-anonymous=1",
-                                    "--load=module-null-sink sink_name=capture", "--load=module-always-sink"});
-        if (!server.waitForFinished(30000) || server.exitCode() != 0)
-            return false;
-        QFile pidFile(_runtime.filePath("pulse/pid"));
-        if (!pidFile.open(QIODevice::ReadOnly))
-            return false;
-        _pid = pidFile.readAll().trimmed().toLongLong();
-        return _pid > 0;
-    }
-    ~PulseServer()
-    {
-        if (_pid > 0)
-            ::kill(pid_t(_pid), SIGTERM);
-    }
-
-private:
-    QTemporaryDir _runtime;
-    QTemporaryDir _home;
-    qint64 _pid = 0;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -298,7 +258,7 @@ int main(int argc, char** argv)
         PumpedAudioBackend::uninstall();
     }
 
-    PulseServer server;
+    bench::PulseServer server;
     if (!server.start()) {
         std::printf("no PulseAudio server could be started: real output not measured\n");
         return 0;
@@ -321,6 +281,7 @@ int main(int argc, char** argv)
         measure(project, *device, log);
         std::printf("  PortAudio's reported output latency after the callback: %.1f ms\n",
                     backend->outputLatencySeconds() * 1000.0);
+        std::printf("  host underruns: %ld\n", backend->underruns());
         output->stop();
     }
     output->destroy();

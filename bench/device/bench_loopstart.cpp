@@ -5,6 +5,7 @@
 // When pulseaudio is installed the real PortAudio output into a private PulseAudio null sink is used (the
 // host's own buffering after the callback is printed, not added); otherwise a paced hand-pumped output
 // that pulls one 1024-frame buffer every 23.2 ms of wall time, as a sound card does.
+#include "BenchPulse.h"
 #include "device/Application.h"
 #include "device/AudioOutput.h"
 #include "device/PortAudioBackend.h"
@@ -16,18 +17,13 @@
 #include "settings/VellophoneStudio.h"
 
 #include <QCoreApplication>
-#include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -142,43 +138,6 @@ private:
     std::thread _thread;
 };
 
-// A private PulseAudio server with a null sink, found through XDG_RUNTIME_DIR; stopped by its pid.
-class PulseServer
-{
-public:
-    bool start()
-    {
-        if (QStandardPaths::findExecutable("pulseaudio").isEmpty())
-            return false;
-        qputenv("XDG_RUNTIME_DIR", _runtime.path().toLocal8Bit());
-        qunsetenv("PULSE_SERVER");
-        QProcess server;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("HOME", _home.path());
-        server.setProcessEnvironment(environment);
-        server.start("pulseaudio", {"--daemonize=yes", "--exit-idle-time=-1", "-n",
-                                    "--load=module-native-protocol-unix auth-anonymous=1",
-                                    "--load=module-null-sink sink_name=capture", "--load=module-always-sink"});
-        if (!server.waitForFinished(30000) || server.exitCode() != 0)
-            return false;
-        QFile pidFile(_runtime.filePath("pulse/pid"));
-        if (!pidFile.open(QIODevice::ReadOnly))
-            return false;
-        _pid = pidFile.readAll().trimmed().toLongLong();
-        return _pid > 0;
-    }
-    ~PulseServer()
-    {
-        if (_pid > 0)
-            ::kill(pid_t(_pid), SIGTERM);
-    }
-
-private:
-    QTemporaryDir _runtime;
-    QTemporaryDir _home;
-    qint64 _pid = 0;
-};
-
 // A 16-beat pattern of loud FM sine notes, one per beat, each 3/4 of a beat long; placed once.
 void makeSong(Project& project)
 {
@@ -258,7 +217,7 @@ int main(int argc, char** argv)
     }
 
     CallbackLog log;
-    PulseServer server;
+    bench::PulseServer server;
     const bool pulse = server.start();
     TappedPortAudio* tapped = nullptr;
     std::unique_ptr<PacedAudioThread> paced;

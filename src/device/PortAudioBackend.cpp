@@ -26,11 +26,14 @@ void quietenHostLibraries()
     });
 }
 
-// PortAudio's thread. The time information and status flags are not used.
+// PortAudio's thread. The time information is not used.
 int streamCallback(const void*, void* output, unsigned long frames, const PaStreamCallbackTimeInfo*,
-                   PaStreamCallbackFlags, void* userData)
+                   PaStreamCallbackFlags flags, void* userData)
 {
-    static_cast<PortAudioBackend*>(userData)->render(static_cast<short*>(output), frames);
+    auto* backend = static_cast<PortAudioBackend*>(userData);
+    if (flags & paOutputUnderflow)
+        backend->countUnderrun();
+    backend->render(static_cast<short*>(output), frames);
     return paContinue;
 }
 

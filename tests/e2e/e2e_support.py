@@ -223,8 +223,14 @@ class Session:
         # machine that probe can miss a running server: the program then finds no device. Name it outright.
         with open(os.path.join(self.home, ".asoundrc"), "w") as handle:
             handle.write("pcm.!default { type pulse }\nctl.!default { type pulse }\n")
+        # A null sink with no stream renders up to 2 s at once, and the program's stream, connecting then (at
+        # start, and again after every underrun through the ALSA plugin), is not read for up to 2 s. A silent
+        # stream kept playing into the sink holds it to short blocks.
         subprocess.run(["pulseaudio", "--daemonize=yes", "--exit-idle-time=-1", "-n",
                         "--load=module-native-protocol-unix", "--load=module-null-sink sink_name=capture",
+                        "--load=module-null-source source_name=silence",
+                        "--load=module-loopback source=silence sink=capture latency_msec=60 source_dont_move=1 "
+                        "sink_dont_move=1",
                         "--load=module-always-sink"], env=self.env, check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         pid_file = os.path.join(self.runtime, "pulse", "pid")
@@ -232,6 +238,10 @@ class Session:
             ["pactl", "info"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0)
         with open(pid_file) as handle:
             self.pulse_pid = int(handle.read().strip())
+        # The sink ran ahead before the silent stream joined; a suspend and resume restarts its clock.
+        for suspend in ("1", "0"):
+            subprocess.run(["pactl", "suspend-sink", "capture", suspend], env=self.env, check=True,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def stop(self):
         for process in reversed(self.processes):

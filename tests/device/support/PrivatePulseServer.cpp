@@ -29,9 +29,15 @@ bool PrivatePulseServer::start(QString* why)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("HOME", _home.path());
     server.setProcessEnvironment(environment);
+    // A silent stream kept playing into the null sink holds it to short blocks: alone, the sink renders up
+    // to 2 s at once, and a stream connecting then is not read for up to 2 s.
     server.start("pulseaudio", {"--daemonize=yes", "--exit-idle-time=-1", "-n",
                                 "--load=module-native-protocol-unix auth-anonymous=1",
-                                "--load=module-null-sink sink_name=capture", "--load=module-always-sink"});
+                                "--load=module-null-sink sink_name=capture",
+                                "--load=module-null-source source_name=silence",
+                                "--load=module-loopback source=silence sink=capture latency_msec=60 "
+                                "source_dont_move=1 sink_dont_move=1",
+                                "--load=module-always-sink"});
     // The daemonizing parent returns once the server is up.
     if (!server.waitForFinished(30000) || server.exitCode() != 0) {
         *why = "pulseaudio did not start: " + QString::fromLocal8Bit(server.readAllStandardError());
@@ -43,7 +49,17 @@ bool PrivatePulseServer::start(QString* why)
         return false;
     }
     _pid = pidFile.readAll().trimmed().toLongLong();
-    return _pid > 0;
+    if (_pid <= 0) {
+        *why = "pulseaudio left no pid";
+        return false;
+    }
+    // The sink ran ahead before the silent stream joined; a suspend and resume restarts its clock.
+    for (const char* suspend : {"1", "0"})
+        if (QProcess::execute("pactl", {"suspend-sink", "capture", suspend}) != 0) {
+            *why = "pactl could not reach the server";
+            return false;
+        }
+    return true;
 }
 
 MonitorRecorder::~MonitorRecorder() { stop(); }
