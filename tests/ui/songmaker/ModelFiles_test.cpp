@@ -184,10 +184,16 @@ TEST_F(ModelFilesTest, HostileFilesChangeNothingButTheStatus)
     notFinite.b2[0] = before.b2[0].clone();
     notFinite.b2[0][0] = std::nan("");
 
+    // The phrase network's first layer, wider than the chord network's input.
+    const at::Tensor phrasesW1 = dialog.phrases().W1[0];
+    const QString phrasesShape = QStringLiteral("%1\u00d7%2\u00d7%3")
+                                     .arg(phrasesW1.size(0))
+                                     .arg(phrasesW1.size(1))
+                                     .arg(phrasesW1.size(2));
     struct Case {
         const char* name;
         QByteArray bytes;
-        const char* reason;
+        QString reason;
     };
     const Case cases[] = {
         {"empty", QByteArray(), "not a document"},
@@ -197,7 +203,7 @@ TEST_F(ModelFilesTest, HostileFilesChangeNothingButTheStatus)
         {"wrong shape", document({{"chords", DidadUdude::encodeModel(broken)}}),
          "the first-layer weights have the shape [4, 16, 9]"},
         {"phrases as chords", document({{"chords", DidadUdude::encodeModel(dialog.phrases())}}),
-         "a tensor of 4\u00d720\u00d78 is too large for this network"},
+         QStringLiteral("a tensor of %1 is too large for this network").arg(phrasesShape)},
         {"not finite", document({{"chords", DidadUdude::encodeModel(notFinite)}}),
          "the model holds a value that is not finite"},
         // Deep enough to exhaust the stack of a recursive validation.
@@ -210,7 +216,7 @@ TEST_F(ModelFilesTest, HostileFilesChangeNothingButTheStatus)
         write(path, c.bytes);
         statuses.clear();
         drop(uri(path));
-        EXPECT_EQ(status(), QStringLiteral("error decoding file: %1.").arg(QString::fromUtf8(c.reason)));
+        EXPECT_EQ(status(), QStringLiteral("error decoding file: %1.").arg(c.reason));
         EXPECT_TRUE(dialog.chords().W1[0].equal(before.W1[0]));
         EXPECT_EQ(child<QComboBox>("drumTrackComboBox")->currentText(), QStringLiteral("Savage"));
         EXPECT_THROW(dialog.load(path), DidadUdude::ModelRefused);
