@@ -48,6 +48,8 @@ std::string tryDocument(const std::function<void()>& read)
         return "read";
     } catch (const char* error) {
         return error;
+    } catch (const DidadUdude::ModelRefused& refused) {
+        return std::string(BSON::DECODE_ERROR) + ": " + refused.reason;
     }
 }
 
@@ -85,18 +87,13 @@ const struct {
              std::printf("%lld bytes of VGM; ", static_cast<long long>(vgm.size()));
          });
      }},
-    // The songmaker's Open model: the whole file, checked, then the chord network decoded.
+    // The songmaker's Open model: the file's document, checked, then the chord network decoded.
     {"model",
      [](const QString& path) {
          return tryDocument([&] {
-             QFile file(path);
-             if (!QFileInfo(path).isFile() || QFileInfo(path).size() > (qint64(256) << 20)
-                 || !file.open(QIODevice::ReadOnly))
-                 throw BSON::DECODE_ERROR;
-             const QByteArray bytes = file.readAll();
+             const QByteArray bytes = DidadUdude::readModelFile(path);
              bson_t document;
-             if (bytes.size() < 5 || !BSONFrame::view(bytes, &document) || BSONFrame::problem(&document))
-                 throw BSON::DECODE_ERROR;
+             BSONFrame::view(bytes, &document);
              bson_iter_t cursor;
              bson_iter_t chords;
              if (bson_iter_init_find(&cursor, &document, "chords") && BSON_ITER_HOLDS_DOCUMENT(&cursor)

@@ -1,6 +1,7 @@
 #include "commands/ChannelCommands.h"
 
 #include "model/ChannelSettings.h"
+#include "model/LoadCheck.h"
 #include "model/Project.h"
 #include "model/Track.h"
 
@@ -86,6 +87,21 @@ void DeleteChannelCommand::undo()
     _window->doUpdate();
 }
 
+bool roomForChannels(CommandHost* host, int count)
+{
+    if (host->channels() <= LoadCheck::kMaxChannels - count) {
+        return true;
+    }
+    host->setStatusMessage(channelCeilingText());
+    return false;
+}
+
+QString channelCeilingText()
+{
+    static_assert(LoadCheck::kMaxChannels == 1024, "the text names the ceiling");
+    return QCoreApplication::translate("Commands", "A project holds at most 1,024 channels.");
+}
+
 AddChannelCommand::AddChannelCommand(CommandHost* window)
     : _window(window)
 {
@@ -102,6 +118,10 @@ AddChannelCommand::~AddChannelCommand()
 void AddChannelCommand::redo()
 {
     if (!_created) {
+        if (!roomForChannels(_window)) {
+            setObsolete(true);
+            return;
+        }
         _created = true;
         _window->addChannel();
     } else {

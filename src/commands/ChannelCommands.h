@@ -53,8 +53,15 @@ private:
     bool _done = false;
 };
 
+// Whether count more channels fit under the ceiling the project reader holds to: a project with more
+// would save but never open again. When they do not, the host's status line says so. Every command that
+// adds channels checks it before it changes anything; callers check first so that nothing is pushed.
+bool roomForChannels(CommandHost* host, int count = 1);
+// What the status line then says: "A project holds at most 1,024 channels."
+QString channelCeilingText();
+
 // Appends a channel; its undo keeps the channel (settings, name, state, tracks) so a redo brings the very
-// same one back.
+// same one back. In a full project it adds nothing and makes itself obsolete: no undo step.
 class AddChannelCommand : public QUndoCommand
 {
 public:

@@ -168,6 +168,10 @@ void AddFMChannelCommand::redo()
         _setCommand->redo();
         return;
     }
+    if (!roomForChannels(_window)) {
+        setObsolete(true);
+        return;
+    }
     _addCommand = new AddChannelCommand(_window);
     _addCommand->redo();
     _setCommand = new SetFMChannelCommand(_window, lastChannel(_window), _settings, _name);
@@ -200,6 +204,10 @@ void AddPCMChannelCommand::redo()
     if (_addCommand) {
         _addCommand->redo();
         _setCommand->redo();
+        return;
+    }
+    if (!roomForChannels(_window)) {
+        setObsolete(true);
         return;
     }
     _addCommand = new AddChannelCommand(_window);
@@ -248,6 +256,10 @@ void AddTrackCommand::redo()
         _nameCommand->redo();
         _itemsCommand->redo();
         _track->usePianoRoll();
+        return;
+    }
+    if (!roomForChannels(_window)) {
+        setObsolete(true);
         return;
     }
     _addCommand = new AddChannelCommand(_window);
@@ -318,6 +330,12 @@ LoadMultiTrackMIDICommand::LoadMultiTrackMIDICommand(CommandHost* window, const 
     setText(QCoreApplication::translate("Commands", "load MIDI file"));
 }
 
+LoadMultiTrackMIDICommand::LoadMultiTrackMIDICommand(CommandHost* window, std::unique_ptr<MIDIFile> midi)
+    : LoadMultiTrackMIDICommand(window, QString())
+{
+    _midi = std::move(midi);
+}
+
 LoadMultiTrackMIDICommand::~LoadMultiTrackMIDICommand()
 {
     qDeleteAll(_children);
@@ -325,9 +343,13 @@ LoadMultiTrackMIDICommand::~LoadMultiTrackMIDICommand()
 
 void LoadMultiTrackMIDICommand::load()
 {
-    QFile file(_path);
-    MIDIFile midi(file);
-    const QList<MIDIChunk*>& chunks = midi.chunks();
+    if (!_midi) {
+        QFile file(_path);
+        _midi = std::make_unique<MIDIFile>(file);
+    }
+    // Converted once: the chunks are not needed after this.
+    const std::unique_ptr<MIDIFile> midi = std::move(_midi);
+    const QList<MIDIChunk*>& chunks = midi->chunks();
 
     const MIDIHeader* header = nullptr;
     for (const MIDIChunk* chunk : chunks) {
@@ -404,7 +426,7 @@ void LoadMultiTrackMIDICommand::load()
     }
 
     // The tempo belongs to the loaded tracks: it comes and goes with them.
-    const int tempo = midi.tempo();
+    const int tempo = midi->tempo();
     if (!_children.isEmpty() && tempo >= kMinTempo && tempo <= kMaxTempo) {
         _oldTempo = _window->project().tempo();
         _newTempo = tempo;

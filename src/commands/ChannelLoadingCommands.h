@@ -18,6 +18,7 @@ class AddChannelCommand;
 class AddTrackItemsCommand;
 class Channel;
 class CommandHost;
+class MIDIFile;
 class SetChannelNameCommand;
 class SetChannelTypeCommand;
 class SetFMChannelSettingsCommand;
@@ -116,7 +117,7 @@ private:
 };
 
 // One channel per MIDI track of a format 1 file, per MIDI channel of other files; the file's tempo (when
-// it is a usable one) in the same step. The file is read once, by the first redo. The project never grows
+// it is a usable one) in the same step. The file is read once, by the first redo or by the caller. The project never grows
 // past what its reader opens: tracks beyond the channel ceiling are left out (truncated() tells), notes
 // beyond a track's ceiling too.
 class LoadMultiTrackMIDICommand : public QUndoCommand
@@ -127,6 +128,8 @@ public:
     static constexpr int kMaxTempo = 320;
 
     LoadMultiTrackMIDICommand(CommandHost* window, const QString& path);
+    // The file as a caller read (and checked) it: it is not read again, so what was checked is what loads.
+    LoadMultiTrackMIDICommand(CommandHost* window, std::unique_ptr<MIDIFile> midi);
     ~LoadMultiTrackMIDICommand() override;
     void undo() override;
     void redo() override;
@@ -146,6 +149,8 @@ private:
     // made loading thousands of tracks take minutes.
     std::unique_ptr<QuietHost> _quietHost;
     QString _path;
+    // Held until the first redo has converted it.
+    std::unique_ptr<MIDIFile> _midi;
     QList<AddTrackCommand*> _children;
     bool _loaded = false;
     int _oldTempo = 0;

@@ -129,8 +129,8 @@ public:
 
     // The songmaker's tensor and model documents (model/TensorDocument.cpp, in vello_model_tensors, which
     // links libtorch; include model/NetworkModel.h to use them). A tensor reads back as 32-bit floats. The
-    // readers throw DECODE_ERROR for what cannot be a tensor: ragged arrays, nesting deeper than four
-    // levels, more than 4096 elements in one dimension.
+    // readers throw DidadUdude::ModelRefused, with why, for what cannot be a tensor: ragged arrays, nesting
+    // deeper than four levels, more than 4096 elements in one dimension.
     static void fromTensor(bson_t* document, const at::Tensor& tensor);
     static at::Tensor toTensor(bson_iter_t& element);
     static void fromModel(bson_t* document, const DidadUdude::Model& model);

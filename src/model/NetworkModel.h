@@ -50,6 +50,12 @@ constexpr int kMaxModelSize = 4096;
 std::string modelProblem(const Model& model, const NetworkShape& shape = {});
 bool isEmpty(const Model& model);
 
+// Thrown by the tensor and model readers for what cannot be read as one, with why ("a tensor of
+// 1×4096×4096 is too large"), so that whoever shows the refusal can say it; the caller keeps what it had.
+struct ModelRefused {
+    std::string reason;
+};
+
 } // namespace DidadUdude
 
 Q_DECLARE_METATYPE(DidadUdude::Model)

@@ -7,6 +7,7 @@
 #include <ATen/ATen.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -16,6 +17,20 @@ namespace {
 constexpr int kMaxTensorDepth = 4;
 
 const char* const kModelKeys[] = {"W1", "b1", "W", "b", "W2", "b2", "classes", "layerSizes"};
+
+[[noreturn]] void refuse(std::string reason)
+{
+    throw DidadUdude::ModelRefused{std::move(reason)};
+}
+
+std::string shapeText(const std::vector<int64_t>& shape)
+{
+    std::string text;
+    for (size_t i = 0; i < shape.size(); ++i) {
+        text += (i ? "\u00d7" : "") + std::to_string(shape[i]);
+    }
+    return text;
+}
 
 std::vector<at::Tensor>* modelList(DidadUdude::Model& model, int index)
 {
@@ -39,24 +54,24 @@ void appendIndexedArray(bson_t* parent, uint32_t index, bson_t* child)
 
 // The shape an array declares: the element count of each level along its first elements. Taken before
 // any value is read or any memory is set aside, so a tensor can be refused for its size or shape alone.
-// Empty for a plain number; throws past four levels or 4096 elements in a level.
+// Empty for a plain number; refused past four levels or 4096 elements in a level.
 std::vector<int64_t> declaredShape(const bson_iter_t& element)
 {
     std::vector<int64_t> shape;
     bson_iter_t level = element;
     while (BSON_ITER_HOLDS_ARRAY(&level)) {
         if (int(shape.size()) >= kMaxTensorDepth) {
-            throw BSON::DECODE_ERROR;
+            refuse("a tensor has more than four dimensions");
         }
         bson_iter_t child;
         if (!bson_iter_recurse(&level, &child)) {
-            throw BSON::DECODE_ERROR;
+            refuse("damaged");
         }
         bson_iter_t first = child;
         int64_t count = 0;
         while (bson_iter_next(&child)) {
             if (++count > DidadUdude::kMaxModelSize) {
-                throw BSON::DECODE_ERROR;
+                refuse("a tensor has more than 4,096 elements in one dimension");
             }
         }
         shape.push_back(count);
@@ -73,17 +88,20 @@ std::vector<int64_t> declaredShape(const bson_iter_t& element)
 void fillTensor(const bson_iter_t& element, const std::vector<int64_t>& shape, size_t level, float*& values)
 {
     bson_iter_t child;
-    if (!BSON_ITER_HOLDS_ARRAY(&element) || !bson_iter_recurse(&element, &child)) {
-        throw BSON::DECODE_ERROR;
+    if (!BSON_ITER_HOLDS_ARRAY(&element)) {
+        refuse("a tensor's arrays are of unequal sizes");
+    }
+    if (!bson_iter_recurse(&element, &child)) {
+        refuse("damaged");
     }
     int64_t count = 0;
     while (bson_iter_next(&child)) {
         if (++count > shape[level]) {
-            throw BSON::DECODE_ERROR;
+            refuse("a tensor's arrays are of unequal sizes");
         }
         if (level + 1 == shape.size()) {
             if (!BSON_ITER_HOLDS_DOUBLE(&child)) {
-                throw BSON::DECODE_ERROR;
+                refuse("a tensor holds something other than numbers");
             }
             // As in a row: a number beyond a float's range becomes infinite, which no usable model holds.
             *values++ = float(bson_iter_double(&child));
@@ -92,7 +110,7 @@ void fillTensor(const bson_iter_t& element, const std::vector<int64_t>& shape, s
         }
     }
     if (count != shape[level]) {
-        throw BSON::DECODE_ERROR;
+        refuse("a tensor's arrays are of unequal sizes");
     }
 }
 
@@ -106,7 +124,7 @@ at::Tensor readTensor(const bson_iter_t& element, const std::vector<int64_t>& sh
     }
     // An empty array beside others cannot be joined into a tensor.
     if (shape.back() == 0) {
-        throw BSON::DECODE_ERROR;
+        refuse("a tensor's arrays are of unequal sizes");
     }
     // One buffer of the declared size, filled in place: no row or part is held beside it.
     at::Tensor tensor = at::empty(shape, at::kFloat);
@@ -176,13 +194,15 @@ DidadUdude::Model BSON::toModel(bson_iter_t& cursor, int64_t inputWidth)
         std::vector<at::Tensor>& tensors = *modelList(model, list);
         while (bson_iter_next(&array)) {
             if (tensors.size() >= size_t(DidadUdude::kMaxModelSize)) {
-                throw DECODE_ERROR;
+                refuse("a list holds more than 4,096 tensors");
             }
             const std::vector<int64_t> shape = declaredShape(array);
             // The first-layer weights are heads x input width x first layer: a network of a known width
             // refuses any other before the values are read.
             if (list == 0 && inputWidth > 0 && !shape.empty() && (shape.size() != 3 || shape[1] != inputWidth)) {
-                throw DECODE_ERROR;
+                const bool wider = shape.size() == 3 && shape[1] > inputWidth;
+                refuse("a tensor of " + shapeText(shape)
+                       + (wider ? " is too large for this network" : " does not fit this network"));
             }
             tensors.push_back(readTensor(array, shape));
         }

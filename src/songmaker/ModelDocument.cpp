@@ -4,7 +4,24 @@
 #include "model/BSONFrame.h"
 #include "songmaker/Datasets.h"
 
+#include <QFileInfo>
+
+#include <string>
+#include <utility>
+
 namespace DidadUdude {
+
+namespace {
+
+// Checked without recursion before anything walks the document: deep nesting must not reach the stack.
+void checkFraming(const bson_t* document)
+{
+    if (const char* problem = BSONFrame::problem(document)) {
+        throw ModelRefused{problem == BSONFrame::kTooDeep ? "nested too deeply" : "damaged"};
+    }
+}
+
+} // namespace
 
 NetworkShape chordsNetwork()
 {
@@ -37,8 +54,9 @@ Model decodeModel(bson_iter_t& document, const NetworkShape& shape)
     if (isEmpty(model)) {
         return model;
     }
-    if (!modelProblem(model, shape).empty()) {
-        throw BSON::DECODE_ERROR;
+    std::string problem = modelProblem(model, shape);
+    if (!problem.empty()) {
+        throw ModelRefused{std::move(problem)};
     }
     return model;
 }
@@ -47,13 +65,39 @@ Model decodeModel(const QByteArray& document, const NetworkShape& shape)
 {
     bson_t stored;
     if (!bson_init_static(&stored, reinterpret_cast<const uint8_t*>(document.constData()), size_t(document.size()))) {
-        throw BSON::DECODE_ERROR;
+        throw ModelRefused{"not a document"};
     }
+    checkFraming(&stored);
     bson_iter_t cursor;
-    if (BSONFrame::problem(&stored) || !bson_iter_init(&cursor, &stored)) {
-        throw BSON::DECODE_ERROR;
+    if (!bson_iter_init(&cursor, &stored)) {
+        throw ModelRefused{"damaged"};
     }
     return decodeModel(cursor, shape);
+}
+
+QByteArray readModelFile(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        throw ModelRefused{"no such file"};
+    }
+    // A pipe or a device could block or never end.
+    if (!info.isFile()) {
+        throw ModelRefused{"not a regular file"};
+    }
+    if (info.size() > kMaxModelFileBytes) {
+        throw ModelRefused{"larger than " + std::to_string(kMaxModelFileBytes >> 20) + " MiB"};
+    }
+    if (!info.isReadable()) {
+        throw ModelRefused{"the file cannot be read"};
+    }
+    QByteArray bytes = BSONFrame::readDocument(path, kMaxModelFileBytes);
+    bson_t document;
+    if (!BSONFrame::view(bytes, &document)) {
+        throw ModelRefused{"not a document"};
+    }
+    checkFraming(&document);
+    return bytes;
 }
 
 } // namespace DidadUdude

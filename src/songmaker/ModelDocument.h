@@ -6,6 +6,7 @@
 #include "model/NetworkModel.h"
 
 #include <QByteArray>
+#include <QString>
 
 #include <bson/bson.h>
 
@@ -22,9 +23,18 @@ QByteArray encodeModel(const Model& model);
 // Reads a model document for a network of that shape: the document the cursor stands at the start of, or
 // the bytes of one whole document. An untrained model (eight empty lists) reads as the empty model.
 // Anything else that is not a usable network of that shape (no BSON, ragged or oversized arrays, shapes
-// that do not follow the sizes, values that are not finite) throws BSON::DECODE_ERROR; the caller then
+// that do not follow the sizes, values that are not finite) throws ModelRefused with why; the caller then
 // keeps what it had.
 Model decodeModel(bson_iter_t& document, const NetworkShape& shape);
 Model decodeModel(const QByteArray& document, const NetworkShape& shape);
+
+// Model files hold the three networks and the settings they were trained with; none comes near this.
+constexpr qint64 kMaxModelFileBytes = qint64(256) << 20;
+
+// The first document of a model file, its own bytes, checked whole before anything reads it: throws
+// ModelRefused when the file is not a regular file, is larger than kMaxModelFileBytes, cannot be read,
+// does not begin with one complete document or holds one that is damaged or nested too deeply. Nothing
+// after the first document is read.
+QByteArray readModelFile(const QString& path);
 
 } // namespace DidadUdude

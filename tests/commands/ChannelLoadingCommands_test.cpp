@@ -2,6 +2,7 @@
 #include "commands/NoteCommands.h"
 #include "commands/support/CountingHost.h"
 
+#include "midi/MIDIFile.h"
 #include "model/BSON.h"
 #include "model/LoadCheck.h"
 #include "model/Pattern.h"
@@ -301,3 +302,20 @@ TEST_F(ChannelLoadingCommandsTest, AddedTrackComesBackAsTheLastChannelWithTheSam
 }
 
 } // namespace
+
+// A file read and checked by the caller loads as it was read, whatever became of it since.
+TEST_F(ChannelLoadingCommandsTest, AFileReadByTheCallerLoadsAsItWasRead)
+{
+    const QString path = write("read.mid", header(1, 2) + chunk("MTrk", trackName("Lead") + note(0, 72) + kEndOfTrack)
+                                               + chunk("MTrk", note(1, 40) + kEndOfTrack));
+    QFile file(path);
+    auto midi = std::make_unique<MIDIFile>();
+    ASSERT_TRUE(midi->readFile(file));
+    write("read.mid", header(1, 1) + chunk("MTrk", trackName("Other") + note(0, 50) + kEndOfTrack));
+    stack.push(new LoadMultiTrackMIDICommand(&host, std::move(midi)));
+    EXPECT_EQ(names(), (QStringList {"Channel 1", "Lead", "Track #1"}));
+    EXPECT_EQ(keysOf(1), QList<int> {72});
+    stack.undo();
+    stack.redo();
+    EXPECT_EQ(names(), (QStringList {"Channel 1", "Lead", "Track #1"}));
+}

@@ -108,7 +108,7 @@ def refuse_nested_model(args, session, screen, maker, process):
     act(wait_until("Open model", lambda: screen.find("menu item", "Open model", root=maker, showing=False)))
     answer_file_dialog(screen, "Open file", path)
     status = wait_until("the songmaker's status bar", lambda: screen.find("status bar", root=maker))
-    wait_until("the refusal", lambda: (status.name or "").startswith("error decoding file"), timeout=30)
+    wait_until("the refusal", lambda: status.name == "error decoding file: nested too deeply.", timeout=30)
     check(process.poll() is None, 'the program stays up and the status reads "%s"' % status.name)
     screen.screenshot(os.path.join(args.out, "songmaker-deep-model.png"))
 

@@ -232,48 +232,71 @@ TEST(ModelDocument, HostileDocumentsAreRefusedAndChangeNothing)
         }
         bson_append_array_end(document, &levels[0]);
     });
+    auto raggedRows = [](bson_t* array) {
+        bson_t tensor, row0, row1;
+        bson_append_array_begin(array, "0", -1, &tensor);
+        bson_append_array_begin(&tensor, "0", -1, &row0);
+        bson_append_double(&row0, "0", -1, 1.0);
+        bson_append_double(&row0, "1", -1, 2.0);
+        bson_append_array_end(&tensor, &row0);
+        bson_append_array_begin(&tensor, "1", -1, &row1);
+        bson_append_double(&row1, "0", -1, 3.0);
+        bson_append_array_end(&tensor, &row1);
+        bson_append_array_end(array, &tensor);
+    };
     struct Case {
         const char* name;
         QByteArray bytes;
+        const char* reason;
     };
     const std::vector<Case> cases = {
-        {"empty", QByteArray()},
-        {"not BSON", QByteArray("this is not a model file at all")},
-        {"a cut document", good.left(good.size() / 2)},
-        {"a ragged array", withList("W1", [](bson_t* array) {
-             bson_t tensor, row0, row1;
-             bson_append_array_begin(array, "0", -1, &tensor);
-             bson_append_array_begin(&tensor, "0", -1, &row0);
-             bson_append_double(&row0, "0", -1, 1.0);
-             bson_append_double(&row0, "1", -1, 2.0);
-             bson_append_array_end(&tensor, &row0);
-             bson_append_array_begin(&tensor, "1", -1, &row1);
-             bson_append_double(&row1, "0", -1, 3.0);
-             bson_append_array_end(&tensor, &row1);
-             bson_append_array_end(array, &tensor);
-         })},
+        {"empty", QByteArray(), "not a document"},
+        {"not BSON", QByteArray("this is not a model file at all"), "not a document"},
+        {"a cut document", good.left(good.size() / 2), "not a document"},
+        // The first layer's width is checked before its rows are.
+        {"ragged first-layer weights", withList("W1", raggedRows), "a tensor of 2\u00d72 does not fit this network"},
+        {"a ragged array", withList("b1", raggedRows), "a tensor's arrays are of unequal sizes"},
         {"a text among the numbers", withList("b2", [](bson_t* array) {
              bson_t tensor;
              bson_append_array_begin(array, "0", -1, &tensor);
              bson_append_double(&tensor, "0", -1, 1.0);
              bson_append_utf8(&tensor, "1", -1, "two", -1);
              bson_append_array_end(array, &tensor);
-         })},
-        {"first-layer weights of the wrong shape", withList("W1", tensorArray(at::ones({4, 15, 8})))},
-        {"output weights of the wrong shape", withList("W2", tensorArray(at::ones({16, 12})))},
-        {"a NaN weight", withList("W1", tensorArray(withNaN))},
+         }),
+         "a tensor holds something other than numbers"},
+        {"first-layer weights of the wrong shape", withList("W1", tensorArray(at::ones({4, 15, 8}))),
+         "a tensor of 4\u00d715\u00d78 does not fit this network"},
+        {"first-layer weights wider than the network's input", withList("W1", tensorArray(at::ones({1, 64, 2}))),
+         "a tensor of 1\u00d764\u00d72 is too large for this network"},
+        // One output tensor where the network has four heads.
+        {"output weights of the wrong shape", withList("W2", tensorArray(at::ones({16, 12}))),
+         "the number of layers or heads does not match the sizes"},
+        {"a NaN weight", withList("W1", tensorArray(withNaN)), "the model holds a value that is not finite"},
         {"a bias beyond a float's range, alone", withList("b2", [](bson_t* array) {
              bson_append_double(array, "0", -1, 1e300);
-         })},
-        {"a layer size above 4096", withList("layerSizes", tensorArray(at::tensor({5000.f, 16.f})))},
-        {"an array longer than 4096", withList("b2", tensorArray(at::ones({5000})))},
-        {"a fractional class count", withList("classes", tensorArray(at::tensor({12.5f, 2.f, 4.f, 1921.f})))},
-        {"the phrase network's classes", withList("classes", tensorArray(at::tensor({3.f, 8.f, 961.f, 88.f})))},
-        {"a partial model", withList("W2", [](bson_t*) {})},
-        {"nesting deeper than any tensor", deep},
+         }),
+         "the number of layers or heads does not match the sizes"},
+        {"a layer size above 4096", withList("layerSizes", tensorArray(at::tensor({5000.f, 16.f}))),
+         "a layer size is not a whole number from 1 to 4096"},
+        {"an array longer than 4096", withList("b2", tensorArray(at::ones({5000}))),
+         "a tensor has more than 4,096 elements in one dimension"},
+        {"a tensor of five dimensions", withList("b", tensorArray(at::ones({1, 1, 1, 1, 1}))),
+         "a tensor has more than four dimensions"},
+        {"more than 4096 tensors in a list", withList("b", [](bson_t* array) {
+             for (uint32_t i = 0; i <= 4096; ++i) {
+                 bson_append_double(array, std::to_string(i).c_str(), -1, 1.0);
+             }
+         }),
+         "a list holds more than 4,096 tensors"},
+        {"a fractional class count", withList("classes", tensorArray(at::tensor({12.5f, 2.f, 4.f, 1921.f}))),
+         "a class count is not a whole number from 1 to 4096"},
+        {"the phrase network's classes", withList("classes", tensorArray(at::tensor({3.f, 8.f, 961.f, 88.f}))),
+         "the class counts are not those of this network"},
+        {"a partial model", withList("W2", [](bson_t*) {}), "the number of layers or heads does not match the sizes"},
+        {"nesting deeper than any tensor", deep, "nested too deeply"},
         // Deep enough to exhaust the stack of a recursive validation.
-        {"10,000 nested arrays", nestedArrays("W1", 10000)},
-        {"1,000,000 nested arrays", nestedArrays("W1", 1000000)},
+        {"10,000 nested arrays", nestedArrays("W1", 10000), "nested too deeply"},
+        {"1,000,000 nested arrays", nestedArrays("W1", 1000000), "nested too deeply"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -281,12 +304,12 @@ TEST(ModelDocument, HostileDocumentsAreRefusedAndChangeNothing)
         try {
             kept = decodeModel(c.bytes, chordsNetwork());
             ADD_FAILURE() << "read without an error";
-        } catch (const char* error) {
-            EXPECT_STREQ(error, "error decoding file");
+        } catch (const ModelRefused& refused) {
+            EXPECT_EQ(refused.reason, c.reason);
         }
         expectSameModel(kept, trained);
     }
     // The right model read as another network is refused too.
-    EXPECT_THROW(decodeModel(good, phrasesNetwork()), const char*);
-    EXPECT_THROW(decodeModel(good, durationsNetwork()), const char*);
+    EXPECT_THROW(decodeModel(good, phrasesNetwork()), ModelRefused);
+    EXPECT_THROW(decodeModel(good, durationsNetwork()), ModelRefused);
 }

@@ -1,5 +1,6 @@
 #include "ui/import/OPNImportDialog.h"
 
+#include "commands/ChannelCommands.h"
 #include "commands/ChannelLoadingCommands.h"
 #include "device/Application.h"
 #include "model/OPM.h"
@@ -50,5 +51,9 @@ QUndoCommand* OPNImportDialog::sendCommand(int row, CommandHost* host)
     const int index = ui->channelSpinBox->value() - 1;
     if (ui->channelRadioButton->isChecked() && index < project.channelCount())
         return new SetFMChannelCommand(host, project.getChannel(index), patches[row], patchNames()[row]);
+    if (!roomForChannels(host)) {
+        report(channelCeilingText());
+        return nullptr;
+    }
     return new AddFMChannelCommand(host, patches[row], patchNames()[row]);
 }

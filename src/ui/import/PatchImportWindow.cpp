@@ -159,7 +159,8 @@ void PatchImportWindow::sendTriggered()
     CommandHost* host = commandHost();
     if (!m_application || !host)
         return;
-    m_application->undoStack()->push(sendCommand(row, host));
+    if (QUndoCommand* command = sendCommand(row, host))
+        m_application->undoStack()->push(command);
 }
 
 void PatchImportWindow::dragEnterEvent(QDragEnterEvent* event)

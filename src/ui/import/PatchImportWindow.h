@@ -76,7 +76,8 @@ protected:
     virtual QByteArray patchDocument(int row) const = 0;
     virtual void removePatch(int row) = 0;
     virtual void clearPatches() = 0;
-    // What sending the patch of a row pushes; called with an application and a host at hand.
+    // What sending the patch of a row pushes, or null (saying why) when it cannot be sent; called with an
+    // application and a host at hand.
     virtual QUndoCommand* sendCommand(int row, CommandHost* host) = 0;
 
     // A row named name ("Patch 001" ... when empty) for a patch just added.
@@ -86,6 +87,8 @@ protected:
     // What a load found, on the status line; when nothing, why, if the file is what kept the reader out
     // (maxBytes: the reader's ceiling, 0 for none).
     void reportFound(const QString& path, qint64 maxBytes = 0);
+    // The text in the window's status bar.
+    void report(const QString& message);
 
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -97,7 +100,6 @@ private:
     // The row of the first selected index; -1 (after saying so to the user) when nothing is selected.
     int selectedRow();
     CommandHost* commandHost() const;
-    void report(const QString& message);
 
     const Files m_files;
     Form m_form = {};

@@ -4,6 +4,7 @@
 
 #include "ui_MainWindow.h"
 
+#include "commands/ChannelCommands.h"
 #include "commands/ChannelLoadingCommands.h"
 #include "device/Application.h"
 #include "device/ProjectSnapshot.h"
@@ -37,6 +38,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -339,14 +341,15 @@ void MainWindow::dropEvent(QDropEvent* event)
         load(path);
         event->acceptProposedAction();
     } else if (suffix == QLatin1String("mid")) {
-        // A file that is no MIDI file would be an undo step that adds nothing, reported as opened.
+        // A file that is no MIDI file would be an undo step that adds nothing, reported as opened. The
+        // file is read once: the command loads what was checked here, whatever happens to the file.
         QFile file(path);
-        MIDIFile midi;
-        if (!midi.readFile(file)) {
-            setStatusMessage(midi.errorString());
+        auto midi = std::make_unique<MIDIFile>();
+        if (!midi->readFile(file)) {
+            setStatusMessage(midi->errorString());
             return;
         }
-        const QList<MIDIChunk*>& chunks = midi.chunks();
+        const QList<MIDIChunk*>& chunks = midi->chunks();
         const bool hasHeader = std::any_of(chunks.begin(), chunks.end(), [](const MIDIChunk* chunk) {
             return dynamic_cast<const MIDIHeader*>(chunk) != nullptr;
         });
@@ -354,7 +357,9 @@ void MainWindow::dropEvent(QDropEvent* event)
             setStatusMessage(QString::fromUtf8(BSON::DECODE_ERROR));
             return;
         }
-        auto* command = new LoadMultiTrackMIDICommand(this, path);
+        if (!roomForChannels(this))
+            return;
+        auto* command = new LoadMultiTrackMIDICommand(this, std::move(midi));
         _app->undoStack()->push(command);
         doUpdate();
         setStatusMessage(command->truncated() ? tr("Only the first %1 tracks were loaded.").arg(command->trackCount())

@@ -327,7 +327,8 @@ void ChannelsWidget::velocityClicked(int step, int velocity)
 
 void ChannelsWidget::channelAdded()
 {
-    Rack::push(application, new AddChannelCommand(Rack::host(application)));
+    if (roomForChannels(Rack::host(application)))
+        Rack::push(application, new AddChannelCommand(Rack::host(application)));
 }
 
 void ChannelsWidget::paintEvent(QPaintEvent* event)
@@ -351,6 +352,10 @@ void ChannelsWidget::dropEvent(QDropEvent* event)
     for (const QString& path : paths) {
         const QFileInfo info(path);
         const QString suffix = info.suffix();
+        // Each file is a channel of its own: a full project takes none of the rest.
+        if ((suffix == QLatin1String("opn") || suffix == QLatin1String("mid"))
+            && !roomForChannels(Rack::host(application)))
+            return;
         if (suffix == QLatin1String("opn")) {
             std::unique_ptr<FMChannelSettings> settings;
             try {

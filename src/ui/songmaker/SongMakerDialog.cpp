@@ -719,33 +719,25 @@ void SongMakerDialog::openModels()
         return;
     try {
         load(path);
-    } catch (const char* error) {
-        ui->statusbar->showMessage(QString::fromUtf8(error));
+    } catch (const DidadUdude::ModelRefused& refused) {
+        showRefusal(refused);
     }
+}
+
+void SongMakerDialog::showRefusal(const DidadUdude::ModelRefused& refused)
+{
+    ui->statusbar->showMessage(
+        tr("%1: %2.").arg(QString::fromUtf8(BSON::DECODE_ERROR), QString::fromStdString(refused.reason)));
 }
 
 void SongMakerDialog::load(const QString& path)
 {
-    const QFileInfo info(path);
-    if (!info.isFile() || info.size() > kMaxModelFileBytes)
-        throw BSON::DECODE_ERROR;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw BSON::DECODE_ERROR;
-    const QByteArray bytes = file.readAll();
-    // The first document counts; whatever follows it is not read.
-    if (bytes.size() < 5)
-        throw BSON::DECODE_ERROR;
-    const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
-    const uint32_t length = uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16 | uint32_t(data[3]) << 24;
+    const QByteArray bytes = DidadUdude::readModelFile(path);
     bson_t document;
-    // Checked without recursion before anything walks it: a file of deeply nested arrays must not reach
-    // the call stack.
-    if (length < 5 || length > uint32_t(bytes.size()) || !bson_init_static(&document, data, length)
-        || BSONFrame::problem(&document))
-        throw BSON::DECODE_ERROR;
+    if (!BSONFrame::view(bytes, &document))
+        throw DidadUdude::ModelRefused{"not a document"};
     models_from_bson(document);
-    ui->statusbar->showMessage(tr("Opened %1.").arg(info.fileName()));
+    ui->statusbar->showMessage(tr("Opened %1.").arg(QFileInfo(path).fileName()));
 }
 
 void SongMakerDialog::models_from_bson(const bson_t& document)
@@ -766,7 +758,7 @@ void SongMakerDialog::models_from_bson(const bson_t& document)
     // One forward cursor: keys are found only in the order they are written.
     bson_iter_t cursor;
     if (!bson_iter_init(&cursor, &document))
-        throw BSON::DECODE_ERROR;
+        throw DidadUdude::ModelRefused{"damaged"};
     for (Loaded& entry : loaded) {
         if (!bson_iter_find(&cursor, entry.key))
             break;
@@ -774,7 +766,7 @@ void SongMakerDialog::models_from_bson(const bson_t& document)
             continue;
         bson_iter_t child;
         if (!bson_iter_recurse(&cursor, &child))
-            throw BSON::DECODE_ERROR;
+            throw DidadUdude::ModelRefused{"damaged"};
         entry.model = DidadUdude::decodeModel(child, entry.shape);
         entry.found = true;
     }
@@ -861,7 +853,7 @@ void SongMakerDialog::dropEvent(QDropEvent* event)
     try {
         load(path);
         event->acceptProposedAction();
-    } catch (const char* error) {
-        ui->statusbar->showMessage(QString::fromUtf8(error));
+    } catch (const DidadUdude::ModelRefused& refused) {
+        showRefusal(refused);
     }
 }

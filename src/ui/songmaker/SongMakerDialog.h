@@ -40,8 +40,6 @@ class SongMakerDialog : public QMainWindow
 public:
     // Epochs of the five training levels.
     static const int kEpochs[5];
-    // Largest model file read: far above any network of the program.
-    static constexpr qint64 kMaxModelFileBytes = qint64(256) << 20;
 
     explicit SongMakerDialog(QWidget* parent);
     ~SongMakerDialog() override;
@@ -59,14 +57,14 @@ public:
     QString melodyFolder() const;
     QString drumFile() const;
 
-    // Reads a model file and applies it; throws "error decoding file" (changing nothing) when the file
-    // cannot be read or is not a usable set of networks.
+    // Reads a model file and applies it; throws DidadUdude::ModelRefused, with why, (changing nothing)
+    // when the file cannot be read or is not a usable set of networks.
     void load(const QString& path);
     // Writes the model file atomically; false (status "Could not save %1.") when it could not.
     bool saveTo(const QString& path);
     void models_to_bson(bson_t* document) const;
-    // Applies a model-file document; throws "error decoding file" before anything changes when a network
-    // in it is not usable.
+    // Applies a model-file document; throws DidadUdude::ModelRefused before anything changes when a
+    // network in it is not usable.
     void models_from_bson(const bson_t& document);
 
 public Q_SLOTS:
@@ -94,6 +92,8 @@ protected:
     virtual QMessageBox::StandardButton askToReplaceProject();
 
 private:
+    // "error decoding file: " and why, in the status bar.
+    void showRefusal(const DidadUdude::ModelRefused& refused);
     void disable_fields();
     void enable_fields();
     // Ends a run that cannot go on: the text in the status bar, the form enabled again.

@@ -1,12 +1,10 @@
 // Feeds arbitrary bytes to the songmaker's model-file reader, checked against no shape or against one of
 // the three networks (the first byte chooses): it either reads a usable model of that shape or throws
-// the decode error, and what it read writes a document that reads back.
-#include "model/BSON.h"
+// a refusal that says why, and what it read writes a document that reads back.
 #include "songmaker/ModelDocument.h"
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 
 using namespace DidadUdude;
 
@@ -22,8 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!isEmpty(model) && !modelProblem(model, shape).empty())
             std::abort();
         decodeModel(encodeModel(model), shape);
-    } catch (const char* error) {
-        if (std::strcmp(error, BSON::DECODE_ERROR) != 0)
+    } catch (const ModelRefused& refused) {
+        if (refused.reason.empty())
             std::abort();
     }
     return 0;

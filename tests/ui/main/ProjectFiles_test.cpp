@@ -35,6 +35,9 @@
 
 #include <cmath>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 namespace {
 
 QByteArray readFile(const QString& path)
@@ -472,10 +475,41 @@ TEST_F(ProjectFilesTest, ADroppedMIDIFileStopsAtTheChannelCeilingAndTheResultOpe
     EXPECT_EQ(status(), "Opened many.vlp.");
     EXPECT_EQ(project().channelCount(), LoadCheck::kMaxChannels);
 
-    // A project already full loads none of the file's tracks.
+    // A project already full loads none of the file's tracks and adds no step.
+    undoStack().clear();
     drop({QUrl::fromLocalFile(path("many.mid"))});
     EXPECT_EQ(project().channelCount(), LoadCheck::kMaxChannels);
-    EXPECT_EQ(status(), "Only the first 0 tracks were loaded.");
+    EXPECT_EQ(status(), "A project holds at most 1,024 channels.");
+    EXPECT_EQ(undoStack().count(), 0);
+}
+
+// The drop checks the file and loads it from one read: a file replaced in between could otherwise load
+// something other than what was checked. The kernel reports every open of the file.
+TEST_F(ProjectFilesTest, ADroppedMIDIFileIsReadOnce)
+{
+    shownWindow();
+    QByteArray midi("MThd\0\0\0\6\0\0\0\1\0\x60", 14);
+    const QByteArray track("\x00\x90\x3c\x64\x60\x80\x3c\x00\x00\xff\x2f\x00", 12);
+    midi += QByteArray("MTrk\0\0\0", 7) + char(track.size()) + track;
+    writeFile(path("once.mid"), midi);
+
+    const int watcher = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watcher, 0);
+    ASSERT_GE(inotify_add_watch(watcher, QFile::encodeName(path("once.mid")).constData(), IN_OPEN), 0);
+    drop({QUrl::fromLocalFile(path("once.mid"))});
+    EXPECT_EQ(status(), "Opened once.mid.");
+    EXPECT_EQ(undoStack().count(), 1);
+    int opens = 0;
+    alignas(inotify_event) char events[4096];
+    for (ssize_t length; (length = read(watcher, events, sizeof events)) > 0;) {
+        for (char* at = events; at < events + length;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            opens += (event->mask & IN_OPEN) ? 1 : 0;
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    close(watcher);
+    EXPECT_EQ(opens, 1);
 }
 
 // A refused MIDI file says why after the text every reader gives, and adds no step.

@@ -9,6 +9,7 @@
 
 #include <ATen/ATen.h>
 
+#include <QDir>
 #include <QDropEvent>
 #include <QFile>
 #include <QMimeData>
@@ -18,6 +19,8 @@
 #include <bson/bson.h>
 
 #include <cmath>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -181,31 +184,70 @@ TEST_F(ModelFilesTest, HostileFilesChangeNothingButTheStatus)
     notFinite.b2[0] = before.b2[0].clone();
     notFinite.b2[0][0] = std::nan("");
 
-    const std::pair<const char*, QByteArray> cases[] = {
-        {"empty", QByteArray()},
-        {"text", QByteArray("not a model at all")},
-        {"truncated", truncated},
-        {"bad length", wrongLength},
-        {"wrong shape", document({{"chords", DidadUdude::encodeModel(broken)}})},
-        {"phrases as chords", document({{"chords", DidadUdude::encodeModel(dialog.phrases())}})},
-        {"not finite", document({{"chords", DidadUdude::encodeModel(notFinite)}})},
-        // Deep enough to exhaust the stack of a recursive validation.
-        {"10,000 nested arrays", nestedArrays("chords", 10000)},
-        {"1,000,000 nested arrays", nestedArrays("chords", 1000000)},
+    // The phrase network's first layer, wider than the chord network's input.
+    const at::Tensor phrasesW1 = dialog.phrases().W1[0];
+    const QString phrasesShape = QStringLiteral("%1\u00d7%2\u00d7%3")
+                                     .arg(phrasesW1.size(0))
+                                     .arg(phrasesW1.size(1))
+                                     .arg(phrasesW1.size(2));
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QString reason;
     };
-    for (const auto& [name, bytes] : cases) {
-        SCOPED_TRACE(name);
-        const QString path = dir.filePath(QString::fromUtf8(name) + QStringLiteral(".mdl"));
-        write(path, bytes);
+    const Case cases[] = {
+        {"empty", QByteArray(), "not a document"},
+        {"text", QByteArray("not a model at all"), "not a document"},
+        {"truncated", truncated, "not a document"},
+        {"bad length", wrongLength, "not a document"},
+        {"wrong shape", document({{"chords", DidadUdude::encodeModel(broken)}}),
+         "the first-layer weights have the shape [4, 16, 9]"},
+        {"phrases as chords", document({{"chords", DidadUdude::encodeModel(dialog.phrases())}}),
+         QStringLiteral("a tensor of %1 is too large for this network").arg(phrasesShape)},
+        {"not finite", document({{"chords", DidadUdude::encodeModel(notFinite)}}),
+         "the model holds a value that is not finite"},
+        // Deep enough to exhaust the stack of a recursive validation.
+        {"10,000 nested arrays", nestedArrays("chords", 10000), "nested too deeply"},
+        {"1,000,000 nested arrays", nestedArrays("chords", 1000000), "nested too deeply"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QString::fromUtf8(c.name) + QStringLiteral(".mdl"));
+        write(path, c.bytes);
         statuses.clear();
         drop(uri(path));
-        EXPECT_EQ(status(), QStringLiteral("error decoding file"));
+        EXPECT_EQ(status(), QStringLiteral("error decoding file: %1.").arg(c.reason));
         EXPECT_TRUE(dialog.chords().W1[0].equal(before.W1[0]));
         EXPECT_EQ(child<QComboBox>("drumTrackComboBox")->currentText(), QStringLiteral("Savage"));
-        EXPECT_THROW(dialog.load(path), const char*);
+        EXPECT_THROW(dialog.load(path), DidadUdude::ModelRefused);
     }
-    EXPECT_THROW(dialog.load(dir.path()), const char*);
-    EXPECT_THROW(dialog.load(dir.filePath(QStringLiteral("missing.mdl"))), const char*);
+
+    // What is not a file to read, or too large to be a model file, is refused before it is read.
+    const QString folder = dir.filePath(QStringLiteral("folder.mdl"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString fifo = dir.filePath(QStringLiteral("fifo.mdl"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString large = dir.filePath(QStringLiteral("large.mdl"));
+    {
+        QFile file(large);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(DidadUdude::encodeModel(before));
+        // Sparse: nothing past the model is written to the disk.
+        ASSERT_TRUE(file.resize(DidadUdude::kMaxModelFileBytes + 1));
+    }
+    const std::pair<QString, const char*> files[] = {
+        {folder, "not a regular file"},
+        {fifo, "not a regular file"},
+        {large, "larger than 256 MiB"},
+        {dir.filePath(QStringLiteral("missing.mdl")), "no such file"},
+    };
+    for (const auto& [path, reason] : files) {
+        SCOPED_TRACE(path.toStdString());
+        statuses.clear();
+        drop(uri(path));
+        EXPECT_EQ(status(), QStringLiteral("error decoding file: %1.").arg(QString::fromUtf8(reason)));
+        EXPECT_TRUE(dialog.chords().W1[0].equal(before.W1[0]));
+    }
 
     // A document of another kind holds none of the keys: only the status changes.
     const QString project = dir.filePath(QStringLiteral("project.mdl"));
