@@ -8,6 +8,7 @@
 #include <QLayout>
 #include <QStyle>
 #include <QStyleOptionTitleBar>
+#include <QTimer>
 
 #include <algorithm>
 #include <functional>
@@ -114,6 +115,13 @@ void MdiArea::setViewModeName(const QString& name)
 bool MdiArea::eventFilter(QObject* watched, QEvent* event)
 {
     auto* window = qobject_cast<QMdiSubWindow*>(watched);
+    if (window && event->type() == QEvent::StyleChange && window->minimumSize().isNull()) {
+        // A new style (a sheet applied) makes the sub-window grow to its content's minimum size hint, which
+        // a window the user or the main window made smaller than that (the playlist) never had: for this
+        // one event its minimum is the size it has, and it keeps its size.
+        window->setMinimumSize(window->minimumSizeHint().boundedTo(window->size()));
+        QTimer::singleShot(0, window, [window] { window->setMinimumSize(0, 0); });
+    }
     if (window && !window->property(kPlaced).toBool()) {
         if (event->type() == QEvent::ParentChange && window->parentWidget() == viewport()) {
             const QWidget* widget = window->widget();

@@ -261,6 +261,12 @@ TEST_F(StyleSheetInForceTest, ApplyResetAndANewChannelResizeNoSubWindow)
     };
     const auto press = [&](const char* button) {
         QTest::mouseClick(editor->findChild<QPushButton*>(QLatin1String(button)), Qt::LeftButton);
+        // What a running program's event loop adds to a new sheet, and this test's lacks: every widget is
+        // told that its style changed.
+        for (QWidget* widget : QApplication::allWidgets()) {
+            QEvent change(QEvent::StyleChange);
+            QCoreApplication::sendEvent(widget, &change);
+        }
         QApplication::processEvents();
         QApplication::processEvents();
     };
