@@ -77,6 +77,14 @@ protected:
     }
 };
 
+// A widget added to shown rows is shown now rather than at the layout's later turn, so that the rack's
+// size can follow at once; under hidden rows it shows with them.
+void showNow(QWidget* widget)
+{
+    if (widget->parentWidget()->isVisible())
+        widget->show();
+}
+
 } // namespace
 
 ChannelsWidget::ChannelsWidget(QWidget* parent, Application* application)
@@ -141,7 +149,7 @@ void ChannelsWidget::rebuild()
     for (ChannelWidget* row : std::as_const(channelWidgets)) {
         rowsLayout->addWidget(row);
         connectRow(row);
-        row->setVisible(scrollArea->widget()->isVisible());
+        showNow(row);
     }
     if (!channelWidgets.isEmpty()) {
         // The cursor sits at the right end of its strip, under the rows' steps.
@@ -152,7 +160,7 @@ void ChannelsWidget::rebuild()
         cursor = new StepCursorWidget(area, application);
         layout->addWidget(cursor);
         rowsLayout->addWidget(area);
-        area->setVisible(scrollArea->widget()->isVisible());
+        showNow(area);
     }
     // The rows keep to the top when the rack is higher than they are.
     rowsLayout->addStretch(1);
@@ -172,7 +180,7 @@ void ChannelsWidget::add(int index)
     auto* row = new ChannelWidget(scrollArea->widget(), application, index);
     connectRow(row);
     rowsLayout->insertWidget(index, row);
-    row->setVisible(scrollArea->widget()->isVisible());
+    showNow(row);
     channelWidgets.insert(index, row);
     for (int later = index + 1; later < channelWidgets.size(); ++later)
         channelWidgets[later]->setIndex(later);

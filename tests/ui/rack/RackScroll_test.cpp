@@ -101,6 +101,23 @@ TEST_F(RackScrollTest, EveryRowOfTheEighteenChannelTemplateCanBeScrolledTo)
     EXPECT_TRUE(rackInsideTheArea());
 }
 
+TEST_F(RackScrollTest, AReopenedRackShowsEveryRowAndScrolls)
+{
+    window().loadFM2RhythmSSGTemplate();
+    settle();
+    rackWindow().close();
+    settle();
+    ASSERT_EQ(window().channelRack(), nullptr);
+    window().showChannelsWindow();
+    settle();
+    ASSERT_NE(window().channelRack(), nullptr);
+    ASSERT_EQ(rack().rows().size(), 18);
+    for (ChannelWidget* row : rack().rows())
+        EXPECT_TRUE(row->isVisible()) << row->index();
+    EXPECT_GT(rack().rowsArea()->verticalScrollBar()->maximum(), 0);
+    EXPECT_TRUE(rackInsideTheArea()) << rackWindow().height() << " in " << areaViewport().height();
+}
+
 TEST_F(RackScrollTest, TheRackGrowsWithItsRowsUpToTheAreaAndShrinksBack)
 {
     openRack(2);
