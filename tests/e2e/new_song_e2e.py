@@ -9,8 +9,10 @@ the pointer rests on it. A key on the FM editor's keyboard is silent; the Melody
 key is heard at once, without Play or Stop. A note drawn in the FM channel's piano roll under a loop
 dragged on its ruler: Play, and the sink hears it (the delay is logged; the bench measures it). Then
 Settings, Edit Styles, the four Globals and the media player open one after another, each wholly inside
-the editor area under its whole title, Edit Styles at its form's size. Screenshots: the rack with the
-silenced FM channel, the looping roll, all the tool windows open.
+the editor area under its whole title, Edit Styles at its form's size. First of all, in a window of a
+laptop's size, File > New > From template > FM + Rhythm + SSG: the rack of 18 rows keeps inside the editor
+area and its scroll bar brings the last row, Noise, into sight. Screenshots: the rack scrolled to Noise,
+the rack with the silenced FM channel, the looping roll, all the tool windows open.
 """
 
 import os
@@ -283,6 +285,33 @@ def scenario_tool_windows(args, session, screen, wid):
     screen.screenshot(os.path.join(args.out, "tool-windows.png"))
 
 
+def scenario_long_rack(args, session, screen, wid):
+    """The 18-channel template in a 1280 x 720 window: the rack scrolls rather than hang below the area."""
+    log("== the rack of the FM + Rhythm + SSG template scrolls")
+    screen.xdotool("windowsize", "--sync", wid, "1280", "720")
+    act(wait_until("the FM + Rhythm + SSG entry",
+                   lambda: screen.find("menu item", "FM + Rhythm + SSG", showing=False), timeout=30))
+    noise = wait_until("the Noise row", lambda: screen.find("check box", "Noise", showing=False), timeout=30)
+    rack = wait_until("the rack", lambda: screen.find("frame", "Channels"), timeout=30)
+    area = extents(screen, rack.parent)
+    wait_until("the rack inside the editor area", lambda: inside(extents(screen, rack), area), timeout=30)
+    log("rack at %d,%d %dx%d in the area at %d,%d %dx%d" % (extents(screen, rack) + area))
+    check(len(rack_rows(screen)) == 18, "the rack shows 18 rows")
+    view = wait_until("the rows' view", lambda: screen.walk(
+        lambda node: node.name == "Channel rows" and node.getRoleName() != "scroll bar", rack, first=True),
+        timeout=30)
+    bar = wait_until("the rows' scroll bar", lambda: screen.find("scroll bar", "Channel rows", root=rack), timeout=30)
+    value = bar.queryValue()
+    check(value.maximumValue > 0, "the rows scroll (up to %d)" % value.maximumValue)
+    check(not inside(extents(screen, noise), extents(screen, view)), "the Noise row starts out of sight")
+    value.currentValue = value.maximumValue
+    wait_until("the Noise row in sight", lambda: inside(extents(screen, noise), extents(screen, view)), timeout=30)
+    check(True, "the scroll bar brings the Noise row into sight inside the area")
+    check(inside(extents(screen, rack), area), "the rack still lies inside the editor area")
+    screen.screenshot(os.path.join(args.out, "rack-scrolled.png"))
+    screen.xdotool("windowsize", "--sync", wid, "1900", "1150")
+
+
 def scenario(args, session, screen):
     session.start_pulse()
     stderr_path = os.path.join(args.out, "stderr.txt")
@@ -291,6 +320,7 @@ def scenario(args, session, screen):
     screen.xdotool("windowsize", "--sync", wid, "1900", "1150")
     screen.xdotool("windowmove", "--sync", wid, "0", "0")
     try:
+        scenario_long_rack(args, session, screen, wid)
         fm, melody = scenario_silence_said(args, session, screen, wid)
     except Failure:
         log(screen.dump())

@@ -1,14 +1,17 @@
 #include "ui/main/MdiArea.h"
 
 #include <QBrush>
+#include <QDialogButtonBox>
 #include <QEvent>
 #include <QMdiSubWindow>
 #include <QApplication>
 #include <QLayout>
 #include <QStyle>
 #include <QStyleOptionTitleBar>
+#include <QTimer>
 
 #include <algorithm>
+#include <functional>
 #include <tuple>
 
 namespace {
@@ -24,6 +27,48 @@ const char* const kFormSize = "velloFormSize";
 int area(const QRect& rect)
 {
     return rect.isEmpty() ? 0 : rect.width() * rect.height();
+}
+
+// The directions in which some control of the widget takes whatever room it is given (a text, a table, a
+// view). Spacers do not count: room given to them is only empty space.
+Qt::Orientations usesRoom(const QWidget* widget)
+{
+    const QSizePolicy policy = widget->sizePolicy();
+    Qt::Orientations directions = policy.expandingDirections();
+    const QLayout* layout = widget->layout();
+    if (!layout)
+        return directions;
+    Qt::Orientations inner;
+    const std::function<void(const QLayout*)> visit = [&](const QLayout* level) {
+        for (int index = 0; index < level->count(); ++index) {
+            QLayoutItem* item = level->itemAt(index);
+            if (const QWidget* child = item->widget()) {
+                if (!child->isHidden())
+                    inner |= usesRoom(child);
+            } else if (const QLayout* nested = item->layout()) {
+                visit(nested);
+            }
+        }
+    };
+    visit(layout);
+    // A child's wish reaches as far as the widget lets itself grow.
+    if (policy.horizontalPolicy() & QSizePolicy::GrowFlag)
+        directions |= inner & Qt::Horizontal;
+    if (policy.verticalPolicy() & QSizePolicy::GrowFlag)
+        directions |= inner & Qt::Vertical;
+    return directions;
+}
+
+// The rows of OK / Cancel buttons in a window, in the coordinates of the window's parent.
+QList<QRect> buttonRows(const QMdiSubWindow* window)
+{
+    QList<QRect> rows;
+    const QList<QDialogButtonBox*> boxes = window->findChildren<QDialogButtonBox*>();
+    for (const QDialogButtonBox* box : boxes) {
+        if (box->isVisibleTo(window))
+            rows.append(QRect(box->mapTo(window, QPoint(0, 0)) + window->pos(), box->size()));
+    }
+    return rows;
 }
 
 } // namespace
@@ -70,6 +115,13 @@ void MdiArea::setViewModeName(const QString& name)
 bool MdiArea::eventFilter(QObject* watched, QEvent* event)
 {
     auto* window = qobject_cast<QMdiSubWindow*>(watched);
+    if (window && event->type() == QEvent::StyleChange && window->minimumSize().isNull()) {
+        // A new style (a sheet applied) makes the sub-window grow to its content's minimum size hint, which
+        // a window the user or the main window made smaller than that (the playlist) never had: for this
+        // one event its minimum is the size it has, and it keeps its size.
+        window->setMinimumSize(window->minimumSizeHint().boundedTo(window->size()));
+        QTimer::singleShot(0, window, [window] { window->setMinimumSize(0, 0); });
+    }
     if (window && !window->property(kPlaced).toBool()) {
         if (event->type() == QEvent::ParentChange && window->parentWidget() == viewport()) {
             const QWidget* widget = window->widget();
@@ -113,8 +165,18 @@ QSize MdiArea::openingSize(QMdiSubWindow* window) const
     const QSize frameSize(frame.left() + frame.right(), frame.top() + frame.bottom());
     QSize size = window->sizeHint();
     if (widget) {
+        // The form's own size where its content can use the room; a form that cannot grow (a few fields)
+        // would only be stretched by it, and opens at its size hint.
+        QSize content = widget->sizeHint();
         const QSize form = window->property(kFormSize).toSize();
-        size = (form.isValid() ? form.expandedTo(widget->sizeHint()) : widget->sizeHint()) + frameSize;
+        if (form.isValid()) {
+            const Qt::Orientations grows = usesRoom(widget);
+            if (grows & Qt::Horizontal)
+                content.setWidth(std::max(content.width(), form.width()));
+            if (grows & Qt::Vertical)
+                content.setHeight(std::max(content.height(), form.height()));
+        }
+        size = content + frameSize;
     }
     const QSize minimum = window->minimumSize().expandedTo(window->minimumSizeHint());
     size = size.expandedTo(minimum);
@@ -152,24 +214,31 @@ QPoint MdiArea::freePosition(const QMdiSubWindow* window, QSize size) const
     const int maxX = std::max(0, room.width() - size.width());
     const int maxY = std::max(0, room.height() - size.height());
     QList<QRect> others;
+    // A window's OK / Cancel row is what a user must reach to be done with it: it is covered last.
+    QList<QRect> buttons;
     for (const QMdiSubWindow* other : subWindowList()) {
-        if (other != window && other->isVisible())
+        if (other != window && other->isVisible()) {
             others.append(other->geometry());
+            buttons.append(buttonRows(other));
+        }
     }
-    // Every place worth trying lies at an edge of the area or next to an edge of another window.
+    // Every place worth trying lies at an edge of the area or next to an edge of another window or row.
     QList<int> xs{0, maxX};
     QList<int> ys{0, maxY};
-    for (const QRect& other : std::as_const(others)) {
+    for (const QRect& other : others + buttons) {
         xs << other.left() << other.right() + 1 << other.left() - size.width() << other.right() + 1 - size.width();
         ys << other.top() << other.bottom() + 1 << other.top() - size.height() << other.bottom() + 1 - size.height();
     }
     QPoint best;
-    int bestCovered = -1;
-    int bestOverlap = 0;
+    std::tuple<int, int, int, int, int> bestKey;
+    bool found = false;
     for (int y : std::as_const(ys)) {
         for (int x : std::as_const(xs)) {
             const QPoint point(std::clamp(x, 0, maxX), std::clamp(y, 0, maxY));
             const QRect rect(point, size);
+            int rows = 0;
+            for (const QRect& row : std::as_const(buttons))
+                rows += rect.intersects(row) ? 1 : 0;
             int covered = 0;
             int overlap = 0;
             for (const QRect& other : std::as_const(others)) {
@@ -177,12 +246,13 @@ QPoint MdiArea::freePosition(const QMdiSubWindow* window, QSize size) const
                 covered += shared > 0 ? 1 : 0;
                 overlap += shared;
             }
-            // Fewest windows covered, then least covered, then the highest and leftmost place.
-            const auto key = std::make_tuple(covered, overlap, point.y(), point.x());
-            if (bestCovered < 0 || key < std::make_tuple(bestCovered, bestOverlap, best.y(), best.x())) {
+            // Fewest button rows covered, then fewest windows, then least covered, then the highest and
+            // leftmost place.
+            const auto key = std::make_tuple(rows, covered, overlap, point.y(), point.x());
+            if (!found || key < bestKey) {
                 best = point;
-                bestCovered = covered;
-                bestOverlap = overlap;
+                bestKey = key;
+                found = true;
             }
         }
     }

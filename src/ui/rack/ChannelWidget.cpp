@@ -259,7 +259,8 @@ void ChannelWidget::showSilence()
         return;
     }
     // Still clickable: the editor opens, and the channel sounds again once the OPLL channels are gone.
-    const QPalette& palette = button->palette();
+    // The row's palette: the button's own follows its sheet, whose face is the type colour itself.
+    const QPalette& palette = this->palette();
     setButtonStyle(QStringLiteral("%1 color: %2;")
                        .arg(backgroundStyle(silencedColor(typeColor(), palette)),
                             palette.color(QPalette::Disabled, QPalette::ButtonText).name()));

@@ -20,16 +20,72 @@
 #include "ui/rack/RackSupport.h"
 #include "ui/rack/StepSequencerWidget.h"
 
+#include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMimeData>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyleOption>
+#include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
+
+namespace {
+
+// Asks for the whole height of its rows, so that the rack grows with them until its room runs out, and
+// tells the rack whenever the rows' layout changes (a row added, a step strip shown).
+class RowsArea : public QScrollArea
+{
+public:
+    explicit RowsArea(QWidget* parent)
+        : QScrollArea(parent)
+    {
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    }
+
+    QSize sizeHint() const override { return widget() ? widget()->sizeHint() : QSize(); }
+
+    QSize minimumSizeHint() const override
+    {
+        if (!widget())
+            return QSize();
+        // As wide as the rows (the rack adds the scroll bar's width when it shows); as low as the first row.
+        const QSize rows = widget()->minimumSizeHint();
+        const QLayoutItem* first = widget()->layout() ? widget()->layout()->itemAt(0) : nullptr;
+        const int height = first ? first->minimumSize().height() : 0;
+        return QSize(rows.width(), std::min(rows.height(), height));
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == widget() && event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QScrollArea::eventFilter(watched, event);
+    }
+};
+
+// A widget added to shown rows is shown now rather than at the layout's later turn, so that the rack's
+// size can follow at once; under hidden rows it shows with them.
+void showNow(QWidget* widget)
+{
+    if (widget->parentWidget()->isVisible())
+        widget->show();
+}
+
+} // namespace
 
 ChannelsWidget::ChannelsWidget(QWidget* parent, Application* application)
     : QWidget(parent)
@@ -37,6 +93,17 @@ ChannelsWidget::ChannelsWidget(QWidget* parent, Application* application)
     , application(application)
 {
     ui->setupUi(this);
+    scrollArea = new RowsArea(this);
+    scrollArea->setAccessibleName(tr("Channel rows"));
+    scrollArea->verticalScrollBar()->setAccessibleName(tr("Channel rows"));
+    auto* rowsBox = new QWidget(scrollArea);
+    rowsLayout = new QVBoxLayout(rowsBox);
+    rowsLayout->setContentsMargins(0, 0, 0, 0);
+    rowsLayout->setSpacing(0);
+    scrollArea->setWidget(rowsBox);
+    ui->verticalLayout_2->addWidget(scrollArea, 1);
+    // A row reached with the keyboard scrolls into view, whichever way the focus came.
+    focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { focusMoved(now); });
     ui->pianoButton->setAccessibleName(tr("Step keys"));
     ui->velocityButton->setAccessibleName(tr("Step velocities"));
     ui->addButton->setAccessibleName(tr("Add channel"));
@@ -49,6 +116,8 @@ ChannelsWidget::ChannelsWidget(QWidget* parent, Application* application)
 
 ChannelsWidget::~ChannelsWidget()
 {
+    // Deleting the rows moves the focus: the rack no longer follows it.
+    disconnect(focusWatch);
     qDeleteAll(channelWidgets);
     delete ui;
 }
@@ -68,7 +137,7 @@ void ChannelsWidget::connectRow(ChannelWidget* row)
 
 void ChannelsWidget::rebuild()
 {
-    while (QLayoutItem* item = ui->verticalLayout->takeAt(0)) {
+    while (QLayoutItem* item = rowsLayout->takeAt(0)) {
         delete item->widget();
         delete item;
     }
@@ -76,23 +145,28 @@ void ChannelsWidget::rebuild()
     cursor = nullptr;
     const int channels = application->project().channelCount();
     for (int index = 0; index < channels; ++index)
-        channelWidgets.append(new ChannelWidget(this, application, index));
+        channelWidgets.append(new ChannelWidget(scrollArea->widget(), application, index));
     for (ChannelWidget* row : std::as_const(channelWidgets)) {
-        ui->verticalLayout->addWidget(row);
+        rowsLayout->addWidget(row);
         connectRow(row);
+        showNow(row);
     }
     if (!channelWidgets.isEmpty()) {
         // The cursor sits at the right end of its strip, under the rows' steps.
-        auto* area = new QWidget(this);
+        auto* area = new QWidget(scrollArea->widget());
         auto* layout = new QHBoxLayout(area);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addItem(new QSpacerItem(1, 1, QSizePolicy::Expanding, QSizePolicy::Fixed));
         cursor = new StepCursorWidget(area, application);
         layout->addWidget(cursor);
-        ui->verticalLayout->addWidget(area);
+        rowsLayout->addWidget(area);
+        showNow(area);
     }
+    // The rows keep to the top when the rack is higher than they are.
+    rowsLayout->addStretch(1);
     activeRow = nullptr;
     removedActiveIndex = -1;
+    fitRows();
 }
 
 void ChannelsWidget::add(int index)
@@ -103,12 +177,14 @@ void ChannelsWidget::add(int index)
         rebuild();
         return;
     }
-    auto* row = new ChannelWidget(this, application, index);
+    auto* row = new ChannelWidget(scrollArea->widget(), application, index);
     connectRow(row);
-    ui->verticalLayout->insertWidget(index, row);
+    rowsLayout->insertWidget(index, row);
+    showNow(row);
     channelWidgets.insert(index, row);
     for (int later = index + 1; later < channelWidgets.size(); ++later)
         channelWidgets[later]->setIndex(later);
+    fitRows();
 }
 
 void ChannelsWidget::remove(int index)
@@ -118,7 +194,7 @@ void ChannelsWidget::remove(int index)
         rebuild();
         return;
     }
-    if (QLayoutItem* item = ui->verticalLayout->takeAt(index)) {
+    if (QLayoutItem* item = rowsLayout->takeAt(index)) {
         if (QWidget* widget = item->widget()) {
             widget->hide();
             widget->deleteLater();
@@ -134,6 +210,7 @@ void ChannelsWidget::remove(int index)
     }
     for (int later = index; later < channelWidgets.size(); ++later)
         channelWidgets[later]->setIndex(later);
+    fitRows();
 }
 
 void ChannelsWidget::update(int index)
@@ -329,6 +406,93 @@ void ChannelsWidget::channelAdded()
 {
     if (roomForChannels(Rack::host(application)))
         Rack::push(application, new AddChannelCommand(Rack::host(application)));
+}
+
+void ChannelsWidget::fitRows()
+{
+    // Rows shown at once and every size settled now, not over the next turns of the event loop: a row
+    // added is where it is drawn for the very next click.
+    if (!isVisible())
+        return;
+    rowsLayout->activate();
+    scrollArea->updateGeometry();
+    layout()->activate();
+    if (QWidget* frame = parentWidget(); frame && frame->layout())
+        frame->layout()->activate();
+}
+
+void ChannelsWidget::showRow(int index)
+{
+    if (index < 0 || index >= channelWidgets.size())
+        return;
+    // Scrolled where the row will be once pending layout changes are made.
+    scrollArea->widget()->layout()->activate();
+    scrollArea->ensureWidgetVisible(channelWidgets[index], 0, 0);
+}
+
+void ChannelsWidget::focusMoved(QWidget* now)
+{
+    for (QWidget* widget = now; widget && widget != this; widget = widget->parentWidget()) {
+        auto* row = qobject_cast<ChannelWidget*>(widget);
+        if (row && channelWidgets.contains(row)) {
+            showRow(channelWidgets.indexOf(row));
+            return;
+        }
+    }
+}
+
+int ChannelsWidget::roomHeight() const
+{
+    const auto* frame = qobject_cast<const QMdiSubWindow*>(parentWidget());
+    const QMdiArea* area = frame ? frame->mdiArea() : nullptr;
+    if (!area || area->viewMode() != QMdiArea::SubWindowView || frame->isMaximized())
+        return -1;
+    // The sub-window's title bar and frame, and its layout's margins around the rack.
+    QMargins around = frame->contentsMargins();
+    if (const QLayout* layout = frame->layout())
+        around += layout->contentsMargins();
+    return area->viewport()->height() - around.top() - around.bottom();
+}
+
+QSize ChannelsWidget::sizeHint() const
+{
+    QSize hint = QWidget::sizeHint();
+    const int height = roomHeight();
+    if (height >= 0 && hint.height() <= height)
+        return hint;
+    // The rows may scroll (a tab or a maximized window takes the height it is given): the bar's width
+    // comes beside them.
+    if (height >= 0)
+        hint.setHeight(std::max(height, minimumSizeHint().height()));
+    hint.rwidth() += scrollArea->verticalScrollBar()->sizeHint().width();
+    return hint;
+}
+
+void ChannelsWidget::watchRoom()
+{
+    const auto* frame = qobject_cast<const QMdiSubWindow*>(parentWidget());
+    QWidget* viewport = frame && frame->mdiArea() ? frame->mdiArea()->viewport() : nullptr;
+    if (viewport == room)
+        return;
+    if (room)
+        room->removeEventFilter(this);
+    room = viewport;
+    if (room)
+        room->installEventFilter(this);
+    updateGeometry();
+}
+
+bool ChannelsWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == room && event->type() == QEvent::Resize)
+        updateGeometry();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ChannelsWidget::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    watchRoom();
 }
 
 void ChannelsWidget::paintEvent(QPaintEvent* event)

@@ -1,6 +1,9 @@
 // The channel rack ("Channels"): one row per channel in channel order, the step cursor under them and the
 // P, V and + buttons above. One row at most is the active one: its channel takes live MIDI keys when no
 // piano roll is active, and its step keys or velocities strip is the one shown.
+//
+// The rows scroll under the buttons. In a sub-window of the editor area the rack asks for all of its rows
+// but never for more height than the area has, so a long project scrolls instead of hanging below it.
 #pragma once
 
 #include <QList>
@@ -9,6 +12,8 @@
 
 class Application;
 class ChannelWidget;
+class QScrollArea;
+class QVBoxLayout;
 class StepCursorWidget;
 namespace Ui {
 class ChannelsWidget;
@@ -42,6 +47,12 @@ public:
     const QList<ChannelWidget*>& rows() const { return channelWidgets; }
     StepCursorWidget* stepCursor() const { return cursor; }
     Ui::ChannelsWidget* form() const { return ui; }
+    QScrollArea* rowsArea() const { return scrollArea; }
+    // Scrolls the rows so that the row at the index is in view.
+    void showRow(int index);
+
+    QSize sizeHint() const override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 Q_SIGNALS:
     void pianoRollTriggered(int index, bool on);
@@ -62,6 +73,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
@@ -70,9 +82,19 @@ private:
     void showStepArea(ChannelWidget* row);
     // The strip the row shows while active: 0 keys, 1 velocities, −1 none.
     int stepPage(ChannelWidget* row) const;
+    // The height the editor area leaves the rack in its sub-window; −1 when nothing bounds it.
+    int roomHeight() const;
+    // Follows the size of the area the rack's sub-window lies in, once it has one.
+    void watchRoom();
+    void focusMoved(QWidget* now);
+    void fitRows();
 
     Ui::ChannelsWidget* ui;
     Application* application;
+    QScrollArea* scrollArea = nullptr;
+    QVBoxLayout* rowsLayout = nullptr;
+    QPointer<QWidget> room;
+    QMetaObject::Connection focusWatch;
     QList<ChannelWidget*> channelWidgets;
     // Guarded: a removed active row is deleted later, and the rack must not touch it then.
     QPointer<ChannelWidget> activeRow;

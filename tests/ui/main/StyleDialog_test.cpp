@@ -1,6 +1,8 @@
 // The style sheet editor: opening applies, saving reports what really happened, New and Reset.
 #include "WindowTest.h"
 
+#include "ui/main/MdiArea.h"
+#include "ui/main/MdiSubWindow.h"
 #include "ui/main/StyleDialog.h"
 #include "ui/rack/ChannelWidget.h"
 #include "ui/rack/ChannelsWidget.h"
@@ -9,6 +11,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
 #include <QStatusBar>
@@ -239,4 +242,61 @@ TEST_F(StyleSheetInForceTest, ResetBringsTheDefaultsBackAndNewRowsTakeTheSheet)
     QTest::mouseClick(window().channelRack()->form()->addButton, Qt::LeftButton);
     QApplication::processEvents();
     EXPECT_EQ(rows().last()->fmColor(), standard);
+}
+
+TEST_F(StyleSheetInForceTest, ApplyResetAndANewChannelResizeNoSubWindow)
+{
+    shownWindow();
+    ASSERT_TRUE(waitFor([&] { return window().channelRack() != nullptr; }));
+    window().stylesTriggered();
+    ASSERT_NE(window().styleWindow(), nullptr);
+    auto* editor = qobject_cast<StyleDialog*>(window().styleWindow()->widget());
+    ASSERT_NE(editor, nullptr);
+    QApplication::processEvents();
+    const auto geometries = [&] {
+        QList<QRect> all;
+        for (const QMdiSubWindow* sub : window().area()->subWindowList())
+            all.append(sub->geometry());
+        return all;
+    };
+    const auto press = [&](const char* button) {
+        QTest::mouseClick(editor->findChild<QPushButton*>(QLatin1String(button)), Qt::LeftButton);
+        // What a running program's event loop adds to a new sheet, and this test's lacks: every widget is
+        // told that its style changed.
+        for (QWidget* widget : QApplication::allWidgets()) {
+            QEvent change(QEvent::StyleChange);
+            QCoreApplication::sendEvent(widget, &change);
+        }
+        QApplication::processEvents();
+        QApplication::processEvents();
+    };
+    const QList<QRect> before = geometries();
+    ASSERT_EQ(before.size(), 3);
+
+    editor->setText(QString::fromLatin1(kPink));
+    press("applyButton");
+    ASSERT_EQ(rows().first()->fmColor(), QColor(0xff, 0xe0, 0xf0));
+    EXPECT_EQ(geometries(), before);
+    press("resetButton");
+    EXPECT_EQ(geometries(), before);
+
+    // A new row under the sheet takes it, and its height only: the rack grows down, nothing else moves.
+    press("applyButton");
+    EXPECT_EQ(geometries(), before);
+    const QMdiSubWindow* rack = subWindowOf(window().channelRack());
+    const QRect rackBefore = rack->geometry();
+    QTest::mouseClick(window().channelRack()->form()->addButton, Qt::LeftButton);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(rows().last()->fmColor(), QColor(0xff, 0xe0, 0xf0));
+    QList<QRect> after = geometries();
+    QList<QRect> expected = before;
+    const int rackIndex = window().area()->subWindowList().indexOf(const_cast<QMdiSubWindow*>(rack));
+    ASSERT_GE(rackIndex, 0);
+    EXPECT_EQ(after[rackIndex].topLeft(), rackBefore.topLeft());
+    EXPECT_EQ(after[rackIndex].width(), rackBefore.width());
+    EXPECT_GE(after[rackIndex].height(), rackBefore.height());
+    after.removeAt(rackIndex);
+    expected.removeAt(rackIndex);
+    EXPECT_EQ(after, expected);
 }

@@ -8,6 +8,7 @@
 #include "ui/rack/ChannelsWidget.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QMdiSubWindow>
 #include <QStyle>
 #include <QStyleOptionTitleBar>
@@ -141,6 +142,66 @@ TEST_F(SubWindowPlacementTest, ToolWindowsOpenAtTheirFormsSizeWithTheirWholeTitl
     // The style editor's form is 800 by 600, and it opens so.
     ASSERT_NE(w.styleWindow(), nullptr);
     EXPECT_EQ(w.styleWindow()->widget()->size(), QSize(800, 600));
+}
+
+TEST_F(SubWindowPlacementTest, FormsThatCannotGrowOpenAtTheirSizeHint)
+{
+    // A combo box or a few dials: any room beyond the hint would be empty space.
+    MainWindow& w = window();
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"fm globals", [&] { w.fmGlobalsTriggered(); }},
+        {"ssg globals", [&] { w.ssgGlobalsTriggered(); }},
+    };
+    for (const auto& [name, trigger] : cases) {
+        SCOPED_TRACE(name);
+        trigger();
+        QMdiSubWindow* sub = area().activeSubWindow();
+        ASSERT_NE(sub, nullptr);
+        const QWidget* tool = sub->widget();
+        const QSize hint = tool->sizeHint().expandedTo(tool->minimumSizeHint());
+        const QMargins frame = sub->contentsMargins();
+        EXPECT_EQ(tool->height(), hint.height()) << tool->width() << "x" << tool->height();
+        EXPECT_LE(tool->width(), std::max(hint.width(), MdiArea::titleWidth(sub) - frame.left() - frame.right()))
+            << tool->width() << "x" << tool->height();
+        EXPECT_FALSE(titleElided(sub));
+    }
+    // The style editor's text can use any room: it keeps its form's size.
+    w.stylesTriggered();
+    ASSERT_NE(w.styleWindow(), nullptr);
+    EXPECT_EQ(w.styleWindow()->widget()->size(), QSize(800, 600));
+}
+
+TEST_F(SubWindowPlacementTest, LaterWindowsLeaveTheSettingsButtonRowInSight)
+{
+    MainWindow& w = window();
+    w.settingsTriggered();
+    QMdiSubWindow* settings = area().activeSubWindow();
+    ASSERT_NE(settings, nullptr);
+    const auto* box = settings->findChild<QDialogButtonBox*>();
+    ASSERT_NE(box, nullptr);
+    const QRect row(box->mapTo(area().viewport(), QPoint(0, 0)), box->size());
+    EXPECT_TRUE(areaRect().contains(row));
+
+    // Other tools that leave the room to miss it, then panels of a quarter of the area until it is full
+    // twice over.
+    const std::function<void()> tools[] = {
+        [&] { w.stylesTriggered(); }, [&] { w.fmGlobalsTriggered(); }, [&] { w.ssgGlobalsTriggered(); },
+        [&] { w.romGlobalsTriggered(); }, [&] { w.playerTriggered(); },
+    };
+    QList<QMdiSubWindow*> later;
+    for (const auto& tool : tools) {
+        tool();
+        later.append(area().activeSubWindow());
+    }
+    for (int panel = 0; panel < 8; ++panel)
+        later.append(open(areaRect().size() / 2 - QSize(20, 20)));
+    for (const QMdiSubWindow* sub : std::as_const(later)) {
+        ASSERT_NE(sub, nullptr);
+        EXPECT_FALSE(sub->geometry().intersects(row))
+            << sub->windowTitle().toStdString() << " at " << sub->x() << "," << sub->y() << " " << sub->width()
+            << "x" << sub->height() << " over the row at " << row.x() << "," << row.y() << " " << row.width() << "x"
+            << row.height() << " in " << areaRect().width() << "x" << areaRect().height();
+    }
 }
 
 TEST_F(SubWindowPlacementTest, AChannelEditorShowsItsWholeTitle)
