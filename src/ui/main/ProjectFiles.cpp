@@ -1,0 +1,430 @@
+#include "ui/main/ProjectFiles.h"
+
+#include "commands/ChannelLoadingCommands.h"
+#include "device/Application.h"
+#include "device/CompileService.h"
+#include "midi/MIDIFile.h"
+#include "midi/MIDIHeader.h"
+#include "model/BSON.h"
+#include "model/ROM.h"
+#include "ui/common/Drops.h"
+#include "ui/common/SaveChanges.h"
+#include "ui/common/SaveFileDialog.h"
+#include "ui/main/MainWindow.h"
+#include "vgm/VGMFile.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QMenu>
+#include <QSaveFile>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace {
+
+const char* const kProjectFilter = QT_TRANSLATE_NOOP("ProjectFiles", "Vellophone Studio Projects (*.vlp)");
+
+// The New entries: menu text (none for the form's own empty project entry) and resource.
+struct TemplateEntry {
+    const char* text;
+    const char* resource;
+};
+const TemplateEntry kTemplates[ProjectFiles::TemplateCount] = {
+    {nullptr, ":/templates/empty.vlp"},
+    {QT_TRANSLATE_NOOP("ProjectFiles", "PSG (Tone + Noise)"), ":/templates/opn-psg.vlp"},
+    {QT_TRANSLATE_NOOP("ProjectFiles", "FM"), ":/templates/opn-fm.vlp"},
+    {QT_TRANSLATE_NOOP("ProjectFiles", "FM + PSG"), ":/templates/opn-full.vlp"},
+    {QT_TRANSLATE_NOOP("ProjectFiles", "SSG (Tone + Noise)"), ":/templates/opl-ssg.vlp"},
+    {QT_TRANSLATE_NOOP("ProjectFiles", "FM"), ":/templates/opl-fm.vlp"},
+    {QT_TRANSLATE_NOOP("ProjectFiles", "FM + SSG"), ":/templates/opl-fm-ssg.vlp"},
+    {QT_TRANSLATE_NOOP("ProjectFiles", "FM + Rhythm"), ":/templates/opl-fm-rhythm.vlp"},
+    {QT_TRANSLATE_NOOP("ProjectFiles", "FM + Rhythm + SSG"), ":/templates/opl-full.vlp"},
+};
+
+QString fileName(const QString& path)
+{
+    return QFileInfo(path).fileName();
+}
+
+// A project with no file of its own yet: Save asks for one.
+bool untitled(const QString& path)
+{
+    return path.isEmpty() || path.startsWith(QLatin1Char('.'));
+}
+
+bool writeAtomically(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        file.commit();
+        return false;
+    }
+    return file.commit();
+}
+
+} // namespace
+
+ProjectFiles::ProjectFiles(MainWindow& window, Application* app)
+    : QObject(&window)
+    , _window(window)
+    , _app(app)
+{
+    _templateActions.resize(TemplateCount);
+    for (int entry = PSG; entry < TemplateCount; ++entry) {
+        _templateActions[entry] = std::make_unique<QAction>(tr(kTemplates[entry].text));
+        connect(_templateActions[entry].get(), &QAction::triggered, this,
+                [this, entry] { newFromTemplate(Template(entry)); });
+    }
+}
+
+ProjectFiles::~ProjectFiles() = default;
+
+void ProjectFiles::addTemplateActions(QMenu* menu, QAction* emptyProject)
+{
+    connect(emptyProject, &QAction::triggered, this, [this] { newFromTemplate(Empty); });
+    menu->addSection(tr("OPN (Vellophone Apex, Kestrel)"));
+    for (Template entry : {PSG, FM4, FM4PSG})
+        menu->addAction(templateAction(entry));
+    menu->addSection(tr("OPL (Vellophone Lumen)"));
+    for (Template entry : {SSG, FM2, FM2SSG, FM2Rhythm, FM2RhythmSSG})
+        menu->addAction(templateAction(entry));
+}
+
+QAction* ProjectFiles::templateAction(Template entry) const
+{
+    return _templateActions[entry].get();
+}
+
+// Loading.
+
+bool ProjectFiles::load(const QString& path)
+{
+    LoadCheck::Dropped dropped;
+    if (!replaceProject([&path, &dropped] { return BSON::decode(path, &dropped); }, true))
+        return false;
+    // A project that opened without some of its elements says so: the user may want the old file kept.
+    QStringList lost;
+    if (dropped.notes > 0)
+        lost << (dropped.notes == 1 ? tr("1 note") : tr("%1 notes").arg(dropped.notes));
+    if (dropped.others > 0)
+        lost << (dropped.others == 1 ? tr("1 other element") : tr("%1 other elements").arg(dropped.others));
+    if (lost.isEmpty())
+        _window.setStatusMessage(tr("Opened %1.").arg(fileName(path)));
+    else
+        _window.setStatusMessage(tr("Opened %1; %2 could not be read.").arg(fileName(path), lost.join(tr(" and "))));
+    return true;
+}
+
+namespace {
+
+// Decoded from memory: no file of a fixed name in the temporary folder that another instance could be
+// writing at the same time.
+Project decodeTemplate(const QString& resourcePath)
+{
+    QFile resource(resourcePath);
+    if (!resource.open(QIODevice::ReadOnly))
+        throw BSON::DECODE_ERROR;
+    return BSON::decodeData(resource.readAll());
+}
+
+} // namespace
+
+bool ProjectFiles::loadTemplate(const QString& resourcePath)
+{
+    // The tools that call this have asked about the changes themselves.
+    return replaceProject([&resourcePath] { return decodeTemplate(resourcePath); }, false);
+}
+
+bool ProjectFiles::newFromTemplate(Template entry)
+{
+    const QString resourcePath = QString::fromLatin1(kTemplates[entry].resource);
+    return replaceProject([&resourcePath] { return decodeTemplate(resourcePath); }, true);
+}
+
+bool ProjectFiles::mayReplaceProject()
+{
+    QUndoStack* stack = _app->undoStack();
+    if (stack->isClean())
+        return true;
+    switch (askToSaveChanges(&_window, _app->project().path())) {
+    case QMessageBox::Yes:
+        saveTriggered();
+        // A cancelled Save as or a failed write keeps the work.
+        return stack->isClean();
+    case QMessageBox::No:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool ProjectFiles::replaceProject(const std::function<Project()>& decode, bool askFirst)
+{
+    Project loaded;
+    try {
+        loaded = decode();
+    } catch (const char* error) {
+        _window.setStatusMessage(QString::fromUtf8(error));
+        return false;
+    }
+    // A take still being recorded is work too: it becomes its edit before the question.
+    if (askFirst && !_app->recording().empty())
+        _window.stop();
+    if (askFirst && !mayReplaceProject())
+        return false;
+    // The old song's place means nothing in the new one: it starts at its beginning.
+    if (_app->isPlaying() || _app->paused() || _window.liveInput().countingOff())
+        _window.stop();
+    _window.preLoad();
+    _app->project() = std::move(loaded);
+    _app->setPosition(0.0f);
+    updateWindowTitle();
+    _window.postLoad();
+    _window.showProjectInfoScreen();
+    return true;
+}
+
+void ProjectFiles::updateWindowTitle()
+{
+    const QString path = _app->project().path();
+    const QString name = untitled(path) ? tr("untitled") : fileName(path);
+    const QString modified = _app->undoStack()->isClean() ? QString() : QStringLiteral("*");
+    _window.setWindowTitle(tr("Vellophone Studio [%1%2]").arg(name, modified));
+}
+
+void ProjectFiles::openTriggered()
+{
+    const QString path = QFileDialog::getOpenFileName(&_window, tr("Open file"), QString(), tr(kProjectFilter), nullptr,
+                                                      QFileDialog::DontUseNativeDialog);
+    if (path.isEmpty())
+        return;
+    load(path);
+}
+
+// Saving.
+
+bool ProjectFiles::saveProject(const QString& path)
+{
+    Project& song = _app->project();
+    // A file the reader would refuse is never written: the old file, if any, stays whole.
+    if (const char* reason = BSON::beyondCeilings(song)) {
+        _window.setStatusMessage(tr("Could not save %1: %2").arg(fileName(path), QString::fromUtf8(reason)));
+        return false;
+    }
+    const QString oldPath = song.path();
+    const QString oldPCMFile = song.storedPCMFile();
+    // A ROM named beside the project stays the same file when the project moves to another folder.
+    const QString rom = song.pcmFile();
+    song.setPath(path);
+    if (!oldPath.isEmpty())
+        song.setPCMFile(rom);
+    if (!writeAtomically(path, BSON::encode(song))) {
+        song.setPath(oldPath);
+        song.setPCMFile(oldPCMFile);
+        _window.setStatusMessage(tr("Could not save %1.").arg(fileName(path)));
+        return false;
+    }
+    _app->undoStack()->setClean();
+    updateWindowTitle();
+    _window.setStatusMessage(tr("Saved %1.").arg(fileName(path)));
+    return true;
+}
+
+void ProjectFiles::saveTriggered()
+{
+    const QString path = _app->project().path();
+    if (untitled(path)) {
+        saveAsTriggered();
+        return;
+    }
+    saveProject(path);
+}
+
+void ProjectFiles::saveAsTriggered()
+{
+    const QString path = chooseSaveFile(&_window, tr("Save file"), QString(), tr(kProjectFilter));
+    if (path.isEmpty())
+        return;
+    saveProject(path);
+}
+
+// Drops and closing.
+
+void ProjectFiles::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasFormat(QStringLiteral("text/uri-list")))
+        event->acceptProposedAction();
+}
+
+void ProjectFiles::dropEvent(QDropEvent* event)
+{
+    const QString path = firstDroppedFile(event->mimeData());
+    if (path.isEmpty())
+        return;
+    const QString suffix = QFileInfo(path).suffix();
+    if (suffix == QLatin1String("vlp")) {
+        load(path);
+        event->acceptProposedAction();
+    } else if (suffix == QLatin1String("mid")) {
+        // A file that is no MIDI file would be an undo step that adds nothing, reported as opened.
+        QFile file(path);
+        MIDIFile midi;
+        if (!midi.readFile(file)) {
+            _window.setStatusMessage(midi.errorString());
+            return;
+        }
+        const QList<MIDIChunk*>& chunks = midi.chunks();
+        const bool hasHeader = std::any_of(chunks.begin(), chunks.end(), [](const MIDIChunk* chunk) {
+            return dynamic_cast<const MIDIHeader*>(chunk) != nullptr;
+        });
+        if (!hasHeader) {
+            _window.setStatusMessage(QString::fromUtf8(BSON::DECODE_ERROR));
+            return;
+        }
+        auto* command = new LoadMultiTrackMIDICommand(&_window, path);
+        _app->undoStack()->push(command);
+        _window.doUpdate();
+        _window.setStatusMessage(command->truncated()
+                                     ? tr("Only the first %1 tracks were loaded.").arg(command->trackCount())
+                                     : tr("Opened %1.").arg(fileName(path)));
+        event->acceptProposedAction();
+    }
+}
+
+void ProjectFiles::closeEvent(QCloseEvent* event)
+{
+    // A take still being recorded is work too: it becomes its edit before the question.
+    if (!_app->recording().empty()) {
+        _app->stop();
+        _window.stopFrames();
+        _window.liveInput().takeRecording();
+    }
+    if (!mayReplaceProject()) {
+        event->ignore();
+        return;
+    }
+    _window.liveInput().cancelCountoff();
+    if (_app->isPlaying())
+        _app->stop();
+    event->accept();
+}
+
+// Publish.
+
+void ProjectFiles::publishTriggered()
+{
+    const QString folder = QFileDialog::getExistingDirectory(
+        &_window, tr("Publish project"), QString(), QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+    if (folder.isEmpty())
+        return;
+    const QDir target(folder);
+    const Project& song = _app->project();
+    const QString projectName = song.path().isEmpty() ? QStringLiteral("project.vlp") : fileName(song.path());
+    const QString projectPath = target.absoluteFilePath(projectName);
+
+    // The published copy names its ROM by the bare file name, beside it; the open project keeps its own.
+    std::unique_ptr<Project> published = song.clone();
+    published->setPath(projectPath);
+    QString romReport;
+    if (!song.pcmFile().isEmpty()) {
+        const ROM::File rom = ROM::load(song);
+        const QString romName = fileName(rom.path);
+        const QString romTarget = target.absoluteFilePath(romName);
+        if (!rom.usable()) {
+            // Only a sample ROM travels; anything else is left where it is and said so.
+            romReport = rom.status();
+            published->setPCMFile(rom.path);
+        } else if (QFileInfo::exists(romTarget) || writeAtomically(romTarget, rom.bytes)) {
+            // A ROM of that name already in the folder is kept as it is.
+            romReport = rom.status();
+            published->setPCMFile(romTarget);
+        } else {
+            romReport = tr("Could not copy the PCM ROM %1.").arg(romName);
+            published->setPCMFile(rom.path);
+        }
+    }
+    QString status;
+    if (!BSON::beyondCeilings(*published) && writeAtomically(projectPath, BSON::encode(*published)))
+        status = tr("Published %1.").arg(projectName);
+    else
+        status = tr("Could not publish %1.").arg(projectName);
+    if (!romReport.isEmpty())
+        status += QLatin1Char(' ') + romReport;
+    _window.setStatusMessage(status);
+}
+
+// Render and upload.
+
+void ProjectFiles::postStatus(MainWindow* window, const QString& text)
+{
+    QMetaObject::invokeMethod(window, [window, text] { window->setStatusMessage(text); }, Qt::QueuedConnection);
+}
+
+void ProjectFiles::renderTriggered()
+{
+    const QString path = chooseSaveFile(&_window, tr("Save file"), QString(), tr("VGM files (*.vgm)"));
+    const Vellophone_Studio::Profile profile = Vellophone_Studio::profileFromSettings();
+    if (path.isEmpty())
+        return;
+    // The worker compiles the song as it is now, while the user goes on editing.
+    auto job = std::make_shared<CompileService::Job>(CompileService::snapshot(_app->project(), profile));
+    job->gd3 = true;
+    MainWindow* window = &_window;
+    _app->compileService().start(CompileService::Purpose::File, [window, job, path] { render(window, *job, path); });
+}
+
+void ProjectFiles::render(MainWindow* window, CompileService::Job& job, const QString& path)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        postStatus(window, tr("Could not save %1.").arg(fileName(path)));
+        return;
+    }
+    QMetaObject::invokeMethod(window, &MainWindow::compileStarted, Qt::QueuedConnection);
+    const CompileService::Result compiled = CompileService::compile(job);
+    const QByteArray& bytes = compiled.bytes;
+    QString status;
+    if (!bytes.isEmpty() && file.write(bytes) == bytes.size() && file.commit()) {
+        status = tr("Saved %1.").arg(fileName(path));
+        for (const QString& report : {compiled.pcmStatus, compiled.chipStatus, compiled.voiceStatus}) {
+            if (!report.isEmpty())
+                status += QLatin1Char(' ') + report;
+        }
+    } else {
+        file.cancelWriting();
+        status = tr("Could not save %1.").arg(fileName(path));
+    }
+    postStatus(window, status);
+}
+
+void ProjectFiles::uploadPCM()
+{
+    const Vellophone_Studio::Profile profile = Vellophone_Studio::profileFromSettings();
+    auto job = std::make_shared<CompileService::Job>(CompileService::snapshot(_app->project(), profile));
+    job->position = _app->position();
+    MainWindow* window = &_window;
+    _app->compileService().start(CompileService::Purpose::File, [window, job] { upload(window, *job); });
+}
+
+void ProjectFiles::upload(MainWindow* window, CompileService::Job& job)
+{
+    QMetaObject::invokeMethod(window, &MainWindow::compileStarted, Qt::QueuedConnection);
+    const QByteArray block = VGMFile::leadingDataBlock(CompileService::compile(job).bytes);
+    QMetaObject::invokeMethod(window, &MainWindow::compileFinished, Qt::QueuedConnection);
+    if (block.isEmpty())
+        return;
+    QMetaObject::invokeMethod(
+        window, [window, block] { window->app()->uploadPCM(block); }, Qt::QueuedConnection);
+}
