@@ -90,11 +90,17 @@ void LiveInput::closeInput()
 {
     if (!midiInput)
         return;
+    stopPoller();
+    MIDIInput::destroy();
+    midiInput = nullptr;
+}
+
+void LiveInput::stopPoller()
+{
+    // Joined without a time limit: no message is read while the input changes or after it closes.
     midiPoller.stop();
     midiPoller.quit();
     midiPoller.wait();
-    MIDIInput::destroy();
-    midiInput = nullptr;
 }
 
 void LiveInput::start()
@@ -106,9 +112,7 @@ void LiveInput::setMIDIDevice(int device)
 {
     if (!midiInput)
         return;
-    midiPoller.stop();
-    midiPoller.quit();
-    midiPoller.wait();
+    stopPoller();
     midiInput->setDevice(device);
     midiPoller.start(QThread::InheritPriority);
 }

@@ -53,6 +53,7 @@ public Q_SLOTS:
     void countoffTimeout();
 
 private:
+    void stopPoller();
     // The channel a live key is meant for, or -1 when there is none.
     int liveChannel();
 
