@@ -63,17 +63,10 @@ struct Application::PlayJob {
     enum Kind { FrontPattern, Song, PatternRange, SongRange };
 
     Kind kind = FrontPattern;
-    Profile profile = VellophoneApexPreset;
-    std::unique_ptr<Project> project;
-    // A pattern outside the project keeps its own copy; otherwise the snapshot's pattern is used.
-    std::unique_ptr<Pattern> ownPattern;
-    const Pattern* pattern = nullptr;
+    // The snapshot, what of it is played and from where.
+    CompileService::Job compile;
     // Samples: where the device starts (or, for a range, counts from).
     int offset = 0;
-    // Beats: where playback starts in the compiled stream.
-    float currentPosition = 0.0f;
-    float start = -1.0f;
-    float end = -1.0f;
     uint64_t request = 0;
     // Carries on from where the sounding song is instead of starting it.
     bool resume = false;
@@ -102,9 +95,6 @@ Application::~Application()
         dropPendingPlays();
     }
     waitForWorkers();
-    for (const QPointer<QThread>& thread : std::as_const(_workerThreads))
-        delete thread.data();
-    _workerThreads.clear();
 
     if (_audioOutput) {
         _audioOutput->stop();
@@ -238,8 +228,7 @@ bool Application::isRaspberryPi(const QString& cpuinfoPath)
 std::unique_ptr<Application::PlayJob> Application::newPlayJob()
 {
     auto job = std::make_unique<PlayJob>();
-    job->profile = profileFromSettings();
-    job->project = ProjectSnapshot::take(_project);
+    job->compile = CompileService::snapshot(_project, profileFromSettings());
     return job;
 }
 
@@ -258,12 +247,12 @@ void Application::remember(const PlayJob& job)
 {
     auto last = std::make_unique<LastPlay>();
     last->kind = job.kind;
-    last->start = job.start;
-    last->end = job.end;
+    last->start = job.compile.start;
+    last->end = job.compile.end;
     if (job.kind == PlayJob::PatternRange) {
-        last->patternIndex = _project.patterns().indexOf(const_cast<Pattern*>(job.pattern));
-        if (job.ownPattern)
-            last->ownPattern.reset(job.ownPattern->copy());
+        last->patternIndex = _project.patterns().indexOf(const_cast<Pattern*>(job.compile.pattern));
+        if (job.compile.ownPattern)
+            last->ownPattern.reset(job.compile.ownPattern->copy());
     }
     _lastPlay = std::move(last);
     _playedMix = mixOf(_project);
@@ -282,11 +271,7 @@ void Application::followProject()
         _paused = false;
         return;
     }
-    bool compiling = false;
-    {
-        std::lock_guard<std::mutex> lock(_workerMutex);
-        compiling = _runningWorkers > 0;
-    }
+    const bool compiling = _compileService.running(CompileService::Purpose::Play) > 0;
     if (!_vellophone->isPlaying() && !compiling)
         return;
     // One compile at a time: a dial turned through many values is heard at the value it has come to.
@@ -303,21 +288,31 @@ void Application::startResume()
     auto job = newPlayJob();
     job->kind = last.kind;
     job->resume = true;
-    if (last.kind == PlayJob::PatternRange) {
+    CompileService::Job& compile = job->compile;
+    switch (last.kind) {
+    case PlayJob::FrontPattern:
+        compile.pattern = compile.project->getFrontPattern();
+        break;
+    case PlayJob::Song:
+    case PlayJob::SongRange:
+        compile.pattern = nullptr;
+        break;
+    case PlayJob::PatternRange:
         if (last.ownPattern) {
-            job->ownPattern.reset(last.ownPattern->copy());
-            job->pattern = job->ownPattern.get();
-        } else if (last.patternIndex >= 0 && last.patternIndex < job->project->patterns().size()) {
-            job->pattern = job->project->patterns()[last.patternIndex];
+            compile.ownPattern.reset(last.ownPattern->copy());
+            compile.pattern = compile.ownPattern.get();
+        } else if (last.patternIndex >= 0 && last.patternIndex < compile.project->patterns().size()) {
+            compile.pattern = compile.project->patterns()[last.patternIndex];
         } else {
             return;
         }
+        break;
     }
     const bool range = last.kind == PlayJob::PatternRange || last.kind == PlayJob::SongRange;
-    job->start = last.start;
-    job->end = last.end;
-    job->currentPosition = range ? last.start : position();
-    job->offset = Timing::beatsToSamples(job->currentPosition, _project.tempo());
+    compile.start = last.start;
+    compile.end = last.end;
+    compile.position = range ? last.start : position();
+    job->offset = Timing::beatsToSamples(compile.position, _project.tempo());
     _resumeRunning = true;
     startPlayWorker(std::move(job));
 }
@@ -340,10 +335,11 @@ void Application::play()
     if (_paused && _vellophone->isPaused()) {
         _vellophone->play();
     } else {
+        // The snapshot plays the front pattern in pattern mode, else the song.
         auto job = newPlayJob();
-        job->kind = _project.playMode() == Project::SONG ? PlayJob::Song : PlayJob::FrontPattern;
-        job->currentPosition = position();
-        job->offset = Timing::beatsToSamples(job->currentPosition, _project.tempo());
+        job->kind = job->compile.pattern ? PlayJob::FrontPattern : PlayJob::Song;
+        job->compile.position = position();
+        job->offset = Timing::beatsToSamples(job->compile.position, _project.tempo());
         remember(*job);
         startPlayWorker(std::move(job));
     }
@@ -355,16 +351,17 @@ void Application::play(const Pattern& pattern, float start, float end)
     _ignoreVLTime = false;
     auto job = newPlayJob();
     job->kind = PlayJob::PatternRange;
+    CompileService::Job& compile = job->compile;
     const int index = _project.patterns().indexOf(const_cast<Pattern*>(&pattern));
     if (index >= 0) {
-        job->pattern = job->project->patterns()[index];
+        compile.pattern = compile.project->patterns()[index];
     } else {
-        job->ownPattern.reset(pattern.copy());
-        job->pattern = job->ownPattern.get();
+        compile.ownPattern.reset(pattern.copy());
+        compile.pattern = compile.ownPattern.get();
     }
-    job->start = start;
-    job->end = end;
-    job->currentPosition = start;
+    compile.start = start;
+    compile.end = end;
+    compile.position = start;
     job->offset = Timing::beatsToSamples(start, _project.tempo());
     remember(*job);
     startPlayWorker(std::move(job));
@@ -375,9 +372,10 @@ void Application::play(float start, float end)
     _ignoreVLTime = false;
     auto job = newPlayJob();
     job->kind = PlayJob::SongRange;
-    job->start = start;
-    job->end = end;
-    job->currentPosition = start;
+    job->compile.pattern = nullptr;
+    job->compile.start = start;
+    job->compile.end = end;
+    job->compile.position = start;
     job->offset = Timing::beatsToSamples(start, _project.tempo());
     remember(*job);
     startPlayWorker(std::move(job));
@@ -390,61 +388,26 @@ void Application::startPlayWorker(std::unique_ptr<PlayJob> job)
         dropPendingPlays();
         job->request = _playRequest;
     }
-    {
-        std::lock_guard<std::mutex> lock(_workerMutex);
-        ++_runningWorkers;
-    }
-    // The worker owns the job and frees it on its own thread; the thread object holds a plain pointer.
-    PlayJob* handedOver = job.release();
-    QThread* thread = QThread::create([this, handedOver] {
-        std::unique_ptr<PlayJob> owned(handedOver);
-        runPlayJob(*owned);
-        owned.reset();
-        std::lock_guard<std::mutex> lock(_workerMutex);
-        --_runningWorkers;
-        _workersDone.notify_all();
-    });
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    _workerThreads.removeAll(QPointer<QThread>());
-    _workerThreads.append(thread);
-    thread->start(QThread::InheritPriority);
+    // The worker owns the job; the service frees it on the worker's thread.
+    std::shared_ptr<PlayJob> handedOver(std::move(job));
+    _compileService.start(CompileService::Purpose::Play, [this, handedOver] { runPlayJob(*handedOver); });
 }
 
 void Application::runPlayJob(PlayJob& job)
 {
     const bool range = job.kind == PlayJob::PatternRange || job.kind == PlayJob::SongRange;
-    int currentOffset = 0;
-    int loopOffset = 0;
-    QByteArray file;
+    if (!job.resume)
+        Q_EMIT compileStarted();
+    const CompileService::Result compiled = CompileService::compile(job.compile);
+    const QByteArray& file = compiled.bytes;
     QStringList report;
-    {
-        VGMStream compiler(job.profile);
-        if (!job.resume)
-            Q_EMIT compileStarted();
-        switch (job.kind) {
-        case PlayJob::FrontPattern:
-            file = compiler.compile(*job.project, *job.project->getFrontPattern(), false, nullptr, -1.0f, -1.0f,
-                                    job.currentPosition, &currentOffset);
-            break;
-        case PlayJob::Song:
-            file = compiler.compile(*job.project, false, &loopOffset, -1.0f, -1.0f, job.currentPosition,
-                                    &currentOffset);
-            break;
-        case PlayJob::PatternRange:
-            file = compiler.compile(*job.project, *job.pattern, false, &loopOffset, job.start, job.end, job.start,
-                                    &currentOffset);
-            break;
-        case PlayJob::SongRange:
-            file = compiler.compile(*job.project, false, &loopOffset, job.start, job.end, job.start, &currentOffset);
-            break;
-        }
-        for (const QString& text : {VGMStream::chipStatus(*job.project), compiler.voiceStatus()}) {
-            if (!text.isEmpty())
-                report.append(text);
-        }
+    for (const QString& text : {compiled.chipStatus, compiled.voiceStatus}) {
+        if (!text.isEmpty())
+            report.append(text);
     }
-    job.ownPattern.reset();
-    job.project.reset();
+    const Profile profile = job.compile.profile;
+    job.compile.ownPattern.reset();
+    job.compile.project.reset();
     if (job.resume) {
         QMetaObject::invokeMethod(this, &Application::resumeFinished, Qt::QueuedConnection);
     } else {
@@ -463,25 +426,17 @@ void Application::runPlayJob(PlayJob& job)
         // Carried on where the song has got to while this compiled.
         const int now = int(_vellophone->position());
         if (range)
-            _vellophone->resume(file, job.profile, job.offset, now - job.offset, true);
+            _vellophone->resume(file, profile, job.offset, now - job.offset, true);
         else
-            _vellophone->resume(file, job.profile, 0, now, false);
+            _vellophone->resume(file, profile, 0, now, false);
     } else {
-        _vellophone->play(file, job.profile, job.offset, currentOffset, range);
+        _vellophone->play(file, profile, job.offset, compiled.currentOffset, range);
     }
 }
 
 void Application::waitForWorkers()
 {
-    {
-        std::unique_lock<std::mutex> lock(_workerMutex);
-        _workersDone.wait(lock, [this] { return _runningWorkers == 0; });
-    }
-    // Their functions have returned; let the threads themselves end so they can be deleted.
-    for (const QPointer<QThread>& thread : std::as_const(_workerThreads)) {
-        if (thread)
-            thread->wait();
-    }
+    _compileService.wait(CompileService::Purpose::Play);
 }
 
 void Application::pause()

@@ -3,6 +3,7 @@
 #ifndef APPLICATION_H
 #define APPLICATION_H
 
+#include "device/CompileService.h"
 #include "settings/VellophoneStudio.h"
 #include "model/Channel.h"
 #include "model/Project.h"
@@ -104,6 +105,8 @@ public:
 
     // Blocks until every play worker has ended.
     void waitForWorkers();
+    // Where play, render and upload compile their snapshots.
+    CompileService& compileService() { return _compileService; }
 
     // Live keys: MIDI key numbers 0 to 127 (others are ignored), velocity up to 100 (more counts as 100,
     // 0 as a key off). The second keyOn sounds with the given settings instead of the channel's own.
@@ -182,11 +185,7 @@ private:
     std::mutex _playMutex;
     uint64_t _playRequest = 0;
 
-    std::mutex _workerMutex;
-    std::condition_variable _workersDone;
-    int _runningWorkers = 0;
-    // GUI thread only.
-    QList<QPointer<QThread>> _workerThreads;
+    CompileService _compileService;
 
     // GUI thread only.
     std::unique_ptr<LastPlay> _lastPlay;

@@ -34,6 +34,20 @@ void setU32(QByteArray& header, int offset, uint32_t value)
         header[offset + i] = char((value >> (8 * i)) & 0xFF);
 }
 
+uint32_t getU32(const QByteArray& bytes, qsizetype offset)
+{
+    uint32_t value = 0;
+    for (int i = 0; i < 4; ++i)
+        value |= uint32_t(uint8_t(bytes[offset + i])) << (8 * i);
+    return value;
+}
+
+// The header keeps at 0x34 the offset, counted from 0x34, of the first command.
+constexpr int kDataOffsetField = 0x34;
+constexpr char kDataBlockCommand = 0x67;
+// The command, its 0x66 guard, the type byte and the 32-bit length.
+constexpr int kDataBlockHeaderBytes = 7;
+
 } // namespace
 
 QByteArray VGMFile::header(const Project& project, qsizetype bodySize, int64_t totalSamples, int loopOffset, int gd3Length,
@@ -57,9 +71,20 @@ QByteArray VGMFile::header(const Project& project, qsizetype bodySize, int64_t t
     header[0x2A] = char(genesis ? kGenesisPsgShiftWidth : kSn76489ShiftWidth);
     // One file drives one FM chip: a project with YM2413 voices has no YM2612.
     setU32(header, 0x2C, project.usesOPL() ? 0 : uint32_t(ChipPitch::kYm2612ClockHz));
-    setU32(header, 0x34, kHeaderSize - 0x34);
+    setU32(header, kDataOffsetField, kHeaderSize - kDataOffsetField);
     setU32(header, 0x74, uint32_t(ChipPitch::kAyClockHz));
     return header;
+}
+
+QByteArray VGMFile::leadingDataBlock(const QByteArray& file)
+{
+    if (file.size() < kDataOffsetField + 4)
+        return QByteArray();
+    const qint64 start = qint64(kDataOffsetField) + getU32(file, kDataOffsetField);
+    if (start + kDataBlockHeaderBytes > file.size() || file[start] != kDataBlockCommand)
+        return QByteArray();
+    const qint64 length = getU32(file, start + 3);
+    return file.mid(start, std::min<qint64>(kDataBlockHeaderBytes + length, file.size() - start));
 }
 
 int VGMFile::dataBlockType(const Vellophone_Studio::Profile& profile)

@@ -21,6 +21,10 @@ public:
     static QByteArray header(const Project& project, qsizetype bodySize, int64_t totalSamples, int loopOffset,
                              int gd3Length, const Vellophone_Studio::Profile& profile, int64_t loopSamples);
 
+    // The PCM data block a file starts its commands with (0x67 0x66 type, 32-bit length, the bytes), whole;
+    // empty when the first command is no data block. A length beyond the file is cut at its end.
+    static QByteArray leadingDataBlock(const QByteArray& file);
+
     // The type byte of the PCM data block for a profile.
     static int dataBlockType(const Vellophone_Studio::Profile& profile);
 

@@ -5,64 +5,45 @@
 #include "commands/ProjectCommands.h"
 #include "device/Application.h"
 #include "device/Vellophone.h"
-#include "vgm/VGMStream.h"
-#include "midi/MIDIInput.h"
-#include "model/BSON.h"
-#include "model/ChannelSettings.h"
-#include "model/FMChannelSettings.h"
-#include "model/MelodyChannelSettings.h"
-#include "model/NoiseChannelSettings.h"
-#include "model/PCMChannelSettings.h"
-#include "model/RhythmChannelSettings.h"
-#include "model/SSGChannelSettings.h"
 #include "resources/VelloResources.h"
 #include "settings/VellophoneStudio.h"
 #include "ui/browser/FilesystemTreeView.h"
 #include "ui/composer/ComposerWidget.h"
 #include "ui/fm/FMGlobalsWidget.h"
-#include "ui/fm/OPNWidgetWindow.h"
 #include "ui/import/OPLImportDialog.h"
 #include "ui/import/OPNImportDialog.h"
 #include "ui/main/MdiArea.h"
 #include "ui/main/MdiSubWindow.h"
 #include "ui/main/StyleDialog.h"
 #include "ui/opl/MelodyGlobalsWidget.h"
-#include "ui/opl/MelodyWidget.h"
-#include "ui/opl/RhythmWidget.h"
 #include "ui/pcm/PCMGlobalsWindow.h"
-#include "ui/pcm/PCMWidgetWindow.h"
 #include "ui/pcm/ROMBuilderDialog.h"
-#ifdef VELLO_PIANO_ROLL_WINDOW
-#include "ui/pianoroll/PianoRollWidget.h"
-#endif
-#include "ui/psg/NoiseWidget.h"
-#include "ui/psg/SSGGlobalsWidget.h"
-#include "ui/psg/SSGWidget.h"
 #include "ui/player/Player.h"
 #include "ui/playlist/PlaylistWidget.h"
+#include "ui/psg/SSGGlobalsWidget.h"
 #include "ui/rack/ChannelsWidget.h"
 #include "ui/settings/ProjectInfoDialog.h"
 #include "ui/settings/ProjectInfoScreenDialog.h"
 #include "ui/settings/SettingsDialog.h"
 #include "ui/transport/SeekWidget.h"
 #include "ui/transport/TopWidget.h"
+#include "vgm/VGMStream.h"
 
-#include <QFile>
-#include <QFileDialog>
-#include <QFileInfo>
-#include <QLayout>
 #include <QSettings>
 #include <QSplitter>
 #include <QStandardPaths>
-
-#include <algorithm>
-#include <functional>
 
 namespace {
 
 constexpr int kFrameIntervalMs = 33;
 constexpr int kSplitterHandleWidth = 8;
 constexpr int kFileBrowserMinimumWidth = 320;
+
+MainWindow::ToolFactory& songMakerFactory()
+{
+    static MainWindow::ToolFactory factory;
+    return factory;
+}
 
 } // namespace
 
@@ -73,19 +54,14 @@ MainWindow::MainWindow(QWidget* parent, Application* app)
     , mdiArea(new MdiArea(this))
     , splitter(new QSplitter(this))
     , _app(app)
-    , midiInput(MIDIInput::instance())
-    , psgTemplateAction(tr("PSG (Tone + Noise)"))
-    , fm4TemplateAction(tr("FM"))
-    , fm4PSGTemplateAction(tr("FM + PSG"))
-    , ssgTemplateAction(tr("SSG (Tone + Noise)"))
-    , fm2TemplateAction(tr("FM"))
-    , fm2SSGTemplateAction(tr("FM + SSG"))
-    , fm2RhythmTemplateAction(tr("FM + Rhythm"))
-    , fm2RhythmSSGTemplateAction(tr("FM + Rhythm + SSG"))
+    , live(new LiveInput(*this, app))
+    , tools(new ToolWindows(this))
+    , channelHost(new ChannelWindows(*this, app))
+    , files(new ProjectFiles(*this, app))
 {
     VelloResources::init();
-    midiInput->init();
     ui->setupUi(this);
+    tools->setArea(mdiArea);
 
     // The splitter takes the place the form keeps for the editor area.
     delete ui->verticalLayout->replaceWidget(ui->centerWidget, splitter);
@@ -98,7 +74,7 @@ MainWindow::MainWindow(QWidget* parent, Application* app)
 
     setAcceptDrops(true);
 
-    psgTemplateAction.setShortcuts(QKeySequence::New);
+    files->templateAction(ProjectFiles::PSG)->setShortcuts(QKeySequence::New);
     ui->actionOpen->setShortcuts(QKeySequence::Open);
     ui->actionSave->setShortcuts(QKeySequence::Save);
     ui->actionSaveAs->setShortcuts(QKeySequence::SaveAs);
@@ -113,9 +89,7 @@ MainWindow::MainWindow(QWidget* parent, Application* app)
     redoAction->setShortcuts(QKeySequence::Redo);
     ui->menuEdit->insertAction(firstEditAction, redoAction);
 
-    connect(&midiPoller, &MIDIPoller::receivedMessage, this, &MainWindow::handleMIDIMessage);
-    connect(&midiPoller, &MIDIPoller::sync, this, &MainWindow::handleMIDISync);
-    midiPoller.start(QThread::InheritPriority);
+    live->start();
 
     ui->topWidget->setApplication(_app);
 
@@ -125,16 +99,7 @@ MainWindow::MainWindow(QWidget* parent, Application* app)
     const QString home = QStandardPaths::standardLocations(QStandardPaths::HomeLocation).value(0);
     filesystemTreeView->setUp(filesystemModel, sortFilterProxyModel, home);
 
-    ui->menuFromTemplate->addSection(tr("OPN (Vellophone Apex, Kestrel)"));
-    ui->menuFromTemplate->addAction(&psgTemplateAction);
-    ui->menuFromTemplate->addAction(&fm4TemplateAction);
-    ui->menuFromTemplate->addAction(&fm4PSGTemplateAction);
-    ui->menuFromTemplate->addSection(tr("OPL (Vellophone Lumen)"));
-    ui->menuFromTemplate->addAction(&ssgTemplateAction);
-    ui->menuFromTemplate->addAction(&fm2TemplateAction);
-    ui->menuFromTemplate->addAction(&fm2SSGTemplateAction);
-    ui->menuFromTemplate->addAction(&fm2RhythmTemplateAction);
-    ui->menuFromTemplate->addAction(&fm2RhythmSSGTemplateAction);
+    files->addTemplateActions(ui->menuFromTemplate, ui->actionEmptyProject);
 
     TopWidget* top = ui->topWidget;
     connect(top, &TopWidget::play, this, &MainWindow::play);
@@ -154,32 +119,13 @@ MainWindow::MainWindow(QWidget* parent, Application* app)
     connect(mdiArea, &MdiArea::viewModeChanged, this, &MainWindow::mdiViewModeChanged, Qt::QueuedConnection);
     connect(mdiArea, &MdiArea::resized, this, &MainWindow::placeMainWindows);
 
-    connect(ui->actionEmptyProject, &QAction::triggered, this, &MainWindow::loadEmptyTemplate);
-    connect(&psgTemplateAction, &QAction::triggered, this, &MainWindow::loadPSGTemplate);
-    connect(&fm4TemplateAction, &QAction::triggered, this, &MainWindow::loadFM4Template);
-    connect(&fm4PSGTemplateAction, &QAction::triggered, this, &MainWindow::loadFM4PSGTemplate);
-    connect(&ssgTemplateAction, &QAction::triggered, this, &MainWindow::loadSSGTemplate);
-    connect(&fm2TemplateAction, &QAction::triggered, this, &MainWindow::loadFM2Template);
-    connect(&fm2SSGTemplateAction, &QAction::triggered, this, &MainWindow::loadFM2SSGTemplate);
-    connect(&fm2RhythmTemplateAction, &QAction::triggered, this, &MainWindow::loadFM2RhythmTemplate);
-    connect(&fm2RhythmSSGTemplateAction, &QAction::triggered, this, &MainWindow::loadFM2RhythmSSGTemplate);
     connect(ui->actionOpen, &QAction::triggered, this, &MainWindow::openTriggered);
     connect(ui->actionSave, &QAction::triggered, this, &MainWindow::saveTriggered);
     connect(ui->actionSaveAs, &QAction::triggered, this, &MainWindow::saveAsTriggered);
     connect(ui->actionPublish, &QAction::triggered, this, &MainWindow::publishTriggered);
     connect(ui->actionRender, &QAction::triggered, this, &MainWindow::renderTriggered);
-    connect(ui->actionInfo, &QAction::triggered, this, &MainWindow::projectInfoTriggered);
     connect(ui->actionExit, &QAction::triggered, this, &QWidget::close);
-    connect(ui->actionSettings, &QAction::triggered, this, &MainWindow::settingsTriggered);
-    connect(ui->actionStyles, &QAction::triggered, this, &MainWindow::stylesTriggered);
-    connect(ui->actionChannels, &QAction::triggered, this, &MainWindow::showChannelsWindow);
-    connect(ui->actionPlaylist, &QAction::triggered, this, &MainWindow::showPlaylistWindow);
-    connect(ui->actionComposer, &QAction::triggered, this, &MainWindow::showComposerWindow);
-    connect(ui->actionOPN, &QAction::triggered, this, &MainWindow::opnImportTriggered);
-    connect(ui->actionOPL, &QAction::triggered, this, &MainWindow::oplImportTriggered);
-    connect(ui->actionMediaPlayer, &QAction::triggered, this, &MainWindow::playerTriggered);
-    connect(ui->actionROMBuilder, &QAction::triggered, this, &MainWindow::romBuilderTriggered);
-    connect(ui->actionSongmaker, &QAction::triggered, this, &MainWindow::songMakerTriggered);
+    addTools();
 
     connect(_app, &Application::pcmUploadStarted, this, &MainWindow::pcmUploadStarted);
     connect(_app, &Application::pcmUploadFinished, this, &MainWindow::pcmUploadFinished);
@@ -191,52 +137,22 @@ MainWindow::MainWindow(QWidget* parent, Application* app)
 
     connect(_app->undoStack(), &QUndoStack::cleanChanged, this, &MainWindow::cleanChanged);
 
-    connect(ui->actionFMGlobals, &QAction::triggered, this, &MainWindow::fmGlobalsTriggered);
-    connect(ui->actionSSGGlobals, &QAction::triggered, this, &MainWindow::ssgGlobalsTriggered);
-    connect(ui->actionMelodyGlobals, &QAction::triggered, this, &MainWindow::melodyGlobalsTriggered);
-    connect(ui->actionPCMGlobals, &QAction::triggered, this, &MainWindow::romGlobalsTriggered);
-
-    countoffTimer.setSingleShot(true);
-    connect(&countoffTimer, &QTimer::timeout, this, &MainWindow::countoffTimeout);
-
     connect(splitter, &QSplitter::splitterMoved, this, &MainWindow::splitterMoved);
 
     ui->menubar->setNativeMenuBar(false);
-    disableMissingTools();
 }
 
 MainWindow::~MainWindow()
 {
     // Renders and uploads report to this window: they end before it goes.
-    joinFileWorkers();
+    _app->compileService().wait(CompileService::Purpose::File);
     // No MIDI message may be read once the input is closed.
-    midiPoller.stop();
-    midiPoller.quit();
-    midiPoller.wait();
-    MIDIInput::destroy();
-    midiInput = nullptr;
-
-    const QMap<int, QList<MdiSubWindow*>> editorWindows = channelSubWindows;
-    for (const QList<MdiSubWindow*>& windows : editorWindows) {
-        for (MdiSubWindow* window : windows) {
-            window->close();
-            delete window;
-        }
-    }
-    channelSubWindows.clear();
-
-    MdiSubWindow** toolWindows[] = {&channelsSubWindow,   &playlistSubWindow,    &settingsSubWindow,
-                                    &projectInfoSubWindow, &styleSubWindow,       &opnImportSubWindow,
-                                    &oplImportSubWindow,  &playerSubWindow,      &fmGlobalsSubWindow,
-                                    &ssgGlobalsSubWindow, &melodyGlobalsSubWindow, &composerSubWindow,
-                                    &pcmGlobalsSubWindow, &romBuilderSubWindow};
-    for (MdiSubWindow** slot : toolWindows) {
-        if (!*slot)
-            continue;
-        (*slot)->close();
-        delete *slot;
-        *slot = nullptr;
-    }
+    live->closeInput();
+    channelHost->closeAll();
+    tools->closeAll({ToolWindows::Channels, ToolWindows::Playlist, ToolWindows::Settings, ToolWindows::ProjectInfo,
+                     ToolWindows::Styles, ToolWindows::OPNImport, ToolWindows::OPLImport, ToolWindows::Player,
+                     ToolWindows::FMGlobals, ToolWindows::SSGGlobals, ToolWindows::MelodyGlobals,
+                     ToolWindows::Composer, ToolWindows::PCMGlobals, ToolWindows::ROMBuilder});
 
     delete filesystemTreeView;
     delete mdiArea;
@@ -244,18 +160,131 @@ MainWindow::~MainWindow()
     delete ui;
 }
 
+void MainWindow::addTools()
+{
+    using Rule = ToolWindows::SizeRule;
+    // Dialogs close their sub-window when they finish.
+    auto closeOnFinish = [](QWidget* widget, MdiSubWindow* subWindow) {
+        connect(static_cast<QDialog*>(widget), &QDialog::finished, subWindow, &QWidget::close);
+    };
+    tools->add(ToolWindows::ProjectInfo, ui->actionInfo,
+               {[this] { return new ProjectInfoDialog(this, _app); }, Rule::MinimumSize, {}, false, closeOnFinish});
+    // The sub-window follows the dialog's size as the emulator pages come and go.
+    tools->add(ToolWindows::Settings, ui->actionSettings,
+               {[this] {
+                    auto* settingsDialog = new SettingsDialog(this);
+                    connect(settingsDialog, &SettingsDialog::done, this, &MainWindow::settingsDone);
+                    return settingsDialog;
+                },
+                Rule::FixedSize, {}, false, closeOnFinish});
+    tools->add(ToolWindows::Styles, ui->actionStyles, {[this] {
+                   auto* styleDialog = new StyleDialog(this);
+                   styleDialog->setApplication(_app);
+                   return styleDialog;
+               },
+                                                       Rule::MinimumSize});
+    tools->add(ToolWindows::OPNImport, ui->actionOPN, {[this] {
+                   auto* opnImportDialog = new OPNImportDialog(this);
+                   opnImportDialog->setApplication(_app);
+                   opnImportDialog->setCommandHost(this);
+                   return opnImportDialog;
+               },
+                                                      Rule::MinimumSize});
+    tools->add(ToolWindows::OPLImport, ui->actionOPL, {[this] {
+                   auto* oplImportDialog = new OPLImportDialog(this);
+                   oplImportDialog->setApplication(_app);
+                   oplImportDialog->setCommandHost(this);
+                   return oplImportDialog;
+               },
+                                                      Rule::MinimumSize});
+    tools->add(ToolWindows::Player, ui->actionMediaPlayer, {[this] { return new Player(this, _app); }, Rule::MinimumSize});
+    tools->add(ToolWindows::ROMBuilder, ui->actionROMBuilder,
+               {[this] { return new ROMBuilderDialog(this); }, Rule::MinimumSizeHint, {}, true});
+    // A busy songmaker refuses to close; its sub-window then stays on screen, forgotten here.
+    tools->add(ToolWindows::SongMaker, nullptr,
+               {[this]() -> QWidget* { return songMakerFactory() ? songMakerFactory()(this) : nullptr; },
+                Rule::MinimumSize});
+    connect(ui->actionSongmaker, &QAction::triggered, this, &MainWindow::songMakerTriggered);
+    tools->add(ToolWindows::FMGlobals, ui->actionFMGlobals,
+               {[this] { return new FMGlobalsWidget(this, _app); }, Rule::MinimumSizeHint, tr("FM Globals")});
+    tools->add(ToolWindows::SSGGlobals, ui->actionSSGGlobals,
+               {[this] { return new SSGGlobalsWidget(this, _app); }, Rule::MinimumSizeHint, {}, true});
+    tools->add(ToolWindows::MelodyGlobals, ui->actionMelodyGlobals, {[this] {
+                   auto* melodyGlobalsWidget = new MelodyGlobalsWidget(this, _app);
+                   melodyGlobalsWidget->setCommandHost(this);
+                   melodyGlobalsWidget->setSettings(&_app->project().userTone());
+                   return melodyGlobalsWidget;
+               },
+                                                                      Rule::MinimumSizeHint, tr("Melody Globals")});
+    tools->add(ToolWindows::PCMGlobals, ui->actionPCMGlobals,
+               {[this] { return new PCMGlobalsWindow(this, _app); }, Rule::MinimumSizeHint, tr("PCM Sample ROM")});
+    tools->add(ToolWindows::Channels, ui->actionChannels, {[this] {
+                   auto* channelsWidget = new ChannelsWidget(this, _app);
+                   connect(channelsWidget, &ChannelsWidget::pianoRollTriggered, this, &MainWindow::pianoRollTriggered);
+                   connect(channelsWidget, &ChannelsWidget::channelSelected, this, &MainWindow::channelSelected);
+                   return channelsWidget;
+               },
+                                                          Rule::FixedSizeInWindows});
+    tools->add(ToolWindows::Playlist, ui->actionPlaylist,
+               {[this] { return new PlaylistWidget(this, _app); }, Rule::None, {}, false, [this](QWidget* widget, MdiSubWindow*) {
+                    auto* playlistWidget = static_cast<PlaylistWidget*>(widget);
+                    connect(playlistWidget, &PlaylistWidget::patternClicked, this, &MainWindow::patternChanged);
+                    playlistWidget->setCellMajors({_app->project().beatsPerBar()});
+                    playlistWidget->doUpdate(_app->position(), true);
+                    placeMainWindows();
+                }});
+    tools->add(ToolWindows::Composer, ui->actionComposer, {[this] { return new ComposerWidget(this, _app); }});
+    tools->add(ToolWindows::ProjectInfoScreen, nullptr,
+               {[this] { return new ProjectInfoScreenDialog(this, _app->project().info()); }, Rule::None, {}, false,
+                [this](QWidget*, MdiSubWindow* window) {
+                    // All of the notes when the area has room for them; they scroll otherwise.
+                    const QRect area = mdiArea->viewport()->rect();
+                    window->resize(window->sizeHint().boundedTo(area.size()).expandedTo(window->minimumSizeHint()));
+                    if (mdiArea->viewMode() == QMdiArea::SubWindowView)
+                        window->setFixedSize(window->size());
+                    // Centred in the editor area.
+                    window->move(area.center() - window->rect().center());
+                }});
+}
+
+void MainWindow::setSongMakerFactory(ToolFactory factory)
+{
+    songMakerFactory() = std::move(factory);
+}
+
+void MainWindow::songMakerTriggered()
+{
+    if (!tools->subWindow(ToolWindows::SongMaker) && !songMakerFactory()) {
+        setStatusMessage(tr("This build has no AI Songmaker."));
+        return;
+    }
+    tools->open(ToolWindows::SongMaker);
+}
+
+void MainWindow::showProjectInfoScreen()
+{
+    if (_app->project().showInfoOnOpen())
+        tools->open(ToolWindows::ProjectInfoScreen);
+}
+
 TopWidget* MainWindow::topWidget() const
 {
     return ui->topWidget;
 }
 
-void MainWindow::disableMissingTools()
+ChannelsWidget* MainWindow::channelRack() const
 {
-    // Each entry leaves this list when its tool joins the program.
-    const QList<QAction*> missing = {
-    };
-    for (QAction* action : missing)
-        action->setEnabled(false);
+    return tools->get<ChannelsWidget>(ToolWindows::Channels);
+}
+
+PlaylistWidget* MainWindow::playlist() const
+{
+    return tools->get<PlaylistWidget>(ToolWindows::Playlist);
+}
+
+int MainWindow::runningFileWorkers() const
+{
+    return _app->compileService().running(CompileService::Purpose::File);
 }
 
 // Transport.
@@ -265,7 +294,7 @@ void MainWindow::play(bool record)
     frameTimer.start(kFrameIntervalMs);
     if (record) {
         // The count-off starts at the next turn of the event loop and starts the recording itself.
-        countoffTimer.start(0);
+        live->startCountoff();
         return;
     }
     // A paused song resumes where it stopped, whatever window is now in front.
@@ -274,6 +303,7 @@ void MainWindow::play(bool record)
         if (playPianoRollLoop(active))
             return;
         // The song's range dragged on the playlist's ruler, when the playlist is in front.
+        PlaylistWidget* playlistWidget = playlist();
         if (playlistWidget && active && active->widget() == playlistWidget
             && _app->project().playMode() == Project::SONG && playlistWidget->hasLoop()) {
             _app->play(playlistWidget->loopStart(), playlistWidget->loopEnd());
@@ -292,11 +322,10 @@ void MainWindow::pause()
 void MainWindow::stop()
 {
     // A stop during the count-off cancels the recording it would start.
-    countoffTimer.stop();
-    countoffCounter = 3;
+    live->cancelCountoff();
     _app->stop();
     frameTimer.stop();
-    takeRecording();
+    live->takeRecording();
     setStatusMessage(tr("Ready."));
     doUpdate();
 }
@@ -304,8 +333,8 @@ void MainWindow::stop()
 void MainWindow::patternChanged(int num)
 {
     _app->project().setFrontPattern(num - 1);
-    if (channelsSubWindow)
-        channelsWidget->doUpdate(_app->position(), true);
+    if (ChannelsWidget* rack = channelRack())
+        rack->doUpdate(_app->position(), true);
     ui->topWidget->updateFromProject(_app->project());
 }
 
@@ -334,15 +363,6 @@ void MainWindow::setPlayMode(Project::PlayMode mode)
     ui->topWidget->setPlayMode(mode);
 }
 
-void MainWindow::setMIDIDevice(int device)
-{
-    midiPoller.stop();
-    midiPoller.quit();
-    midiPoller.wait();
-    midiInput->setDevice(device);
-    midiPoller.start(QThread::InheritPriority);
-}
-
 void MainWindow::seekClicked(float percent)
 {
     const Vellophone* device = _app->vellophone();
@@ -356,9 +376,9 @@ void MainWindow::frame()
 {
     const float position = _app->position();
     ui->topWidget->doUpdate(position, false);
-    if (channelsSubWindow)
-        channelsWidget->doUpdate(position, false);
-    if (playlistWidget)
+    if (ChannelsWidget* rack = channelRack())
+        rack->doUpdate(position, false);
+    if (PlaylistWidget* playlistWidget = playlist())
         playlistWidget->doUpdate(position, false);
     updatePianoRolls(position, false);
 }
@@ -395,149 +415,7 @@ void MainWindow::cleanChanged(bool clean)
     updateWindowTitle();
 }
 
-// Channel editors.
-
-void MainWindow::channelSelected(int index)
-{
-    // Also for a tone channel: it decides where a recording goes.
-    selectedChannel = index;
-    if (index < 0 || index >= channels())
-        return;
-    ChannelEditor editor = createChannelEditor(index);
-    if (!editor.widget)
-        return;
-
-    auto* subWindow = new MdiSubWindow(mdiArea);
-    subWindow->setAttribute(Qt::WA_DeleteOnClose);
-    // Opening a channel's editor leaves exactly one window for the channel.
-    closeChannelWindows(index);
-
-    const QString title = QStringLiteral("%1: %2").arg(_app->project().getChannel(index).name(), editor.kind);
-    editor.widget->setWindowTitle(title);
-    subWindow->setWidget(editor.widget);
-    subWindow->setWindowTitle(title);
-    // In windows the editor keeps its own size (the compact ones their smallest); in tabs it fills the area.
-    const bool fixed = mdiArea->viewMode() == QMdiArea::SubWindowView;
-    if (editor.sizeToHint) {
-        subWindow->resize(subWindow->minimumSizeHint());
-        if (fixed)
-            subWindow->setFixedSize(subWindow->size());
-    } else if (fixed) {
-        subWindow->layout()->setSizeConstraint(QLayout::SetFixedSize);
-    }
-    channelEditors.insert(editor.widget, editor);
-    addChannelWindow(index, subWindow);
-    mdiArea->addSubWindow(subWindow, Qt::WindowFlags());
-    subWindow->show();
-    mdiArea->setActiveSubWindow(subWindow);
-}
-
-MainWindow::ChannelEditor MainWindow::createChannelEditor(int index)
-{
-    Channel& channel = _app->project().getChannel(index);
-    ChannelEditor editor;
-    editor.settings = channel.settingsHandle();
-    switch (channel.type()) {
-    case Channel::FM: {
-        auto* window = new OPNWidgetWindow(this, _app);
-        window->setSettings(static_cast<FMChannelSettings*>(editor.settings.get()));
-        // The keyboard auditions this editor's channel: its window is the active one while the key sounds,
-        // even when the click reached the keyboard without activating it.
-        connect(window, &OPNWidgetWindow::keyPressed, this, [this, window](int key, int velocity) {
-            if (auto* subWindow = qobject_cast<QMdiSubWindow*>(window->parentWidget()))
-                mdiArea->setActiveSubWindow(subWindow);
-            keyOnWithSync(key, velocity);
-        });
-        connect(window, &OPNWidgetWindow::keyReleased, this, &MainWindow::keyOffWithSync);
-        editor.widget = window;
-        editor.kind = tr("FM");
-        editor.refresh = [window] { window->doUpdate(); };
-        break;
-    }
-    case Channel::NOISE: {
-        auto* noise = new NoiseWidget(nullptr, _app);
-        noise->setSettings(static_cast<NoiseChannelSettings*>(editor.settings.get()));
-        editor.widget = noise;
-        editor.kind = tr("Noise");
-        editor.refresh = [noise] { noise->doUpdate(); };
-        break;
-    }
-    case Channel::SSG: {
-        auto* ssg = new SSGWidget(nullptr, _app);
-        ssg->setSettings(static_cast<SSGChannelSettings*>(editor.settings.get()));
-        editor.widget = ssg;
-        editor.kind = tr("SSG");
-        editor.refresh = [ssg] { ssg->doUpdate(); };
-        break;
-    }
-    case Channel::MELODY: {
-        auto* melody = new MelodyWidget(nullptr, _app);
-        melody->setCommandHost(this);
-        melody->setSettings(static_cast<MelodyChannelSettings*>(editor.settings.get()));
-        editor.widget = melody;
-        editor.kind = tr("Melody");
-        editor.refresh = [melody] { melody->doUpdate(); };
-        // The instrument names follow the patch set.
-        editor.refreshOnUpdate = true;
-        editor.sizeToHint = true;
-        break;
-    }
-    case Channel::RHYTHM: {
-        auto* rhythm = new RhythmWidget(nullptr, _app);
-        rhythm->setCommandHost(this);
-        rhythm->setSettings(static_cast<RhythmChannelSettings*>(editor.settings.get()));
-        editor.widget = rhythm;
-        editor.kind = tr("Rhythm");
-        editor.refresh = [rhythm] { rhythm->doUpdate(); };
-        editor.sizeToHint = true;
-        break;
-    }
-    case Channel::PCM: {
-        auto* pcm = new PCMWidgetWindow(nullptr, _app);
-        pcm->setSettings(static_cast<PCMChannelSettings*>(editor.settings.get()));
-        editor.widget = pcm;
-        editor.kind = tr("PCM");
-        editor.refresh = [pcm] { pcm->doUpdate(); };
-        editor.refreshOnUpdate = true;
-        editor.sizeToHint = true;
-        break;
-    }
-    // The other types' editors join here, one case each.
-    default:
-        break;
-    }
-    return editor;
-}
-
-void MainWindow::closeStaleChannelEditors()
-{
-    const Project& song = _app->project();
-    QList<MdiSubWindow*> stale;
-    for (auto it = channelSubWindows.cbegin(); it != channelSubWindows.cend(); ++it) {
-        const bool channelExists = it.key() >= 0 && it.key() < song.channelCount();
-        for (MdiSubWindow* window : it.value()) {
-            auto editor = channelEditors.constFind(window->widget());
-            if (editor == channelEditors.cend())
-                continue;
-            if (!channelExists || song.getChannel(it.key()).settings() != editor->settings.get())
-                stale.append(window);
-        }
-    }
-    for (MdiSubWindow* window : stale)
-        window->close();
-}
-
-// Refresh and the operations the edit commands use.
-
-Project& MainWindow::project()
-{
-    return _app->project();
-}
-
-Vellophone* MainWindow::vellophone()
-{
-    return _app->vellophone();
-}
+// Refresh.
 
 void MainWindow::doUpdate()
 {
@@ -550,214 +428,83 @@ void MainWindow::doUpdate()
     fmSilenced = silenced;
     const float position = _app->position();
     ui->topWidget->doUpdate(position);
-    if (channelsSubWindow)
-        channelsWidget->doUpdate(position, true);
-    if (fmGlobalsWidget)
+    if (ChannelsWidget* rack = channelRack())
+        rack->doUpdate(position, true);
+    if (auto* fmGlobalsWidget = tools->get<FMGlobalsWidget>(ToolWindows::FMGlobals))
         fmGlobalsWidget->doUpdate();
-    closeStaleChannelEditors();
-    const Project& song = _app->project();
-    for (auto it = channelSubWindows.cbegin(); it != channelSubWindows.cend(); ++it) {
-        if (it.key() < 0 || it.key() >= song.channelCount())
-            continue;
-        for (MdiSubWindow* window : it.value()) {
-            const auto editor = channelEditors.constFind(window->widget());
-            if (editor != channelEditors.cend() && editor->refreshOnUpdate && editor->refresh)
-                editor->refresh();
-            window->setWindowTitle(
-                QStringLiteral("%1: %2").arg(song.getChannel(it.key()).name(), editorKind(window->widget())));
-        }
-    }
-    if (ssgGlobalsWidget)
+    channelHost->refreshAll();
+    if (auto* ssgGlobalsWidget = tools->get<SSGGlobalsWidget>(ToolWindows::SSGGlobals))
         ssgGlobalsWidget->doUpdate();
-    if (pcmGlobalsWindow)
+    if (auto* pcmGlobalsWindow = tools->get<PCMGlobalsWindow>(ToolWindows::PCMGlobals))
         pcmGlobalsWindow->doUpdate();
-    if (melodyGlobalsWidget)
+    if (auto* melodyGlobalsWidget = tools->get<MelodyGlobalsWidget>(ToolWindows::MelodyGlobals))
         melodyGlobalsWidget->doUpdate();
     updatePianoRolls(position, true);
-    if (projectInfoDialog)
+    if (auto* projectInfoDialog = tools->get<ProjectInfoDialog>(ToolWindows::ProjectInfo))
         projectInfoDialog->doUpdate();
-    if (playlistWidget) {
+    if (PlaylistWidget* playlistWidget = playlist()) {
         playlistWidget->setCellMajors({_app->project().beatsPerBar()});
         playlistWidget->doUpdate(position, true);
     }
-}
-
-QString MainWindow::editorKind(const QWidget* editor) const
-{
-#ifdef VELLO_PIANO_ROLL_WINDOW
-    if (qobject_cast<const PianoRollWidget*>(editor))
-        return tr("Piano Roll");
-#endif
-    const auto found = channelEditors.constFind(editor);
-    return found != channelEditors.cend() ? found->kind : tr("Window");
 }
 
 void MainWindow::channelSettingsUpdated()
 {
     // A whole settings value may bring another volume: the rack's dials follow. Only a dial that moves
     // repaints; the rest of the rack shows nothing a settings edit changes.
-    if (channelsSubWindow)
-        channelsWidget->refreshRows();
-    closeStaleChannelEditors();
-    for (const QList<MdiSubWindow*>& windows : std::as_const(channelSubWindows)) {
-        for (MdiSubWindow* window : windows) {
-            const auto editor = channelEditors.constFind(window->widget());
-            if (editor != channelEditors.cend() && editor->refresh)
-                editor->refresh();
-        }
-    }
+    if (ChannelsWidget* rack = channelRack())
+        rack->refreshRows();
+    channelHost->refreshEditors();
     // A roll's settings-change editor shows settings that such a command changed too.
     updatePianoRolls(_app->position(), true);
 }
 
-int MainWindow::channels() const
+// Loading.
+
+void MainWindow::preLoad()
 {
-    return _app->project().channelCount();
+    tools->close(ToolWindows::ProjectInfoScreen);
+    channelHost->closeAll();
+    _app->undoStack()->clear();
 }
 
-void MainWindow::addChannelWindow(int index, MdiSubWindow* window)
+void MainWindow::postLoad()
 {
-    channelSubWindows[index].append(window);
-    connect(window, &MdiSubWindow::closed, this, [this, window] { windowClosed(window); });
+    if (ChannelsWidget* rack = channelRack())
+        rack->rebuild();
+    // The song-wide panels show the loaded project's values.
+    if (auto* ssgGlobalsWidget = tools->get<SSGGlobalsWidget>(ToolWindows::SSGGlobals))
+        ssgGlobalsWidget->doUpdate();
+    if (auto* pcmGlobalsWindow = tools->get<PCMGlobalsWindow>(ToolWindows::PCMGlobals))
+        pcmGlobalsWindow->doUpdate();
+    ui->topWidget->updateFromProject(_app->project());
+    ui->topWidget->doUpdate(_app->position());
+    // The playlist's lists point into the project that was just replaced.
+    if (PlaylistWidget* playlistWidget = playlist())
+        playlistWidget->doUpdate(_app->position(), true);
+    setStatusMessage(tr("Template loaded."));
 }
 
-void MainWindow::closeChannelWindows(int index)
+void MainWindow::closeEvent(QCloseEvent* event)
 {
-    // Each close takes the window out of the list: walk a copy.
-    const QList<MdiSubWindow*> windows = channelSubWindows.value(index);
-    for (MdiSubWindow* window : windows)
-        window->close();
+    files->closeEvent(event);
 }
 
-void MainWindow::moveChannelUp(int index)
+void MainWindow::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (index <= 0 || index >= channels())
-        return;
-    // The rack's selection follows its channel.
-    const int selected = channelsSubWindow ? channelsWidget->selected() : -1;
-    _app->project().moveChannelUp(index);
-    std::swap(channelSubWindows[index], channelSubWindows[index - 1]);
-    if (!channelsSubWindow)
-        return;
-    channelsWidget->update(index);
-    channelsWidget->update(index - 1);
-    if (selected == index)
-        channelsWidget->select(index - 1);
-    else if (selected == index - 1)
-        channelsWidget->select(index);
+    files->dragEnterEvent(event);
 }
 
-void MainWindow::moveChannelDown(int index)
+void MainWindow::dropEvent(QDropEvent* event)
 {
-    if (index < 0 || index >= channels() - 1)
-        return;
-    const int selected = channelsSubWindow ? channelsWidget->selected() : -1;
-    _app->project().moveChannelDown(index);
-    std::swap(channelSubWindows[index], channelSubWindows[index + 1]);
-    if (!channelsSubWindow)
-        return;
-    channelsWidget->update(index);
-    channelsWidget->update(index + 1);
-    if (selected == index)
-        channelsWidget->select(index + 1);
-    else if (selected == index + 1)
-        channelsWidget->select(index);
-}
-
-Channel MainWindow::deleteChannel(int index, ChannelTracks* tracks)
-{
-    Channel removed = deleteChannelInProject(_app->project(), index, tracks);
-    if (channelsSubWindow) {
-        channelsWidget->remove(index);
-        // The channel that moved into the place becomes the active one.
-        if (channelsWidget->activeChannel() == index && index < channels())
-            channelsWidget->select(index);
-    }
-    closeChannelWindows(index);
-    channelSubWindows.remove(index);
-    // The windows of the later channels move down with their channels.
-    const QList<int> keys = channelSubWindows.keys();
-    for (int key : keys) {
-        if (key > index)
-            channelSubWindows.insert(key - 1, channelSubWindows.take(key));
-    }
-    return removed;
-}
-
-void MainWindow::addChannel(int index, const Channel& channel, const ChannelTracks& tracks)
-{
-    _app->project().addChannel(index, channel, tracks);
-    if (channelsSubWindow)
-        channelsWidget->add(index);
-    QList<int> keys = channelSubWindows.keys();
-    std::sort(keys.begin(), keys.end(), std::greater<int>());
-    for (int key : keys) {
-        if (key >= index)
-            channelSubWindows.insert(key + 1, channelSubWindows.take(key));
-    }
-}
-
-void MainWindow::addChannel()
-{
-    _app->project().addChannel();
-    if (channelsSubWindow)
-        channelsWidget->add(channels() - 1);
-}
-
-int MainWindow::getChannelVolume(int index)
-{
-    return _app->project().getChannel(index).settings()->volume();
-}
-
-void MainWindow::setChannelVolume(int index, int volume)
-{
-    if (channelsSubWindow)
-        channelsWidget->setVolume(index, volume);
-    else
-        _app->project().getChannel(index).settings()->setVolume(volume);
-    _app->followProject();
-}
-
-void MainWindow::setChannelType(int index, Channel::Type type, const std::shared_ptr<ChannelSettings>& settings,
-                                TrackSettingsChanges* removed)
-{
-    // Editors of the old type cannot show the new settings.
-    closeChannelWindows(index);
-    setChannelTypeInProject(_app->project(), index, type, settings, removed);
-    doUpdate();
-}
-
-void MainWindow::movePatternUp(int index)
-{
-    _app->project().movePatternUp(index);
-    doUpdate();
-}
-
-void MainWindow::movePatternDown(int index)
-{
-    _app->project().movePatternDown(index);
-    doUpdate();
-}
-
-Pattern* MainWindow::deletePattern(int index, QList<Playlist::Item*>& items)
-{
-    Pattern* pattern = deletePatternInProject(_app->project(), index, items);
-    doUpdate();
-    return pattern;
-}
-
-void MainWindow::insertPattern(int index, Pattern* pattern, const QList<Playlist::Item*>& items)
-{
-    insertPatternInProject(_app->project(), index, pattern, items);
-    doUpdate();
+    files->dropEvent(event);
 }
 
 QMdiSubWindow* MainWindow::ensuredActiveSubWindow()
 {
     if (QMdiSubWindow* active = mdiArea->activeSubWindow())
         return active;
-    showChannelsWindow();
-    return channelsSubWindow;
+    return tools->open(ToolWindows::Channels);
 }
 
 void MainWindow::setStatusMessage(const QString& text)
@@ -796,13 +543,6 @@ void MainWindow::showWindow(QWidget* widget, bool resizable)
     }
 }
 
-void MainWindow::windowClosed(MdiSubWindow* window)
-{
-    channelEditors.remove(window->widget());
-    for (QList<MdiSubWindow*>& windows : channelSubWindows)
-        windows.removeAll(window);
-}
-
 void MainWindow::mdiViewModeChanged(const QString& viewMode)
 {
     mdiArea->closeAllSubWindows();
@@ -811,6 +551,7 @@ void MainWindow::mdiViewModeChanged(const QString& viewMode)
         MdiArea* oldArea = mdiArea;
         splitter->replaceWidget(splitter->indexOf(oldArea), freshArea);
         mdiArea = freshArea;
+        tools->setArea(mdiArea);
         connect(mdiArea, &MdiArea::viewModeChanged, this, &MainWindow::mdiViewModeChanged, Qt::QueuedConnection);
         connect(mdiArea, &MdiArea::resized, this, &MainWindow::placeMainWindows);
         // Its sub-windows are closing and go with it, after the events they have in flight.
@@ -865,82 +606,12 @@ void MainWindow::placeMainWindows()
         return;
     const int halfWidth = mdiArea->frameGeometry().width() / 2;
     const int height = mdiArea->frameGeometry().height();
-    if (channelsSubWindow)
+    if (MdiSubWindow* channelsSubWindow = tools->subWindow(ToolWindows::Channels))
         channelsSubWindow->move(0, 0);
-    if (playlistSubWindow) {
+    if (MdiSubWindow* playlistSubWindow = tools->subWindow(ToolWindows::Playlist)) {
         playlistSubWindow->resize(halfWidth, height);
         playlistSubWindow->move(halfWidth, 0);
     }
-}
-
-// Tools.
-
-bool MainWindow::activateTool(MdiSubWindow* subWindow)
-{
-    if (!subWindow)
-        return false;
-    mdiArea->setActiveSubWindow(subWindow);
-    return true;
-}
-
-MdiSubWindow* MainWindow::openTool(QWidget* widget, MdiSubWindow** slot, SizeRule rule, const QString& title)
-{
-    auto* subWindow = new MdiSubWindow(mdiArea);
-    connect(subWindow, &MdiSubWindow::closed, this, [slot, subWindow] {
-        if (*slot == subWindow)
-            *slot = nullptr;
-    });
-    subWindow->setAttribute(Qt::WA_DeleteOnClose);
-    subWindow->setWidget(widget);
-    switch (rule) {
-    case SizeRule::None:
-        break;
-    case SizeRule::MinimumSize:
-        subWindow->layout()->setSizeConstraint(QLayout::SetMinimumSize);
-        break;
-    case SizeRule::FixedSize:
-        subWindow->layout()->setSizeConstraint(QLayout::SetFixedSize);
-        break;
-    case SizeRule::MinimumSizeHint:
-        subWindow->resize(subWindow->minimumSizeHint());
-        subWindow->layout()->setSizeConstraint(QLayout::SetMinimumSize);
-        break;
-    }
-    if (!title.isEmpty())
-        subWindow->setWindowTitle(title);
-    *slot = subWindow;
-    mdiArea->addSubWindow(subWindow, Qt::WindowFlags());
-    subWindow->show();
-    return subWindow;
-}
-
-void MainWindow::projectInfoTriggered()
-{
-    if (activateTool(projectInfoSubWindow))
-        return;
-    projectInfoDialog = new ProjectInfoDialog(this, _app);
-    MdiSubWindow* window = openTool(projectInfoDialog, &projectInfoSubWindow, SizeRule::MinimumSize);
-    connect(projectInfoDialog, &QDialog::finished, window, &QWidget::close);
-    // The dialog goes with its sub-window: no refresh may reach it afterwards.
-    connect(window, &MdiSubWindow::closed, this, [this, window] {
-        if (projectInfoSubWindow == nullptr || projectInfoSubWindow == window)
-            projectInfoDialog = nullptr;
-    });
-}
-
-void MainWindow::settingsTriggered()
-{
-    if (activateTool(settingsSubWindow))
-        return;
-    settingsDialog = new SettingsDialog(this);
-    // The sub-window follows the dialog's size as the emulator pages come and go.
-    MdiSubWindow* window = openTool(settingsDialog, &settingsSubWindow, SizeRule::FixedSize);
-    connect(settingsDialog, &QDialog::finished, window, &QWidget::close);
-    connect(window, &MdiSubWindow::closed, this, [this, window] {
-        if (settingsSubWindow == nullptr || settingsSubWindow == window)
-            settingsDialog = nullptr;
-    });
-    connect(settingsDialog, &SettingsDialog::done, this, &MainWindow::settingsDone);
 }
 
 void MainWindow::settingsDone()
@@ -956,205 +627,4 @@ void MainWindow::settingsDone()
     const bool direct = first == Vellophone_Studio::VellophoneDirect
         || (quantity == 2 && second == Vellophone_Studio::VellophoneDirect);
     ui->topWidget->showUploadButton(device == Vellophone_Studio::VellophoneApexDirect && direct);
-}
-
-void MainWindow::stylesTriggered()
-{
-    if (activateTool(styleSubWindow))
-        return;
-    styleDialog = new StyleDialog(this);
-    styleDialog->setApplication(_app);
-    openTool(styleDialog, &styleSubWindow, SizeRule::MinimumSize);
-}
-
-void MainWindow::opnImportTriggered()
-{
-    if (activateTool(opnImportSubWindow))
-        return;
-    opnImportDialog = new OPNImportDialog(this);
-    opnImportDialog->setApplication(_app);
-    opnImportDialog->setCommandHost(this);
-    MdiSubWindow* window = openTool(opnImportDialog, &opnImportSubWindow, SizeRule::MinimumSize);
-    connect(window, &MdiSubWindow::closed, this, [this, window] {
-        if (opnImportSubWindow == nullptr || opnImportSubWindow == window)
-            opnImportDialog = nullptr;
-    });
-}
-
-void MainWindow::oplImportTriggered()
-{
-    if (activateTool(oplImportSubWindow))
-        return;
-    oplImportDialog = new OPLImportDialog(this);
-    oplImportDialog->setApplication(_app);
-    oplImportDialog->setCommandHost(this);
-    MdiSubWindow* window = openTool(oplImportDialog, &oplImportSubWindow, SizeRule::MinimumSize);
-    connect(window, &MdiSubWindow::closed, this, [this, window] {
-        if (oplImportSubWindow == nullptr || oplImportSubWindow == window)
-            oplImportDialog = nullptr;
-    });
-}
-
-void MainWindow::playerTriggered()
-{
-    if (activateTool(playerSubWindow))
-        return;
-    player = new Player(this, _app);
-    MdiSubWindow* window = openTool(player, &playerSubWindow, SizeRule::MinimumSize);
-    connect(window, &MdiSubWindow::closed, this, [this, window] {
-        if (playerSubWindow == nullptr || playerSubWindow == window)
-            player = nullptr;
-    });
-}
-
-void MainWindow::showProjectInfoScreen()
-{
-    if (!_app->project().showInfoOnOpen())
-        return;
-    auto* screen = new ProjectInfoScreenDialog(this, _app->project().info());
-    MdiSubWindow* window = openTool(screen, &projectInfoScreenSubWindow, SizeRule::None);
-    // All of the notes when the area has room for them; they scroll otherwise.
-    const QRect area = mdiArea->viewport()->rect();
-    window->resize(window->sizeHint().boundedTo(area.size()).expandedTo(window->minimumSizeHint()));
-    if (mdiArea->viewMode() == QMdiArea::SubWindowView)
-        window->setFixedSize(window->size());
-    // Centred in the editor area.
-    window->move(area.center() - window->rect().center());
-}
-
-void MainWindow::romBuilderTriggered()
-{
-    if (activateTool(romBuilderSubWindow))
-        return;
-    romBuilderDialog = new ROMBuilderDialog(this);
-    MdiSubWindow* window = openTool(romBuilderDialog, &romBuilderSubWindow, SizeRule::MinimumSizeHint,
-                                    romBuilderDialog->windowTitle());
-    connect(window, &MdiSubWindow::closed, this, [this, window] {
-        if (romBuilderSubWindow == nullptr || romBuilderSubWindow == window)
-            romBuilderDialog = nullptr;
-    });
-}
-
-namespace {
-
-MainWindow::ToolFactory& songMakerFactory()
-{
-    static MainWindow::ToolFactory factory;
-    return factory;
-}
-
-} // namespace
-
-void MainWindow::setSongMakerFactory(ToolFactory factory)
-{
-    songMakerFactory() = std::move(factory);
-}
-
-void MainWindow::songMakerTriggered()
-{
-    if (activateTool(songMakerSubWindow))
-        return;
-    if (!songMakerFactory()) {
-        setStatusMessage(tr("This build has no AI Songmaker."));
-        return;
-    }
-    // A busy songmaker refuses to close; the sub-window then stays, and so does this slot's pointer.
-    openTool(songMakerFactory()(this), &songMakerSubWindow, SizeRule::MinimumSize);
-}
-
-void MainWindow::fmGlobalsTriggered()
-{
-    if (activateTool(fmGlobalsSubWindow))
-        return;
-    fmGlobalsWidget = new FMGlobalsWidget(this, _app);
-    MdiSubWindow* window = openTool(fmGlobalsWidget, &fmGlobalsSubWindow, SizeRule::MinimumSizeHint, tr("FM Globals"));
-    // The widget goes with its sub-window: no refresh may reach it afterwards.
-    connect(window, &MdiSubWindow::closed, this, [this, window] {
-        if (fmGlobalsSubWindow == nullptr || fmGlobalsSubWindow == window)
-            fmGlobalsWidget = nullptr;
-    });
-}
-
-void MainWindow::ssgGlobalsTriggered()
-{
-    if (activateTool(ssgGlobalsSubWindow))
-        return;
-    ssgGlobalsWidget = new SSGGlobalsWidget(this, _app);
-    MdiSubWindow* window = openTool(ssgGlobalsWidget, &ssgGlobalsSubWindow, SizeRule::MinimumSizeHint,
-                                    ssgGlobalsWidget->windowTitle());
-    connect(window, &MdiSubWindow::closed, this, [this, window] {
-        if (ssgGlobalsSubWindow == nullptr || ssgGlobalsSubWindow == window)
-            ssgGlobalsWidget = nullptr;
-    });
-}
-
-void MainWindow::melodyGlobalsTriggered()
-{
-    if (activateTool(melodyGlobalsSubWindow))
-        return;
-    melodyGlobalsWidget = new MelodyGlobalsWidget(this, _app);
-    melodyGlobalsWidget->setCommandHost(this);
-    melodyGlobalsWidget->setSettings(&_app->project().userTone());
-    MdiSubWindow* window = openTool(melodyGlobalsWidget, &melodyGlobalsSubWindow, SizeRule::MinimumSizeHint,
-                                    tr("Melody Globals"));
-    connect(window, &MdiSubWindow::closed, this, [this, window] {
-        if (melodyGlobalsSubWindow == nullptr || melodyGlobalsSubWindow == window)
-            melodyGlobalsWidget = nullptr;
-    });
-}
-
-void MainWindow::romGlobalsTriggered()
-{
-    if (activateTool(pcmGlobalsSubWindow))
-        return;
-    pcmGlobalsWindow = new PCMGlobalsWindow(this, _app);
-    MdiSubWindow* window = openTool(pcmGlobalsWindow, &pcmGlobalsSubWindow, SizeRule::MinimumSizeHint,
-                                    tr("PCM Sample ROM"));
-    connect(window, &MdiSubWindow::closed, this, [this, window] {
-        if (pcmGlobalsSubWindow == nullptr || pcmGlobalsSubWindow == window)
-            pcmGlobalsWindow = nullptr;
-    });
-}
-
-void MainWindow::showChannelsWindow()
-{
-    if (activateTool(channelsSubWindow))
-        return;
-    channelsWidget = new ChannelsWidget(this, _app);
-    connect(channelsWidget, &ChannelsWidget::pianoRollTriggered, this, &MainWindow::pianoRollTriggered);
-    connect(channelsWidget, &ChannelsWidget::channelSelected, this, &MainWindow::channelSelected);
-    const SizeRule rule = mdiArea->viewMode() == QMdiArea::SubWindowView ? SizeRule::FixedSize : SizeRule::None;
-    MdiSubWindow* subWindow = openTool(channelsWidget, &channelsSubWindow, rule);
-    // The rack goes with its sub-window: nothing may reach it afterwards.
-    connect(subWindow, &MdiSubWindow::closed, this, [this, subWindow] {
-        if (channelsSubWindow == nullptr || channelsSubWindow == subWindow)
-            channelsWidget = nullptr;
-    });
-}
-
-void MainWindow::showPlaylistWindow()
-{
-    if (activateTool(playlistSubWindow))
-        return;
-    playlistWidget = new PlaylistWidget(this, _app);
-    MdiSubWindow* window = openTool(playlistWidget, &playlistSubWindow, SizeRule::None);
-    // The sub-window deletes the playlist with itself.
-    connect(window, &MdiSubWindow::closed, this, [this, window] {
-        if (playlistSubWindow == nullptr || playlistSubWindow == window)
-            playlistWidget = nullptr;
-    });
-    connect(playlistWidget, &PlaylistWidget::patternClicked, this, &MainWindow::patternChanged);
-    playlistWidget->setCellMajors({_app->project().beatsPerBar()});
-    playlistWidget->doUpdate(_app->position(), true);
-    placeMainWindows();
-}
-
-void MainWindow::showComposerWindow()
-{
-    if (activateTool(composerSubWindow))
-        return;
-    composerWidget = new ComposerWidget(this, _app);
-    MdiSubWindow* subWindow = openTool(composerWidget, &composerSubWindow, SizeRule::None);
-    // The sub-window deletes the composer with itself.
-    connect(subWindow, &MdiSubWindow::closed, this, [this] { composerWidget = nullptr; });
 }

@@ -36,7 +36,7 @@ void MainWindow::pianoRollTriggered(int index, bool on)
         doUpdate();
     }
 #ifdef VELLO_PIANO_ROLL_WINDOW
-    for (MdiSubWindow* subWindow : channelSubWindows.value(index)) {
+    for (MdiSubWindow* subWindow : channelWindows().value(index)) {
         auto* roll = qobject_cast<PianoRollWidget*>(subWindow->widget());
         if (!roll || roll->pattern() != front)
             continue;
@@ -93,15 +93,12 @@ void MainWindow::updatePianoRolls([[maybe_unused]] float position, [[maybe_unuse
 #ifdef VELLO_PIANO_ROLL_WINDOW
     // A full update may find a roll's pattern gone; the roll then closes itself later, so the lists
     // walked here stay as they are.
-    for (const QList<MdiSubWindow*>& windows : std::as_const(channelSubWindows)) {
-        for (MdiSubWindow* subWindow : windows) {
-            if (auto* roll = qobject_cast<PianoRollWidget*>(subWindow->widget())) {
-                roll->doUpdate(position, full);
-                if (full)
-                    roll->update();
-            }
-        }
-    }
+    channelHost->forEachRoll([position, full](QWidget* widget) {
+        auto* roll = static_cast<PianoRollWidget*>(widget);
+        roll->doUpdate(position, full);
+        if (full)
+            roll->update();
+    });
 #endif
 }
 

@@ -1,13 +1,9 @@
-// The main window's project files: templates, open, save, drops and the question on closing; and what
-// hands the project to the outside world: publish, render to VGM and PCM upload.
-#include "ui/main/MainWindow.h"
-
-#include "ui_MainWindow.h"
+#include "ui/main/ProjectFiles.h"
 
 #include "commands/ChannelCommands.h"
 #include "commands/ChannelLoadingCommands.h"
 #include "device/Application.h"
-#include "device/ProjectSnapshot.h"
+#include "device/CompileService.h"
 #include "midi/MIDIFile.h"
 #include "midi/MIDIHeader.h"
 #include "model/BSON.h"
@@ -15,15 +11,10 @@
 #include "ui/common/Drops.h"
 #include "ui/common/SaveChanges.h"
 #include "ui/common/SaveFileDialog.h"
-#include "ui/main/MdiArea.h"
-#include "ui/main/MdiSubWindow.h"
-#include "ui/pcm/PCMGlobalsWindow.h"
-#include "ui/playlist/PlaylistWidget.h"
-#include "ui/psg/SSGGlobalsWidget.h"
-#include "ui/rack/ChannelsWidget.h"
-#include "ui/transport/TopWidget.h"
-#include "vgm/VGMStream.h"
+#include "ui/main/MainWindow.h"
+#include "vgm/VGMFile.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -33,8 +24,8 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QMenu>
 #include <QSaveFile>
-#include <QThread>
 #include <QUrl>
 
 #include <algorithm>
@@ -42,19 +33,24 @@
 
 namespace {
 
-const char* const kProjectFilter = QT_TRANSLATE_NOOP("MainWindow", "Vellophone Studio Projects (*.vlp)");
+const char* const kProjectFilter = QT_TRANSLATE_NOOP("ProjectFiles", "Vellophone Studio Projects (*.vlp)");
 
-// The VGM header keeps at 0x34 the offset, relative to 0x34, of the first command.
-constexpr int kDataOffsetField = 0x34;
-// A data block: 0x67 0x66 <type> <32-bit length> <length bytes>.
-constexpr int kDataBlockHeaderBytes = 7;
-constexpr char kDataBlockCommand = 0x67;
-
-quint32 readLittleEndian32(const QByteArray& bytes, qint64 at)
-{
-    return quint32(quint8(bytes[at])) | (quint32(quint8(bytes[at + 1])) << 8) | (quint32(quint8(bytes[at + 2])) << 16)
-        | (quint32(quint8(bytes[at + 3])) << 24);
-}
+// The New entries: menu text (none for the form's own empty project entry) and resource.
+struct TemplateEntry {
+    const char* text;
+    const char* resource;
+};
+const TemplateEntry kTemplates[ProjectFiles::TemplateCount] = {
+    {nullptr, ":/templates/empty.vlp"},
+    {QT_TRANSLATE_NOOP("ProjectFiles", "PSG (Tone + Noise)"), ":/templates/opn-psg.vlp"},
+    {QT_TRANSLATE_NOOP("ProjectFiles", "FM"), ":/templates/opn-fm.vlp"},
+    {QT_TRANSLATE_NOOP("ProjectFiles", "FM + PSG"), ":/templates/opn-full.vlp"},
+    {QT_TRANSLATE_NOOP("ProjectFiles", "SSG (Tone + Noise)"), ":/templates/opl-ssg.vlp"},
+    {QT_TRANSLATE_NOOP("ProjectFiles", "FM"), ":/templates/opl-fm.vlp"},
+    {QT_TRANSLATE_NOOP("ProjectFiles", "FM + SSG"), ":/templates/opl-fm-ssg.vlp"},
+    {QT_TRANSLATE_NOOP("ProjectFiles", "FM + Rhythm"), ":/templates/opl-fm-rhythm.vlp"},
+    {QT_TRANSLATE_NOOP("ProjectFiles", "FM + Rhythm + SSG"), ":/templates/opl-full.vlp"},
+};
 
 QString fileName(const QString& path)
 {
@@ -80,38 +76,42 @@ bool writeAtomically(const QString& path, const QByteArray& bytes)
     return file.commit();
 }
 
-// The song, or the front pattern in pattern mode, from the play position on. The snapshot is the
-// worker's own: a missing front pattern is made empty in it.
-QByteArray compileSnapshot(VGMStream& stream, Project& project, bool gd3, float position)
+} // namespace
+
+ProjectFiles::ProjectFiles(MainWindow& window, Application* app)
+    : QObject(&window)
+    , _window(window)
+    , _app(app)
 {
-    if (project.playMode() == Project::PATTERN)
-        return stream.compile(project, *project.getFrontPattern(), gd3, nullptr, -1, -1, position, nullptr);
-    return stream.compile(project, gd3, nullptr, -1, -1, position, nullptr);
+    _templateActions.resize(TemplateCount);
+    for (int entry = PSG; entry < TemplateCount; ++entry) {
+        _templateActions[entry] = std::make_unique<QAction>(tr(kTemplates[entry].text));
+        connect(_templateActions[entry].get(), &QAction::triggered, this,
+                [this, entry] { newFromTemplate(Template(entry)); });
+    }
 }
 
-} // namespace
+ProjectFiles::~ProjectFiles() = default;
+
+void ProjectFiles::addTemplateActions(QMenu* menu, QAction* emptyProject)
+{
+    connect(emptyProject, &QAction::triggered, this, [this] { newFromTemplate(Empty); });
+    menu->addSection(tr("OPN (Vellophone Apex, Kestrel)"));
+    for (Template entry : {PSG, FM4, FM4PSG})
+        menu->addAction(templateAction(entry));
+    menu->addSection(tr("OPL (Vellophone Lumen)"));
+    for (Template entry : {SSG, FM2, FM2SSG, FM2Rhythm, FM2RhythmSSG})
+        menu->addAction(templateAction(entry));
+}
+
+QAction* ProjectFiles::templateAction(Template entry) const
+{
+    return _templateActions[entry].get();
+}
 
 // Loading.
 
-void MainWindow::preLoad()
-{
-    if (projectInfoScreenSubWindow) {
-        projectInfoScreenSubWindow->close();
-        projectInfoScreenSubWindow = nullptr;
-    }
-    // Closing a window shrinks the very lists it is listed in: walk a copy.
-    const QMap<int, QList<MdiSubWindow*>> editorWindows = channelSubWindows;
-    for (const QList<MdiSubWindow*>& windows : editorWindows) {
-        for (MdiSubWindow* window : windows) {
-            window->close();
-            delete window;
-        }
-    }
-    channelSubWindows.clear();
-    _app->undoStack()->clear();
-}
-
-bool MainWindow::load(const QString& path)
+bool ProjectFiles::load(const QString& path)
 {
     LoadCheck::Dropped dropped;
     if (!replaceProject([&path, &dropped] { return BSON::decode(path, &dropped); }, true))
@@ -123,9 +123,9 @@ bool MainWindow::load(const QString& path)
     if (dropped.others > 0)
         lost << (dropped.others == 1 ? tr("1 other element") : tr("%1 other elements").arg(dropped.others));
     if (lost.isEmpty())
-        setStatusMessage(tr("Opened %1.").arg(fileName(path)));
+        _window.setStatusMessage(tr("Opened %1.").arg(fileName(path)));
     else
-        setStatusMessage(tr("Opened %1; %2 could not be read.").arg(fileName(path), lost.join(tr(" and "))));
+        _window.setStatusMessage(tr("Opened %1; %2 could not be read.").arg(fileName(path), lost.join(tr(" and "))));
     return true;
 }
 
@@ -143,23 +143,24 @@ Project decodeTemplate(const QString& resourcePath)
 
 } // namespace
 
-bool MainWindow::loadTemplate(const QString& resourcePath)
+bool ProjectFiles::loadTemplate(const QString& resourcePath)
 {
     // The tools that call this have asked about the changes themselves.
     return replaceProject([&resourcePath] { return decodeTemplate(resourcePath); }, false);
 }
 
-bool MainWindow::newFromTemplate(const QString& resourcePath)
+bool ProjectFiles::newFromTemplate(Template entry)
 {
+    const QString resourcePath = QString::fromLatin1(kTemplates[entry].resource);
     return replaceProject([&resourcePath] { return decodeTemplate(resourcePath); }, true);
 }
 
-bool MainWindow::mayReplaceProject()
+bool ProjectFiles::mayReplaceProject()
 {
     QUndoStack* stack = _app->undoStack();
     if (stack->isClean())
         return true;
-    switch (askToSaveChanges(this, _app->project().path())) {
+    switch (askToSaveChanges(&_window, _app->project().path())) {
     case QMessageBox::Yes:
         saveTriggered();
         // A cancelled Save as or a failed write keeps the work.
@@ -171,119 +172,57 @@ bool MainWindow::mayReplaceProject()
     }
 }
 
-bool MainWindow::replaceProject(const std::function<Project()>& decode, bool askFirst)
+bool ProjectFiles::replaceProject(const std::function<Project()>& decode, bool askFirst)
 {
     Project loaded;
     try {
         loaded = decode();
     } catch (const char* error) {
-        setStatusMessage(QString::fromUtf8(error));
+        _window.setStatusMessage(QString::fromUtf8(error));
         return false;
     }
     // A take still being recorded is work too: it becomes its edit before the question.
     if (askFirst && !_app->recording().empty())
-        stop();
+        _window.stop();
     if (askFirst && !mayReplaceProject())
         return false;
     // The old song's place means nothing in the new one: it starts at its beginning.
-    if (_app->isPlaying() || _app->paused() || countoffTimer.isActive())
-        stop();
-    preLoad();
+    if (_app->isPlaying() || _app->paused() || _window.liveInput().countingOff())
+        _window.stop();
+    _window.preLoad();
     _app->project() = std::move(loaded);
     _app->setPosition(0.0f);
     updateWindowTitle();
-    postLoad();
-    showProjectInfoScreen();
+    _window.postLoad();
+    _window.showProjectInfoScreen();
     return true;
 }
 
-void MainWindow::postLoad()
-{
-    if (channelsSubWindow)
-        channelsWidget->rebuild();
-    // The song-wide panels show the loaded project's values.
-    if (ssgGlobalsWidget)
-        ssgGlobalsWidget->doUpdate();
-    if (pcmGlobalsWindow)
-        pcmGlobalsWindow->doUpdate();
-    ui->topWidget->updateFromProject(_app->project());
-    ui->topWidget->doUpdate(_app->position());
-    // The playlist's lists point into the project that was just replaced.
-    if (playlistWidget)
-        playlistWidget->doUpdate(_app->position(), true);
-    setStatusMessage(tr("Template loaded."));
-}
-
-void MainWindow::updateWindowTitle()
+void ProjectFiles::updateWindowTitle()
 {
     const QString path = _app->project().path();
     const QString name = untitled(path) ? tr("untitled") : fileName(path);
     const QString modified = _app->undoStack()->isClean() ? QString() : QStringLiteral("*");
-    setWindowTitle(tr("Vellophone Studio [%1%2]").arg(name, modified));
+    _window.setWindowTitle(tr("Vellophone Studio [%1%2]").arg(name, modified));
 }
 
-void MainWindow::openTriggered()
+void ProjectFiles::openTriggered()
 {
-    const QString path = QFileDialog::getOpenFileName(this, tr("Open file"), QString(), tr(kProjectFilter), nullptr,
+    const QString path = QFileDialog::getOpenFileName(&_window, tr("Open file"), QString(), tr(kProjectFilter), nullptr,
                                                       QFileDialog::DontUseNativeDialog);
     if (path.isEmpty())
         return;
     load(path);
 }
 
-void MainWindow::loadEmptyTemplate()
-{
-    newFromTemplate(QStringLiteral(":/templates/empty.vlp"));
-}
-
-void MainWindow::loadPSGTemplate()
-{
-    newFromTemplate(QStringLiteral(":/templates/opn-psg.vlp"));
-}
-
-void MainWindow::loadFM4Template()
-{
-    newFromTemplate(QStringLiteral(":/templates/opn-fm.vlp"));
-}
-
-void MainWindow::loadFM4PSGTemplate()
-{
-    newFromTemplate(QStringLiteral(":/templates/opn-full.vlp"));
-}
-
-void MainWindow::loadSSGTemplate()
-{
-    newFromTemplate(QStringLiteral(":/templates/opl-ssg.vlp"));
-}
-
-void MainWindow::loadFM2Template()
-{
-    newFromTemplate(QStringLiteral(":/templates/opl-fm.vlp"));
-}
-
-void MainWindow::loadFM2SSGTemplate()
-{
-    newFromTemplate(QStringLiteral(":/templates/opl-fm-ssg.vlp"));
-}
-
-void MainWindow::loadFM2RhythmTemplate()
-{
-    newFromTemplate(QStringLiteral(":/templates/opl-fm-rhythm.vlp"));
-}
-
-void MainWindow::loadFM2RhythmSSGTemplate()
-{
-    newFromTemplate(QStringLiteral(":/templates/opl-full.vlp"));
-}
-
 // Saving.
 
-bool MainWindow::saveProject(const QString& path)
+bool ProjectFiles::saveProject(const QString& path)
 {
     Project& song = _app->project();
     // A file the reader would refuse is never written: the old file, if any, stays whole.
     if (const char* reason = BSON::beyondCeilings(song)) {
-        setStatusMessage(tr("Could not save %1: %2").arg(fileName(path), QString::fromUtf8(reason)));
+        _window.setStatusMessage(tr("Could not save %1: %2").arg(fileName(path), QString::fromUtf8(reason)));
         return false;
     }
     const QString oldPath = song.path();
@@ -296,16 +235,16 @@ bool MainWindow::saveProject(const QString& path)
     if (!writeAtomically(path, BSON::encode(song))) {
         song.setPath(oldPath);
         song.setPCMFile(oldPCMFile);
-        setStatusMessage(tr("Could not save %1.").arg(fileName(path)));
+        _window.setStatusMessage(tr("Could not save %1.").arg(fileName(path)));
         return false;
     }
     _app->undoStack()->setClean();
     updateWindowTitle();
-    setStatusMessage(tr("Saved %1.").arg(fileName(path)));
+    _window.setStatusMessage(tr("Saved %1.").arg(fileName(path)));
     return true;
 }
 
-void MainWindow::saveTriggered()
+void ProjectFiles::saveTriggered()
 {
     const QString path = _app->project().path();
     if (untitled(path)) {
@@ -315,9 +254,9 @@ void MainWindow::saveTriggered()
     saveProject(path);
 }
 
-void MainWindow::saveAsTriggered()
+void ProjectFiles::saveAsTriggered()
 {
-    const QString path = chooseSaveFile(this, tr("Save file"), QString(), tr(kProjectFilter));
+    const QString path = chooseSaveFile(&_window, tr("Save file"), QString(), tr(kProjectFilter));
     if (path.isEmpty())
         return;
     saveProject(path);
@@ -325,13 +264,13 @@ void MainWindow::saveAsTriggered()
 
 // Drops and closing.
 
-void MainWindow::dragEnterEvent(QDragEnterEvent* event)
+void ProjectFiles::dragEnterEvent(QDragEnterEvent* event)
 {
     if (event->mimeData()->hasFormat(QStringLiteral("text/uri-list")))
         event->acceptProposedAction();
 }
 
-void MainWindow::dropEvent(QDropEvent* event)
+void ProjectFiles::dropEvent(QDropEvent* event)
 {
     const QString path = firstDroppedFile(event->mimeData());
     if (path.isEmpty())
@@ -346,7 +285,7 @@ void MainWindow::dropEvent(QDropEvent* event)
         QFile file(path);
         auto midi = std::make_unique<MIDIFile>();
         if (!midi->readFile(file)) {
-            setStatusMessage(midi->errorString());
+            _window.setStatusMessage(midi->errorString());
             return;
         }
         const QList<MIDIChunk*>& chunks = midi->chunks();
@@ -354,34 +293,34 @@ void MainWindow::dropEvent(QDropEvent* event)
             return dynamic_cast<const MIDIHeader*>(chunk) != nullptr;
         });
         if (!hasHeader) {
-            setStatusMessage(QString::fromUtf8(BSON::DECODE_ERROR));
+            _window.setStatusMessage(QString::fromUtf8(BSON::DECODE_ERROR));
             return;
         }
-        if (!roomForChannels(this))
+        if (!roomForChannels(&_window))
             return;
-        auto* command = new LoadMultiTrackMIDICommand(this, std::move(midi));
+        auto* command = new LoadMultiTrackMIDICommand(&_window, std::move(midi));
         _app->undoStack()->push(command);
-        doUpdate();
-        setStatusMessage(command->truncated() ? tr("Only the first %1 tracks were loaded.").arg(command->trackCount())
-                                              : tr("Opened %1.").arg(fileName(path)));
+        _window.doUpdate();
+        _window.setStatusMessage(command->truncated()
+                                     ? tr("Only the first %1 tracks were loaded.").arg(command->trackCount())
+                                     : tr("Opened %1.").arg(fileName(path)));
         event->acceptProposedAction();
     }
 }
 
-void MainWindow::closeEvent(QCloseEvent* event)
+void ProjectFiles::closeEvent(QCloseEvent* event)
 {
     // A take still being recorded is work too: it becomes its edit before the question.
     if (!_app->recording().empty()) {
         _app->stop();
-        frameTimer.stop();
-        takeRecording();
+        _window.stopFrames();
+        _window.liveInput().takeRecording();
     }
     if (!mayReplaceProject()) {
         event->ignore();
         return;
     }
-    countoffTimer.stop();
-    countoffCounter = 3;
+    _window.liveInput().cancelCountoff();
     if (_app->isPlaying())
         _app->stop();
     event->accept();
@@ -389,10 +328,10 @@ void MainWindow::closeEvent(QCloseEvent* event)
 
 // Publish.
 
-void MainWindow::publishTriggered()
+void ProjectFiles::publishTriggered()
 {
     const QString folder = QFileDialog::getExistingDirectory(
-        this, tr("Publish project"), QString(), QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+        &_window, tr("Publish project"), QString(), QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
     if (folder.isEmpty())
         return;
     const QDir target(folder);
@@ -428,75 +367,43 @@ void MainWindow::publishTriggered()
         status = tr("Could not publish %1.").arg(projectName);
     if (!romReport.isEmpty())
         status += QLatin1Char(' ') + romReport;
-    setStatusMessage(status);
+    _window.setStatusMessage(status);
 }
 
 // Render and upload.
 
-void MainWindow::postStatus(const QString& text)
+void ProjectFiles::postStatus(MainWindow* window, const QString& text)
 {
-    QMetaObject::invokeMethod(this, [this, text] { setStatusMessage(text); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(window, [window, text] { window->setStatusMessage(text); }, Qt::QueuedConnection);
 }
 
-void MainWindow::startFileWorker(std::function<void()> body)
+void ProjectFiles::renderTriggered()
 {
-    QThread* thread = QThread::create(std::move(body));
-    fileWorkers.append(thread);
-    connect(thread, &QThread::finished, this, [this, thread] {
-        fileWorkers.removeAll(thread);
-        thread->deleteLater();
-    });
-    thread->start(QThread::InheritPriority);
-}
-
-void MainWindow::joinFileWorkers()
-{
-    const QList<QPointer<QThread>> workers = fileWorkers;
-    fileWorkers.clear();
-    for (const QPointer<QThread>& worker : workers) {
-        if (!worker)
-            continue;
-        worker->wait();
-        delete worker.data();
-    }
-}
-
-int MainWindow::runningFileWorkers() const
-{
-    int running = 0;
-    for (const QPointer<QThread>& worker : fileWorkers) {
-        if (worker)
-            ++running;
-    }
-    return running;
-}
-
-void MainWindow::renderTriggered()
-{
-    const QString path = chooseSaveFile(this, tr("Save file"), QString(), tr("VGM files (*.vgm)"));
+    const QString path = chooseSaveFile(&_window, tr("Save file"), QString(), tr("VGM files (*.vgm)"));
     const Vellophone_Studio::Profile profile = Vellophone_Studio::profileFromSettings();
     if (path.isEmpty())
         return;
     // The worker compiles the song as it is now, while the user goes on editing.
-    std::shared_ptr<Project> snapshot = ProjectSnapshot::take(_app->project());
-    startFileWorker([this, profile, snapshot, path] { renderWorker(this, profile, snapshot, path); });
+    auto job = std::make_shared<CompileService::Job>(CompileService::snapshot(_app->project(), profile));
+    job->gd3 = true;
+    MainWindow* window = &_window;
+    _app->compileService().start(CompileService::Purpose::File, [window, job, path] { render(window, *job, path); });
 }
 
-void MainWindow::renderWorker(MainWindow* window, Vellophone_Studio::Profile profile, std::shared_ptr<Project> project,
-                              QString path)
+void ProjectFiles::render(MainWindow* window, CompileService::Job& job, const QString& path)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        window->postStatus(tr("Could not save %1.").arg(fileName(path)));
+        postStatus(window, tr("Could not save %1.").arg(fileName(path)));
         return;
     }
-    VGMStream stream(profile);
     QMetaObject::invokeMethod(window, &MainWindow::compileStarted, Qt::QueuedConnection);
-    const QByteArray bytes = compileSnapshot(stream, *project, true, 0);
+    const CompileService::Result compiled = CompileService::compile(job);
+    const QByteArray& bytes = compiled.bytes;
     QString status;
     if (!bytes.isEmpty() && file.write(bytes) == bytes.size() && file.commit()) {
         status = tr("Saved %1.").arg(fileName(path));
-        for (const QString& report : {stream.pcmStatus(), VGMStream::chipStatus(*project), stream.voiceStatus()}) {
+        for (const QString& report : {compiled.pcmStatus, compiled.chipStatus, compiled.voiceStatus}) {
             if (!report.isEmpty())
                 status += QLatin1Char(' ') + report;
         }
@@ -504,36 +411,25 @@ void MainWindow::renderWorker(MainWindow* window, Vellophone_Studio::Profile pro
         file.cancelWriting();
         status = tr("Could not save %1.").arg(fileName(path));
     }
-    window->postStatus(status);
+    postStatus(window, status);
 }
 
-void MainWindow::uploadPCM()
+void ProjectFiles::uploadPCM()
 {
     const Vellophone_Studio::Profile profile = Vellophone_Studio::profileFromSettings();
-    std::shared_ptr<Project> snapshot = ProjectSnapshot::take(_app->project());
-    const float position = _app->position();
-    startFileWorker([this, profile, snapshot, position] { uploadWorker(this, profile, snapshot, position); });
+    auto job = std::make_shared<CompileService::Job>(CompileService::snapshot(_app->project(), profile));
+    job->position = _app->position();
+    MainWindow* window = &_window;
+    _app->compileService().start(CompileService::Purpose::File, [window, job] { upload(window, *job); });
 }
 
-void MainWindow::uploadWorker(MainWindow* window, Vellophone_Studio::Profile profile, std::shared_ptr<Project> project,
-                              float position)
+void ProjectFiles::upload(MainWindow* window, CompileService::Job& job)
 {
-    VGMStream stream(profile);
     QMetaObject::invokeMethod(window, &MainWindow::compileStarted, Qt::QueuedConnection);
-    const QByteArray bytes = compileSnapshot(stream, *project, false, position);
+    const QByteArray block = VGMFile::leadingDataBlock(CompileService::compile(job).bytes);
     QMetaObject::invokeMethod(window, &MainWindow::compileFinished, Qt::QueuedConnection);
-    uploadLeadingPCM(window, bytes);
-}
-
-void MainWindow::uploadLeadingPCM(MainWindow* window, const QByteArray& stream)
-{
-    if (stream.size() < kDataOffsetField + 4)
+    if (block.isEmpty())
         return;
-    const qint64 start = qint64(kDataOffsetField) + readLittleEndian32(stream, kDataOffsetField);
-    if (start + kDataBlockHeaderBytes > stream.size() || stream[start] != kDataBlockCommand)
-        return;
-    const qint64 length = readLittleEndian32(stream, start + 3);
-    const QByteArray block = stream.mid(start, std::min<qint64>(kDataBlockHeaderBytes + length, stream.size() - start));
     QMetaObject::invokeMethod(
         window, [window, block] { window->app()->uploadPCM(block); }, Qt::QueuedConnection);
 }

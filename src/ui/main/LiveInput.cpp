@@ -1,16 +1,16 @@
-// Live MIDI in the main window: which channel a key, drum pad or bend is meant for, the count-off before
-// a recording, and the take turned into one edit command.
-#include "ui/main/MainWindow.h"
+#include "ui/main/LiveInput.h"
 
 #include "commands/ChannelLoadingCommands.h"
 #include "commands/NoteCommands.h"
 #include "device/Application.h"
+#include "midi/MIDIInput.h"
 #include "model/ChannelSettings.h"
 #include "model/PCMChannelSettings.h"
 #include "model/Pattern.h"
 #include "model/Track.h"
 #include "settings/VellophoneStudio.h"
 #include "ui/fm/OPNWidgetWindow.h"
+#include "ui/main/MainWindow.h"
 #include "ui/main/MdiArea.h"
 #include "ui/main/MdiSubWindow.h"
 #include "ui/midi/MIDIPadsDialog.h"
@@ -68,7 +68,62 @@ QList<int> padNotes()
 
 } // namespace
 
-void MainWindow::handleMIDIMessage(long msg)
+LiveInput::LiveInput(MainWindow& window, Application* app)
+    : QObject(&window)
+    , _window(window)
+    , _app(app)
+    , midiInput(MIDIInput::instance())
+{
+    midiInput->init();
+    connect(&midiPoller, &MIDIPoller::receivedMessage, this, &LiveInput::handleMIDIMessage);
+    connect(&midiPoller, &MIDIPoller::sync, this, &LiveInput::handleMIDISync);
+    countoffTimer.setSingleShot(true);
+    connect(&countoffTimer, &QTimer::timeout, this, &LiveInput::countoffTimeout);
+}
+
+LiveInput::~LiveInput()
+{
+    closeInput();
+}
+
+void LiveInput::closeInput()
+{
+    if (!midiInput)
+        return;
+    stopPoller();
+    MIDIInput::destroy();
+    midiInput = nullptr;
+}
+
+void LiveInput::stopPoller()
+{
+    // Joined without a time limit: no message is read while the input changes or after it closes.
+    midiPoller.stop();
+    midiPoller.quit();
+    midiPoller.wait();
+}
+
+void LiveInput::start()
+{
+    midiPoller.start(QThread::InheritPriority);
+}
+
+void LiveInput::setMIDIDevice(int device)
+{
+    if (!midiInput)
+        return;
+    stopPoller();
+    midiInput->setDevice(device);
+    midiPoller.start(QThread::InheritPriority);
+}
+
+void LiveInput::cancelCountoff()
+{
+    countoffTimer.stop();
+    countoffCounter = kCountoffSeconds;
+}
+
+void LiveInput::handleMIDIMessage(long msg)
 {
     const int status = int(msg & 0xFF);
     const int data1 = int((msg >> 8) & kDataMask);
@@ -113,39 +168,33 @@ void MainWindow::handleMIDIMessage(long msg)
     }
 }
 
-void MainWindow::handleMIDISync()
+void LiveInput::handleMIDISync()
 {
     _app->midiSync();
 }
 
-int MainWindow::liveChannel()
+int LiveInput::liveChannel()
 {
     const int count = _app->project().channelCount();
     if (count == 0)
         return -1;
     // Played on a channel's editor or piano roll, a key sounds that channel's instrument.
-    if (const QMdiSubWindow* active = mdiArea->activeSubWindow()) {
-        for (auto it = channelSubWindows.cbegin(); it != channelSubWindows.cend(); ++it) {
-            const QList<MdiSubWindow*>& windows = it.value();
-            const bool listed = std::any_of(windows.begin(), windows.end(),
-                                            [active](const MdiSubWindow* window) { return window == active; });
-            if (listed && it.key() >= 0 && it.key() < count)
-                return it.key();
-        }
-    }
+    const int shown = _window.channelWindowsHost().channelOf(_window.area()->activeSubWindow());
+    if (shown >= 0 && shown < count)
+        return shown;
     // Otherwise the channel rack's active channel; with the rack closed a key has nowhere to go.
-    const ChannelsWidget* rack = channelRack();
+    const ChannelsWidget* rack = _window.channelRack();
     if (!rack)
         return -1;
     const int index = std::max(rack->activeChannel(), 0);
     return index < count ? index : -1;
 }
 
-void MainWindow::keyOn(int key, int velocity)
+void LiveInput::keyOn(int key, int velocity)
 {
 #ifdef VELLO_PIANO_ROLL_WINDOW
     // Keys played while a piano roll is in front sound on its channel, with the settings it edits.
-    if (PianoRollWidget* roll = activePianoRoll(); roll && roll->track() && roll->currentSettings()) {
+    if (PianoRollWidget* roll = _window.activePianoRoll(); roll && roll->track() && roll->currentSettings()) {
         roll->pressKey(key);
         liveKeyChannels.insert(key, roll->channel());
         _app->keyOn(_app->project().getChannel(roll->channel()), *roll->currentSettings(), key, velocity);
@@ -157,19 +206,19 @@ void MainWindow::keyOn(int key, int velocity)
         return;
     liveKeyChannels.insert(key, index);
     // The channel's FM editor in front shows the key held on its keyboard.
-    if (auto* active = qobject_cast<MdiSubWindow*>(mdiArea->activeSubWindow());
-        active && channelSubWindows.value(index).contains(active)) {
+    if (auto* active = qobject_cast<MdiSubWindow*>(_window.area()->activeSubWindow());
+        active && _window.channelWindows().value(index).contains(active)) {
         if (auto* editor = qobject_cast<OPNWidgetWindow*>(active->widget()))
             editor->pressKey(key);
     }
     _app->keyOn(_app->project().getChannel(index), key, velocity);
 }
 
-void MainWindow::keyOff(int key)
+void LiveInput::keyOff(int key)
 {
     // The window in front may have changed while the key was down: every keyboard that can show it held
     // lets it go, and the device lets it go whichever channel it sounded on.
-    for (const QList<MdiSubWindow*>& windows : std::as_const(channelSubWindows)) {
+    for (const QList<MdiSubWindow*>& windows : _window.channelWindows()) {
         for (MdiSubWindow* window : windows) {
             if (auto* editor = qobject_cast<OPNWidgetWindow*>(window->widget()))
                 editor->releaseKey(key);
@@ -188,19 +237,19 @@ void MainWindow::keyOff(int key)
     _app->keyOff(_app->project().getChannel(index), key);
 }
 
-void MainWindow::keyOnWithSync(int key, int velocity)
+void LiveInput::keyOnWithSync(int key, int velocity)
 {
     keyOn(key, velocity);
     handleMIDISync();
 }
 
-void MainWindow::keyOffWithSync(int key)
+void LiveInput::keyOffWithSync(int key)
 {
     keyOff(key);
     handleMIDISync();
 }
 
-void MainWindow::padOn(int pad, int velocity)
+void LiveInput::padOn(int pad, int velocity)
 {
     const int index = liveChannel();
     if (index < 0)
@@ -210,7 +259,7 @@ void MainWindow::padOn(int pad, int velocity)
         _app->keyOn(channel, *key, velocity);
 }
 
-void MainWindow::padOff(int pad)
+void LiveInput::padOff(int pad)
 {
     const int index = liveChannel();
     if (index < 0)
@@ -220,7 +269,7 @@ void MainWindow::padOff(int pad)
         _app->keyOff(channel, *key);
 }
 
-void MainWindow::pitchChange(int pitch)
+void LiveInput::pitchChange(int pitch)
 {
     const int index = liveChannel();
     if (index < 0)
@@ -232,18 +281,18 @@ void MainWindow::pitchChange(int pitch)
     _app->pitchChange(index, bend, channel.settings()->pitchRange());
 }
 
-void MainWindow::showPadsDialog()
+void LiveInput::showPadsDialog()
 {
     if (midiPadsDialog)
         return;
     midiPadsDialog = new MIDIPadsDialog(nullptr);
-    connect(midiPadsDialog, &QDialog::accepted, this, &MainWindow::storeMIDIPads);
+    connect(midiPadsDialog, &QDialog::accepted, this, &LiveInput::storeMIDIPads);
     midiPadsDialog->exec();
     delete midiPadsDialog;
     midiPadsDialog = nullptr;
 }
 
-void MainWindow::storeMIDIPads()
+void LiveInput::storeMIDIPads()
 {
     if (!midiPadsDialog)
         return;
@@ -251,17 +300,17 @@ void MainWindow::storeMIDIPads()
     settings.setValue(QStringLiteral("midiPads"), midiPadsDialog->setting());
 }
 
-void MainWindow::countoffTimeout()
+void LiveInput::countoffTimeout()
 {
     if (countoffCounter != 0) {
-        setStatusMessage(QString::number(countoffCounter));
+        _window.setStatusMessage(QString::number(countoffCounter));
         --countoffCounter;
         countoffTimer.start(kCountoffStepMs);
         return;
     }
     countoffCounter = kCountoffSeconds;
     _app->record();
-    setStatusMessage(tr("Ready."));
+    _window.setStatusMessage(tr("Ready."));
 
     // With two devices the song plays on the first while the live keys sound on the second; with one,
     // recording runs against the record clock alone.
@@ -275,8 +324,9 @@ void MainWindow::countoffTimeout()
     // What plays is what the window in front shows: the playlist's loop in song mode, the piano roll's
     // loop in pattern mode; a song without patterns or a roll over an empty pattern plays nothing.
     const Project& song = _app->project();
-    QMdiSubWindow* active = ensuredActiveSubWindow();
+    QMdiSubWindow* active = _window.ensuredActiveSubWindow();
     const QWidget* front = active ? active->widget() : nullptr;
+    const PlaylistWidget* playlistWidget = _window.playlist();
     if (song.playMode() == Project::SONG && playlistWidget && front == playlistWidget) {
         if (song.patterns().isEmpty())
             return;
@@ -290,7 +340,7 @@ void MainWindow::countoffTimeout()
         if (const auto* roll = qobject_cast<const PianoRollWidget*>(front)) {
             if (!roll->pattern() || roll->pattern()->tracks().isEmpty())
                 return;
-            if (playPianoRollLoop(active))
+            if (_window.playPianoRollLoop(active))
                 return;
         }
     }
@@ -298,7 +348,7 @@ void MainWindow::countoffTimeout()
     _app->play();
 }
 
-void MainWindow::takeRecording()
+void LiveInput::takeRecording()
 {
     const Track& take = _app->recording();
     if (take.empty())
@@ -307,12 +357,13 @@ void MainWindow::takeRecording()
     // The commands take the recorded objects themselves over.
     const QList<Track::Item*> items = take.items();
     const QList<Track::PitchChange*> pitchChanges = take.pitchChanges();
+    const int selectedChannel = _window.selectedChannel();
     if (selectedChannel < 0 || selectedChannel >= song.channelCount()) {
-        _app->undoStack()->push(new AddTrackCommand(this, items, pitchChanges, tr("Recording")));
+        _app->undoStack()->push(new AddTrackCommand(&_window, items, pitchChanges, tr("Recording")));
         song.getFrontPattern()->getTrack(song.channelCount() - 1)->usePianoRoll();
     } else {
         Track& track = *song.getFrontPattern()->getTrack(selectedChannel);
-        _app->undoStack()->push(new AddTrackItemsCommand(this, track, 0.0f, items, pitchChanges, false));
+        _app->undoStack()->push(new AddTrackItemsCommand(&_window, track, 0.0f, items, pitchChanges, false));
         track.usePianoRoll();
     }
     _app->clearRecording();
