@@ -61,6 +61,8 @@ public:
     bool ledOnFunction() const;
     // An FM row while the project has OPLL channels: no target plays it, and its button looks disabled.
     bool silenced() const;
+    // What the mouse does with the name button.
+    static QString nameGesture();
 
     QColor fmColor() const { return typeColors[Channel::FM]; }
     void setFMColor(const QColor& color) { setTypeColor(Channel::FM, color); }
@@ -121,6 +123,7 @@ private:
     void setTypeColor(Channel::Type type, const QColor& color);
     // The name button's look and tooltip for silenced().
     void showSilence();
+    void nameLamp(const QString& name);
     void checkTypeAction();
     void buildMenu();
 
@@ -133,6 +136,7 @@ private:
     QList<QAction*> typeActions;
     // The name button's own tooltip, given back when the row sounds again.
     QString plainToolTip;
+    QString plainDescription;
     QAction* pitchRangeAction;
     // By type number.
     std::array<QColor, 7> typeColors = {QColor(Qt::cyan),  QColor(Qt::lightGray),  QColor(Qt::magenta),
