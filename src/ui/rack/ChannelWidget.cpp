@@ -186,8 +186,11 @@ QColor ChannelWidget::typeColor() const
     return type >= 0 && type < int(typeColors.size()) ? typeColors[type] : typeColors[Channel::TONE];
 }
 
-void ChannelWidget::setButtonStyle(const QString& styleSheet)
+void ChannelWidget::setButtonStyle(const QColor& ground, const QString& text)
 {
+    shownGround = ground;
+    shownText = QColor::isValidColorName(text) ? QColor::fromString(text) : QColor();
+    const QString styleSheet = buttonStyle(ground, text);
     if (ui->pushButton->styleSheet() != styleSheet)
         ui->pushButton->setStyleSheet(styleSheet);
 }
@@ -204,7 +207,7 @@ void ChannelWidget::checkTypeAction()
 void ChannelWidget::setIndex(int index)
 {
     _index = index;
-    setButtonStyle(buttonStyle(typeColor()));
+    setButtonStyle(typeColor());
     if (hasChannel()) {
         const Channel& channel = application->project().getChannel(_index);
         if (ui->pushButton->text() != channel.name())
@@ -250,7 +253,7 @@ void ChannelWidget::refresh()
         return;
     }
     if (!ui->pushButton->styleSheet().startsWith(groundRule(typeColor())))
-        setButtonStyle(buttonStyle(typeColor()));
+        setButtonStyle(typeColor());
     showSilence();
 }
 
@@ -277,7 +280,7 @@ void ChannelWidget::showSilence()
     const QPalette& palette = button->palette();
     const QColor ground = silencedColor(typeColor(), palette);
     const QColor text = TextContrast::readableOn(ground, palette.color(QPalette::Disabled, QPalette::ButtonText));
-    setButtonStyle(buttonStyle(ground, text.name()));
+    setButtonStyle(ground, text.name());
     if (button->toolTip() != why) {
         plainToolTip = button->toolTip();
         button->setToolTip(why);
@@ -422,7 +425,7 @@ void ChannelWidget::setTypeColor(Channel::Type type, const QColor& color)
         return;
     }
     const QString text = color.lightness() < kDarkLightness ? QStringLiteral("white") : QStringLiteral("default");
-    setButtonStyle(buttonStyle(color, text));
+    setButtonStyle(color, text);
 }
 
 // What the user does.
@@ -442,7 +445,11 @@ void ChannelWidget::buttonPressed()
                                                               application->project().getChannel(_index), name));
         return;
     }
-    Q_EMIT toggled(!ui->pushButton->isChecked());
+    const bool on = !ui->pushButton->isChecked();
+    Q_EMIT toggled(on);
+    // The editor that opened took the focus, which lifts the button: its release will not check it.
+    if (!ui->pushButton->isDown())
+        ui->pushButton->setChecked(on);
 }
 
 void ChannelWidget::buttonContextMenuRequested(const QPoint& p)

@@ -63,6 +63,10 @@ public:
     bool silenced() const;
     // What the mouse does with the name button.
     static QString nameGesture();
+    // The name button's ground and text colours as its style sheet gives them; the text colour is
+    // invalid where the sheet leaves it to the style.
+    QColor nameGround() const { return shownGround; }
+    QColor nameText() const { return shownText; }
 
     QColor fmColor() const { return typeColors[Channel::FM]; }
     void setFMColor(const QColor& color) { setTypeColor(Channel::FM, color); }
@@ -117,7 +121,7 @@ private:
     void fill(int everySteps);
     // A style sheet is set only when it differs from the one the button has: setting one restyles the
     // button even when it is the same.
-    void setButtonStyle(const QString& styleSheet);
+    void setButtonStyle(const QColor& ground, const QString& text = QString());
     // Keeps a type's colour and recolours the button if the row's channel has that type, with a text
     // colour that reads on it.
     void setTypeColor(Channel::Type type, const QColor& color);
@@ -137,6 +141,8 @@ private:
     // The name button's own tooltip, given back when the row sounds again.
     QString plainToolTip;
     QString plainDescription;
+    QColor shownGround;
+    QColor shownText;
     QAction* pitchRangeAction;
     // By type number.
     std::array<QColor, 7> typeColors = {QColor(Qt::cyan),  QColor(Qt::lightGray),  QColor(Qt::magenta),

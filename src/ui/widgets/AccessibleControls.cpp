@@ -9,9 +9,11 @@
 #include <QHash>
 #include <QPointer>
 
+#include <utility>
+
 namespace {
 
-QString tr(const char* text)
+QString trControl(const char* text)
 {
     return QCoreApplication::translate("AccessibleControls", text);
 }
@@ -29,6 +31,27 @@ QString withoutMnemonic(QString text)
     for (int at = text.indexOf(QLatin1Char('&')); at >= 0 && at < text.size(); at = text.indexOf(QLatin1Char('&'), at + 1))
         text.remove(at, 1);
     return text;
+}
+
+// Press and release as the mouse gives them. The release clicks only a button still down: one whose press
+// moved the focus away (an editor opened) or opened a dialog is left as the press left it.
+void clickAsTheMouseDoes(QAbstractButton* button)
+{
+    if (!button->isEnabled())
+        return;
+    const QPointer<QAbstractButton> guard(button);
+    button->setDown(true);
+    Q_EMIT button->pressed();
+    if (!guard || !button->isDown())
+        return;
+    button->setDown(false);
+    if (button->isCheckable())
+        button->setChecked(!button->isChecked());
+    if (!guard)
+        return;
+    Q_EMIT button->released();
+    if (guard)
+        Q_EMIT button->clicked(button->isChecked());
 }
 
 class AccessibleClickButton : public QAccessibleWidget
@@ -77,8 +100,7 @@ public:
     void doAction(const QString& action) override
     {
         if (action == pressAction() || action == toggleAction()) {
-            if (button()->isEnabled())
-                button()->click();
+            clickAsTheMouseDoes(button());
             return;
         }
         QAccessibleWidget::doAction(action);
@@ -158,7 +180,7 @@ public:
         if (t == QAccessible::Name)
             return LED::nameWithState(lamp()->accessibleName(), lamp()->on());
         if (t == QAccessible::Value)
-            return lamp()->on() ? tr("On") : tr("Off");
+            return lamp()->on() ? trControl("On") : trControl("Off");
         return QAccessibleWidget::text(t);
     }
 
@@ -215,7 +237,7 @@ public:
 
     RectLED* mark() const { return static_cast<RectLED*>(widget()); }
 
-    static QString markAllAction() { return tr("Mark every row"); }
+    static QString markAllAction() { return trControl("Mark every row"); }
 
     QAccessible::State state() const override
     {
@@ -364,9 +386,9 @@ public:
             return nullptr;
         if (const auto found = made.constFind(index); found != made.cend())
             return QAccessible::accessibleInterface(*found);
-        auto* made = new AccessiblePaintedButton(widget(), buttons, index);
-        this->made.insert(index, QAccessible::registerAccessibleInterface(made));
-        return made;
+        auto* button = new AccessiblePaintedButton(widget(), buttons, index);
+        made.insert(index, QAccessible::registerAccessibleInterface(button));
+        return button;
     }
 
     int indexOfChild(const QAccessibleInterface* child) const override
@@ -417,11 +439,9 @@ namespace AccessibleControls {
 
 void install()
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(controlInterface);
-        return true;
-    }();
-    Q_UNUSED(installed);
+    // Qt keeps one copy of a factory; its list is emptied with the application object, so each control
+    // asks again rather than remembering that it once did.
+    QAccessible::installFactory(controlInterface);
 }
 
 } // namespace AccessibleControls

@@ -10,14 +10,14 @@
 
 namespace AccessibleControls {
 
-// Makes the program's interfaces known to Qt; once is enough, and each control below does it when made,
-// before a screen reader can ask for its interface.
+// Makes the program's interfaces known to Qt (ahead of its own, which the application installed first).
+// Each control below does it when made, before a screen reader can ask for its interface.
 void install();
 
 } // namespace AccessibleControls
 
-// A push button whose accessible press and toggle are a whole click: pressed, the new check state,
-// released, clicked — in that order, as the mouse gives them.
+// A push button whose accessible press and toggle are a whole click: pressed, then (while the button is
+// still down) the new check state, released and clicked, as the mouse gives them.
 class ClickButton : public QPushButton
 {
     Q_OBJECT

@@ -38,7 +38,8 @@ void act(QAccessibleInterface* control, const QString& action)
 class AccessibleActionsTest : public RackTest
 {
 protected:
-    // Three Tone rows, a note on the first row's step 3, no editor open, nothing to undo.
+    // Tone, Noise and Tone rows (a Noise channel has an editor), a note on the first row's step 3, no
+    // editor open, nothing to undo.
     void fresh()
     {
         for (QMdiSubWindow* sub : window().findChildren<QMdiSubWindow*>()) {
@@ -46,7 +47,11 @@ protected:
                 sub->close();
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // A clean stack: the new project replaces this one without a question.
+        undoStack().clear();
         openRack(3);
+        project().getChannel(1).setType(Channel::NOISE);
+        rack().rebuild();
         track(0).addItem(2 * 0.25f, Note(60, 0.25f, 100));
         undoStack().clear();
         window().doUpdate();
@@ -154,13 +159,19 @@ TEST_F(AccessibleActionsTest, TheNameButtonsActionSelectsTheRowAndOpensItsEditor
     act(accessible(row(1).form()->pushButton), QAccessibleActionInterface::toggleAction());
     EXPECT_EQ(rack().activeChannel(), 1);
     EXPECT_EQ(rack().selected(), 1);
-    EXPECT_NE(subWindowTitled(QStringLiteral("Channel 2: Tone")), nullptr);
+    EXPECT_NE(subWindowTitled(QStringLiteral("Channel 2: Noise")), nullptr);
     EXPECT_TRUE(accessible(row(1).form()->pushButton)->state().checked);
     // Another row's button takes the selection over.
     act(accessible(row(0).form()->pushButton), QAccessibleActionInterface::pressAction());
     EXPECT_EQ(rack().activeChannel(), 0);
     EXPECT_FALSE(accessible(row(1).form()->pushButton)->state().checked);
     EXPECT_TRUE(accessible(row(0).form()->pushButton)->state().checked);
+
+    // The mouse's click too leaves the row's button checked, though the editor it opened took the focus.
+    pressName(1);
+    EXPECT_EQ(rack().activeChannel(), 1);
+    EXPECT_EQ(rack().selected(), 1);
+    EXPECT_TRUE(row(1).checked());
 }
 
 TEST_F(AccessibleActionsTest, StepsAreCheckBoxesThatFollowTheTrack)

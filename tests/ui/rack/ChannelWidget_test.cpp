@@ -423,14 +423,20 @@ TEST_F(ChannelWidgetTest, ASilencedFMButtonReadsAndSaysWhyAndWhatAClickDoes)
         SCOPED_TRACE(color.name().toStdString());
         row(0).setFMColor(color);
         window().doUpdate();
-        const QPalette palette = fmButton->palette();
-        EXPECT_GE(TextContrast::ratio(palette.color(QPalette::ButtonText), palette.color(QPalette::Button)),
-                  TextContrast::kReadable);
-        // The ground is the washed-out one, not the type's colour.
-        EXPECT_TRUE(fmButton->styleSheet().contains(palette.color(QPalette::Button).name()));
+        const QColor ground = row(0).nameGround();
+        const QColor text = row(0).nameText();
+        ASSERT_TRUE(text.isValid());
+        EXPECT_GE(TextContrast::ratio(text, ground), TextContrast::kReadable) << text.name().toStdString() << " on "
+                                                                             << ground.name().toStdString();
+        // What the sheet draws; the ground washed out, not the type's own colour.
+        EXPECT_TRUE(fmButton->styleSheet().contains(ground.name())) << fmButton->styleSheet().toStdString();
+        EXPECT_TRUE(fmButton->styleSheet().contains("color: " + text.name())) << fmButton->styleSheet().toStdString();
+        if (color != Qt::white) {
+            EXPECT_NE(ground, color);
+        }
     }
     row(0).setFMColor(Qt::magenta);
-    const QColor ground = fmButton->palette().color(QPalette::Button);
+    const QColor ground = row(0).nameGround();
 
     QToolTip::showText(fmButton->mapToGlobal(QPoint(4, 4)), fmButton->toolTip(), fmButton);
     QWidget* tip = nullptr;

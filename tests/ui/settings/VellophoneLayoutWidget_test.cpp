@@ -76,7 +76,7 @@ TEST_F(LayoutPageTest, EveryBoxOffersTheDirectConnectionAndShowsAStoredOne)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         store().clear();
-        const std::pair<const char*, QVariant> stored[] = {
+        const std::pair<QString, QVariant> stored[] = {
             {NumberOfVellophonesKey, c.quantity}, {Vellophone1Key, c.first}, {Vellophone2Key, c.second}};
         for (const auto& [key, value] : stored) {
             if (value.isValid())
