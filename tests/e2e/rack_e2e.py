@@ -9,8 +9,8 @@ light and the row's activity lamp follow the song (read from the screen), and th
 bar, half a second apart. Mute the drums with their lamp: the next play is silent. Solo them with
 Shift on their lamp (after the Lead had been muted too): the next play has the hits again. While they
 play, their lamp mutes them and lights them again, heard without a new Play. Then as a screen reader
-does, through the controls' accessible actions: the Lead's name button selects its row and opens its
-editor; the Drums' steps 5 and 13 are toggled off, and the next play has two hits a bar, a second apart.
+does, through the controls' accessible actions: the Drums' name button selects their row and opens
+their editor; the Drums' steps 5 and 13 are toggled off, and the next play has two hits a bar, a second apart.
 Screenshot: the rack mid-bar, with the type colours.
 """
 
@@ -316,11 +316,11 @@ def screen_reader_actions(args, session, screen, drums_steps):
     """The name button and the steps driven through their accessible actions, as a screen reader does: the
     same selection, editor and notes as clicks, heard on the next play."""
     log("== the rack through its accessible actions")
-    lead = find_all(screen, "check box", "Lead")
-    check(len(lead) == 1 and not checked(screen, lead[0]), "the Lead's name button, not selected")
-    log("ran %r on the Lead's name button" % run_action(lead[0], ("toggle", "press", "click")))
-    wait_until("the Lead's editor", lambda: screen.find("frame", "Lead: Tone"), timeout=30)
-    wait_until("the Lead's name button to read checked", lambda: checked(screen, lead[0]))
+    drums = find_all(screen, "check box", "Drums")
+    check(len(drums) == 1 and not checked(screen, drums[0]), "the Drums' name button, not selected")
+    log("ran %r on the Drums' name button" % run_action(drums[0], ("toggle", "press", "click")))
+    wait_until("the Drums' editor", lambda: screen.find("frame", "Drums: Noise"), timeout=30)
+    wait_until("the Drums' name button to read checked", lambda: checked(screen, drums[0]))
     check(True, "the name button's action selected the row and opened its editor")
 
     steps = wait_until("the Drums' steps", lambda: (lambda found: found if len(found) == 16 else None)(

@@ -61,7 +61,8 @@ VellophoneLayoutWidget::VellophoneLayoutWidget(QWidget* parent)
     const int first = indexOf(settings.value(Vellophone1Key, Emulator).toString());
     ui->implementationComboBox->setCurrentIndex(first);
     ui->playbackComboBox->setCurrentIndex(first);
-    ui->interactiveComboBox->setCurrentIndex(first == 1 ? 0 : indexOf(settings.value(Vellophone2Key, Emulator).toString()));
+    const int second = indexOf(settings.value(Vellophone2Key, Emulator).toString());
+    ui->interactiveComboBox->setCurrentIndex(first == 1 ? 0 : second);
     exchange(ui->playbackComboBox->currentIndex(), ui->interactiveComboBox);
     exchange(ui->interactiveComboBox->currentIndex(), ui->playbackComboBox);
 

@@ -28,7 +28,9 @@ QStringList withBase(QStringList own, const QAccessibleWidget& base)
 // A button's label as a screen reader says it: without the mnemonic's ampersand.
 QString withoutMnemonic(QString text)
 {
-    for (int at = text.indexOf(QLatin1Char('&')); at >= 0 && at < text.size(); at = text.indexOf(QLatin1Char('&'), at + 1))
+    // "&&" stands for one ampersand: removing the first leaves the second, which the search steps over.
+    const QChar mark = QLatin1Char('&');
+    for (int at = text.indexOf(mark); at >= 0 && at < text.size(); at = text.indexOf(mark, at + 1))
         text.remove(at, 1);
     return text;
 }
@@ -291,7 +293,10 @@ public:
     bool isValid() const override { return owner && button < buttons->buttonCount(); }
     QObject* object() const override { return nullptr; }
     QWindow* window() const override { return parent() ? parent()->window() : nullptr; }
-    QAccessibleInterface* parent() const override { return owner ? QAccessible::queryAccessibleInterface(owner) : nullptr; }
+    QAccessibleInterface* parent() const override
+    {
+        return owner ? QAccessible::queryAccessibleInterface(owner) : nullptr;
+    }
     QAccessibleInterface* child(int) const override { return nullptr; }
     QAccessibleInterface* childAt(int, int) const override { return nullptr; }
     int childCount() const override { return 0; }
