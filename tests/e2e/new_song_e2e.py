@@ -45,7 +45,9 @@ def rack_rows(screen):
     rack = screen.find("frame", "Channels")
     if rack is None:
         return []
-    found = screen.walk(lambda node: node.getRoleName() == "check box" and node.name not in NOT_ROWS, rack)
+    # The lamps and steps are check boxes too: a name button's description says that it opens the editor.
+    found = screen.walk(lambda node: node.getRoleName() == "check box" and node.name not in NOT_ROWS
+                        and "open its editor" in node.description, rack)
     return sorted(found, key=lambda node: extents(screen, node)[1])
 
 

@@ -8,8 +8,10 @@ Scenario: open a project with a noise channel "Drums" and a tone channel "Lead" 
 light and the row's activity lamp follow the song (read from the screen), and the sink hears four hits a
 bar, half a second apart. Mute the drums with their lamp: the next play is silent. Solo them with
 Shift on their lamp (after the Lead had been muted too): the next play has the hits again. While they
-play, their lamp mutes them and lights them again, heard without a new Play. Screenshot: the rack
-mid-bar, with the type colours.
+play, their lamp mutes them and lights them again, heard without a new Play. Then as a screen reader
+does, through the controls' accessible actions: the Drums' name button selects their row and opens
+their editor; the Drums' steps 5 and 13 are toggled off, and the next play has two hits a bar, a second apart.
+Screenshot: the rack mid-bar, with the type colours.
 """
 
 import os
@@ -32,6 +34,27 @@ def find_all(screen, role, name):
     """Every showing accessible of the role and name, top to bottom."""
     found = screen.walk(lambda node: node.getRoleName() == role and node.name == name)
     return sorted(found, key=lambda node: extents(screen, node)[1])
+
+
+def lamp_named(screen, row):
+    """The row's enable lamp: a check box named after the row and its state ("Drums on")."""
+    found = find_all(screen, "check box", row + " on") or find_all(screen, "check box", row + " off")
+    return found[0] if len(found) == 1 else None
+
+
+def run_action(node, names):
+    """Runs the first of the accessible's actions whose name is one of `names` (any case)."""
+    action = node.queryAction()
+    offered = [action.getName(index) for index in range(action.nActions)]
+    for index, name in enumerate(offered):
+        if name.lower() in names:
+            action.doAction(index)
+            return name
+    raise Failure("no action %s among %s of %r" % (names, offered, node.name))
+
+
+def checked(screen, node):
+    return node.getState().contains(screen.pyatspi.STATE_CHECKED)
 
 
 def extents(screen, node):
@@ -159,12 +182,12 @@ def scenario_rack(args, session, screen):
         find_all(screen, "unknown", "Steps") or find_all(screen, "panel", "Steps") or find_all(
             screen, "filler", "Steps")), timeout=30)
     drums_steps = rows[0]
-    lamps = find_all(screen, "unknown", "Enabled") or find_all(screen, "panel", "Enabled") or find_all(
-        screen, "filler", "Enabled")
-    activity = find_all(screen, "unknown", "Activity") or find_all(screen, "panel", "Activity") or find_all(
-        screen, "filler", "Activity")
-    check(len(lamps) == 2 and len(activity) == 2, "each row has its enable and activity lamps")
-    check([lamp.description for lamp in lamps] == ["On", "On"], "both enable lamps read On")
+    # An enable lamp's state is read in its name, after the row's; its description says its gestures.
+    lamps = [lamp_named(screen, "Drums"), lamp_named(screen, "Lead")]
+    activity = find_all(screen, "check box", "Activity")
+    check(None not in lamps and len(activity) == 2, "each row has its enable and activity lamps")
+    check([lamp.name for lamp in lamps] == ["Drums on", "Lead on"], "both enable lamps read on")
+    check(all("Shift+click" in lamp.description for lamp in lamps), "the lamps' descriptions name the solo")
 
     x, y, _, height = extents(screen, drums_steps)
     for step in (0, 4, 8, 12):
@@ -224,26 +247,28 @@ def scenario_rack(args, session, screen):
     median = gaps[len(gaps) // 2]
     check(abs(median - SECONDS_PER_BEAT) <= 0.06, "hits half a second apart: four a bar (median %.3f s)" % median)
 
-    # Mute: the next play is silent. An enable lamp's state is read as its description.
+    # Mute: the next play is silent.
     screen.click(lamps[0])
-    wait_until("the lamp to go dark", lambda: lamps[0].description == "Off")
+    wait_until("the lamp to go dark", lambda: lamps[0].name == "Drums off")
+    check("Shift+click" in lamps[0].description, "the dark lamp's description still names its gestures")
     samples = play_and_record(screen, session, args, "muted", seconds=2.5)
     check(len(onsets(samples)) == 0, "a muted channel is not heard on the next play")
 
     # Mute the lead too, then solo the drums: they alone play again.
     screen.click(lamps[1])
-    wait_until("the lead's lamp to go dark", lambda: lamps[1].description == "Off")
+    wait_until("the lead's lamp to go dark", lambda: lamps[1].name == "Lead off")
     x, y, width, height = extents(screen, lamps[0])
     screen.xdotool("mousemove", "--sync", str(x + width // 2), str(y + height // 2))
     screen.xdotool("keydown", "shift")
     screen.xdotool("click", "1")
     screen.xdotool("keyup", "shift")
-    wait_until("the solo", lambda: lamps[0].description == "On" and lamps[1].description == "Off")
+    wait_until("the solo", lambda: lamps[0].name == "Drums on" and lamps[1].name == "Lead off")
     check(True, "Shift on the drums' lamp lights it alone")
     samples = play_and_record(screen, session, args, "solo", hits=3)
     check(len(onsets(samples)) >= 3, "the soloed drums are heard on the next play")
 
     live_mute(args, session, screen, lamps)
+    screen_reader_actions(args, session, screen, drums_steps)
 
     # The project was changed: quitting asks whether to save it, and No lets the program go.
     quit_program(screen, process, wid, stderr_path, answer="No")
@@ -285,6 +310,37 @@ def live_mute(args, session, screen, lamps):
     screen.click(screen.find("push button", "Stop"))
     wait_until("Stop to give Play back", lambda: screen.find("push button", "Play"), timeout=30)
     recorder.stop()
+
+
+def screen_reader_actions(args, session, screen, drums_steps):
+    """The name button and the steps driven through their accessible actions, as a screen reader does: the
+    same selection, editor and notes as clicks, heard on the next play."""
+    log("== the rack through its accessible actions")
+    drums = find_all(screen, "check box", "Drums")
+    check(len(drums) == 1 and not checked(screen, drums[0]), "the Drums' name button, not selected")
+    log("ran %r on the Drums' name button" % run_action(drums[0], ("toggle", "press", "click")))
+    wait_until("the Drums' editor", lambda: screen.find("frame", "Drums: Noise"), timeout=30)
+    wait_until("the Drums' name button to read checked", lambda: checked(screen, drums[0]))
+    check(True, "the name button's action selected the row and opened its editor")
+
+    steps = wait_until("the Drums' steps", lambda: (lambda found: found if len(found) == 16 else None)(
+        screen.walk(lambda node: node.getRoleName() == "check box" and node.name.startswith("Step "),
+                    root=drums_steps)), timeout=30)
+    check([node.name for node in steps] == ["Step %d" % n for n in range(1, 17)], "the sixteen steps by name")
+    check([n for n, node in enumerate(steps) if checked(screen, node)] == [0, 4, 8, 12],
+          "steps 1, 5, 9 and 13 read checked")
+    for step in (4, 12):
+        run_action(steps[step], ("toggle",))
+        wait_until("step %d to read unchecked" % (step + 1), lambda: not checked(screen, steps[step]))
+    check([n for n, node in enumerate(steps) if checked(screen, node)] == [0, 8],
+          "the toggles took steps 5 and 13 away")
+    samples = play_and_record(screen, session, args, "toggled-steps", hits=4)
+    hits = onsets(samples)
+    log("hits at %s" % ["%.3f" % t for t in hits])
+    gaps = sorted(b - a for a, b in zip(hits, hits[1:]))
+    check(len(hits) >= 4 and abs(gaps[len(gaps) // 2] - 2 * SECONDS_PER_BEAT) <= 0.06,
+          "two hits a bar, a second apart (median gap %.3f s)" % (gaps[len(gaps) // 2] if gaps else 0))
+    screen.screenshot(os.path.join(args.out, "rack-after-actions.png"))
 
 
 if __name__ == "__main__":

@@ -17,7 +17,6 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_support import (Failure, Recorder, Watch, act, answer_file_dialog, check, log, nested_arrays_bson,  # noqa: E402
                          open_project, quit_program, run, start_program, wait_until, window_title)
-from rack_e2e import find_all  # noqa: E402
 
 RATE = 44100
 # Tones analysed: G3 to C7, where a quarter tone is wider than the analysis window's resolution.
@@ -153,14 +152,16 @@ def scenario_songmaker(args, session, screen):
 
     listen(args, session, screen, "song")
     # The drums off with their lamp in the rack (the third row): chords and melody alone, in tune.
-    lamps = find_all(screen, "unknown", "Enabled") or find_all(screen, "panel", "Enabled") or find_all(
-        screen, "filler", "Enabled")
+    # An enable lamp is a check box named after its row and its state ("Drums on").
+    lamps = screen.walk(lambda node: node.getRoleName() == "check box" and node.name.endswith(" on"))
+    lamps.sort(key=lambda node: node.queryComponent().getExtents(screen.pyatspi.DESKTOP_COORDS).y)
     check(len(lamps) == 3, "the rack shows the three channels' lamps")
+    drums = lamps[2].name[:-len(" on")]
     screen.click(lamps[2])
-    wait_until("the drums' lamp to go dark", lambda: lamps[2].description == "Off", timeout=30)
+    wait_until("the drums' lamp to go dark", lambda: lamps[2].name == drums + " off", timeout=30)
     listen(args, session, screen, "chords-melody", tuned=True)
     screen.click(lamps[2])
-    wait_until("the drums' lamp to light", lambda: lamps[2].description == "On", timeout=30)
+    wait_until("the drums' lamp to light", lambda: lamps[2].name == drums + " on", timeout=30)
 
     save_as = screen.find("menu item", "Save as", showing=False)
     if save_as is None or not save_as.getState().contains(screen.pyatspi.STATE_ENABLED):

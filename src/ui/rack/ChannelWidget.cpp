@@ -17,6 +17,7 @@
 #include "model/Project.h"
 #include "ui/common/Drops.h"
 #include "ui/rack/RackSupport.h"
+#include "ui/timeline/TextContrast.h"
 #include "vgm/VGMStream.h"
 
 #include <QActionGroup>
@@ -53,9 +54,18 @@ bool exactlyShift()
     return QGuiApplication::keyboardModifiers() == Qt::ShiftModifier;
 }
 
-QString backgroundStyle(const QColor& color)
+// The start of every sheet the name button wears; the sheets name the button's class so that its tooltip,
+// which takes the button's sheet, keeps the tooltip palette.
+QString groundRule(const QColor& color)
 {
-    return QStringLiteral("background-color: %1;").arg(color.name());
+    return QStringLiteral("QPushButton { background-color: %1;").arg(color.name());
+}
+
+QString buttonStyle(const QColor& ground, const QString& text = QString())
+{
+    if (text.isEmpty())
+        return groundRule(ground) + QStringLiteral(" }");
+    return groundRule(ground) + QStringLiteral(" color: %1; }").arg(text);
 }
 
 // The type's colour washed out towards the disabled button face, so the row reads as switched off.
@@ -102,8 +112,8 @@ ChannelWidget::ChannelWidget(QWidget* parent, Application* application, int inde
     buildMenu();
     Rack::describeGesture(ui->led, tr("Click: mute or unmute the channel. Shift+click: solo it."));
     Rack::describeGesture(ui->volumeDial, tr("Drag up or down, or turn the wheel: the channel's volume."));
-    Rack::describeGesture(ui->pushButton, tr("Click: select the channel and open its editor. Shift+click: "
-                                             "rename it. Right-click: piano roll, type, fill, move and delete."));
+    Rack::describeGesture(ui->pushButton, nameGesture());
+    ui->led->setShiftAction(tr("Solo"));
     Rack::describeGesture(ui->rectLed, tr("Click: mark this row. Double-click: mark every row."));
 
     // Bound before the form is connected: building a row pushes no command.
@@ -176,8 +186,11 @@ QColor ChannelWidget::typeColor() const
     return type >= 0 && type < int(typeColors.size()) ? typeColors[type] : typeColors[Channel::TONE];
 }
 
-void ChannelWidget::setButtonStyle(const QString& styleSheet)
+void ChannelWidget::setButtonStyle(const QColor& ground, const QString& text)
 {
+    shownGround = ground;
+    shownText = QColor::isValidColorName(text) ? QColor::fromString(text) : QColor();
+    const QString styleSheet = buttonStyle(ground, text);
     if (ui->pushButton->styleSheet() != styleSheet)
         ui->pushButton->setStyleSheet(styleSheet);
 }
@@ -194,11 +207,12 @@ void ChannelWidget::checkTypeAction()
 void ChannelWidget::setIndex(int index)
 {
     _index = index;
-    setButtonStyle(backgroundStyle(typeColor()));
+    setButtonStyle(typeColor());
     if (hasChannel()) {
         const Channel& channel = application->project().getChannel(_index);
         if (ui->pushButton->text() != channel.name())
             ui->pushButton->setText(channel.name());
+        nameLamp(channel.name());
         ui->led->setOn(channel.enabled());
         const QSignalBlocker blocker(ui->volumeDial);
         ui->volumeDial->setValue(channel.settings()->volume());
@@ -221,6 +235,7 @@ void ChannelWidget::refresh()
     const Channel& channel = application->project().getChannel(_index);
     if (ui->pushButton->text() != channel.name())
         ui->pushButton->setText(channel.name());
+    nameLamp(channel.name());
     if (ui->volumeDial->value() != channel.settings()->volume()) {
         const QSignalBlocker blocker(ui->volumeDial);
         ui->volumeDial->setValue(channel.settings()->volume());
@@ -237,9 +252,8 @@ void ChannelWidget::refresh()
         showSilence();
         return;
     }
-    const QString background = backgroundStyle(typeColor());
-    if (!ui->pushButton->styleSheet().startsWith(background))
-        setButtonStyle(background);
+    if (!ui->pushButton->styleSheet().startsWith(groundRule(typeColor())))
+        setButtonStyle(typeColor());
     showSilence();
 }
 
@@ -253,21 +267,42 @@ void ChannelWidget::showSilence()
 {
     QPushButton* button = ui->pushButton;
     const QString why = VGMStream::fmSilenceText();
+    // Both the silence and what a click still does.
+    const QString whyAndGesture = why + QLatin1Char(' ') + nameGesture();
     if (!silenced()) {
         if (button->toolTip() == why)
             button->setToolTip(plainToolTip);
+        if (button->accessibleDescription() == whyAndGesture)
+            button->setAccessibleDescription(plainDescription);
         return;
     }
     // Still clickable: the editor opens, and the channel sounds again once the OPLL channels are gone.
     // The row's palette: the button's own follows its sheet, whose face is the type colour itself.
     const QPalette& palette = this->palette();
-    setButtonStyle(QStringLiteral("%1 color: %2;")
-                       .arg(backgroundStyle(silencedColor(typeColor(), palette)),
-                            palette.color(QPalette::Disabled, QPalette::ButtonText).name()));
+    const QColor ground = silencedColor(typeColor(), palette);
+    const QColor text = TextContrast::readableOn(ground, palette.color(QPalette::Disabled, QPalette::ButtonText));
+    setButtonStyle(ground, text.name());
     if (button->toolTip() != why) {
         plainToolTip = button->toolTip();
         button->setToolTip(why);
     }
+    if (button->accessibleDescription() != whyAndGesture) {
+        plainDescription = button->accessibleDescription();
+        button->setAccessibleDescription(whyAndGesture);
+    }
+}
+
+QString ChannelWidget::nameGesture()
+{
+    return tr("Click: select the channel and open its editor. Shift+click: rename it. Right-click: piano roll, "
+              "type, fill, move and delete.");
+}
+
+void ChannelWidget::nameLamp(const QString& name)
+{
+    // The lamp reads as "Drums on" or "Drums off": the state follows the row's name.
+    if (ui->led->accessibleName() != name)
+        ui->led->setAccessibleName(name);
 }
 
 void ChannelWidget::setChecked(bool checked)
@@ -391,7 +426,7 @@ void ChannelWidget::setTypeColor(Channel::Type type, const QColor& color)
         return;
     }
     const QString text = color.lightness() < kDarkLightness ? QStringLiteral("white") : QStringLiteral("default");
-    setButtonStyle(QStringLiteral("background-color: %1; color: %2;").arg(color.name(), text));
+    setButtonStyle(color, text);
 }
 
 // What the user does.
@@ -411,7 +446,11 @@ void ChannelWidget::buttonPressed()
                                                               application->project().getChannel(_index), name));
         return;
     }
-    Q_EMIT toggled(!ui->pushButton->isChecked());
+    const bool on = !ui->pushButton->isChecked();
+    Q_EMIT toggled(on);
+    // The editor that opened took the focus, which lifts the button: its release will not check it.
+    if (!ui->pushButton->isDown())
+        ui->pushButton->setChecked(on);
 }
 
 void ChannelWidget::buttonContextMenuRequested(const QPoint& p)

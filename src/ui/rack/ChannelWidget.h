@@ -61,6 +61,12 @@ public:
     bool ledOnFunction() const;
     // An FM row while the project has OPLL channels: no target plays it, and its button looks disabled.
     bool silenced() const;
+    // What the mouse does with the name button.
+    static QString nameGesture();
+    // The name button's ground and text colours as its style sheet gives them; the text colour is
+    // invalid where the sheet leaves it to the style.
+    QColor nameGround() const { return shownGround; }
+    QColor nameText() const { return shownText; }
 
     QColor fmColor() const { return typeColors[Channel::FM]; }
     void setFMColor(const QColor& color) { setTypeColor(Channel::FM, color); }
@@ -115,12 +121,13 @@ private:
     void fill(int everySteps);
     // A style sheet is set only when it differs from the one the button has: setting one restyles the
     // button even when it is the same.
-    void setButtonStyle(const QString& styleSheet);
+    void setButtonStyle(const QColor& ground, const QString& text = QString());
     // Keeps a type's colour and recolours the button if the row's channel has that type, with a text
     // colour that reads on it.
     void setTypeColor(Channel::Type type, const QColor& color);
     // The name button's look and tooltip for silenced().
     void showSilence();
+    void nameLamp(const QString& name);
     void checkTypeAction();
     void buildMenu();
 
@@ -133,6 +140,9 @@ private:
     QList<QAction*> typeActions;
     // The name button's own tooltip, given back when the row sounds again.
     QString plainToolTip;
+    QString plainDescription;
+    QColor shownGround;
+    QColor shownText;
     QAction* pitchRangeAction;
     // By type number.
     std::array<QColor, 7> typeColors = {QColor(Qt::cyan),  QColor(Qt::lightGray),  QColor(Qt::magenta),

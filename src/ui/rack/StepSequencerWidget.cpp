@@ -139,6 +139,11 @@ void StepSequencerWidget::paintPartial(QPaintEvent* event)
 
 void StepSequencerWidget::mousePressEvent(QMouseEvent* event)
 {
+    clickStep(static_cast<int>(event->position().x()) / Rack::kStepPitch, event->button());
+}
+
+void StepSequencerWidget::clickStep(int step, Qt::MouseButton button)
+{
     if (!application)
         return;
     Project& project = application->project();
@@ -147,13 +152,35 @@ void StepSequencerWidget::mousePressEvent(QMouseEvent* event)
     Pattern* pattern = project.getFrontPattern();
     // A track made here is empty: it changes nothing that a command would have to undo.
     Track* track = pattern->hasTrack(_index) ? pattern->getTrack(_index) : pattern->addTrack(_index);
-    const int step = static_cast<int>(event->position().x()) / Rack::kStepPitch;
     const float time = step * Rack::kBeatsPerStep;
     const Note note(kStepKey, Rack::kBeatsPerStep, 100);
-    if (event->button() == Qt::LeftButton)
+    if (button == Qt::LeftButton)
         Rack::push(application, new AddNoteCommand(Rack::host(application), *track, time, note));
     else
         Rack::push(application, new RemoveNoteCommand(Rack::host(application), *track, time, note));
+}
+
+int StepSequencerWidget::buttonCount() const
+{
+    return application ? Rack::stepCount(application->project()) : 0;
+}
+
+QString StepSequencerWidget::buttonName(int step) const
+{
+    return tr("Step %1").arg(step + 1);
+}
+
+bool StepSequencerWidget::buttonChecked(int step) const
+{
+    if (!application)
+        return false;
+    const Track* track = Rack::frontTrack(application->project(), _index);
+    return track && Rack::itemStartingAt(*track, step);
+}
+
+QRect StepSequencerWidget::buttonRect(int step) const
+{
+    return QRect(step * Rack::kStepPitch + 1, 1, Rack::kStepBodyWidth - 1, height() - 3);
 }
 
 // The step cursor.

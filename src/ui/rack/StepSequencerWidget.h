@@ -1,15 +1,17 @@
 // A rack row's track in the front pattern as one bar of step buttons: a left click puts a note of key 60
 // on a step, any other button takes it away, and while the song plays the sounding step's light comes on.
+// Screen readers see each step as a check box, checked while a note starts on it.
 #pragma once
 
 #include "ui/common/DamageWidget.h"
+#include "ui/widgets/AccessibleControls.h"
 
 #include <QColor>
 #include <vector>
 
 class Application;
 
-class StepSequencerWidget : public DamageWidget
+class StepSequencerWidget : public DamageWidget, public PaintedButtons
 {
     Q_OBJECT
     Q_PROPERTY(QColor stepColor READ stepColor WRITE setStepColor)
@@ -28,6 +30,17 @@ public:
 
     // Which steps the last full paint found a note starting on.
     const std::vector<char>& litSteps() const { return lit; }
+
+    // What a click with the button does on the step.
+    void clickStep(int step, Qt::MouseButton button);
+
+    int buttonCount() const override;
+    QString buttonName(int step) const override;
+    bool buttonChecked(int step) const override;
+    QRect buttonRect(int step) const override;
+    void pressButton(int step) override { clickStep(step, Qt::LeftButton); }
+    // A step with a note loses it (a right click); one without gets one (a left click).
+    void toggleButton(int step) override { clickStep(step, buttonChecked(step) ? Qt::RightButton : Qt::LeftButton); }
 
     QColor stepColor() const { return _stepColor; }
     void setStepColor(const QColor& color) { _stepColor = color; }

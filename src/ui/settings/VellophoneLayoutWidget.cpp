@@ -17,10 +17,10 @@ const QString kTwoDeviceInfo = QStringLiteral(
     "Direct is supported.</p><p>MIDI is active even when the song is playing.</p></body></html>");
 const QString kDirectItem = QStringLiteral("Vellophone Direct");
 
-// Index 0 is the emulator; any other index, or none, is the direct connection.
+// Index 0 is the emulator, index 1 the direct connection.
 QString implementationOf(const QComboBox* box)
 {
-    return box->currentIndex() == 0 ? Emulator : VellophoneDirect;
+    return box->currentIndex() == 1 ? VellophoneDirect : Emulator;
 }
 
 int indexOf(const QString& implementation)
@@ -54,10 +54,17 @@ VellophoneLayoutWidget::VellophoneLayoutWidget(QWidget* parent)
         quantity = 1;
     ui->numberOfComboBox->setCurrentIndex(quantity - 1);
 
+    // Every box offers the direct connection; of the two-device boxes only one may hold it, the playback
+    // box first.
+    for (QComboBox* box : {ui->implementationComboBox, ui->playbackComboBox, ui->interactiveComboBox})
+        box->addItem(kDirectItem);
     const int first = indexOf(settings.value(Vellophone1Key, Emulator).toString());
     ui->implementationComboBox->setCurrentIndex(first);
     ui->playbackComboBox->setCurrentIndex(first);
-    ui->interactiveComboBox->setCurrentIndex(indexOf(settings.value(Vellophone2Key, Emulator).toString()));
+    const int second = indexOf(settings.value(Vellophone2Key, Emulator).toString());
+    ui->interactiveComboBox->setCurrentIndex(first == 1 ? 0 : second);
+    exchange(ui->playbackComboBox->currentIndex(), ui->interactiveComboBox);
+    exchange(ui->interactiveComboBox->currentIndex(), ui->playbackComboBox);
 
     // Connected after loading: the stored state runs no slot.
     connect(ui->numberOfComboBox, &QComboBox::currentIndexChanged, this, &VellophoneLayoutWidget::quantityChanged);

@@ -1,5 +1,8 @@
 #include "ui/widgets/LED.h"
 
+#include "ui/widgets/AccessibleControls.h"
+
+#include <QAccessible>
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -8,7 +11,7 @@ LED::LED(QWidget* parent, const QColor& color)
     : QWidget(parent)
     , _color(color)
 {
-    setAccessibleDescription(tr("Off"));
+    AccessibleControls::install();
 }
 
 void LED::setOn(bool on)
@@ -16,8 +19,14 @@ void LED::setOn(bool on)
     if (on == lit)
         return;
     lit = on;
-    // Owners name each lamp for screen readers; its state is read as the description.
-    setAccessibleDescription(on ? tr("On") : tr("Off"));
+    if (QAccessible::isActive()) {
+        QAccessible::State changed;
+        changed.checked = true;
+        QAccessibleStateChangeEvent state(this, changed);
+        QAccessible::updateAccessibility(&state);
+        QAccessibleEvent name(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&name);
+    }
     // Scheduled, not drawn now, and only on a change: owners set lamps on every frame and while other
     // widgets paint, and a paint from inside a paint recurses.
     update();
@@ -52,9 +61,21 @@ void LED::paintEvent(QPaintEvent* event)
     painter.drawEllipse(square.adjusted(1, 1, -1, -1));
 }
 
+QString LED::nameWithState(const QString& name, bool on)
+{
+    if (name.isEmpty())
+        return on ? tr("On") : tr("Off");
+    return (on ? tr("%1 on") : tr("%1 off")).arg(name);
+}
+
+void LED::click(bool shift)
+{
+    Q_EMIT clicked(shift);
+}
+
 void LED::mousePressEvent(QMouseEvent* event)
 {
     if (!lampRect().contains(event->position().toPoint()))
         return;
-    Q_EMIT clicked(QApplication::keyboardModifiers() == Qt::ShiftModifier);
+    click(QApplication::keyboardModifiers() == Qt::ShiftModifier);
 }

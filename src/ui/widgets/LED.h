@@ -17,8 +17,16 @@ public:
     // The default colour is the green of the instrument editors' switches, for lamps placed in forms.
     explicit LED(QWidget* parent, const QColor& color = QColor(0, 212, 0));
 
+    // Screen readers hear the state as part of the lamp's name; its description stays the owner's.
     void setOn(bool on);
     bool on() const { return lit; }
+    // What a click does, from the mouse or a screen reader's action.
+    void click(bool shift);
+    // The name of the screen reader's action that stands for Shift+click (none: no such action).
+    void setShiftAction(const QString& name) { _shiftAction = name; }
+    QString shiftAction() const { return _shiftAction; }
+    // "Drums on", "Drums off"; the bare state for a lamp without a name.
+    static QString nameWithState(const QString& name, bool on);
     QColor color() const { return _color; }
     // Shows at the next repaint.
     void setColor(const QColor& color) { _color = color; }
@@ -38,6 +46,7 @@ private:
 
     QColor _color;
     bool lit = false;
+    QString _shiftAction;
 };
 
 #endif

@@ -1,5 +1,8 @@
 #include "ui/widgets/RectLED.h"
 
+#include "ui/widgets/AccessibleControls.h"
+
+#include <QAccessible>
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -10,6 +13,7 @@ RectLED::RectLED(QWidget* parent, const QColor& color, const QColor& selectedCol
     , _selectedColor(selectedColor)
     , onFunction([] { return false; })
 {
+    AccessibleControls::install();
     setMinimumWidth(kWidth);
     setMaximumWidth(kWidth);
 }
@@ -19,6 +23,12 @@ void RectLED::setSelected(bool selected)
     if (selected == isSelected)
         return;
     isSelected = selected;
+    if (QAccessible::isActive()) {
+        QAccessible::State changed;
+        changed.checked = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
+    }
     // Scheduled, not drawn now, and only on a change: owners set lamps on every frame and while other
     // widgets paint, and a paint from inside a paint recurses.
     update();
@@ -41,10 +51,9 @@ void RectLED::paintEvent(QPaintEvent* event)
     painter.drawRect(rect().adjusted(1, 1, -1, -1));
 }
 
-void RectLED::mousePressEvent(QMouseEvent* event)
+void RectLED::click(bool shift)
 {
-    Q_UNUSED(event);
-    if (QApplication::keyboardModifiers() == Qt::ShiftModifier) {
+    if (shift) {
         setSelected(!isSelected);
         return;
     }
@@ -52,9 +61,20 @@ void RectLED::mousePressEvent(QMouseEvent* event)
     Q_EMIT clicked();
 }
 
+void RectLED::doubleClick(bool shift)
+{
+    if (!shift)
+        Q_EMIT doubleClicked();
+}
+
+void RectLED::mousePressEvent(QMouseEvent* event)
+{
+    Q_UNUSED(event);
+    click(QApplication::keyboardModifiers() == Qt::ShiftModifier);
+}
+
 void RectLED::mouseDoubleClickEvent(QMouseEvent* event)
 {
     Q_UNUSED(event);
-    if (QApplication::keyboardModifiers() != Qt::ShiftModifier)
-        Q_EMIT doubleClicked();
+    doubleClick(QApplication::keyboardModifiers() == Qt::ShiftModifier);
 }

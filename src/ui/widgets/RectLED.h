@@ -23,6 +23,9 @@ public:
     bool selected() const { return isSelected; }
     // Asked at every paint.
     void setOnFunction(std::function<bool()> on);
+    // What a click and a double click do, from the mouse or a screen reader's action.
+    void click(bool shift);
+    void doubleClick(bool shift = false);
 
     QColor color() const { return _color; }
     void setColor(const QColor& color) { _color = color; }

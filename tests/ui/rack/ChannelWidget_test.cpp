@@ -6,7 +6,11 @@
 #include "model/Pattern.h"
 #include "model/Project.h"
 #include "model/Track.h"
+#include "ui/timeline/TextContrast.h"
 #include "ui_ChannelWidget.h"
+
+#include <QApplication>
+#include <QToolTip>
 
 #include <QDial>
 #include <QInputDialog>
@@ -22,7 +26,7 @@ namespace {
 
 QString background(const QColor& color)
 {
-    return QStringLiteral("background-color: %1;").arg(color.name());
+    return QStringLiteral("QPushButton { background-color: %1; }").arg(color.name());
 }
 
 QList<float> times(const Track& track)
@@ -83,13 +87,16 @@ TEST_F(ChannelWidgetTest, AStyledColourPicksAReadableText)
 {
     openRack(1);
     row(0).setToneColor(QColor(20, 20, 60));
-    EXPECT_EQ(row(0).form()->pushButton->styleSheet(), QStringLiteral("background-color: #14143c; color: white;"));
+    EXPECT_EQ(row(0).form()->pushButton->styleSheet(),
+              QStringLiteral("QPushButton { background-color: #14143c; color: white; }"));
     row(0).setToneColor(QColor(250, 250, 200));
-    EXPECT_EQ(row(0).form()->pushButton->styleSheet(), QStringLiteral("background-color: #fafac8; color: default;"));
+    EXPECT_EQ(row(0).form()->pushButton->styleSheet(),
+              QStringLiteral("QPushButton { background-color: #fafac8; color: default; }"));
     // Another type's colour leaves this button alone; a full refresh keeps the text colour.
     row(0).setFMColor(Qt::black);
     window().doUpdate();
-    EXPECT_EQ(row(0).form()->pushButton->styleSheet(), QStringLiteral("background-color: #fafac8; color: default;"));
+    EXPECT_EQ(row(0).form()->pushButton->styleSheet(),
+              QStringLiteral("QPushButton { background-color: #fafac8; color: default; }"));
 }
 
 TEST_F(ChannelWidgetTest, ShiftOnTheNameRenames)
@@ -396,4 +403,58 @@ TEST_F(ChannelWidgetTest, FMRowsLookDisabledAndSayWhyWhileTheProjectHasOPLLChann
     EXPECT_FALSE(row(0).silenced());
     EXPECT_FALSE(row(1).silenced());
     EXPECT_EQ(row(1).form()->pushButton->styleSheet(), background(Qt::magenta));
+}
+
+// The washed-out FM button still reads, its tool tip keeps the tool tip palette, and a screen reader hears
+// both why it is silent and what a click does.
+TEST_F(ChannelWidgetTest, ASilencedFMButtonReadsAndSaysWhyAndWhatAClickDoes)
+{
+    openRack(2);
+    trigger(0, QStringLiteral("FM"));
+    QPushButton* fmButton = row(0).form()->pushButton;
+    const QString why = QStringLiteral("FM channels are silent while the project has OPLL channels.");
+    EXPECT_EQ(fmButton->accessibleDescription(), ChannelWidget::nameGesture());
+    trigger(1, QStringLiteral("Melody"));
+    ASSERT_TRUE(row(0).silenced());
+
+    const QColor grounds[] = {Qt::magenta, QColor(255, 224, 240), QColor(20, 20, 60), Qt::yellow, Qt::white,
+                              Qt::black, QColor(0, 128, 255)};
+    for (const QColor& color : grounds) {
+        SCOPED_TRACE(color.name().toStdString());
+        row(0).setFMColor(color);
+        window().doUpdate();
+        const QColor ground = row(0).nameGround();
+        const QColor text = row(0).nameText();
+        ASSERT_TRUE(text.isValid());
+        EXPECT_GE(TextContrast::ratio(text, ground), TextContrast::kReadable) << text.name().toStdString() << " on "
+                                                                             << ground.name().toStdString();
+        // What the sheet draws; the ground washed out, not the type's own colour.
+        EXPECT_TRUE(fmButton->styleSheet().contains(ground.name())) << fmButton->styleSheet().toStdString();
+        EXPECT_TRUE(fmButton->styleSheet().contains("color: " + text.name())) << fmButton->styleSheet().toStdString();
+        if (color != Qt::white) {
+            EXPECT_NE(ground, color);
+        }
+    }
+    row(0).setFMColor(Qt::magenta);
+    const QColor ground = row(0).nameGround();
+
+    QToolTip::showText(fmButton->mapToGlobal(QPoint(4, 4)), fmButton->toolTip(), fmButton);
+    QWidget* tip = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->inherits("QTipLabel") && widget->isVisible())
+            tip = widget;
+    }
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(tip->palette().color(tip->backgroundRole()), QToolTip::palette().color(QPalette::ToolTipBase));
+    EXPECT_EQ(tip->palette().color(tip->foregroundRole()), QToolTip::palette().color(QPalette::ToolTipText));
+    EXPECT_NE(tip->palette().color(tip->backgroundRole()), ground);
+    QToolTip::hideText();
+
+    const QString description = fmButton->accessibleDescription();
+    EXPECT_TRUE(description.contains(why)) << description.toStdString();
+    EXPECT_TRUE(description.contains(ChannelWidget::nameGesture())) << description.toStdString();
+    // Sounding again, the button says its gesture alone.
+    undoStack().undo();
+    ASSERT_FALSE(row(0).silenced());
+    EXPECT_EQ(fmButton->accessibleDescription(), ChannelWidget::nameGesture());
 }

@@ -12,6 +12,7 @@
 #include "ui_ChannelWidget.h"
 #include "ui_ChannelsWidget.h"
 
+#include <QAccessible>
 #include <QDial>
 #include <QSignalSpy>
 #include <QTest>
@@ -360,7 +361,7 @@ class RackGestureTest : public RackTest
 
 TEST_F(RackGestureTest, EveryGestureIsNamedInATooltipAndADescription)
 {
-    openRack(1);
+    openRack(2);
     ChannelWidget& first = row(0);
     first.form()->trackStackedWidget->setCurrentIndex(1);
     struct Case {
@@ -377,19 +378,46 @@ TEST_F(RackGestureTest, EveryGestureIsNamedInATooltipAndADescription)
         {first.form()->stepKeys, {"Click", "Right-click"}},
         {first.form()->stepVelocities, {"Click", "velocity"}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.control->objectName().toStdString());
-        for (const QString& gesture : c.gestures) {
-            EXPECT_TRUE(c.control->toolTip().contains(gesture)) << c.control->toolTip().toStdString();
-            // The enable lamp's description tells its state ("On", "Off"): its tool tip says the gesture.
-            if (c.control != first.form()->led) {
-                EXPECT_TRUE(c.control->accessibleDescription().contains(gesture))
-                    << c.control->accessibleDescription().toStdString();
+    const auto checkAll = [&](const char* when) {
+        SCOPED_TRACE(when);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.control->objectName().toStdString());
+            const QString description =
+                QAccessible::queryAccessibleInterface(c.control)->text(QAccessible::Description);
+            for (const QString& gesture : c.gestures) {
+                EXPECT_TRUE(c.control->toolTip().contains(gesture)) << c.control->toolTip().toStdString();
+                EXPECT_TRUE(description.contains(gesture)) << description.toStdString();
             }
         }
-    }
-    // The names the rack had stay.
-    EXPECT_EQ(first.form()->led->accessibleName(), "Enabled");
+    };
+    checkAll("as built");
+
+    // The states a user brings about: each said elsewhere, none taking the description's place.
+    QTest::mouseClick(first.form()->led, Qt::LeftButton, {}, QPoint(8, 8));
+    checkAll("muted");
+    QTest::mouseClick(row(1).form()->led, Qt::LeftButton, Qt::ShiftModifier, QPoint(8, 8));
+    checkAll("the other row soloed");
+    pressName(0);
+    QTest::mouseClick(first.form()->rectLed, Qt::LeftButton, {}, QPoint(4, 4));
+    QTest::mouseClick(first.form()->stepSequencer, Qt::LeftButton, {}, QPoint(8, 4));
+    first.form()->volumeDial->setValue(30);
+    checkAll("selected, marked, a step and a volume");
+    undoStack().undo();
+    undoStack().undo();
+    checkAll("undone");
+
+    // The state is in the lamp's name: the row's name and on or off, following a rename.
+    QAccessibleInterface* lamp = QAccessible::queryAccessibleInterface(first.form()->led);
+    ASSERT_TRUE(first.on());
+    EXPECT_EQ(lamp->text(QAccessible::Name), QStringLiteral("Channel 1 on"));
+    EXPECT_TRUE(lamp->state().checked);
+    QTest::mouseClick(first.form()->led, Qt::LeftButton, {}, QPoint(8, 8));
+    EXPECT_EQ(lamp->text(QAccessible::Name), QStringLiteral("Channel 1 off"));
+    EXPECT_FALSE(lamp->state().checked);
+    project().getChannel(0).setName(QStringLiteral("Drums"));
+    window().doUpdate();
+    EXPECT_EQ(lamp->text(QAccessible::Name), QStringLiteral("Drums off"));
+
     EXPECT_EQ(first.form()->volumeDial->accessibleName(), "Volume");
     EXPECT_EQ(rack().form()->addButton->toolTip(), "Add channel");
 }

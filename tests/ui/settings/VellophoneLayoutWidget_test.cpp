@@ -46,9 +46,58 @@ TEST_F(LayoutPageTest, StoredDefaultsShowTheOneDeviceLayout)
     EXPECT_EQ(page->quantity(), 1);
     EXPECT_EQ(page->vellophone1(), "emulator");
     EXPECT_EQ(page->vellophone2(), "emulator");
-    // Neither two-device box offers the direct connection from here.
-    EXPECT_EQ(items("playbackComboBox"), QStringList{"Emulator"});
-    EXPECT_EQ(items("interactiveComboBox"), QStringList{"Emulator"});
+}
+
+TEST_F(LayoutPageTest, EveryBoxOffersTheDirectConnectionAndShowsAStoredOne)
+{
+    struct Case {
+        const char* name;
+        QVariant quantity, first, second;
+        QStringList implementation, playback, interactive;
+        QString shownImplementation, shownPlayback, shownInteractive;
+        QString vellophone1, vellophone2;
+    };
+    const QStringList one{"Emulator"};
+    const QStringList two{"Emulator", "Vellophone Direct"};
+    const QString emulator = "Emulator";
+    const QString direct = "Vellophone Direct";
+    const Case cases[] = {
+        {"fresh", {}, {}, {}, two, two, two, emulator, emulator, emulator, Emulator, Emulator},
+        {"one direct device", 1, VellophoneDirect, {}, two, two, one, direct, direct, emulator, VellophoneDirect,
+         Emulator},
+        {"direct playback", 2, VellophoneDirect, Emulator, two, two, one, direct, direct, emulator, VellophoneDirect,
+         Emulator},
+        {"direct interactive", 2, Emulator, VellophoneDirect, two, one, two, emulator, emulator, direct, Emulator,
+         VellophoneDirect},
+        // Only one direct connection: the playback slot keeps it.
+        {"both direct", 2, VellophoneDirect, VellophoneDirect, two, two, one, direct, direct, emulator,
+         VellophoneDirect, Emulator},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        store().clear();
+        const std::pair<QString, QVariant> stored[] = {
+            {NumberOfVellophonesKey, c.quantity}, {Vellophone1Key, c.first}, {Vellophone2Key, c.second}};
+        for (const auto& [key, value] : stored) {
+            if (value.isValid())
+                store().setValue(key, value);
+        }
+        make();
+        EXPECT_EQ(items("implementationComboBox"), c.implementation);
+        EXPECT_EQ(items("playbackComboBox"), c.playback);
+        EXPECT_EQ(items("interactiveComboBox"), c.interactive);
+        EXPECT_EQ(box("implementationComboBox")->currentText(), c.shownImplementation);
+        EXPECT_EQ(box("playbackComboBox")->currentText(), c.shownPlayback);
+        EXPECT_EQ(box("interactiveComboBox")->currentText(), c.shownInteractive);
+        EXPECT_EQ(page->vellophone1(), c.vellophone1);
+        EXPECT_EQ(page->vellophone2(), c.vellophone2);
+    }
+
+    // From a fresh page the direct connection is chosen in the one-device box as a user does.
+    store().clear();
+    make();
+    box("implementationComboBox")->setCurrentIndex(box("implementationComboBox")->findText(direct));
+    EXPECT_EQ(page->vellophone1(), VellophoneDirect);
 }
 
 TEST_F(LayoutPageTest, ChoosingTwoDevicesSwitchesRowsAndTellsTheDialog)
@@ -72,11 +121,11 @@ TEST_F(LayoutPageTest, ChoosingTwoDevicesSwitchesRowsAndTellsTheDialog)
 
 TEST_F(LayoutPageTest, ExchangeRuleOffersTheDirectConnectionInOneBoxAtMost)
 {
-    // A stored direct playback slot: the one-item box shows no selection and reads back as direct.
+    // A stored direct playback slot: shown chosen, and the interactive box does not offer it.
     store().setValue(NumberOfVellophonesKey, 2);
     store().setValue(Vellophone1Key, VellophoneDirect);
     make();
-    EXPECT_EQ(box("playbackComboBox")->currentIndex(), -1);
+    EXPECT_EQ(box("playbackComboBox")->currentText(), "Vellophone Direct");
     EXPECT_EQ(page->vellophone1(), "vellophoneDirect");
 
     struct Step {
@@ -91,7 +140,7 @@ TEST_F(LayoutPageTest, ExchangeRuleOffersTheDirectConnectionInOneBoxAtMost)
     const QStringList two{"Emulator", "Vellophone Direct"};
     const Step steps[] = {
         // Emulator for playback frees the direct connection for the interactive slot.
-        {"playbackComboBox", 0, one, two, Emulator, Emulator},
+        {"playbackComboBox", 0, two, two, Emulator, Emulator},
         {"interactiveComboBox", 1, one, two, Emulator, VellophoneDirect},
         {"interactiveComboBox", 0, two, two, Emulator, Emulator},
         // Direct for playback takes it away from the interactive box.

@@ -5,6 +5,7 @@
 #include "ui/widgets/RectLED.h"
 #include "ui/widgets/TableView.h"
 
+#include <QAccessible>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -55,7 +56,7 @@ TEST_F(LampsTest, LampsSetDuringAPaintShowAtTheNextPaintWithoutRecursing)
     // A lamp drawn at once from inside the panel's paint would make Qt paint the panel again, for ever.
     EXPECT_LT(panel.paints, 5);
     EXPECT_TRUE(panel.led.on());
-    EXPECT_EQ(panel.led.accessibleDescription(), QStringLiteral("On"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&panel.led)->text(QAccessible::Name), QStringLiteral("On"));
     EXPECT_TRUE(panel.rect.selected());
     EXPECT_EQ(panel.led.grab().toImage().pixelColor(11, 8), QColor(Qt::green));
 }
@@ -135,6 +136,56 @@ TEST_F(LampsTest, ADoubleClickIsReportedUnlessShiftIsHeld)
     EXPECT_EQ(doubled.count(), 1);
     QTest::mouseDClick(&lamp, Qt::LeftButton, Qt::ShiftModifier, QPoint(4, 15));
     EXPECT_EQ(doubled.count(), 1);
+}
+
+// A screen reader's actions report the clicks the mouse would; the lamp's state is in its name and its
+// checked state, never in the owner's description.
+TEST_F(LampsTest, AccessibleActionsAreClicksAndTheStateStaysOutOfTheDescription)
+{
+    LED led(nullptr, Qt::green);
+    led.setAccessibleName(QStringLiteral("Tone"));
+    led.setAccessibleDescription(QStringLiteral("Click: switch the tone."));
+    QSignalSpy clicked(&led, &LED::clicked);
+    QAccessibleInterface* lamp = QAccessible::queryAccessibleInterface(&led);
+    ASSERT_NE(lamp, nullptr);
+    QAccessibleActionInterface* actions = lamp->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    EXPECT_EQ(lamp->role(), QAccessible::CheckBox);
+    EXPECT_FALSE(actions->actionNames().contains(QStringLiteral("Solo")));
+
+    struct Case {
+        QString action;
+        bool shift;
+    };
+    led.setShiftAction(QStringLiteral("Solo"));
+    const Case cases[] = {{QAccessibleActionInterface::toggleAction(), false},
+                          {QAccessibleActionInterface::pressAction(), false},
+                          {QStringLiteral("Solo"), true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action.toStdString());
+        clicked.clear();
+        ASSERT_TRUE(actions->actionNames().contains(c.action));
+        actions->doAction(c.action);
+        ASSERT_EQ(clicked.count(), 1);
+        EXPECT_EQ(clicked.at(0).at(0).toBool(), c.shift);
+    }
+    for (const bool on : {true, false, true}) {
+        led.setOn(on);
+        EXPECT_EQ(lamp->text(QAccessible::Name), on ? QStringLiteral("Tone on") : QStringLiteral("Tone off"));
+        EXPECT_EQ(lamp->state().checked, on);
+        EXPECT_EQ(lamp->text(QAccessible::Description), QStringLiteral("Click: switch the tone."));
+    }
+
+    RectLED mark(nullptr, Qt::red, Qt::yellow);
+    QSignalSpy marked(&mark, &RectLED::clicked);
+    QSignalSpy all(&mark, &RectLED::doubleClicked);
+    QAccessibleInterface* markLamp = QAccessible::queryAccessibleInterface(&mark);
+    markLamp->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(marked.count(), 1);
+    EXPECT_TRUE(mark.selected());
+    EXPECT_TRUE(markLamp->state().checked);
+    markLamp->actionInterface()->doAction(QStringLiteral("Mark every row"));
+    EXPECT_EQ(all.count(), 1);
 }
 
 TEST_F(LampsTest, TheTableReportsKeysAndKeepsItsCell)
