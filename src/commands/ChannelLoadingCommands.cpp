@@ -329,12 +329,7 @@ void LoadMultiTrackMIDICommand::load()
     MIDIFile midi(file);
     const QList<MIDIChunk*>& chunks = midi.chunks();
 
-    const MIDIHeader* header = nullptr;
-    for (const MIDIChunk* chunk : chunks) {
-        if ((header = dynamic_cast<const MIDIHeader*>(chunk))) {
-            break;
-        }
-    }
+    const MIDIHeader* header = midi.header();
     if (!header) {
         return;
     }

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 const char* const BSON::DECODE_ERROR = "error decoding file";
@@ -1061,20 +1062,42 @@ QByteArray BSON::encodePlaylistClipboard(const QList<Playlist::Item*>& items)
     return encodeClipboard("playlistItems", items, fromPlaylistItem);
 }
 
-QList<Playlist::Item*> BSON::decodePlaylistClipboard(const QByteArray& data, Project* project, int patternCount)
+QList<Playlist::Item*> BSON::decodePlaylistClipboard(const QByteArray& data, Project* project, int patternCount,
+                                                     int room)
 {
     QList<Playlist::Item*> items;
     bson_t* document = nullptr;
     bson_iter_t array;
-    if (!clipboardArray(data, "playlistItems", LoadCheck::kMaxPlaylistItems, document, array)) {
+    // A long list is cut at the room, not refused: what fits is pasted.
+    if (!clipboardArray(data, "playlistItems", std::numeric_limits<int>::max(), document, array)) {
         return items;
     }
-    forEachElementDocument(array, [&](bson_iter_t& element) {
-        Playlist::Item item = toPlaylistItem(element, project);
-        if (LoadCheck::playlistItem(item, patternCount)) {
-            items.append(new Playlist::Item(item));
+    while (items.size() < room && bson_iter_next(&array)) {
+        bson_iter_t fields;
+        if (!BSON_ITER_HOLDS_DOCUMENT(&array) || !bson_iter_recurse(&array, &fields)) {
+            continue;
         }
-    });
+        bool hasTime = false;
+        bool hasPattern = false;
+        double time = 0.0;
+        int pattern = 0;
+        while (bson_iter_next(&fields)) {
+            const char* key = bson_iter_key(&fields);
+            if (std::strcmp(key, "time") == 0 && BSON_ITER_HOLDS_DOUBLE(&fields)) {
+                time = bson_iter_double(&fields);
+                hasTime = true;
+            } else if (std::strcmp(key, "pattern") == 0 && BSON_ITER_HOLDS_INT32(&fields)) {
+                pattern = bson_iter_int32(&fields);
+                hasPattern = true;
+            }
+        }
+        // Only a placement of one of the project's patterns, at a time a project may hold.
+        if (!hasTime || !hasPattern || !std::isfinite(time) || time < 0.0 || time > LoadCheck::kMaxBeats
+            || pattern < 0 || pattern >= patternCount) {
+            continue;
+        }
+        items.append(new Playlist::Item(project, static_cast<float>(time), pattern));
+    }
     bson_destroy(document);
     return items;
 }

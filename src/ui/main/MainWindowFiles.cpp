@@ -10,6 +10,8 @@
 #include "midi/MIDIFile.h"
 #include "midi/MIDIHeader.h"
 #include "model/BSON.h"
+#include "model/ByteOrder.h"
+#include "model/VGMHeader.h"
 #include "model/ROM.h"
 #include "ui/common/Drops.h"
 #include "ui/common/SaveChanges.h"
@@ -22,6 +24,7 @@
 #include "ui/rack/ChannelsWidget.h"
 #include "ui/transport/TopWidget.h"
 #include "vgm/VGMStream.h"
+#include "vgm/VGMWriter.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -41,18 +44,6 @@
 namespace {
 
 const char* const kProjectFilter = QT_TRANSLATE_NOOP("MainWindow", "Vellophone Studio Projects (*.vlp)");
-
-// The VGM header keeps at 0x34 the offset, relative to 0x34, of the first command.
-constexpr int kDataOffsetField = 0x34;
-// A data block: 0x67 0x66 <type> <32-bit length> <length bytes>.
-constexpr int kDataBlockHeaderBytes = 7;
-constexpr char kDataBlockCommand = 0x67;
-
-quint32 readLittleEndian32(const QByteArray& bytes, qint64 at)
-{
-    return quint32(quint8(bytes[at])) | (quint32(quint8(bytes[at + 1])) << 8) | (quint32(quint8(bytes[at + 2])) << 16)
-        | (quint32(quint8(bytes[at + 3])) << 24);
-}
 
 QString fileName(const QString& path)
 {
@@ -346,11 +337,7 @@ void MainWindow::dropEvent(QDropEvent* event)
             setStatusMessage(midi.errorString());
             return;
         }
-        const QList<MIDIChunk*>& chunks = midi.chunks();
-        const bool hasHeader = std::any_of(chunks.begin(), chunks.end(), [](const MIDIChunk* chunk) {
-            return dynamic_cast<const MIDIHeader*>(chunk) != nullptr;
-        });
-        if (!hasHeader) {
+        if (!midi.header()) {
             setStatusMessage(QString::fromUtf8(BSON::DECODE_ERROR));
             return;
         }
@@ -522,13 +509,14 @@ void MainWindow::uploadWorker(MainWindow* window, Vellophone_Studio::Profile pro
 
 void MainWindow::uploadLeadingPCM(MainWindow* window, const QByteArray& stream)
 {
-    if (stream.size() < kDataOffsetField + 4)
+    if (stream.size() < VGMHeader::kDataOffsetField + 4)
         return;
-    const qint64 start = qint64(kDataOffsetField) + readLittleEndian32(stream, kDataOffsetField);
-    if (start + kDataBlockHeaderBytes > stream.size() || stream[start] != kDataBlockCommand)
+    const qint64 start = qint64(VGMHeader::target(stream.constData(), VGMHeader::kDataOffsetField));
+    constexpr int kBlockHeader = VGMWriter::kDataBlockHeaderSize;
+    if (start + kBlockHeader > stream.size() || quint8(stream[start]) != VGMWriter::kDataBlock)
         return;
-    const qint64 length = readLittleEndian32(stream, start + 3);
-    const QByteArray block = stream.mid(start, std::min<qint64>(kDataBlockHeaderBytes + length, stream.size() - start));
+    const qint64 length = ByteOrder::readLE32(stream.constData() + start + 3);
+    const QByteArray block = stream.mid(start, std::min<qint64>(kBlockHeader + length, stream.size() - start));
     QMetaObject::invokeMethod(
         window, [window, block] { window->app()->uploadPCM(block); }, Qt::QueuedConnection);
 }
