@@ -4,49 +4,14 @@
 
 #include <QCoreApplication>
 
-template <>
-struct PlaylistChanges<Playlist::LFOChange> {
-    static QList<Playlist::LFOChange*>& list(Playlist& p) { return p.lfoChanges(); }
-    static void take(Playlist& p, const Playlist::LFOChange* c) { p.removeLFOChange(c, true); }
-    static int value(const Playlist::LFOChange& c) { return c.mode(); }
-    static void setValue(Playlist::LFOChange& c, int v) { c.setMode(v); }
-};
-template <>
-struct PlaylistChanges<Playlist::NoiseFrequencyChange> {
-    static QList<Playlist::NoiseFrequencyChange*>& list(Playlist& p) { return p.noiseFrequencyChanges(); }
-    static void take(Playlist& p, const Playlist::NoiseFrequencyChange* c) { p.removeNoiseFrequencyChange(c, true); }
-    static int value(const Playlist::NoiseFrequencyChange& c) { return c.frequency(); }
-    static void setValue(Playlist::NoiseFrequencyChange& c, int v) { c.setFrequency(v); }
-};
-template <>
-struct PlaylistChanges<Playlist::EnvelopeFrequencyChange> {
-    static QList<Playlist::EnvelopeFrequencyChange*>& list(Playlist& p) { return p.envelopeFrequencyChanges(); }
-    static void take(Playlist& p, const Playlist::EnvelopeFrequencyChange* c)
-    {
-        p.removeEnvelopeFrequencyChange(c, true);
-    }
-    static int value(const Playlist::EnvelopeFrequencyChange& c) { return c.frequency(); }
-    static void setValue(Playlist::EnvelopeFrequencyChange& c, int v) { c.setFrequency(v); }
-};
-template <>
-struct PlaylistChanges<Playlist::EnvelopeShapeChange> {
-    static QList<Playlist::EnvelopeShapeChange*>& list(Playlist& p) { return p.envelopeShapeChanges(); }
-    static void take(Playlist& p, const Playlist::EnvelopeShapeChange* c) { p.removeEnvelopeShapeChange(c, true); }
-};
-template <>
-struct PlaylistChanges<Playlist::UserToneChange> {
-    static QList<Playlist::UserToneChange*>& list(Playlist& p) { return p.userToneChanges(); }
-    static void take(Playlist& p, const Playlist::UserToneChange* c) { p.removeUserToneChange(c, true); }
-};
-
 template <typename Change>
 AddPlaylistChangeCommand<Change>::AddPlaylistChangeCommand(CommandHost* window, Playlist& playlist, float time,
                                                            const QString& text,
-                                                           std::function<Change*(Playlist&, float)> add)
+                                                           const typename Change::ValueType& value)
     : _window(window)
     , _playlist(&playlist)
     , _time(time)
-    , _add(std::move(add))
+    , _value(value)
 {
     setText(text);
 }
@@ -64,9 +29,9 @@ void AddPlaylistChangeCommand<Change>::redo()
 {
     if (!_created) {
         _created = true;
-        _change = _add(*_playlist, _time);
+        _change = _playlist->addChange<Change>(_time, _value);
     } else if (_change && _held) {
-        PlaylistChanges<Change>::list(*_playlist).append(_change);
+        _playlist->changes<Change>().append(_change);
     }
     _held = false;
     _window->doUpdate();
@@ -76,7 +41,7 @@ template <typename Change>
 void AddPlaylistChangeCommand<Change>::undo()
 {
     if (_change) {
-        PlaylistChanges<Change>::take(*_playlist, _change);
+        _playlist->removeChange(_change, true);
         _held = true;
     }
     _window->doUpdate();
@@ -103,7 +68,7 @@ RemovePlaylistChangeCommand<Change>::~RemovePlaylistChangeCommand()
 template <typename Change>
 void RemovePlaylistChangeCommand<Change>::redo()
 {
-    PlaylistChanges<Change>::take(*_playlist, _change);
+    _playlist->removeChange(_change, true);
     _held = true;
     _window->doUpdate();
 }
@@ -111,7 +76,7 @@ void RemovePlaylistChangeCommand<Change>::redo()
 template <typename Change>
 void RemovePlaylistChangeCommand<Change>::undo()
 {
-    PlaylistChanges<Change>::list(*_playlist).append(_change);
+    _playlist->changes<Change>().append(_change);
     _held = false;
     _window->doUpdate();
 }
@@ -121,7 +86,7 @@ EditPlaylistChangeCommand<Change>::EditPlaylistChangeCommand(CommandHost* window
                                                              const QString& text)
     : _window(window)
     , _change(change)
-    , _oldValue(PlaylistChanges<Change>::value(*change))
+    , _oldValue(change->value())
     , _newValue(value)
 {
     setText(text);
@@ -130,14 +95,14 @@ EditPlaylistChangeCommand<Change>::EditPlaylistChangeCommand(CommandHost* window
 template <typename Change>
 void EditPlaylistChangeCommand<Change>::redo()
 {
-    PlaylistChanges<Change>::setValue(*_change, _newValue);
+    _change->setValue(_newValue);
     _window->doUpdate();
 }
 
 template <typename Change>
 void EditPlaylistChangeCommand<Change>::undo()
 {
-    PlaylistChanges<Change>::setValue(*_change, _oldValue);
+    _change->setValue(_oldValue);
     _window->doUpdate();
 }
 
@@ -152,8 +117,7 @@ QString commandText(const char* text)
 
 AddPlaylistLFOChangeCommand::AddPlaylistLFOChangeCommand(CommandHost* window, Playlist& playlist, float time,
                                                          int mode)
-    : AddPlaylistChangeCommand(window, playlist, time, commandText("add LFO change"),
-                               [mode](Playlist& p, float t) { return p.addLFOChange(t, mode); })
+    : AddPlaylistChangeCommand(window, playlist, time, commandText("add LFO change"), mode)
 {
 }
 
@@ -172,8 +136,7 @@ EditPlaylistLFOChangeCommand::EditPlaylistLFOChangeCommand(CommandHost* window, 
 AddPlaylistNoiseFrequencyChangeCommand::AddPlaylistNoiseFrequencyChangeCommand(CommandHost* window,
                                                                                Playlist& playlist, float time,
                                                                                int frequency)
-    : AddPlaylistChangeCommand(window, playlist, time, commandText("add noise frequency change"),
-                               [frequency](Playlist& p, float t) { return p.addNoiseFrequencyChange(t, frequency); })
+    : AddPlaylistChangeCommand(window, playlist, time, commandText("add noise frequency change"), frequency)
 {
 }
 
@@ -193,9 +156,7 @@ AddPlaylistEnvelopeFrequencyChangeCommand::AddPlaylistEnvelopeFrequencyChangeCom
                                                                                      Playlist& playlist,
                                                                                      float time, int frequency)
     : AddPlaylistChangeCommand(window, playlist, time, commandText("add envelope frequency change"),
-                               [frequency](Playlist& p, float t) {
-                                   return p.addEnvelopeFrequencyChange(t, frequency);
-                               })
+                               frequency)
 {
 }
 
@@ -214,7 +175,7 @@ EditPlaylistEnvelopeFrequencyChangeCommand::EditPlaylistEnvelopeFrequencyChangeC
 AddPlaylistEnvelopeShapeChangeCommand::AddPlaylistEnvelopeShapeChangeCommand(CommandHost* window,
                                                                              Playlist& playlist, float time)
     : AddPlaylistChangeCommand(window, playlist, time, commandText("add envelope shape change"),
-                               [](Playlist& p, float t) { return p.addEnvelopeShapeChange(t, SSGEnvelopeSettings()); })
+                               SSGEnvelopeSettings())
 {
 }
 
@@ -227,7 +188,7 @@ RemovePlaylistEnvelopeShapeChangeCommand::RemovePlaylistEnvelopeShapeChangeComma
 AddPlaylistUserToneChangeCommand::AddPlaylistUserToneChangeCommand(CommandHost* window, Playlist& playlist,
                                                                    float time)
     : AddPlaylistChangeCommand(window, playlist, time, commandText("add user tone change"),
-                               [](Playlist& p, float t) { return p.addUserToneChange(t, OPLSettings()); })
+                               OPLSettings())
 {
 }
 

@@ -11,13 +11,7 @@
 #include <QString>
 #include <QUndoCommand>
 
-#include <functional>
-
 class CommandHost;
-
-// How a command reaches the list of its kind of change.
-template <typename Change>
-struct PlaylistChanges;
 
 template <typename Change>
 class AddPlaylistChangeCommand : public QUndoCommand
@@ -31,15 +25,15 @@ public:
     Change* change() const { return _change; }
 
 protected:
-    // add makes the change in the playlist (null when it refuses).
+    // The first redo makes a change of that value in the playlist (which refuses a second at one time).
     AddPlaylistChangeCommand(CommandHost* window, Playlist& playlist, float time, const QString& text,
-                             std::function<Change*(Playlist&, float)> add);
+                             const typename Change::ValueType& value);
 
 private:
     CommandHost* _window;
     Playlist* _playlist;
     float _time;
-    std::function<Change*(Playlist&, float)> _add;
+    typename Change::ValueType _value;
     Change* _change = nullptr;
     bool _created = false;
     bool _held = false;
