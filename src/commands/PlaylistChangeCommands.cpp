@@ -4,16 +4,57 @@
 
 #include <QCoreApplication>
 
+namespace {
+
+// The undo texts of each kind's commands; the shape and the user tone have no edit command of their own.
+template <typename Change>
+struct Texts;
+
+template <>
+struct Texts<Playlist::LFOChange> {
+    static constexpr const char* add = QT_TRANSLATE_NOOP("Commands", "add LFO change");
+    static constexpr const char* remove = QT_TRANSLATE_NOOP("Commands", "remove LFO change");
+    static constexpr const char* edit = QT_TRANSLATE_NOOP("Commands", "edit LFO change");
+};
+template <>
+struct Texts<Playlist::NoiseFrequencyChange> {
+    static constexpr const char* add = QT_TRANSLATE_NOOP("Commands", "add noise frequency change");
+    static constexpr const char* remove = QT_TRANSLATE_NOOP("Commands", "remove noise frequency change");
+    static constexpr const char* edit = QT_TRANSLATE_NOOP("Commands", "edit noise frequency change");
+};
+template <>
+struct Texts<Playlist::EnvelopeFrequencyChange> {
+    static constexpr const char* add = QT_TRANSLATE_NOOP("Commands", "add envelope frequency change");
+    static constexpr const char* remove = QT_TRANSLATE_NOOP("Commands", "remove envelope frequency change");
+    static constexpr const char* edit = QT_TRANSLATE_NOOP("Commands", "edit envelope frequency change");
+};
+template <>
+struct Texts<Playlist::EnvelopeShapeChange> {
+    static constexpr const char* add = QT_TRANSLATE_NOOP("Commands", "add envelope shape change");
+    static constexpr const char* remove = QT_TRANSLATE_NOOP("Commands", "remove envelope shape change");
+};
+template <>
+struct Texts<Playlist::UserToneChange> {
+    static constexpr const char* add = QT_TRANSLATE_NOOP("Commands", "add user tone change");
+    static constexpr const char* remove = QT_TRANSLATE_NOOP("Commands", "remove user tone change");
+};
+
+QString commandText(const char* text)
+{
+    return QCoreApplication::translate("Commands", text);
+}
+
+} // namespace
+
 template <typename Change>
 AddPlaylistChangeCommand<Change>::AddPlaylistChangeCommand(CommandHost* window, Playlist& playlist, float time,
-                                                           const QString& text,
                                                            const typename Change::ValueType& value)
     : _window(window)
     , _playlist(&playlist)
     , _time(time)
     , _value(value)
 {
-    setText(text);
+    setText(commandText(Texts<Change>::add));
 }
 
 template <typename Change>
@@ -49,12 +90,12 @@ void AddPlaylistChangeCommand<Change>::undo()
 
 template <typename Change>
 RemovePlaylistChangeCommand<Change>::RemovePlaylistChangeCommand(CommandHost* window, Playlist& playlist,
-                                                                 Change* change, const QString& text)
+                                                                 Change* change)
     : _window(window)
     , _playlist(&playlist)
     , _change(change)
 {
-    setText(text);
+    setText(commandText(Texts<Change>::remove));
 }
 
 template <typename Change>
@@ -82,14 +123,13 @@ void RemovePlaylistChangeCommand<Change>::undo()
 }
 
 template <typename Change>
-EditPlaylistChangeCommand<Change>::EditPlaylistChangeCommand(CommandHost* window, Change* change, int value,
-                                                             const QString& text)
+EditPlaylistChangeCommand<Change>::EditPlaylistChangeCommand(CommandHost* window, Change* change, int value)
     : _window(window)
     , _change(change)
     , _oldValue(change->value())
     , _newValue(value)
 {
-    setText(text);
+    setText(commandText(Texts<Change>::edit));
 }
 
 template <typename Change>
@@ -104,98 +144,6 @@ void EditPlaylistChangeCommand<Change>::undo()
 {
     _change->setValue(_oldValue);
     _window->doUpdate();
-}
-
-namespace {
-
-QString commandText(const char* text)
-{
-    return QCoreApplication::translate("Commands", text);
-}
-
-} // namespace
-
-AddPlaylistLFOChangeCommand::AddPlaylistLFOChangeCommand(CommandHost* window, Playlist& playlist, float time,
-                                                         int mode)
-    : AddPlaylistChangeCommand(window, playlist, time, commandText("add LFO change"), mode)
-{
-}
-
-RemovePlaylistLFOChangeCommand::RemovePlaylistLFOChangeCommand(CommandHost* window, Playlist& playlist,
-                                                               Playlist::LFOChange* change)
-    : RemovePlaylistChangeCommand(window, playlist, change, commandText("remove LFO change"))
-{
-}
-
-EditPlaylistLFOChangeCommand::EditPlaylistLFOChangeCommand(CommandHost* window, Playlist::LFOChange* change,
-                                                           int mode)
-    : EditPlaylistChangeCommand(window, change, mode, commandText("edit LFO change"))
-{
-}
-
-AddPlaylistNoiseFrequencyChangeCommand::AddPlaylistNoiseFrequencyChangeCommand(CommandHost* window,
-                                                                               Playlist& playlist, float time,
-                                                                               int frequency)
-    : AddPlaylistChangeCommand(window, playlist, time, commandText("add noise frequency change"), frequency)
-{
-}
-
-RemovePlaylistNoiseFrequencyChangeCommand::RemovePlaylistNoiseFrequencyChangeCommand(
-    CommandHost* window, Playlist& playlist, Playlist::NoiseFrequencyChange* change)
-    : RemovePlaylistChangeCommand(window, playlist, change, commandText("remove noise frequency change"))
-{
-}
-
-EditPlaylistNoiseFrequencyChangeCommand::EditPlaylistNoiseFrequencyChangeCommand(
-    CommandHost* window, Playlist::NoiseFrequencyChange* change, int frequency)
-    : EditPlaylistChangeCommand(window, change, frequency, commandText("edit noise frequency change"))
-{
-}
-
-AddPlaylistEnvelopeFrequencyChangeCommand::AddPlaylistEnvelopeFrequencyChangeCommand(CommandHost* window,
-                                                                                     Playlist& playlist,
-                                                                                     float time, int frequency)
-    : AddPlaylistChangeCommand(window, playlist, time, commandText("add envelope frequency change"),
-                               frequency)
-{
-}
-
-RemovePlaylistEnvelopeFrequencyChangeCommand::RemovePlaylistEnvelopeFrequencyChangeCommand(
-    CommandHost* window, Playlist& playlist, Playlist::EnvelopeFrequencyChange* change)
-    : RemovePlaylistChangeCommand(window, playlist, change, commandText("remove envelope frequency change"))
-{
-}
-
-EditPlaylistEnvelopeFrequencyChangeCommand::EditPlaylistEnvelopeFrequencyChangeCommand(
-    CommandHost* window, Playlist::EnvelopeFrequencyChange* change, int frequency)
-    : EditPlaylistChangeCommand(window, change, frequency, commandText("edit envelope frequency change"))
-{
-}
-
-AddPlaylistEnvelopeShapeChangeCommand::AddPlaylistEnvelopeShapeChangeCommand(CommandHost* window,
-                                                                             Playlist& playlist, float time)
-    : AddPlaylistChangeCommand(window, playlist, time, commandText("add envelope shape change"),
-                               SSGEnvelopeSettings())
-{
-}
-
-RemovePlaylistEnvelopeShapeChangeCommand::RemovePlaylistEnvelopeShapeChangeCommand(
-    CommandHost* window, Playlist& playlist, Playlist::EnvelopeShapeChange* change)
-    : RemovePlaylistChangeCommand(window, playlist, change, commandText("remove envelope shape change"))
-{
-}
-
-AddPlaylistUserToneChangeCommand::AddPlaylistUserToneChangeCommand(CommandHost* window, Playlist& playlist,
-                                                                   float time)
-    : AddPlaylistChangeCommand(window, playlist, time, commandText("add user tone change"),
-                               OPLSettings())
-{
-}
-
-RemovePlaylistUserToneChangeCommand::RemovePlaylistUserToneChangeCommand(CommandHost* window, Playlist& playlist,
-                                                                         Playlist::UserToneChange* change)
-    : RemovePlaylistChangeCommand(window, playlist, change, commandText("remove user tone change"))
-{
 }
 
 template class AddPlaylistChangeCommand<Playlist::LFOChange>;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Fixed-width integers in file byte order. Plain C++ so that every layer, the emulator included, reads
@@ -59,36 +60,21 @@ inline void writeBE32(void* at, uint32_t value)
 }
 
 // Appends to any byte container with append(const char*, size) (QByteArray, std::string).
-template <typename Bytes>
-void appendLE16(Bytes& out, uint16_t value)
+template <typename Bytes, typename Value, size_t N = sizeof(Value)>
+void append(Bytes& out, void (*write)(void*, Value), Value value)
 {
-    char bytes[2];
-    writeLE16(bytes, value);
-    out.append(bytes, 2);
+    char bytes[N];
+    write(bytes, value);
+    out.append(bytes, N);
 }
 
 template <typename Bytes>
-void appendLE32(Bytes& out, uint32_t value)
-{
-    char bytes[4];
-    writeLE32(bytes, value);
-    out.append(bytes, 4);
-}
-
+void appendLE16(Bytes& out, uint16_t value) { append(out, writeLE16, value); }
 template <typename Bytes>
-void appendBE16(Bytes& out, uint16_t value)
-{
-    char bytes[2];
-    writeBE16(bytes, value);
-    out.append(bytes, 2);
-}
-
+void appendLE32(Bytes& out, uint32_t value) { append(out, writeLE32, value); }
 template <typename Bytes>
-void appendBE32(Bytes& out, uint32_t value)
-{
-    char bytes[4];
-    writeBE32(bytes, value);
-    out.append(bytes, 4);
-}
+void appendBE16(Bytes& out, uint16_t value) { append(out, writeBE16, value); }
+template <typename Bytes>
+void appendBE32(Bytes& out, uint32_t value) { append(out, writeBE32, value); }
 
 } // namespace ByteOrder
