@@ -351,12 +351,7 @@ void LoadMultiTrackMIDICommand::load()
     const std::unique_ptr<MIDIFile> midi = std::move(_midi);
     const QList<MIDIChunk*>& chunks = midi->chunks();
 
-    const MIDIHeader* header = nullptr;
-    for (const MIDIChunk* chunk : chunks) {
-        if ((header = dynamic_cast<const MIDIHeader*>(chunk))) {
-            break;
-        }
-    }
+    const MIDIHeader* header = midi.header();
     if (!header) {
         return;
     }

@@ -11,18 +11,15 @@
 #include <QString>
 #include <QUndoCommand>
 
-#include <functional>
-
 class CommandHost;
-
-// How a command reaches the list of its kind of change.
-template <typename Change>
-struct PlaylistChanges;
 
 template <typename Change>
 class AddPlaylistChangeCommand : public QUndoCommand
 {
 public:
+    // The first redo makes a change of that value in the playlist (which refuses a second at one time).
+    AddPlaylistChangeCommand(CommandHost* window, Playlist& playlist, float time,
+                             const typename Change::ValueType& value = typename Change::ValueType());
     ~AddPlaylistChangeCommand() override;
     void undo() override;
     void redo() override;
@@ -30,16 +27,11 @@ public:
     // Null until the first redo, and when a change of the kind already lay at that time.
     Change* change() const { return _change; }
 
-protected:
-    // add makes the change in the playlist (null when it refuses).
-    AddPlaylistChangeCommand(CommandHost* window, Playlist& playlist, float time, const QString& text,
-                             std::function<Change*(Playlist&, float)> add);
-
 private:
     CommandHost* _window;
     Playlist* _playlist;
     float _time;
-    std::function<Change*(Playlist&, float)> _add;
+    typename Change::ValueType _value;
     Change* _change = nullptr;
     bool _created = false;
     bool _held = false;
@@ -49,12 +41,10 @@ template <typename Change>
 class RemovePlaylistChangeCommand : public QUndoCommand
 {
 public:
+    RemovePlaylistChangeCommand(CommandHost* window, Playlist& playlist, Change* change);
     ~RemovePlaylistChangeCommand() override;
     void undo() override;
     void redo() override;
-
-protected:
-    RemovePlaylistChangeCommand(CommandHost* window, Playlist& playlist, Change* change, const QString& text);
 
 private:
     CommandHost* _window;
@@ -63,16 +53,15 @@ private:
     bool _held = false;
 };
 
-// Changes the one int a change carries (mode or frequency).
+// Changes the one number a change carries (mode or frequency). The shape and the user tone are edited in
+// place through the settings commands.
 template <typename Change>
 class EditPlaylistChangeCommand : public QUndoCommand
 {
 public:
+    EditPlaylistChangeCommand(CommandHost* window, Change* change, int value);
     void undo() override;
     void redo() override;
-
-protected:
-    EditPlaylistChangeCommand(CommandHost* window, Change* change, int value, const QString& text);
 
 private:
     CommandHost* _window;
@@ -81,83 +70,21 @@ private:
     int _newValue;
 };
 
-class AddPlaylistLFOChangeCommand : public AddPlaylistChangeCommand<Playlist::LFOChange>
-{
-public:
-    AddPlaylistLFOChangeCommand(CommandHost* window, Playlist& playlist, float time, int mode);
-};
-class RemovePlaylistLFOChangeCommand : public RemovePlaylistChangeCommand<Playlist::LFOChange>
-{
-public:
-    RemovePlaylistLFOChangeCommand(CommandHost* window, Playlist& playlist, Playlist::LFOChange* change);
-};
-class EditPlaylistLFOChangeCommand : public EditPlaylistChangeCommand<Playlist::LFOChange>
-{
-public:
-    EditPlaylistLFOChangeCommand(CommandHost* window, Playlist::LFOChange* change, int mode);
-};
+using AddPlaylistLFOChangeCommand = AddPlaylistChangeCommand<Playlist::LFOChange>;
+using RemovePlaylistLFOChangeCommand = RemovePlaylistChangeCommand<Playlist::LFOChange>;
+using EditPlaylistLFOChangeCommand = EditPlaylistChangeCommand<Playlist::LFOChange>;
 
-class AddPlaylistNoiseFrequencyChangeCommand : public AddPlaylistChangeCommand<Playlist::NoiseFrequencyChange>
-{
-public:
-    AddPlaylistNoiseFrequencyChangeCommand(CommandHost* window, Playlist& playlist, float time, int frequency);
-};
-class RemovePlaylistNoiseFrequencyChangeCommand
-    : public RemovePlaylistChangeCommand<Playlist::NoiseFrequencyChange>
-{
-public:
-    RemovePlaylistNoiseFrequencyChangeCommand(CommandHost* window, Playlist& playlist,
-                                              Playlist::NoiseFrequencyChange* change);
-};
-class EditPlaylistNoiseFrequencyChangeCommand : public EditPlaylistChangeCommand<Playlist::NoiseFrequencyChange>
-{
-public:
-    EditPlaylistNoiseFrequencyChangeCommand(CommandHost* window, Playlist::NoiseFrequencyChange* change,
-                                            int frequency);
-};
+using AddPlaylistNoiseFrequencyChangeCommand = AddPlaylistChangeCommand<Playlist::NoiseFrequencyChange>;
+using RemovePlaylistNoiseFrequencyChangeCommand = RemovePlaylistChangeCommand<Playlist::NoiseFrequencyChange>;
+using EditPlaylistNoiseFrequencyChangeCommand = EditPlaylistChangeCommand<Playlist::NoiseFrequencyChange>;
 
-class AddPlaylistEnvelopeFrequencyChangeCommand
-    : public AddPlaylistChangeCommand<Playlist::EnvelopeFrequencyChange>
-{
-public:
-    AddPlaylistEnvelopeFrequencyChangeCommand(CommandHost* window, Playlist& playlist, float time, int frequency);
-};
-class RemovePlaylistEnvelopeFrequencyChangeCommand
-    : public RemovePlaylistChangeCommand<Playlist::EnvelopeFrequencyChange>
-{
-public:
-    RemovePlaylistEnvelopeFrequencyChangeCommand(CommandHost* window, Playlist& playlist,
-                                                 Playlist::EnvelopeFrequencyChange* change);
-};
-class EditPlaylistEnvelopeFrequencyChangeCommand
-    : public EditPlaylistChangeCommand<Playlist::EnvelopeFrequencyChange>
-{
-public:
-    EditPlaylistEnvelopeFrequencyChangeCommand(CommandHost* window, Playlist::EnvelopeFrequencyChange* change,
-                                               int frequency);
-};
+using AddPlaylistEnvelopeFrequencyChangeCommand = AddPlaylistChangeCommand<Playlist::EnvelopeFrequencyChange>;
+using RemovePlaylistEnvelopeFrequencyChangeCommand =
+    RemovePlaylistChangeCommand<Playlist::EnvelopeFrequencyChange>;
+using EditPlaylistEnvelopeFrequencyChangeCommand = EditPlaylistChangeCommand<Playlist::EnvelopeFrequencyChange>;
 
-// The shape and the user tone are edited in place through the settings commands.
-class AddPlaylistEnvelopeShapeChangeCommand : public AddPlaylistChangeCommand<Playlist::EnvelopeShapeChange>
-{
-public:
-    AddPlaylistEnvelopeShapeChangeCommand(CommandHost* window, Playlist& playlist, float time);
-};
-class RemovePlaylistEnvelopeShapeChangeCommand
-    : public RemovePlaylistChangeCommand<Playlist::EnvelopeShapeChange>
-{
-public:
-    RemovePlaylistEnvelopeShapeChangeCommand(CommandHost* window, Playlist& playlist,
-                                             Playlist::EnvelopeShapeChange* change);
-};
+using AddPlaylistEnvelopeShapeChangeCommand = AddPlaylistChangeCommand<Playlist::EnvelopeShapeChange>;
+using RemovePlaylistEnvelopeShapeChangeCommand = RemovePlaylistChangeCommand<Playlist::EnvelopeShapeChange>;
 
-class AddPlaylistUserToneChangeCommand : public AddPlaylistChangeCommand<Playlist::UserToneChange>
-{
-public:
-    AddPlaylistUserToneChangeCommand(CommandHost* window, Playlist& playlist, float time);
-};
-class RemovePlaylistUserToneChangeCommand : public RemovePlaylistChangeCommand<Playlist::UserToneChange>
-{
-public:
-    RemovePlaylistUserToneChangeCommand(CommandHost* window, Playlist& playlist, Playlist::UserToneChange* change);
-};
+using AddPlaylistUserToneChangeCommand = AddPlaylistChangeCommand<Playlist::UserToneChange>;
+using RemovePlaylistUserToneChangeCommand = RemovePlaylistChangeCommand<Playlist::UserToneChange>;

@@ -3,6 +3,7 @@
 #include "model/Pattern.h"
 #include "model/Project.h"
 #include "model/Timing.h"
+#include "model/VGMHeader.h"
 
 #include <QTimer>
 
@@ -11,16 +12,12 @@
 namespace {
 
 constexpr double kNanosecondsPerSample = 1e9 / Timing::kSampleRateHz;
-// VGM header fields: total samples and loop samples, little-endian 32-bit.
-constexpr int kTotalSamplesOffset = 0x18;
-constexpr int kLoopSamplesOffset = 0x20;
-
-uint32_t readLittleEndian32(const QByteArray& data, int offset)
+// A header field, 0 where the data ends before it.
+uint32_t headerField(const QByteArray& data, int offset)
 {
-    if (offset < 0 || data.size() < offset + 4)
+    if (data.size() < offset + 4)
         return 0;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(data.constData() + offset);
-    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
+    return VGMHeader::field(data.constData(), offset);
 }
 
 // start + (samples - start) folded into [start, end); samples before start are left alone.
@@ -104,8 +101,8 @@ void Vellophone_Standin::setPosition(float beats)
 void Vellophone_Standin::play(const QByteArray& vgm, const Vellophone_Studio::Profile&, int offset, int, bool)
 {
     announceUpload();
-    const uint32_t total = readLittleEndian32(vgm, kTotalSamplesOffset);
-    const uint32_t loop = std::min(readLittleEndian32(vgm, kLoopSamplesOffset), total);
+    const uint32_t total = headerField(vgm, VGMHeader::kTotalSamplesField);
+    const uint32_t loop = std::min(headerField(vgm, VGMHeader::kLoopSamplesField), total);
     QMutexLocker lock(&_mutex);
     _loopStart = int(std::min<uint32_t>(total - loop, uint32_t(INT32_MAX)));
     _length = total;

@@ -1,5 +1,7 @@
 #include "emu/Data_Reader.h"
 
+#include "model/ByteOrder.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -357,8 +359,7 @@ vorple_err_t stated_size(int fd, unsigned long* out)
         if (end < 4 || ::pread(fd, trailer, 4, end - 4) != 4)
             err = kSizeError;
         else
-            *out = trailer[0] | (unsigned long)trailer[1] << 8 | (unsigned long)trailer[2] << 16
-                | (unsigned long)trailer[3] << 24;
+            *out = ByteOrder::readLE32(trailer);
     } else {
         off_t end = ::lseek(fd, 0, SEEK_END);
         if (end < 0)

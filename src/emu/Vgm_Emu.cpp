@@ -2,6 +2,8 @@
 
 #include "emu/Vgm_File.h"
 #include "emu/cme.h"
+#include "model/ByteOrder.h"
+#include "model/VGMHeader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,8 +21,6 @@ const long kMinPsgClockHz = 100000;
 const long kMaxPsgClockHz = 20000000;
 const double kStreamRate = 44100.0; // stream samples per second at tempo 1
 
-const int kFirstCommand = 0x40; // where the commands start in files before 1.50
-const uint32_t kDataOffsetVersion = 0x150;
 const uint32_t kSharedFmClockVersion = 0x110;
 
 const int kBandBufferMs = 33;
@@ -36,11 +36,6 @@ const int kMutePsg = 0x80;
 
 const char* const kFmVoiceNames[] = {"FM 1", "FM 2", "FM 3", "FM 4", "FM 5", "FM 6", "PCM", "PSG"};
 const char* const kPsgVoiceNames[] = {"Square 1", "Square 2", "Square 3", "Noise"};
-
-uint32_t get_le32(const unsigned char* p)
-{
-    return p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
-}
 
 } // namespace
 
@@ -82,11 +77,10 @@ const unsigned char* Vgm_Emu::gd3_data(int* size) const
     const unsigned char* h = header();
     if (!h)
         return nullptr;
-    uint32_t field = get_le32(h + 0x14);
-    if (field < 0x2C)
+    if (VGMHeader::field(h, VGMHeader::kGd3OffsetField) < 0x2C)
         return nullptr;
     // Only the loaded file is searched, so that appended commands never change the texts.
-    uint64_t pos = 0x14 + (uint64_t)field;
+    uint64_t pos = VGMHeader::target(h, VGMHeader::kGd3OffsetField);
     if (pos >= loaded_size)
         return nullptr;
     long data_size = 0;
@@ -109,7 +103,7 @@ vorple_err_t Vgm_Emu::load_mem_(unsigned char const* data, long size)
     if (size <= Vgm_File::header_size || std::memcmp(data, "Vgm ", 4) != 0)
         return cme_wrong_file_type;
 
-    long clock = (long)get_le32(data + 0x0C);
+    long clock = (long)VGMHeader::field(data, VGMHeader::kSn76489ClockField);
     if (!clock)
         clock = kDefaultPsgClockHz;
     if (clock < kMinPsgClockHz)
@@ -123,9 +117,9 @@ vorple_err_t Vgm_Emu::load_mem_(unsigned char const* data, long size)
     stream_end = stream_start + (size_t)size;
     loaded_size = (size_t)size;
     loop_point = stream_end;
-    if (uint32_t v = get_le32(data + 0x1C))
-        loop_point = stream_start + 0x1C + (size_t)v; // beyond the data it acts as the end
-    reset_interpreter(stream_start + kFirstCommand);
+    if (VGMHeader::field(data, VGMHeader::kLoopOffsetField)) // beyond the data it acts as the end
+        loop_point = stream_start + (size_t)VGMHeader::target(data, VGMHeader::kLoopOffsetField);
+    reset_interpreter(stream_start + VGMHeader::kOldDataStart);
 
     set_voice_count(4);
     if (vorple_err_t err = setup_fm())
@@ -137,9 +131,9 @@ vorple_err_t Vgm_Emu::load_mem_(unsigned char const* data, long size)
 vorple_err_t Vgm_Emu::setup_fm()
 {
     const unsigned char* h = file_begin() + stream_start;
-    long c2612 = (long)get_le32(h + 0x2C);
-    long c2413 = (long)get_le32(h + 0x10);
-    if (c2413 && get_le32(h + 0x08) < kSharedFmClockVersion)
+    long c2612 = (long)VGMHeader::field(h, VGMHeader::kYm2612ClockField);
+    long c2413 = (long)VGMHeader::field(h, VGMHeader::kYm2413ClockField);
+    if (c2413 && VGMHeader::field(h, VGMHeader::kVersionField) < kSharedFmClockVersion)
         update_fm_rates(&c2413, &c2612);
 
     has_fm = false;
@@ -273,13 +267,10 @@ vorple_err_t Vgm_Emu::start_track_(int track)
     if (vorple_err_t err = Classic_Emu::start_track_(track))
         return err;
     const unsigned char* h = file_begin() + stream_start;
-    psg.reset(h[0x28] | (unsigned)h[0x29] << 8, h[0x2A]);
+    psg.reset(ByteOrder::readLE16(h + VGMHeader::kSn76489FeedbackField), h[VGMHeader::kSn76489ShiftWidthField]);
     ay.reset();
 
-    size_t first = stream_start + kFirstCommand;
-    uint32_t data_offset = get_le32(h + 0x34);
-    if (get_le32(h + 0x08) >= kDataOffsetVersion && data_offset)
-        first = stream_start + 0x34 + (size_t)data_offset;
+    size_t first = stream_start + (size_t)VGMHeader::dataStart(h);
     if (first > stream_end)
         first = stream_end; // nothing to play
     reset_interpreter(first);

@@ -1,5 +1,7 @@
 #include "emu/Vgm_Emu_Impl.h"
 
+#include "model/ByteOrder.h"
+
 #include <cstring>
 
 namespace {
@@ -12,16 +14,6 @@ const int kPalFrameSamples = 882;
 
 const int kDacLevelRegister = 0x2A;
 const int kDacEnableRegister = 0x2B;
-
-inline unsigned get_le16(const unsigned char* p)
-{
-    return p[0] | (unsigned)p[1] << 8;
-}
-
-inline uint32_t get_le32(const unsigned char* p)
-{
-    return p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
-}
 
 } // namespace
 
@@ -219,9 +211,9 @@ int Vgm_Emu_Impl::run_commands(int end_time)
                 const size_t pos = (size_t)(p - base);
                 size_t length = need;
                 if (cmd == 0x67)
-                    length += get_le32(p + 3);
+                    length += ByteOrder::readLE32(p + 3);
                 else if (cmd == 0x97)
-                    length += get_le32(p + 2);
+                    length += ByteOrder::readLE32(p + 2);
                 if (pos >= flush_end) {
                     flush_end = 0;
                 } else if (cmd == 0x66 || length > flush_end - pos) {
@@ -272,7 +264,7 @@ int Vgm_Emu_Impl::run_commands(int end_time)
                 p += 3;
                 break;
             case 0x61:
-                t += (int)get_le16(p + 1);
+                t += (int)ByteOrder::readLE16(p + 1);
                 p += 3;
                 break;
             case 0x62:
@@ -302,7 +294,7 @@ int Vgm_Emu_Impl::run_commands(int end_time)
                 break;
             case 0x67: {
                 // 0x67 0x66 type size32, then the data; the type is not examined.
-                uint32_t size = get_le32(p + 3);
+                uint32_t size = ByteOrder::readLE32(p + 3);
                 if (size > avail - 7) {
                     p = end;
                     break;
@@ -316,7 +308,7 @@ int Vgm_Emu_Impl::run_commands(int end_time)
                 break;
             }
             case 0x96: {
-                int32_t n = (int32_t)get_le32(p + 1);
+                int32_t n = (int32_t)ByteOrder::readLE32(p + 1);
                 p += 5;
                 if (n > 0) {
                     run_total = n;
@@ -333,7 +325,7 @@ int Vgm_Emu_Impl::run_commands(int end_time)
                 break;
             }
             case 0x97: {
-                uint32_t count = get_le32(p + 2);
+                uint32_t count = ByteOrder::readLE32(p + 2);
                 if (count > avail - 6) {
                     p = end;
                     break;
@@ -374,14 +366,14 @@ int Vgm_Emu_Impl::run_commands(int end_time)
                     // Voices 4 to 15 do not exist; their commands only take their operands.
                     int v = cmd & 0x0F;
                     if (v < pcm_voice_count) {
-                        voice_length[v] = (uint16_t)get_le16(p + 1);
+                        voice_length[v] = (uint16_t)ByteOrder::readLE16(p + 1);
                         update_voice_end(v);
                     }
                     p += 3;
                 } else if (cmd >= 0xE0 && cmd <= 0xEF) {
                     int v = cmd & 0x0F;
                     if (v < pcm_voice_count) {
-                        uint32_t offset = get_le32(p + 1);
+                        uint32_t offset = ByteOrder::readLE32(p + 1);
                         if (offset == 0xFFFFFFFFu || offset >= pcm_bank.size()) {
                             voice_pos[v] = kStopped;
                         } else {
@@ -476,11 +468,11 @@ long Vgm_Emu_Impl::pcm_voice_next(int i) const
         } else if (cmd == 0x67) {
             if (avail < 7)
                 break;
-            bank = get_le32(p + 3);
+            bank = ByteOrder::readLE32(p + 3);
             length = 7 + bank;
             next = -1;
         } else if (cmd == 0x97) {
-            length = avail < 6 ? avail + 1 : 6 + (size_t)get_le32(p + 2);
+            length = avail < 6 ? avail + 1 : 6 + (size_t)ByteOrder::readLE32(p + 2);
         } else if (cmd == 0x4F || cmd == 0x50 || cmd == 0x64) {
             length = 2;
         } else if (cmd == 0x62 || cmd == 0x63 || (cmd >= 0x70 && cmd <= 0x8F)) {
@@ -497,7 +489,7 @@ long Vgm_Emu_Impl::pcm_voice_next(int i) const
         if (length > avail)
             break;
         if (cmd == 0xE0 + i) {
-            const uint32_t offset = get_le32(p + 1);
+            const uint32_t offset = ByteOrder::readLE32(p + 1);
             next = offset == 0xFFFFFFFFu || offset >= bank ? -1 : (long)offset;
         }
         pos += length;
@@ -525,7 +517,7 @@ void Vgm_Emu_Impl::update_fm_rates(long* ym2413_clock, long* ym2612_clock) const
         case 0x67: {
             if (avail < 7)
                 return;
-            uint32_t size = get_le32(p + 3);
+            uint32_t size = ByteOrder::readLE32(p + 3);
             if (size > avail - 7)
                 return;
             pos += 7 + (size_t)size;

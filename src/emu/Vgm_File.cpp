@@ -1,6 +1,8 @@
 #include "emu/Vgm_File.h"
 
 #include "emu/cme.h"
+#include "model/ByteOrder.h"
+#include "model/VGMHeader.h"
 
 #include <cstring>
 
@@ -11,11 +13,6 @@ const uint32_t kGd3MaxVersion = 0x200;
 const int kGd3StringCount = 11;
 const int kMaxTextLength = 255;
 const uint32_t kOutputRate = 44100; // the stream's samples per second
-
-uint32_t get_le32(const unsigned char* p)
-{
-    return p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
-}
 
 } // namespace
 
@@ -28,11 +25,11 @@ Vgm_File::Vgm_File()
 void Vgm_File::header_info(const unsigned char* h, track_info_t* out)
 {
     // Milliseconds as samples x 10 / 441, with the product wrapping in 32 bits like the header.
-    uint32_t length = (uint32_t)(get_le32(h + 0x18) * 10u) / (kOutputRate / 100);
+    uint32_t length = (uint32_t)(VGMHeader::field(h, VGMHeader::kTotalSamplesField) * 10u) / (kOutputRate / 100);
     if (!length)
         return;
-    uint32_t loop_samples = get_le32(h + 0x20);
-    if (loop_samples && get_le32(h + 0x1C)) {
+    uint32_t loop_samples = VGMHeader::field(h, VGMHeader::kLoopSamplesField);
+    if (loop_samples && VGMHeader::field(h, VGMHeader::kLoopOffsetField)) {
         uint32_t loop = (uint32_t)(loop_samples * 10u) / (kOutputRate / 100);
         out->loop_ms = (long)loop;
         // A loop longer than the track leaves no intro rather than a negative one.
@@ -56,7 +53,7 @@ void Vgm_File::gd3_info(const unsigned char* data, long size, track_info_t* out)
         char text[kMaxTextLength + 1];
         int length = 0;
         while (pos + 1 < size) {
-            unsigned unit = data[pos] | (unsigned)data[pos + 1] << 8;
+            unsigned unit = ByteOrder::readLE16(data + pos);
             pos += 2;
             if (!unit)
                 break;
@@ -75,9 +72,9 @@ bool Vgm_File::gd3_valid(const unsigned char* tag, long room, long* data_size)
 {
     if (room < kGd3HeaderSize || std::memcmp(tag, "Gd3 ", 4) != 0)
         return false;
-    if (get_le32(tag + 4) >= kGd3MaxVersion)
+    if (ByteOrder::readLE32(tag + 4) >= kGd3MaxVersion)
         return false;
-    uint32_t size = get_le32(tag + 8);
+    uint32_t size = ByteOrder::readLE32(tag + 8);
     if ((int64_t)size > (int64_t)room - kGd3HeaderSize)
         return false;
     *data_size = (long)size;
@@ -97,7 +94,7 @@ vorple_err_t Vgm_File::load_(Data_Reader& in)
 
     // The tag lies at 0x14 + the offset field, skip bytes beyond the header copy; a field below
     // 0x2C wraps to a huge skip and so names no tag.
-    uint32_t skip = get_le32(header_ + 0x14) - 0x2Cu;
+    uint32_t skip = VGMHeader::field(header_, VGMHeader::kGd3OffsetField) - 0x2Cu;
     int64_t rest = (int64_t)remain - header_size - skip;
     if (skip != 0 && rest >= kGd3HeaderSize) {
         if (vorple_err_t err = in.skip((long)skip))

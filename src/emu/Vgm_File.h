@@ -3,10 +3,11 @@
 #define VGM_FILE_H
 
 #include "emu/Music_Emu.h"
+#include "model/VGMHeader.h"
 
 class Vgm_File : public Cme_Info_ {
 public:
-    enum { header_size = 0x40 };
+    enum { header_size = VGMHeader::kOldDataStart };
 
     Vgm_File();
 

@@ -1,6 +1,6 @@
 #include "midi/MIDIChunk.h"
 
-#include <QtEndian>
+#include "model/ByteOrder.h"
 
 MIDIChunk::MIDIChunk(const QString& type, quint32 length) : type_(type), length_(length) {}
 
@@ -9,8 +9,6 @@ MIDIChunk::~MIDIChunk() = default;
 QByteArray MIDIChunk::encodeHeader(quint32 length) const
 {
     QByteArray bytes = type_.toLatin1().leftJustified(4, ' ', true);
-    char size[4];
-    qToBigEndian(length, size);
-    bytes.append(size, 4);
+    ByteOrder::appendBE32(bytes, length);
     return bytes;
 }

@@ -170,12 +170,33 @@ QByteArray MIDIFile::encode() const
     return bytes;
 }
 
+namespace {
+
+template <typename Kind>
+const Kind* firstOf(const QList<MIDIChunk*>& chunks)
+{
+    for (const MIDIChunk* chunk : chunks) {
+        if (const auto* found = dynamic_cast<const Kind*>(chunk))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+const MIDIHeader* MIDIFile::header() const
+{
+    return firstOf<MIDIHeader>(chunks_);
+}
+
+const MIDITrack* MIDIFile::firstTrack() const
+{
+    return firstOf<MIDITrack>(chunks_);
+}
+
 int MIDIFile::tempo() const
 {
-    for (const MIDIChunk* chunk : chunks_) {
-        const auto* track = dynamic_cast<const MIDITrack*>(chunk);
-        if (!track)
-            continue;
+    if (const MIDITrack* track = firstTrack()) {
         for (int i = 0; i < track->events(); ++i) {
             const MIDITrackEvent trackEvent = track->event(i);
             const auto* meta = dynamic_cast<const MetaEvent*>(trackEvent.event());
@@ -188,7 +209,6 @@ int MIDIFile::tempo() const
                 continue;
             return int(1000000.0f / float(microsecondsPerQuarter) * 60.0f);
         }
-        return 0;
     }
     return 0;
 }

@@ -7,6 +7,8 @@
 #include <QString>
 
 class MIDIChunk;
+class MIDIHeader;
+class MIDITrack;
 class QFile;
 class QIODevice;
 
@@ -38,6 +40,9 @@ public:
     const QString& errorString() const { return error_; }
 
     const QList<MIDIChunk*>& chunks() const { return chunks_; }
+    // The first header chunk and the first track chunk, wherever they stand; null when there is none.
+    const MIDIHeader* header() const;
+    const MIDITrack* firstTrack() const;
     // Takes ownership.
     void addChunk(MIDIChunk* chunk);
 

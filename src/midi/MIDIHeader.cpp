@@ -1,6 +1,6 @@
 #include "midi/MIDIHeader.h"
 
-#include <QtEndian>
+#include "model/ByteOrder.h"
 
 MIDIHeader::MIDIHeader(const QString& type, quint32 length) : MIDIChunk(type, length) {}
 
@@ -17,10 +17,8 @@ void MIDIHeader::operator<<(QDataStream& in)
 QByteArray MIDIHeader::encode() const
 {
     QByteArray bytes = encodeHeader(6);
-    char fields[6];
-    qToBigEndian(format_, fields);
-    qToBigEndian(numTracks_, fields + 2);
-    qToBigEndian(division_, fields + 4);
-    bytes.append(fields, 6);
+    ByteOrder::appendBE16(bytes, format_);
+    ByteOrder::appendBE16(bytes, numTracks_);
+    ByteOrder::appendBE16(bytes, division_);
     return bytes;
 }

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 const char* const BSON::DECODE_ERROR = "error decoding file";
@@ -743,9 +744,45 @@ void appendChanges(bson_t* document, const char* key, const QList<Change*>& chan
     }
 }
 
-// "time", then the value key; an int64 value is narrowed to 32 bits.
-template <typename Change, typename Set>
-Change readNumberChange(bson_iter_t& iterator, const char* key, const Set& set)
+// A change's value under its key: a number, or the settings' own document.
+void appendValue(bson_t* document, const char* key, int value)
+{
+    bson_append_int32(document, key, -1, value);
+}
+
+void appendValue(bson_t* document, const char* key, const Settings& value)
+{
+    appendSettings(document, key, value);
+}
+
+// An int64 value is narrowed to 32 bits.
+void readValue(BSONCursor& cursor, const char* key, int& value)
+{
+    int read = 0;
+    if (cursor.readInt(key, read)) {
+        value = read;
+    }
+}
+
+template <typename ChipSettings>
+void readValue(BSONCursor& cursor, const char* key, ChipSettings& value)
+{
+    bson_iter_t child;
+    if (cursor.readDocument(key, child)) {
+        value.fromBSON(child);
+    }
+}
+
+// "time", then the value key.
+template <typename Change>
+void appendChange(bson_t* document, const Change* change, const char* key)
+{
+    bson_append_double(document, "time", -1, double(change->time()));
+    appendValue(document, key, change->value());
+}
+
+template <typename Change>
+Change readChange(bson_iter_t& iterator, const char* key)
 {
     Change change;
     BSONCursor cursor(iterator);
@@ -753,11 +790,18 @@ Change readNumberChange(bson_iter_t& iterator, const char* key, const Set& set)
     if (cursor.readFloat("time", time)) {
         change.setTime(time);
     }
-    int value = 0;
-    if (cursor.readInt(key, value)) {
-        set(change, value);
-    }
+    readValue(cursor, key, change.value());
     return change;
+}
+
+template <typename Change, typename Read>
+void readChanges(BSONCursor& cursor, const char* key, QList<Change*>& changes, const Read& read)
+{
+    bson_iter_t child;
+    if (cursor.readArray(key, child)) {
+        checkCount(child, LoadCheck::kMaxPlaylistItems, kTooManyPlaylistItems);
+        forEachDocument(child, [&](bson_iter_t& element) { changes.append(new Change(read(element))); });
+    }
 }
 
 } // namespace
@@ -789,37 +833,11 @@ Playlist BSON::toPlaylist(bson_iter_t& iterator, Project* project)
         forEachDocument(child, [&](bson_iter_t& element) { items.append(new Playlist::Item(toPlaylistItem(element, project))); });
         playlist.addItems(items);
     }
-    if (cursor.readArray("lfoChanges", child)) {
-        checkCount(child, LoadCheck::kMaxPlaylistItems, kTooManyPlaylistItems);
-        forEachDocument(child, [&](bson_iter_t& element) {
-            playlist.lfoChanges().append(new Playlist::LFOChange(toLFOChange(element)));
-        });
-    }
-    if (cursor.readArray("noiseFrequencyChanges", child)) {
-        checkCount(child, LoadCheck::kMaxPlaylistItems, kTooManyPlaylistItems);
-        forEachDocument(child, [&](bson_iter_t& element) {
-            playlist.noiseFrequencyChanges().append(new Playlist::NoiseFrequencyChange(toNoiseFrequencyChange(element)));
-        });
-    }
-    if (cursor.readArray("envelopeFrequencyChanges", child)) {
-        checkCount(child, LoadCheck::kMaxPlaylistItems, kTooManyPlaylistItems);
-        forEachDocument(child, [&](bson_iter_t& element) {
-            playlist.envelopeFrequencyChanges().append(
-                new Playlist::EnvelopeFrequencyChange(toEnvelopeFrequencyChange(element)));
-        });
-    }
-    if (cursor.readArray("envelopeShapeChanges", child)) {
-        checkCount(child, LoadCheck::kMaxPlaylistItems, kTooManyPlaylistItems);
-        forEachDocument(child, [&](bson_iter_t& element) {
-            playlist.envelopeShapeChanges().append(new Playlist::EnvelopeShapeChange(toEnvelopeShapeChange(element)));
-        });
-    }
-    if (cursor.readArray("userToneChanges", child)) {
-        checkCount(child, LoadCheck::kMaxPlaylistItems, kTooManyPlaylistItems);
-        forEachDocument(child, [&](bson_iter_t& element) {
-            playlist.userToneChanges().append(new Playlist::UserToneChange(toUserToneChange(element)));
-        });
-    }
+    readChanges(cursor, "lfoChanges", playlist.lfoChanges(), toLFOChange);
+    readChanges(cursor, "noiseFrequencyChanges", playlist.noiseFrequencyChanges(), toNoiseFrequencyChange);
+    readChanges(cursor, "envelopeFrequencyChanges", playlist.envelopeFrequencyChanges(), toEnvelopeFrequencyChange);
+    readChanges(cursor, "envelopeShapeChanges", playlist.envelopeShapeChanges(), toEnvelopeShapeChange);
+    readChanges(cursor, "userToneChanges", playlist.userToneChanges(), toUserToneChange);
     return playlist;
 }
 
@@ -841,81 +859,52 @@ Playlist::Item BSON::toPlaylistItem(bson_iter_t& iterator, Project* project)
 
 void BSON::fromLFOChange(bson_t* document, const Playlist::LFOChange* change)
 {
-    bson_append_double(document, "time", -1, double(change->time()));
-    bson_append_int32(document, "mode", -1, change->mode());
+    appendChange(document, change, "mode");
 }
 
 void BSON::fromNoiseFrequencyChange(bson_t* document, const Playlist::NoiseFrequencyChange* change)
 {
-    bson_append_double(document, "time", -1, double(change->time()));
-    bson_append_int32(document, "frequency", -1, change->frequency());
+    appendChange(document, change, "frequency");
 }
 
 void BSON::fromEnvelopeFrequencyChange(bson_t* document, const Playlist::EnvelopeFrequencyChange* change)
 {
-    bson_append_double(document, "time", -1, double(change->time()));
-    bson_append_int32(document, "frequency", -1, change->frequency());
+    appendChange(document, change, "frequency");
 }
 
 void BSON::fromEnvelopeShapeChange(bson_t* document, const Playlist::EnvelopeShapeChange* change)
 {
-    bson_append_double(document, "time", -1, double(change->time()));
-    appendSettings(document, "shape", change->shape());
+    appendChange(document, change, "shape");
 }
 
 void BSON::fromUserToneChange(bson_t* document, const Playlist::UserToneChange* change)
 {
-    bson_append_double(document, "time", -1, double(change->time()));
-    appendSettings(document, "tone", change->userTone());
+    appendChange(document, change, "tone");
 }
 
 Playlist::LFOChange BSON::toLFOChange(bson_iter_t& iterator)
 {
-    return readNumberChange<Playlist::LFOChange>(iterator, "mode",
-                                                 [](Playlist::LFOChange& change, int mode) { change.setMode(mode); });
+    return readChange<Playlist::LFOChange>(iterator, "mode");
 }
 
 Playlist::NoiseFrequencyChange BSON::toNoiseFrequencyChange(bson_iter_t& iterator)
 {
-    return readNumberChange<Playlist::NoiseFrequencyChange>(
-        iterator, "frequency", [](Playlist::NoiseFrequencyChange& change, int value) { change.setFrequency(value); });
+    return readChange<Playlist::NoiseFrequencyChange>(iterator, "frequency");
 }
 
 Playlist::EnvelopeFrequencyChange BSON::toEnvelopeFrequencyChange(bson_iter_t& iterator)
 {
-    return readNumberChange<Playlist::EnvelopeFrequencyChange>(
-        iterator, "frequency",
-        [](Playlist::EnvelopeFrequencyChange& change, int value) { change.setFrequency(value); });
+    return readChange<Playlist::EnvelopeFrequencyChange>(iterator, "frequency");
 }
 
 Playlist::EnvelopeShapeChange BSON::toEnvelopeShapeChange(bson_iter_t& iterator)
 {
-    Playlist::EnvelopeShapeChange change;
-    BSONCursor cursor(iterator);
-    float time = 0.0f;
-    if (cursor.readFloat("time", time)) {
-        change.setTime(time);
-    }
-    bson_iter_t shape;
-    if (cursor.readDocument("shape", shape)) {
-        change.shape().fromBSON(shape);
-    }
-    return change;
+    return readChange<Playlist::EnvelopeShapeChange>(iterator, "shape");
 }
 
 Playlist::UserToneChange BSON::toUserToneChange(bson_iter_t& iterator)
 {
-    Playlist::UserToneChange change;
-    BSONCursor cursor(iterator);
-    float time = 0.0f;
-    if (cursor.readFloat("time", time)) {
-        change.setTime(time);
-    }
-    bson_iter_t tone;
-    if (cursor.readDocument("tone", tone)) {
-        change.userTone().fromBSON(tone);
-    }
-    return change;
+    return readChange<Playlist::UserToneChange>(iterator, "tone");
 }
 
 // --- patch and layout files ------------------------------------------------------------------------------
@@ -1061,20 +1050,42 @@ QByteArray BSON::encodePlaylistClipboard(const QList<Playlist::Item*>& items)
     return encodeClipboard("playlistItems", items, fromPlaylistItem);
 }
 
-QList<Playlist::Item*> BSON::decodePlaylistClipboard(const QByteArray& data, Project* project, int patternCount)
+QList<Playlist::Item*> BSON::decodePlaylistClipboard(const QByteArray& data, Project* project, int patternCount,
+                                                     int room)
 {
     QList<Playlist::Item*> items;
     bson_t* document = nullptr;
     bson_iter_t array;
-    if (!clipboardArray(data, "playlistItems", LoadCheck::kMaxPlaylistItems, document, array)) {
+    // A long list is cut at the room, not refused: what fits is pasted.
+    if (!clipboardArray(data, "playlistItems", std::numeric_limits<int>::max(), document, array)) {
         return items;
     }
-    forEachElementDocument(array, [&](bson_iter_t& element) {
-        Playlist::Item item = toPlaylistItem(element, project);
-        if (LoadCheck::playlistItem(item, patternCount)) {
-            items.append(new Playlist::Item(item));
+    while (items.size() < room && bson_iter_next(&array)) {
+        bson_iter_t fields;
+        if (!BSON_ITER_HOLDS_DOCUMENT(&array) || !bson_iter_recurse(&array, &fields)) {
+            continue;
         }
-    });
+        bool hasTime = false;
+        bool hasPattern = false;
+        double time = 0.0;
+        int pattern = 0;
+        while (bson_iter_next(&fields)) {
+            const char* key = bson_iter_key(&fields);
+            if (std::strcmp(key, "time") == 0 && BSON_ITER_HOLDS_DOUBLE(&fields)) {
+                time = bson_iter_double(&fields);
+                hasTime = true;
+            } else if (std::strcmp(key, "pattern") == 0 && BSON_ITER_HOLDS_INT32(&fields)) {
+                pattern = bson_iter_int32(&fields);
+                hasPattern = true;
+            }
+        }
+        // Only a placement of one of the project's patterns, at a time a project may hold.
+        if (!hasTime || !hasPattern || !std::isfinite(time) || time < 0.0 || time > LoadCheck::kMaxBeats
+            || pattern < 0 || pattern >= patternCount) {
+            continue;
+        }
+        items.append(new Playlist::Item(project, static_cast<float>(time), pattern));
+    }
     bson_destroy(document);
     return items;
 }

@@ -114,9 +114,11 @@ public:
     // playlist or track may, gives an empty list; an element whose values are out of range is skipped.
     // The items returned are new and belong to the caller.
     static QByteArray encodePlaylistClipboard(const QList<Playlist::Item*>& items);
-    // Items whose pattern index lies outside 0..patternCount - 1 or whose time is not a finite number
-    // are skipped; negative times become 0.
-    static QList<Playlist::Item*> decodePlaylistClipboard(const QByteArray& data, Project* project, int patternCount);
+    // An element needs a "time" (double, 0 to the longest song) and a "pattern" (int32, 0 to
+    // patternCount - 1); others are skipped. At most room items are read; the rest of a longer list is
+    // left.
+    static QList<Playlist::Item*> decodePlaylistClipboard(const QByteArray& data, Project* project, int patternCount,
+                                                          int room = LoadCheck::kMaxPlaylistItems);
     static QByteArray encodeTrackClipboard(const QList<Track::Item*>& items);
     // Notes need a finite time (negative becomes 0), a key 0-127, a duration above 0 and a velocity
     // 0-100; others are skipped.

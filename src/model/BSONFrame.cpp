@@ -1,5 +1,7 @@
 #include "model/BSONFrame.h"
 
+#include "model/ByteOrder.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -39,9 +41,7 @@ void adviseHugePages(char* data, qsizetype size)
 // The total length at the start of a document, little-endian whatever the host.
 qint64 documentLength(const char* data)
 {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(data);
-    const uint32_t length = uint32_t(bytes[0]) | (uint32_t(bytes[1]) << 8) | (uint32_t(bytes[2]) << 16)
-        | (uint32_t(bytes[3]) << 24);
+    const uint32_t length = ByteOrder::readLE32(data);
     // The field is a signed int32: a length with the top bit set is negative, never a size.
     return length > 0x7FFFFFFFu ? -1 : static_cast<qint64>(length);
 }

@@ -61,6 +61,17 @@ int checkChangeTimes(List& list)
     });
 }
 
+// Times checked, values brought into 0..max.
+template <typename Change>
+int checkNumberChanges(QList<Change*>& changes, int max)
+{
+    const int dropped = checkChangeTimes(changes);
+    for (Change* change : changes) {
+        change->setValue(clamped(change->value(), 0, max));
+    }
+    return dropped;
+}
+
 } // namespace
 
 bool LoadCheck::time(float& beats)
@@ -208,18 +219,9 @@ int LoadCheck::playlist(Playlist& playlist, int patternCount)
     }
     playlist.setLoopOffset(loop);
 
-    dropped += checkChangeTimes(playlist.lfoChanges());
-    for (Playlist::LFOChange* change : playlist.lfoChanges()) {
-        change->setMode(clamped(change->mode(), 0, kMaxLfoMode));
-    }
-    dropped += checkChangeTimes(playlist.noiseFrequencyChanges());
-    for (Playlist::NoiseFrequencyChange* change : playlist.noiseFrequencyChanges()) {
-        change->setFrequency(clamped(change->frequency(), 0, kMaxSsgNoiseFrequency));
-    }
-    dropped += checkChangeTimes(playlist.envelopeFrequencyChanges());
-    for (Playlist::EnvelopeFrequencyChange* change : playlist.envelopeFrequencyChanges()) {
-        change->setFrequency(clamped(change->frequency(), 0, kMaxSsgEnvelopeFrequency));
-    }
+    dropped += checkNumberChanges(playlist.lfoChanges(), kMaxLfoMode);
+    dropped += checkNumberChanges(playlist.noiseFrequencyChanges(), kMaxSsgNoiseFrequency);
+    dropped += checkNumberChanges(playlist.envelopeFrequencyChanges(), kMaxSsgEnvelopeFrequency);
     dropped += checkChangeTimes(playlist.envelopeShapeChanges());
     dropped += checkChangeTimes(playlist.userToneChanges());
     for (Playlist::UserToneChange* change : playlist.userToneChanges()) {

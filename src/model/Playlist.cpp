@@ -7,6 +7,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <type_traits>
 
 QColor Playlist::LFOChange::COLOR = QColor(255, 255, 64);
 QColor Playlist::NoiseFrequencyChange::COLOR = QColor(224, 224, 224);
@@ -36,30 +37,10 @@ QString Playlist::LFOChange::name() const
         "LFO: Off",     "LFO: 3.98 Hz", "LFO: 5.56 Hz", "LFO: 6.02 Hz", "LFO: 6.37 Hz",
         "LFO: 6.88 Hz", "LFO: 9.63 Hz", "LFO: 48.1 Hz", "LFO: 72.2 Hz",
     };
-    if (m_mode < 0 || m_mode >= static_cast<int>(std::size(kLabels))) {
-        return QStringLiteral("LFO change");
+    if (mode() < 0 || mode() >= static_cast<int>(std::size(kLabels))) {
+        return SongChange::name();
     }
-    return QString::fromLatin1(kLabels[m_mode]);
-}
-
-QString Playlist::NoiseFrequencyChange::name() const
-{
-    return QStringLiteral("SSG Noise");
-}
-
-QString Playlist::EnvelopeFrequencyChange::name() const
-{
-    return QStringLiteral("SSG Envelope (frequency)");
-}
-
-QString Playlist::EnvelopeShapeChange::name() const
-{
-    return QStringLiteral("SSG Envelope (shape)");
-}
-
-QString Playlist::UserToneChange::name() const
-{
-    return QStringLiteral("User Tone");
+    return QString::fromLatin1(kLabels[mode()]);
 }
 
 Playlist::Playlist(Project* project)
@@ -84,16 +65,11 @@ Playlist::Playlist(const Playlist& other, Project* project)
         copy->setProject(project);
         m_items.append(copy);
     }
-    for (const LFOChange* change : other.m_lfoChanges)
-        m_lfoChanges.append(new LFOChange(*change));
-    for (const NoiseFrequencyChange* change : other.m_noiseFrequencyChanges)
-        m_noiseFrequencyChanges.append(new NoiseFrequencyChange(*change));
-    for (const EnvelopeFrequencyChange* change : other.m_envelopeFrequencyChanges)
-        m_envelopeFrequencyChanges.append(new EnvelopeFrequencyChange(*change));
-    for (const EnvelopeShapeChange* change : other.m_envelopeShapeChanges)
-        m_envelopeShapeChanges.append(new EnvelopeShapeChange(*change));
-    for (const UserToneChange* change : other.m_userToneChanges)
-        m_userToneChanges.append(new UserToneChange(*change));
+    forEachChangeList([&other](auto& list) {
+        using Change = std::remove_pointer_t<typename std::decay_t<decltype(list)>::value_type>;
+        for (const Change* change : other.changes<Change>())
+            list.append(new Change(*change));
+    });
 }
 
 Playlist::~Playlist()
@@ -103,20 +79,12 @@ Playlist::~Playlist()
 
 Playlist::Playlist(Playlist&& other) noexcept
     : m_items(std::move(other.m_items))
-    , m_lfoChanges(std::move(other.m_lfoChanges))
-    , m_noiseFrequencyChanges(std::move(other.m_noiseFrequencyChanges))
-    , m_envelopeFrequencyChanges(std::move(other.m_envelopeFrequencyChanges))
-    , m_envelopeShapeChanges(std::move(other.m_envelopeShapeChanges))
-    , m_userToneChanges(std::move(other.m_userToneChanges))
+    , m_changes(std::move(other.m_changes))
     , m_project(other.m_project)
     , m_loopOffset(other.m_loopOffset)
 {
     other.m_items.clear();
-    other.m_lfoChanges.clear();
-    other.m_noiseFrequencyChanges.clear();
-    other.m_envelopeFrequencyChanges.clear();
-    other.m_envelopeShapeChanges.clear();
-    other.m_userToneChanges.clear();
+    other.forEachChangeList([](auto& list) { list.clear(); });
     for (Item* item : m_items) {
         item->setProject(m_project);
     }
@@ -130,18 +98,10 @@ Playlist& Playlist::operator=(Playlist&& other) noexcept
     // What this playlist held is replaced; nothing else owns it.
     deleteAll();
     m_items = std::move(other.m_items);
-    m_lfoChanges = std::move(other.m_lfoChanges);
-    m_noiseFrequencyChanges = std::move(other.m_noiseFrequencyChanges);
-    m_envelopeFrequencyChanges = std::move(other.m_envelopeFrequencyChanges);
-    m_envelopeShapeChanges = std::move(other.m_envelopeShapeChanges);
-    m_userToneChanges = std::move(other.m_userToneChanges);
+    m_changes = std::move(other.m_changes);
     m_loopOffset = other.m_loopOffset;
     other.m_items.clear();
-    other.m_lfoChanges.clear();
-    other.m_noiseFrequencyChanges.clear();
-    other.m_envelopeFrequencyChanges.clear();
-    other.m_envelopeShapeChanges.clear();
-    other.m_userToneChanges.clear();
+    other.forEachChangeList([](auto& list) { list.clear(); });
     for (Item* item : m_items) {
         item->setProject(m_project);
     }
@@ -151,17 +111,11 @@ Playlist& Playlist::operator=(Playlist&& other) noexcept
 void Playlist::deleteAll()
 {
     qDeleteAll(m_items);
-    qDeleteAll(m_lfoChanges);
-    qDeleteAll(m_noiseFrequencyChanges);
-    qDeleteAll(m_envelopeFrequencyChanges);
-    qDeleteAll(m_envelopeShapeChanges);
-    qDeleteAll(m_userToneChanges);
     m_items.clear();
-    m_lfoChanges.clear();
-    m_noiseFrequencyChanges.clear();
-    m_envelopeFrequencyChanges.clear();
-    m_envelopeShapeChanges.clear();
-    m_userToneChanges.clear();
+    forEachChangeList([](auto& list) {
+        qDeleteAll(list);
+        list.clear();
+    });
 }
 
 float Playlist::barLength(int pattern) const
@@ -231,86 +185,6 @@ int Playlist::loopOffsetSamples() const
 {
     const int tempo = m_project ? m_project->tempo() : Timing::kDefaultTempo;
     return Timing::beatsToSamples(m_loopOffset, tempo);
-}
-
-namespace {
-
-template <typename Change>
-bool hasChangeAt(const QList<Change*>& changes, float time)
-{
-    return std::any_of(changes.cbegin(), changes.cend(), [time](const Change* change) { return change->time() == time; });
-}
-
-template <typename Change, typename... Values>
-Change* addChange(QList<Change*>& changes, float time, const Values&... values)
-{
-    if (hasChangeAt(changes, time)) {
-        return nullptr;
-    }
-    auto* change = new Change(time, values...);
-    changes.append(change);
-    return change;
-}
-
-template <typename Change>
-void removeChange(QList<Change*>& changes, const Change* change, bool keep)
-{
-    const auto removed = changes.removeAll(const_cast<Change*>(change));
-    if (removed > 0 && !keep) {
-        delete change;
-    }
-}
-
-}
-
-Playlist::LFOChange* Playlist::addLFOChange(float time, int mode)
-{
-    return addChange(m_lfoChanges, time, mode);
-}
-
-Playlist::NoiseFrequencyChange* Playlist::addNoiseFrequencyChange(float time, int frequency)
-{
-    return addChange(m_noiseFrequencyChanges, time, frequency);
-}
-
-Playlist::EnvelopeFrequencyChange* Playlist::addEnvelopeFrequencyChange(float time, int frequency)
-{
-    return addChange(m_envelopeFrequencyChanges, time, frequency);
-}
-
-Playlist::EnvelopeShapeChange* Playlist::addEnvelopeShapeChange(float time, const SSGEnvelopeSettings& shape)
-{
-    return addChange(m_envelopeShapeChanges, time, shape);
-}
-
-Playlist::UserToneChange* Playlist::addUserToneChange(float time, const OPLSettings& userTone)
-{
-    return addChange(m_userToneChanges, time, userTone);
-}
-
-void Playlist::removeLFOChange(const LFOChange* change, bool keep)
-{
-    removeChange(m_lfoChanges, change, keep);
-}
-
-void Playlist::removeNoiseFrequencyChange(const NoiseFrequencyChange* change, bool keep)
-{
-    removeChange(m_noiseFrequencyChanges, change, keep);
-}
-
-void Playlist::removeEnvelopeFrequencyChange(const EnvelopeFrequencyChange* change, bool keep)
-{
-    removeChange(m_envelopeFrequencyChanges, change, keep);
-}
-
-void Playlist::removeEnvelopeShapeChange(const EnvelopeShapeChange* change, bool keep)
-{
-    removeChange(m_envelopeShapeChanges, change, keep);
-}
-
-void Playlist::removeUserToneChange(const UserToneChange* change, bool keep)
-{
-    removeChange(m_userToneChanges, change, keep);
 }
 
 void Playlist::renumberPatterns(const QMap<int, int>& renumbering)

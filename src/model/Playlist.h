@@ -4,10 +4,13 @@
 #include "model/GanttMarker.h"
 #include "model/OPLSettings.h"
 #include "model/SSGEnvelopeSettings.h"
+#include "model/SongChange.h"
 
 #include <QColor>
 #include <QList>
 #include <QMap>
+
+#include <tuple>
 
 class Project;
 
@@ -56,136 +59,68 @@ public:
     };
 
     // YM2612 LFO: mode 0 off, 1-8 the eight LFO rates.
-    class LFOChange : public GanttMarker
+    class LFOChange : public SongChange<LFOChange, int>
     {
     public:
         static QColor COLOR;
+        // For a mode outside 0-8.
+        static constexpr char kName[] = "LFO change";
+        using SongChange::SongChange;
 
-        LFOChange() = default;
-        LFOChange(float time, int mode)
-            : m_time(time)
-            , m_mode(mode)
-        {
-        }
-
-        int mode() const { return m_mode; }
-        void setMode(int mode) { m_mode = mode; }
-        void setTime(float time) { m_time = time; }
-
-        float time() const override { return m_time; }
+        int mode() const { return value(); }
+        void setMode(int mode) { setValue(mode); }
         // "LFO: Off", "LFO: 3.98 Hz" ... "LFO: 72.2 Hz"; "LFO change" for a mode outside 0-8.
         QString name() const override;
-        const QColor& color() const override { return COLOR; }
-
-    private:
-        float m_time = 0.0f;
-        int m_mode = 0;
     };
 
     // SSG noise frequency value, coded as the project's ssgNoiseFrequency.
-    class NoiseFrequencyChange : public GanttMarker
+    class NoiseFrequencyChange : public SongChange<NoiseFrequencyChange, int>
     {
     public:
         static QColor COLOR;
+        static constexpr char kName[] = "SSG Noise";
+        using SongChange::SongChange;
 
-        NoiseFrequencyChange() = default;
-        NoiseFrequencyChange(float time, int frequency)
-            : m_time(time)
-            , m_frequency(frequency)
-        {
-        }
-
-        int frequency() const { return m_frequency; }
-        void setFrequency(int frequency) { m_frequency = frequency; }
-        void setTime(float time) { m_time = time; }
-
-        float time() const override { return m_time; }
-        QString name() const override;
-        const QColor& color() const override { return COLOR; }
-
-    private:
-        float m_time = 0.0f;
-        int m_frequency = 0;
+        int frequency() const { return value(); }
+        void setFrequency(int frequency) { setValue(frequency); }
     };
 
     // SSG envelope frequency value, coded as the project's ssgEnvelopeFrequency.
-    class EnvelopeFrequencyChange : public GanttMarker
+    class EnvelopeFrequencyChange : public SongChange<EnvelopeFrequencyChange, int>
     {
     public:
         static QColor COLOR;
+        static constexpr char kName[] = "SSG Envelope (frequency)";
+        using SongChange::SongChange;
 
-        EnvelopeFrequencyChange() = default;
-        EnvelopeFrequencyChange(float time, int frequency)
-            : m_time(time)
-            , m_frequency(frequency)
-        {
-        }
-
-        int frequency() const { return m_frequency; }
-        void setFrequency(int frequency) { m_frequency = frequency; }
-        void setTime(float time) { m_time = time; }
-
-        float time() const override { return m_time; }
-        QString name() const override;
-        const QColor& color() const override { return COLOR; }
-
-    private:
-        float m_time = 0.0f;
-        int m_frequency = 0;
+        int frequency() const { return value(); }
+        void setFrequency(int frequency) { setValue(frequency); }
     };
 
     // SSG envelope shape flags.
-    class EnvelopeShapeChange : public GanttMarker
+    class EnvelopeShapeChange : public SongChange<EnvelopeShapeChange, SSGEnvelopeSettings>
     {
     public:
         static QColor COLOR;
+        static constexpr char kName[] = "SSG Envelope (shape)";
+        using SongChange::SongChange;
 
-        EnvelopeShapeChange() = default;
-        EnvelopeShapeChange(float time, const SSGEnvelopeSettings& shape)
-            : m_time(time)
-            , m_shape(shape)
-        {
-        }
-
-        SSGEnvelopeSettings& shape() { return m_shape; }
-        const SSGEnvelopeSettings& shape() const { return m_shape; }
-        void setShape(const SSGEnvelopeSettings& shape) { m_shape = shape; }
-        void setTime(float time) { m_time = time; }
-
-        float time() const override { return m_time; }
-        QString name() const override;
-        const QColor& color() const override { return COLOR; }
-
-    private:
-        float m_time = 0.0f;
-        SSGEnvelopeSettings m_shape;
+        SSGEnvelopeSettings& shape() { return value(); }
+        const SSGEnvelopeSettings& shape() const { return value(); }
+        void setShape(const SSGEnvelopeSettings& shape) { setValue(shape); }
     };
 
     // YM2413 user tone (instrument 0).
-    class UserToneChange : public GanttMarker
+    class UserToneChange : public SongChange<UserToneChange, OPLSettings>
     {
     public:
         static QColor COLOR;
+        static constexpr char kName[] = "User Tone";
+        using SongChange::SongChange;
 
-        UserToneChange() = default;
-        UserToneChange(float time, const OPLSettings& userTone)
-            : m_time(time)
-            , m_userTone(userTone)
-        {
-        }
-
-        OPLSettings& userTone() { return m_userTone; }
-        const OPLSettings& userTone() const { return m_userTone; }
-        void setUserTone(const OPLSettings& userTone) { m_userTone = userTone; }
-        void setTime(float time) { m_time = time; }
-
-        float time() const override { return m_time; }
-        QString name() const override;
-        const QColor& color() const override { return COLOR; }
-
-    private:
-        float m_time = 0.0f;
-        OPLSettings m_userTone;
+        OPLSettings& userTone() { return value(); }
+        const OPLSettings& userTone() const { return value(); }
+        void setUserTone(const OPLSettings& userTone) { setValue(userTone); }
     };
 
     // Empty lists, no loop, no project.
@@ -235,32 +170,60 @@ public:
     // without a loop.
     int loopOffsetSamples() const;
 
-    QList<LFOChange*>& lfoChanges() { return m_lfoChanges; }
-    const QList<LFOChange*>& lfoChanges() const { return m_lfoChanges; }
-    QList<NoiseFrequencyChange*>& noiseFrequencyChanges() { return m_noiseFrequencyChanges; }
-    const QList<NoiseFrequencyChange*>& noiseFrequencyChanges() const { return m_noiseFrequencyChanges; }
-    QList<EnvelopeFrequencyChange*>& envelopeFrequencyChanges() { return m_envelopeFrequencyChanges; }
-    const QList<EnvelopeFrequencyChange*>& envelopeFrequencyChanges() const { return m_envelopeFrequencyChanges; }
-    QList<EnvelopeShapeChange*>& envelopeShapeChanges() { return m_envelopeShapeChanges; }
-    const QList<EnvelopeShapeChange*>& envelopeShapeChanges() const { return m_envelopeShapeChanges; }
-    QList<UserToneChange*>& userToneChanges() { return m_userToneChanges; }
-    const QList<UserToneChange*>& userToneChanges() const { return m_userToneChanges; }
+    // The list of one kind of change, for code that handles every kind alike.
+    template <typename Change>
+    QList<Change*>& changes() { return std::get<QList<Change*>>(m_changes); }
+    template <typename Change>
+    const QList<Change*>& changes() const { return std::get<QList<Change*>>(m_changes); }
 
-    // Each appends and returns a new change, or returns null and adds nothing when a change of its kind
-    // stands at exactly that time. Settings arguments are copied in.
-    LFOChange* addLFOChange(float time, int mode);
-    NoiseFrequencyChange* addNoiseFrequencyChange(float time, int frequency);
-    EnvelopeFrequencyChange* addEnvelopeFrequencyChange(float time, int frequency);
-    EnvelopeShapeChange* addEnvelopeShapeChange(float time, const SSGEnvelopeSettings& shape);
-    UserToneChange* addUserToneChange(float time, const OPLSettings& userTone);
+    QList<LFOChange*>& lfoChanges() { return changes<LFOChange>(); }
+    const QList<LFOChange*>& lfoChanges() const { return changes<LFOChange>(); }
+    QList<NoiseFrequencyChange*>& noiseFrequencyChanges() { return changes<NoiseFrequencyChange>(); }
+    const QList<NoiseFrequencyChange*>& noiseFrequencyChanges() const { return changes<NoiseFrequencyChange>(); }
+    QList<EnvelopeFrequencyChange*>& envelopeFrequencyChanges() { return changes<EnvelopeFrequencyChange>(); }
+    const QList<EnvelopeFrequencyChange*>& envelopeFrequencyChanges() const
+    {
+        return changes<EnvelopeFrequencyChange>();
+    }
+    QList<EnvelopeShapeChange*>& envelopeShapeChanges() { return changes<EnvelopeShapeChange>(); }
+    const QList<EnvelopeShapeChange*>& envelopeShapeChanges() const { return changes<EnvelopeShapeChange>(); }
+    QList<UserToneChange*>& userToneChanges() { return changes<UserToneChange>(); }
+    const QList<UserToneChange*>& userToneChanges() const { return changes<UserToneChange>(); }
 
-    // Each takes every occurrence of the change out of its list; deletes it when it was there and keep is
-    // false. With keep the caller owns it.
-    void removeLFOChange(const LFOChange* change, bool keep);
-    void removeNoiseFrequencyChange(const NoiseFrequencyChange* change, bool keep);
-    void removeEnvelopeFrequencyChange(const EnvelopeFrequencyChange* change, bool keep);
-    void removeEnvelopeShapeChange(const EnvelopeShapeChange* change, bool keep);
-    void removeUserToneChange(const UserToneChange* change, bool keep);
+    // Appends and returns a new change, or returns null and adds nothing when a change of its kind stands
+    // at exactly that time. The value is copied in.
+    template <typename Change>
+    Change* addChange(float time, const typename Change::ValueType& value);
+    LFOChange* addLFOChange(float time, int mode) { return addChange<LFOChange>(time, mode); }
+    NoiseFrequencyChange* addNoiseFrequencyChange(float time, int frequency)
+    {
+        return addChange<NoiseFrequencyChange>(time, frequency);
+    }
+    EnvelopeFrequencyChange* addEnvelopeFrequencyChange(float time, int frequency)
+    {
+        return addChange<EnvelopeFrequencyChange>(time, frequency);
+    }
+    EnvelopeShapeChange* addEnvelopeShapeChange(float time, const SSGEnvelopeSettings& shape)
+    {
+        return addChange<EnvelopeShapeChange>(time, shape);
+    }
+    UserToneChange* addUserToneChange(float time, const OPLSettings& userTone)
+    {
+        return addChange<UserToneChange>(time, userTone);
+    }
+
+    // Takes every occurrence of the change out of its list; deletes it when it was there and keep is false.
+    // With keep the caller owns it.
+    template <typename Change>
+    void removeChange(const Change* change, bool keep);
+    void removeLFOChange(const LFOChange* change, bool keep) { removeChange(change, keep); }
+    void removeNoiseFrequencyChange(const NoiseFrequencyChange* change, bool keep) { removeChange(change, keep); }
+    void removeEnvelopeFrequencyChange(const EnvelopeFrequencyChange* change, bool keep)
+    {
+        removeChange(change, keep);
+    }
+    void removeEnvelopeShapeChange(const EnvelopeShapeChange* change, bool keep) { removeChange(change, keep); }
+    void removeUserToneChange(const UserToneChange* change, bool keep) { removeChange(change, keep); }
 
     // Pattern renumbering by the project's pattern operations: every item of pattern `from` names `to`.
     // Items are matched before any is changed, so a swap can be done in one call.
@@ -270,12 +233,40 @@ private:
     void deleteAll();
     float barLength(int pattern) const;
 
+    // Calls f with each list of changes in turn.
+    template <typename F>
+    void forEachChangeList(F&& f)
+    {
+        std::apply([&f](auto&... lists) { (f(lists), ...); }, m_changes);
+    }
+
     QList<Item*> m_items;
-    QList<LFOChange*> m_lfoChanges;
-    QList<NoiseFrequencyChange*> m_noiseFrequencyChanges;
-    QList<EnvelopeFrequencyChange*> m_envelopeFrequencyChanges;
-    QList<EnvelopeShapeChange*> m_envelopeShapeChanges;
-    QList<UserToneChange*> m_userToneChanges;
+    std::tuple<QList<LFOChange*>, QList<NoiseFrequencyChange*>, QList<EnvelopeFrequencyChange*>,
+               QList<EnvelopeShapeChange*>, QList<UserToneChange*>>
+        m_changes;
     Project* m_project = nullptr;
     float m_loopOffset = -1.0f;
 };
+
+template <typename Change>
+Change* Playlist::addChange(float time, const typename Change::ValueType& value)
+{
+    QList<Change*>& list = changes<Change>();
+    for (const Change* change : list) {
+        if (change->time() == time) {
+            return nullptr;
+        }
+    }
+    auto* change = new Change(time, value);
+    list.append(change);
+    return change;
+}
+
+template <typename Change>
+void Playlist::removeChange(const Change* change, bool keep)
+{
+    const auto removed = changes<Change>().removeAll(const_cast<Change*>(change));
+    if (removed > 0 && !keep) {
+        delete change;
+    }
+}

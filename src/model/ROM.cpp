@@ -1,6 +1,7 @@
 #include "model/ROM.h"
 
 #include "model/BoundedRead.h"
+#include "model/ByteOrder.h"
 #include "model/Project.h"
 
 #include <QBuffer>
@@ -10,6 +11,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <numeric>
 #include <limits>
 
 namespace {
@@ -23,19 +25,6 @@ constexpr qint64 kChunkBytes = 64 * 1024;
 // small in memory.
 constexpr qint64 kMaxHeaderBytes = qint64(16) << 20;
 constexpr qint64 kMaxNameBytes = 4096;
-
-void appendU16(QByteArray& bytes, uint16_t value)
-{
-    bytes.append(char(value & 0xFF));
-    bytes.append(char(value >> 8));
-}
-
-void appendU32(QByteArray& bytes, uint32_t value)
-{
-    for (int shift = 0; shift < 32; shift += 8) {
-        bytes.append(char((value >> shift) & 0xFF));
-    }
-}
 
 QByteArray nameBytes(const QString& name)
 {
@@ -78,23 +67,30 @@ public:
 
     bool u16(uint16_t& value)
     {
-        uint8_t low = 0, high = 0;
-        if (!byte(low) || !byte(high)) {
+        uint8_t bytes[2];
+        if (!this->bytes(bytes, 2)) {
             return false;
         }
-        value = uint16_t(low | (high << 8));
+        value = ByteOrder::readLE16(bytes);
         return true;
     }
 
     bool u32(uint32_t& value)
     {
-        value = 0;
-        for (int shift = 0; shift < 32; shift += 8) {
-            uint8_t b = 0;
-            if (!byte(b)) {
+        uint8_t bytes[4];
+        if (!this->bytes(bytes, 4)) {
+            return false;
+        }
+        value = ByteOrder::readLE32(bytes);
+        return true;
+    }
+
+    bool bytes(uint8_t* out, int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            if (!byte(out[i])) {
                 return false;
             }
-            value |= uint32_t(b) << shift;
         }
         return true;
     }
@@ -319,14 +315,89 @@ uint16_t ROM::size(int index) const
 
 QByteArray ROM::header() const
 {
+    QList<QByteArray> names;
+    names.reserve(m_names.size());
+    for (const QString& name : m_names) {
+        names.append(nameBytes(name));
+    }
+    return encodeHeader(names, m_offsets);
+}
+
+QByteArray ROM::encodeHeader(const QList<QByteArray>& names, const QList<uint32_t>& offsets)
+{
     QByteArray bytes;
-    appendU16(bytes, uint16_t(m_names.size()));
-    for (int i = 0; i < m_names.size(); ++i) {
-        appendU32(bytes, m_offsets[i]);
-        bytes.append(nameBytes(m_names[i]));
+    bytes.reserve(headerBytes(names));
+    ByteOrder::appendLE16(bytes, uint16_t(names.size()));
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        ByteOrder::appendLE32(bytes, i < offsets.size() ? offsets[i] : 0);
+        bytes.append(names[i]);
         bytes.append('\0');
     }
     return bytes;
+}
+
+qint64 ROM::headerBytes(const QList<QByteArray>& names)
+{
+    qint64 bytes = 2;
+    for (const QByteArray& name : names) {
+        bytes += 4 + name.size() + 1;
+    }
+    return bytes;
+}
+
+QList<qint64> ROM::layout(const QList<QByteArray>& names, const QList<qint64>& sampleBytes)
+{
+    QList<qint64> starts;
+    starts.reserve(names.size());
+    qint64 position = headerBytes(names);
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        starts.append(position);
+        position += i < sampleBytes.size() ? sampleBytes[i] : 0;
+    }
+    return starts;
+}
+
+QByteArray ROM::encodeLayout(const QList<QByteArray>& names, const QList<qint64>& sampleBytes)
+{
+    if (names.size() > kMaxSamples) {
+        return {};
+    }
+    QList<uint32_t> offsets;
+    offsets.reserve(names.size());
+    for (qint64 start : layout(names, sampleBytes)) {
+        if (start > kAddressableBytes) {
+            return {};
+        }
+        offsets.append(uint32_t(start));
+    }
+    return encodeHeader(names, offsets);
+}
+
+ROM::WriteError ROM::write(const QString& target, const QList<QByteArray>& names, const QList<QByteArray>& samples,
+                           QString* deviceError)
+{
+    QList<qint64> lengths;
+    lengths.reserve(samples.size());
+    for (const QByteArray& bytes : samples) {
+        lengths.append(bytes.size());
+    }
+    const QByteArray head = encodeLayout(names, lengths);
+    if (head.isEmpty()) {
+        return WriteError::DoesNotFit;
+    }
+    QSaveFile output(target);
+    bool written = output.open(QIODevice::WriteOnly) && output.write(head) == head.size();
+    for (const QByteArray& bytes : samples) {
+        written = written && output.write(bytes) == bytes.size();
+    }
+    if (!written || !output.commit()) {
+        output.cancelWriting();
+        if (deviceError) {
+            *deviceError = output.errorString();
+        }
+        return WriteError::CannotWrite;
+    }
+    return WriteError::None;
 }
 
 void ROM::remove(int index)
@@ -383,25 +454,21 @@ bool ROM::save(const QString& target)
 
     // The offsets follow from the bytes actually copied, so the header always matches the data even
     // when the file changed since it was read; normally they equal the ones remove() worked out.
-    ROM written(*this);
-    uint32_t position = uint32_t(header().size());
+    QList<QByteArray> names;
+    QList<qint64> lengths;
     for (int i = 0; i < samples.size(); ++i) {
-        written.m_offsets[i] = position;
-        position += uint32_t(samples[i].size());
+        names.append(nameBytes(m_names[i]));
+        lengths.append(samples[i].size());
     }
-    written.m_size = position;
-
-    QSaveFile output(target);
-    if (!output.open(QIODevice::WriteOnly)) {
+    if (write(target, names, samples) != WriteError::None) {
         return false;
     }
-    output.write(written.header());
-    for (const QByteArray& bytes : samples) {
-        output.write(bytes);
+    ROM written(*this);
+    const QList<qint64> starts = layout(names, lengths);
+    for (int i = 0; i < samples.size(); ++i) {
+        written.m_offsets[i] = uint32_t(starts[i]);
     }
-    if (!output.commit()) {
-        return false;
-    }
+    written.m_size = uint32_t(headerBytes(names) + std::accumulate(lengths.begin(), lengths.end(), qint64(0)));
     written.m_path = target;
     written.m_sampleROM = true;
     for (int i = 0; i < written.m_sources.size(); ++i) {

@@ -77,6 +77,22 @@ public:
     // The header bytes for the present samples.
     QByteArray header() const;
 
+    // The one writer of the format, for every file the program makes. names are as stored: UTF-8
+    // without zero bytes.
+    static QByteArray encodeHeader(const QList<QByteArray>& names, const QList<uint32_t>& offsets);
+    static qint64 headerBytes(const QList<QByteArray>& names);
+    // Where each sample starts when the samples follow the header back to back.
+    static QList<qint64> layout(const QList<QByteArray>& names, const QList<qint64>& sampleBytes);
+    // The header of that layout; empty when it cannot be written (more than kMaxSamples, or offsets past
+    // the 32-bit range).
+    static QByteArray encodeLayout(const QList<QByteArray>& names, const QList<qint64>& sampleBytes);
+
+    enum class WriteError { None, DoesNotFit, CannotWrite };
+    // Writes the header and the samples (parallel to names) at target, replacing it only once the whole
+    // file is written. On CannotWrite, deviceError (when given) says why.
+    static WriteError write(const QString& target, const QList<QByteArray>& names, const QList<QByteArray>& samples,
+                            QString* deviceError = nullptr);
+
     // Drops one sample in memory and moves the later ones (and the data, since the header shrinks)
     // down; the file is not touched until save().
     void remove(int index);

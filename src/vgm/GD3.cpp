@@ -2,7 +2,9 @@
 
 #include "model/BSONCursor.h"
 #include "model/BoundedRead.h"
+#include "model/ByteOrder.h"
 #include "model/Project.h"
+#include "model/VGMHeader.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -14,23 +16,15 @@ namespace {
 const char kMagic[4] = {'G', 'd', '3', ' '};
 constexpr quint32 kVersion = 0x00000100;
 constexpr int kHeaderSize = 12;
-constexpr int kGd3OffsetField = 0x14; // relative to itself
+using VGMHeader::kGd3OffsetField;
 constexpr int kStringCount = 11;
 const QString kDateFormat = QStringLiteral("yyyy/MM/dd");
 const QString kSystem = QStringLiteral("Sega Mega Drive / Genesis");
 
-void appendU32(QByteArray& out, quint32 value)
-{
-    for (int shift = 0; shift < 32; shift += 8)
-        out.append(char((value >> shift) & 0xFF));
-}
-
+// Callers check that four bytes stand at offset.
 quint32 readU32(const QByteArray& data, qsizetype offset)
 {
-    quint32 value = 0;
-    for (int i = 3; i >= 0; --i)
-        value = (value << 8) | quint8(data.at(offset + i));
-    return value;
+    return ByteOrder::readLE32(data.constData() + offset);
 }
 
 // The longest start of text whose UTF-8 form fits in maxBytes: the tag keeps within the ceilings the
@@ -57,11 +51,8 @@ QStringView cutToUtf8Bytes(const QString& text, qsizetype maxBytes)
 
 void appendString(QByteArray& out, QStringView text)
 {
-    for (QChar unit : text) {
-        const ushort code = unit.unicode();
-        out.append(char(code & 0xFF));
-        out.append(char(code >> 8));
-    }
+    for (QChar unit : text)
+        ByteOrder::appendLE16(out, unit.unicode());
     out.append('\0');
     out.append('\0');
 }
@@ -84,8 +75,8 @@ QByteArray GD3::generateGd3(const Project& project)
                                                                            : BSONCursor::kMaxTextBytes));
 
     QByteArray tag(kMagic, 4);
-    appendU32(tag, kVersion);
-    appendU32(tag, quint32(data.size()));
+    ByteOrder::appendLE32(tag, kVersion);
+    ByteOrder::appendLE32(tag, quint32(data.size()));
     tag.append(data);
     return tag;
 }
@@ -104,7 +95,7 @@ GD3 GD3::parseGd3(const QString& path)
     const QByteArray header = file.read(kGd3OffsetField + 4);
     if (header.size() < kGd3OffsetField + 4)
         return GD3();
-    const qint64 tagStart = qint64(kGd3OffsetField) + readU32(header, kGd3OffsetField);
+    const qint64 tagStart = qint64(VGMHeader::target(header.constData(), kGd3OffsetField));
     if (tagStart == kGd3OffsetField || tagStart + kHeaderSize > file.size() || !file.seek(tagStart))
         return GD3();
     return parseTag(readBounded(file, kMaxFileBytes - tagStart - 1));
@@ -114,7 +105,7 @@ GD3 GD3::parseGd3(const QByteArray& file)
 {
     if (file.size() < kGd3OffsetField + 4)
         return GD3();
-    const qint64 tagStart = qint64(kGd3OffsetField) + readU32(file, kGd3OffsetField);
+    const qint64 tagStart = qint64(VGMHeader::target(file.constData(), kGd3OffsetField));
     if (tagStart == kGd3OffsetField || tagStart + kHeaderSize > file.size())
         return GD3();
     return parseTag(file.mid(tagStart));
@@ -134,7 +125,7 @@ GD3 GD3::parseTag(const QByteArray& tag)
     qint64 pos = kHeaderSize;
     for (QString& text : strings) {
         while (pos + 1 < end) {
-            const ushort unit = ushort(quint8(tag.at(pos)) | quint8(tag.at(pos + 1)) << 8);
+            const ushort unit = ByteOrder::readLE16(tag.constData() + pos);
             pos += 2;
             if (unit == 0)
                 break;

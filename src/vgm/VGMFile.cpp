@@ -1,6 +1,8 @@
 #include "vgm/VGMFile.h"
 
+#include "model/ByteOrder.h"
 #include "model/Project.h"
+#include "model/VGMHeader.h"
 #include "vgm/ChipPitch.h"
 #include "vgm/PCMEncoder.h"
 #include "vgm/VGMWriter.h"
@@ -30,23 +32,8 @@ constexpr uint8_t kGenesisPsgShiftWidth = 16;
 
 void setU32(QByteArray& header, int offset, uint32_t value)
 {
-    for (int i = 0; i < 4; ++i)
-        header[offset + i] = char((value >> (8 * i)) & 0xFF);
+    VGMHeader::setField(header.data(), offset, value);
 }
-
-uint32_t getU32(const QByteArray& bytes, qsizetype offset)
-{
-    uint32_t value = 0;
-    for (int i = 0; i < 4; ++i)
-        value |= uint32_t(uint8_t(bytes[offset + i])) << (8 * i);
-    return value;
-}
-
-// The header keeps at 0x34 the offset, counted from 0x34, of the first command.
-constexpr int kDataOffsetField = 0x34;
-constexpr char kDataBlockCommand = 0x67;
-// The command, its 0x66 guard, the type byte and the 32-bit length.
-constexpr int kDataBlockHeaderBytes = 7;
 
 } // namespace
 
@@ -54,36 +41,41 @@ QByteArray VGMFile::header(const Project& project, qsizetype bodySize, int64_t t
                            const Vellophone_Studio::Profile& profile, int64_t loopSamples)
 {
     QByteArray header(kHeaderSize, '\0');
-    header.replace(0, 4, "Vgm ");
-    setU32(header, 0x04, uint32_t(bodySize + gd3Length + kHeaderSize - 4));
-    setU32(header, 0x08, project.usesSSG() ? kVersion151 : kVersion150);
-    setU32(header, 0x0C, uint32_t(ChipPitch::kPsgClockHz));
-    setU32(header, 0x10, project.usesOPL() ? uint32_t(ChipPitch::kYm2413ClockHz) : 0);
-    setU32(header, 0x14, gd3Length > 0 ? uint32_t(bodySize + kHeaderSize - 0x14) : 0);
+    using namespace VGMHeader;
+    header.replace(0, 4, QByteArray(kIdent, 4));
+    setU32(header, kEndOfFileField, uint32_t(bodySize + gd3Length + kHeaderSize - kEndOfFileField));
+    setU32(header, kVersionField, project.usesSSG() ? kVersion151 : kVersion150);
+    setU32(header, kSn76489ClockField, uint32_t(ChipPitch::kPsgClockHz));
+    setU32(header, kYm2413ClockField, project.usesOPL() ? uint32_t(ChipPitch::kYm2413ClockHz) : 0);
+    setU32(header, kGd3OffsetField, gd3Length > 0 ? uint32_t(bodySize + kHeaderSize - kGd3OffsetField) : 0);
     // -1: an endless live stream.
-    setU32(header, 0x18, totalSamples < 0 ? 0xFFFFFFFFu : uint32_t(std::min<int64_t>(totalSamples, 0xFFFFFFFF)));
-    setU32(header, 0x1C, loopOffset > 0 ? uint32_t(loopOffset - 0x1C) : 0);
-    setU32(header, 0x20, loopOffset > 0 ? uint32_t(std::clamp<int64_t>(loopSamples, 0, 0xFFFFFFFF)) : 0);
+    setU32(header, kTotalSamplesField,
+           totalSamples < 0 ? 0xFFFFFFFFu : uint32_t(std::min<int64_t>(totalSamples, 0xFFFFFFFF)));
+    setU32(header, kLoopOffsetField, loopOffset > 0 ? uint32_t(loopOffset - kLoopOffsetField) : 0);
+    setU32(header, kLoopSamplesField,
+           loopOffset > 0 ? uint32_t(std::clamp<int64_t>(loopSamples, 0, 0xFFFFFFFF)) : 0);
     const bool genesis = profile == Vellophone_Studio::GenesisPreset;
     const uint16_t feedback = genesis ? kGenesisPsgFeedback : kSn76489Feedback;
-    header[0x28] = char(feedback & 0xFF);
-    header[0x29] = char(feedback >> 8);
-    header[0x2A] = char(genesis ? kGenesisPsgShiftWidth : kSn76489ShiftWidth);
+    ByteOrder::writeLE16(header.data() + kSn76489FeedbackField, feedback);
+    header[kSn76489ShiftWidthField] = char(genesis ? kGenesisPsgShiftWidth : kSn76489ShiftWidth);
     // One file drives one FM chip: a project with YM2413 voices has no YM2612.
-    setU32(header, 0x2C, project.usesOPL() ? 0 : uint32_t(ChipPitch::kYm2612ClockHz));
+    setU32(header, kYm2612ClockField, project.usesOPL() ? 0 : uint32_t(ChipPitch::kYm2612ClockHz));
     setU32(header, kDataOffsetField, kHeaderSize - kDataOffsetField);
-    setU32(header, 0x74, uint32_t(ChipPitch::kAyClockHz));
+    setU32(header, kAy8910ClockField, uint32_t(ChipPitch::kAyClockHz));
     return header;
 }
 
 QByteArray VGMFile::leadingDataBlock(const QByteArray& file)
 {
+    using VGMHeader::kDataOffsetField;
+    constexpr int kDataBlockHeaderBytes = VGMWriter::kDataBlockHeaderSize;
     if (file.size() < kDataOffsetField + 4)
         return QByteArray();
-    const qint64 start = qint64(kDataOffsetField) + getU32(file, kDataOffsetField);
-    if (start + kDataBlockHeaderBytes > file.size() || file[start] != kDataBlockCommand)
+    // The header keeps the offset of the first command counted from the field itself.
+    const qint64 start = qint64(kDataOffsetField) + ByteOrder::readLE32(file.constData() + kDataOffsetField);
+    if (start + kDataBlockHeaderBytes > file.size() || quint8(file[start]) != VGMWriter::kDataBlock)
         return QByteArray();
-    const qint64 length = getU32(file, start + 3);
+    const qint64 length = ByteOrder::readLE32(file.constData() + start + 3);
     return file.mid(start, std::min<qint64>(kDataBlockHeaderBytes + length, file.size() - start));
 }
 
@@ -119,9 +111,7 @@ void VGMFile::begin(QByteArray& file, const Project& project, const Vellophone_S
         VGMWriter::dataBlock(file, dataBlockType(profile), QByteArray());
         const qsizetype sizeAt = file.size() - 4;
         writePcm(file);
-        const auto size = uint32_t(file.size() - sizeAt - 4);
-        for (int i = 0; i < 4; ++i)
-            file[sizeAt + i] = char((size >> (8 * i)) & 0xFF);
+        ByteOrder::writeLE32(file.data() + sizeAt, uint32_t(file.size() - sizeAt - 4));
     }
     if (pcm && strategy == PCMStrategy::Sequential)
         PCMEncoder::writeSeek(file, 0);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/VGMHeader.h"
 #include "settings/VellophoneStudio.h"
 
 #include <QByteArray>
@@ -14,7 +15,7 @@ class Project;
 class VGMFile
 {
 public:
-    static constexpr int kHeaderSize = 0x80;
+    static constexpr int kHeaderSize = VGMHeader::kSize;
 
     // The header for bodySize bytes between header and GD3 tag. totalSamples -1: an endless live stream;
     // loopOffset from the start of the file, 0 for none; gd3Length 0 for no tag.

@@ -1,6 +1,8 @@
 #include "vgm/VGMPatchReader.h"
 
+#include "model/ByteOrder.h"
 #include "model/LoadCheck.h"
+#include "model/VGMHeader.h"
 #include "vgm/YM2612Encoder.h"
 
 #include <QBuffer>
@@ -13,8 +15,8 @@
 
 namespace {
 
-constexpr qint64 kHeaderBytes = 0x38;
-constexpr qint64 kDataOffsetField = 0x34;
+// The header up to and including the data offset: enough to find the commands.
+constexpr qint64 kHeaderBytes = VGMHeader::kDataOffsetField + 4;
 
 // The command stream, read through a buffer so that a file of any size costs a fixed amount of memory.
 class CommandStream
@@ -47,7 +49,7 @@ public:
             if (!byte(part))
                 return false;
         }
-        value = quint32(b[0]) | quint32(b[1]) << 8 | quint32(b[2]) << 16 | quint32(b[3]) << 24;
+        value = ByteOrder::readLE32(b);
         return true;
     }
 
@@ -97,15 +99,9 @@ struct Dialect {
 };
 
 constexpr quint32 kFirstVersionWithMoreChips = 0x151;
-constexpr qint64 kVersionField = 0x08;
 // Clocks of the chips standard VGM addresses with 0xD0-0xDF.
 constexpr qint64 kSharedCommandClocks[] = {0x60, 0x64, 0x9C, 0xA0, 0xA8, 0xCC, 0xD0};
 constexpr qint64 kHeaderScan = 0xD4;
-
-quint32 le32(const quint8* bytes)
-{
-    return quint32(bytes[0]) | quint32(bytes[1]) << 8 | quint32(bytes[2]) << 16 | quint32(bytes[3]) << 24;
-}
 
 // Moves the stream to the first command and tells how the file lays out the shared commands. False when
 // the header is incomplete or the commands lie past the end of the data.
@@ -117,7 +113,7 @@ bool seekCommands(CommandStream& stream, Dialect& dialect)
             return false;
     }
     // Offsets are counted from their own field; one that points into the header means the usual start.
-    qint64 start = kDataOffsetField + qint64(le32(&header[kDataOffsetField]));
+    qint64 start = qint64(VGMHeader::target(header.data(), VGMHeader::kDataOffsetField));
     if (start < VGMPatchReader::kDefaultDataStart)
         start = VGMPatchReader::kDefaultDataStart;
     // Only what lies before the commands is header; older versions have no fields for the other chips.
@@ -126,9 +122,9 @@ bool seekCommands(CommandStream& stream, Dialect& dialect)
         if (!stream.byte(header[size_t(i)]))
             return false;
     }
-    if (le32(&header[kVersionField]) >= kFirstVersionWithMoreChips) {
+    if (VGMHeader::field(header.data(), VGMHeader::kVersionField) >= kFirstVersionWithMoreChips) {
         for (qint64 clock : kSharedCommandClocks) {
-            if (clock + 4 <= headerEnd && le32(&header[size_t(clock)]) != 0)
+            if (clock + 4 <= headerEnd && VGMHeader::field(header.data(), int(clock)) != 0)
                 dialect.deviceCommands = false;
         }
     }

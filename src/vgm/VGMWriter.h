@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/ByteOrder.h"
+
 #include <QByteArray>
 
 #include <cstdint>
@@ -44,17 +46,8 @@ public:
         const char bytes[3] = {char(command), char(reg & 0xFF), char(data & 0xFF)};
         out.append(bytes, 3);
     }
-    static void u16(QByteArray& out, uint32_t value)
-    {
-        const char bytes[2] = {char(value & 0xFF), char((value >> 8) & 0xFF)};
-        out.append(bytes, 2);
-    }
-    static void u32(QByteArray& out, uint32_t value)
-    {
-        const char bytes[4] = {char(value & 0xFF), char((value >> 8) & 0xFF), char((value >> 16) & 0xFF),
-                               char((value >> 24) & 0xFF)};
-        out.append(bytes, 4);
-    }
+    static void u16(QByteArray& out, uint32_t value) { ByteOrder::appendLE16(out, uint16_t(value)); }
+    static void u32(QByteArray& out, uint32_t value) { ByteOrder::appendLE32(out, value); }
 
     // A silent gap in the shortest commands: the frame waits, 0x7n up to 16 samples, else 0x61 steps.
     static void wait(QByteArray& out, uint32_t samples);

@@ -573,3 +573,24 @@ TEST(MIDIFileReading, ARefusalSaysWhy)
         EXPECT_EQ(file.errorString().toStdString(), error);
     }
 }
+
+// The importers take the first header and the first track, whatever order the chunks come in.
+TEST(MIDIFileChunks, HeaderAndFirstTrackAreFoundWhereverTheyStand)
+{
+    const MIDIFile empty;
+    EXPECT_EQ(empty.header(), nullptr);
+    EXPECT_EQ(empty.firstTrack(), nullptr);
+
+    const QByteArray named = bytes({0x00, 0xFF, 0x03, 0x01, 'a'}) + endOfTrack();
+    const QByteArray other = bytes({0x00, 0xFF, 0x03, 0x01, 'b'}) + endOfTrack();
+    MIDIFile file;
+    ASSERT_TRUE(file.readData(chunk("MTrk", named) + header(1, 3, 48) + chunk("MTrk", other)));
+    ASSERT_EQ(file.chunks().size(), 3);
+    EXPECT_EQ(static_cast<const MIDIChunk*>(file.header()), file.chunks().at(1));
+    EXPECT_EQ(static_cast<const MIDIChunk*>(file.firstTrack()), file.chunks().at(0));
+
+    MIDIFile headerOnly;
+    ASSERT_TRUE(headerOnly.readData(header(0, 1, 96)));
+    EXPECT_NE(headerOnly.header(), nullptr);
+    EXPECT_EQ(headerOnly.firstTrack(), nullptr);
+}

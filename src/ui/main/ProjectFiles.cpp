@@ -288,11 +288,7 @@ void ProjectFiles::dropEvent(QDropEvent* event)
             _window.setStatusMessage(midi->errorString());
             return;
         }
-        const QList<MIDIChunk*>& chunks = midi->chunks();
-        const bool hasHeader = std::any_of(chunks.begin(), chunks.end(), [](const MIDIChunk* chunk) {
-            return dynamic_cast<const MIDIHeader*>(chunk) != nullptr;
-        });
-        if (!hasHeader) {
+        if (!midi->header()) {
             _window.setStatusMessage(QString::fromUtf8(BSON::DECODE_ERROR));
             return;
         }

@@ -1,27 +1,24 @@
 #include "ui/pcm/ROMBuilderCore.h"
 
+#include "model/ROM.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
-#include <limits>
 
 namespace ROMBuilderCore {
 
 namespace {
 
-void appendU16(QByteArray& bytes, uint16_t value)
+QList<QByteArray> storedNames(const QStringList& names)
 {
-    bytes.append(char(value & 0xFF));
-    bytes.append(char((value >> 8) & 0xFF));
-}
-
-void appendU32(QByteArray& bytes, uint32_t value)
-{
-    for (int shift = 0; shift < 32; shift += 8) {
-        bytes.append(char((value >> shift) & 0xFF));
+    QList<QByteArray> stored;
+    stored.reserve(names.size());
+    for (const QString& name : names) {
+        stored.append(nameBytes(name));
     }
+    return stored;
 }
 
 QString tr(const char* text)
@@ -60,42 +57,17 @@ QByteArray nameBytes(const QString& name)
 
 qint64 headerBytes(const QStringList& names)
 {
-    qint64 bytes = 2;
-    for (const QString& name : names) {
-        bytes += 4 + nameBytes(name).size() + 1;
-    }
-    return bytes;
+    return ROM::headerBytes(storedNames(names));
 }
 
 QList<qint64> offsets(const QStringList& names, const QList<qint64>& sampleBytes)
 {
-    QList<qint64> result;
-    result.reserve(names.size());
-    qint64 position = headerBytes(names);
-    for (qsizetype row = 0; row < names.size(); ++row) {
-        result.append(position);
-        position += row < sampleBytes.size() ? sampleBytes[row] : 0;
-    }
-    return result;
+    return ROM::layout(storedNames(names), sampleBytes);
 }
 
 QByteArray header(const QStringList& names, const QList<qint64>& sampleBytes)
 {
-    if (names.size() > kMaxRows) {
-        return {};
-    }
-    const QList<qint64> starts = offsets(names, sampleBytes);
-    QByteArray bytes;
-    appendU16(bytes, uint16_t(names.size()));
-    for (qsizetype row = 0; row < names.size(); ++row) {
-        if (starts[row] > qint64(std::numeric_limits<uint32_t>::max())) {
-            return {};
-        }
-        appendU32(bytes, uint32_t(starts[row]));
-        bytes.append(nameBytes(names[row]));
-        bytes.append('\0');
-    }
-    return bytes;
+    return ROM::encodeLayout(storedNames(names), sampleBytes);
 }
 
 QString sizeText(uint32_t totalBytes)
@@ -116,8 +88,6 @@ bool write(const QString& target, const QStringList& names, const QStringList& f
     }
     QList<QByteArray> samples;
     samples.reserve(files.size());
-    QList<qint64> lengths;
-    lengths.reserve(files.size());
     for (const QString& path : files) {
         QByteArray bytes;
         const QFileInfo info(path);
@@ -128,24 +98,16 @@ bool write(const QString& target, const QStringList& names, const QStringList& f
             }
             bytes = input.read(kMaxSampleBytes);
         }
-        lengths.append(bytes.size());
         samples.append(bytes);
     }
-    const QByteArray head = header(names, lengths);
-    if (head.isEmpty()) {
+    QString deviceError;
+    switch (ROM::write(target, storedNames(names), samples, &deviceError)) {
+    case ROM::WriteError::None:
+        break;
+    case ROM::WriteError::DoesNotFit:
         return fail(error, tr("The samples do not fit in a ROM."));
-    }
-    QSaveFile output(target);
-    if (!output.open(QIODevice::WriteOnly)) {
-        return fail(error, tr("The ROM cannot be written to %1: %2").arg(target, output.errorString()));
-    }
-    bool written = output.write(head) == head.size();
-    for (const QByteArray& bytes : samples) {
-        written = written && output.write(bytes) == bytes.size();
-    }
-    if (!written || !output.commit()) {
-        output.cancelWriting();
-        return fail(error, tr("The ROM cannot be written to %1: %2").arg(target, output.errorString()));
+    case ROM::WriteError::CannotWrite:
+        return fail(error, tr("The ROM cannot be written to %1: %2").arg(target, deviceError));
     }
     return true;
 }

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-// The bytes of a sample ROM built from raw sample files: a 16-bit count, then per sample its absolute
-// offset (32 bits), its name in UTF-8 and a zero byte, then the samples back to back. All little-endian.
+// A sample ROM built from raw sample files, laid out and written by ROM: the samples back to back after
+// the header, in the order of the rows.
 namespace ROMBuilderCore {
 
 // The reader's sample length is 16 bits and so is the count.

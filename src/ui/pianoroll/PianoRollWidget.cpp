@@ -551,14 +551,8 @@ void PianoRollWidget::loadMIDI(const MIDIFile& file)
     CommandHost* commandHost = host();
     if (!m_track || !commandHost)
         return;
-    const MIDIHeader* header = nullptr;
-    const MIDITrack* chunk = nullptr;
-    for (const MIDIChunk* candidate : file.chunks()) {
-        if (!header)
-            header = dynamic_cast<const MIDIHeader*>(candidate);
-        if (!chunk)
-            chunk = dynamic_cast<const MIDITrack*>(candidate);
-    }
+    const MIDIHeader* header = file.header();
+    const MIDITrack* chunk = file.firstTrack();
     if (!header || !chunk)
         return;
     push(new ReplaceTrackItemsCommand(commandHost, *m_track, MIDI::toTrackItems(*chunk, header->division())));

@@ -1,14 +1,15 @@
 #include "ui/player/MediaFiles.h"
 
 #include "model/BoundedRead.h"
+#include "model/ByteOrder.h"
 #include "model/Project.h"
+#include "model/VGMHeader.h"
 #include "vgm/VGMStream.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <QtEndian>
 
 #include <algorithm>
 
@@ -16,13 +17,7 @@ namespace MediaFiles {
 
 namespace {
 
-// The stream layout of a VGM file: its header fields and the commands the wrap writes.
-constexpr int kEndOfFileField = 0x04;
-constexpr int kTotalSamplesField = 0x18;
-constexpr int kDataOffsetField = 0x34;
-// Before version 1.50 the commands always start here.
-constexpr int kOldDataStart = 0x40;
-constexpr quint32 kVersion150 = 0x150;
+// The commands the wrap writes.
 
 constexpr char kDataBlock[] = {'\x67', '\x66', '\x00'};
 constexpr char kSeekPCM[] = {'\xE0', '\x00', '\x00', '\x00', '\x00'};
@@ -31,18 +26,6 @@ constexpr char kDacOn[] = {'\x52', '\x2B', '\x80'};
 // The program's own command: feed the PCM mix to the DAC for the next n samples.
 constexpr char kPlayPCM = '\x96';
 constexpr char kEndOfStream = '\x66';
-
-quint32 le32(const QByteArray& bytes, int offset)
-{
-    return qFromLittleEndian<quint32>(bytes.constData() + offset);
-}
-
-void appendLe32(QByteArray& out, quint32 value)
-{
-    char bytes[4];
-    qToLittleEndian(value, bytes);
-    out.append(bytes, 4);
-}
 
 void expandInto(const QString& path, int depth, QSet<QString>& visited, QStringList& out)
 {
@@ -90,12 +73,12 @@ QByteArray wrapPCM(const QByteArray& samples)
     QByteArray body;
     body.reserve(samples.size() + 21);
     body.append(kDataBlock, sizeof kDataBlock);
-    appendLe32(body, n);
+    ByteOrder::appendLE32(body, n);
     body.append(samples);
     body.append(kSeekPCM, sizeof kSeekPCM);
     body.append(kDacOn, sizeof kDacOn);
     body.append(kPlayPCM);
-    appendLe32(body, n);
+    ByteOrder::appendLE32(body, n);
     body.append(kEndOfStream);
 
     // An empty project in pattern mode: no YM2413, no loop and no tag.
@@ -105,20 +88,19 @@ QByteArray wrapPCM(const QByteArray& samples)
 
 QString vgmProblem(const QByteArray& file)
 {
-    if (file.size() <= kOldDataStart || !file.startsWith("Vgm "))
+    if (file.size() <= VGMHeader::kOldDataStart || !file.startsWith(QByteArrayView(VGMHeader::kIdent, 4)))
         return QStringLiteral("is not a VGM file");
-    const quint64 end = quint64(le32(file, kEndOfFileField)) + kEndOfFileField;
-    quint64 dataStart = kOldDataStart;
-    if (le32(file, 0x08) >= kVersion150 && le32(file, kDataOffsetField) != 0)
-        dataStart = quint64(le32(file, kDataOffsetField)) + kDataOffsetField;
-    if (end > quint64(file.size()) || dataStart >= quint64(file.size()))
+    const quint64 end = VGMHeader::target(file.constData(), VGMHeader::kEndOfFileField);
+    if (end > quint64(file.size()) || VGMHeader::dataStart(file.constData()) >= quint64(file.size()))
         return QStringLiteral("is cut short");
     return {};
 }
 
 quint32 totalSamples(const QByteArray& file)
 {
-    return file.size() >= kTotalSamplesField + 4 ? le32(file, kTotalSamplesField) : 0;
+    return file.size() >= VGMHeader::kTotalSamplesField + 4
+        ? VGMHeader::field(file.constData(), VGMHeader::kTotalSamplesField)
+        : 0;
 }
 
 QStringList listFolder(const QString& folder)

@@ -10,7 +10,6 @@
 #include "model/Pattern.h"
 #include "model/Project.h"
 #include "ui/playlist/PlaylistChangeWidget.h"
-#include "ui/playlist/PlaylistClipboard.h"
 #include "ui/playlist/PlaylistPatternsWidget.h"
 #include "ui/timeline/EditorHost.h"
 #include "ui/timeline/GanttHeaderWidget.h"
@@ -26,7 +25,6 @@
 #include <QStyleOption>
 #include <QUndoStack>
 
-#include <bson/bson.h>
 
 #include <algorithm>
 #include <cmath>
@@ -340,23 +338,8 @@ void PlaylistWidget::ganttItemReleased(const GanttItem*)
 
 void PlaylistWidget::copy()
 {
-    bson_t document;
-    bson_init(&document);
-    bson_t array;
-    bson_append_array_begin(&document, "playlistItems", -1, &array);
-    const QList<Playlist::Item*> items = selectedPlaylistItems();
-    for (int i = 0; i < items.size(); ++i) {
-        const QByteArray key = QByteArray::number(i);
-        bson_t element;
-        bson_append_document_begin(&array, key.constData(), -1, &element);
-        BSON::fromPlaylistItem(&element, items.at(i));
-        bson_append_document_end(&array, &element);
-    }
-    bson_append_array_end(&document, &array);
     auto* mime = new QMimeData;
-    mime->setData(kBSONMimeType,
-                  QByteArray(reinterpret_cast<const char*>(bson_get_data(&document)), static_cast<int>(document.len)));
-    bson_destroy(&document);
+    mime->setData(kBSONMimeType, BSON::encodePlaylistClipboard(selectedPlaylistItems()));
     QApplication::clipboard()->setMimeData(mime, QClipboard::Clipboard);
 }
 
@@ -367,7 +350,8 @@ void PlaylistWidget::paste()
         return;
     Project& project = m_application->project();
     const int room = LoadCheck::kMaxPlaylistItems - static_cast<int>(project.playlist().items().size());
-    const QList<Playlist::Item*> items = PlaylistClipboard::decode(mime->data(kBSONMimeType), project, room);
+    const QList<Playlist::Item*> items = BSON::decodePlaylistClipboard(
+        mime->data(kBSONMimeType), &project, static_cast<int>(project.patterns().size()), room);
     CommandHost* host = commandHost(m_application);
     if (items.isEmpty() || !host) {
         qDeleteAll(items);

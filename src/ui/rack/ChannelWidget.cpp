@@ -594,14 +594,8 @@ void ChannelWidget::fromPath(const QString& path)
     } else if (suffix == QLatin1String("mid")) {
         QFile file(path);
         MIDIFile midi(file);
-        const MIDIHeader* header = nullptr;
-        const MIDITrack* midiTrack = nullptr;
-        for (const MIDIChunk* chunk : midi.chunks()) {
-            if (!header)
-                header = dynamic_cast<const MIDIHeader*>(chunk);
-            if (!midiTrack)
-                midiTrack = dynamic_cast<const MIDITrack*>(chunk);
-        }
+        const MIDIHeader* header = midi.header();
+        const MIDITrack* midiTrack = midi.firstTrack();
         if (!header || !midiTrack)
             return;
         const QList<Track::Item*> items = MIDI::toTrackItems(*midiTrack, header->division());

@@ -533,14 +533,8 @@ void ChannelsWidget::dropEvent(QDropEvent* event)
         } else if (suffix == QLatin1String("mid")) {
             QFile file(path);
             MIDIFile midi(file);
-            const MIDIHeader* header = nullptr;
-            const MIDITrack* track = nullptr;
-            for (const MIDIChunk* chunk : midi.chunks()) {
-                if (!header)
-                    header = dynamic_cast<const MIDIHeader*>(chunk);
-                if (!track)
-                    track = dynamic_cast<const MIDITrack*>(chunk);
-            }
+            const MIDIHeader* header = midi.header();
+            const MIDITrack* track = midi.firstTrack();
             if (header && track)
                 Rack::push(application, new AddTrackCommand(Rack::host(application),
                                                             MIDI::toTrackItems(*track, header->division()),
