@@ -17,7 +17,6 @@
 #include <QTextStream>
 #include <QStringList>
 #include <QThread>
-#include <QWidget>
 
 #include <algorithm>
 
@@ -190,12 +189,6 @@ void Application::setupVellophone(bool probeDevices)
     connect(_vellophone, &Vellophone::pcmUploadStarted, this, &Application::pcmUploadStarted);
     connect(_vellophone, &Vellophone::pcmUploadFinished, this, &Application::pcmUploadFinished);
     connect(_vellophone, &Vellophone::stopped, this, &Application::stopped);
-}
-
-void Application::showWindow()
-{
-    if (_windowWidget)
-        _windowWidget->show();
 }
 
 bool Application::isPlaying() const
