@@ -198,11 +198,7 @@ bool Application::isPlaying() const
 
 void Application::uploadPCM(const QByteArray& data)
 {
-    Vellophone* device = _vellophone;
-    if (auto* pair = qobject_cast<Vellophone_Dual*>(device))
-        device = qobject_cast<Vellophone_Standin*>(pair->vellophone1()) ? pair->vellophone1() : pair->vellophone2();
-    if (auto* standin = qobject_cast<Vellophone_Standin*>(device))
-        standin->uploadPCM(data);
+    _vellophone->uploadPCM(data);
 }
 
 bool Application::isRaspberryPi()
