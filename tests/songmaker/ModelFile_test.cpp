@@ -16,7 +16,6 @@
 
 #include <bson/bson.h>
 
-#include <functional>
 #include <optional>
 
 using namespace DidadUdude;
@@ -46,7 +45,8 @@ Model randomNetwork(const NetworkShape& shape, const std::vector<int>& sizes)
     return SongmakerTest::randomModel(shape.inputWidth, shape.classes, sizes);
 }
 
-QByteArray documentBytes(const std::function<void(bson_t*)>& fill)
+template <typename Fill>
+QByteArray documentBytes(const Fill& fill)
 {
     bson_t document;
     bson_init(&document);
@@ -126,7 +126,7 @@ TEST(ModelFile, KeysAreFoundOnlyInTheOrderTheyAreWritten)
     at::manual_seed(4);
     const Model chords = randomNetwork(chordsNetwork(), {3});
     const Model phrases = randomNetwork(phrasesNetwork(), {3});
-    auto fields = [](const std::function<void(bson_t*)>& fill) {
+    auto fields = [](auto fill) {
         return [fill](bson_t* document) {
             bson_t child;
             bson_append_document_begin(document, "fields", -1, &child);
@@ -209,11 +209,13 @@ TEST(ModelFile, KeysAreFoundOnlyInTheOrderTheyAreWritten)
         ModelFile read;
         ASSERT_TRUE(decode(c.bytes, read));
         EXPECT_EQ(bool(read.chords), c.chords);
-        if (c.chords)
+        if (c.chords) {
             EXPECT_TRUE(sameModel(read.chords, chords));
+        }
         EXPECT_EQ(bool(read.phrases), c.phrases);
-        if (c.phrases)
+        if (c.phrases) {
             EXPECT_TRUE(sameModel(read.phrases, phrases));
+        }
         EXPECT_FALSE(read.durations);
         EXPECT_EQ(read.fields.octaves, c.octaves);
         EXPECT_EQ(read.fields.major, c.major);
