@@ -91,7 +91,7 @@ const struct {
     {"model",
      [](const QString& path) {
          return tryDocument([&] {
-             const QByteArray bytes = DidadUdude::readModelFile(path);
+             const QByteArray bytes = DidadUdude::readModelDocument(path);
              bson_t document;
              BSONFrame::view(bytes, &document);
              bson_iter_t cursor;

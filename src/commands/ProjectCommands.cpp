@@ -1,8 +1,7 @@
 #include "commands/ProjectCommands.h"
 
 #include "commands/CommandHost.h"
-#include "device/Vellophone_Dual.h"
-#include "device/Vellophone_Emu.h"
+#include "device/Vellophone.h"
 
 #include <QCoreApplication>
 
@@ -85,12 +84,8 @@ EditProjectOPLLTypeCommand::EditProjectOPLLTypeCommand(CommandHost* window, Proj
 void EditProjectOPLLTypeCommand::apply(OPLL::Type type)
 {
     _project->setOpllType(type);
-    Vellophone* device = _window->vellophone();
-    if (auto* emulator = qobject_cast<Vellophone_Emu*>(device)) {
-        emulator->setOPLLPatchset(type);
-    } else if (auto* pair = qobject_cast<Vellophone_Dual*>(device)) {
-        pair->setOPLLPatchset(type);
-    }
+    if (Vellophone* device = _window->vellophone())
+        device->setOPLLPatchset(type);
     _window->doUpdate();
 }
 

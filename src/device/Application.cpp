@@ -17,7 +17,6 @@
 #include <QTextStream>
 #include <QStringList>
 #include <QThread>
-#include <QWidget>
 
 #include <algorithm>
 
@@ -182,12 +181,6 @@ void Application::setupVellophone(bool probeDevices)
     connect(_vellophone, &Vellophone::stopped, this, &Application::stopped);
 }
 
-void Application::showWindow()
-{
-    if (_windowWidget)
-        _windowWidget->show();
-}
-
 bool Application::isPlaying() const
 {
     return _vellophone->isPlaying();
@@ -195,11 +188,7 @@ bool Application::isPlaying() const
 
 void Application::uploadPCM(const QByteArray& data)
 {
-    Vellophone* device = _vellophone;
-    if (auto* pair = qobject_cast<Vellophone_Dual*>(device))
-        device = qobject_cast<Vellophone_Standin*>(pair->vellophone1()) ? pair->vellophone1() : pair->vellophone2();
-    if (auto* standin = qobject_cast<Vellophone_Standin*>(device))
-        standin->uploadPCM(data);
+    _vellophone->uploadPCM(data);
 }
 
 bool Application::isRaspberryPi()

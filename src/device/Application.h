@@ -34,7 +34,6 @@ class AudioOutput;
 // The program's main window lives in a higher layer: this one knows it only by name and reaches it
 // through signals (positionSet, stopped) that the window connects to.
 class MainWindow;
-class QWidget;
 
 class Application : public QApplication
 {
@@ -51,22 +50,22 @@ public:
     // costs a good part of a second.
     void setupVellophone(bool probeDevices = false);
 
-    // Called where MainWindow is a complete type, so that the window is also known as a widget to show.
+    // Called where MainWindow is a complete type, so that the window is also known as an object. The
+    // window shows itself; this layer only hands it to those who ask.
     template <typename Window>
     void setWindow(Window* window)
     {
         _window = window;
-        _windowWidget = window;
+        _windowObject = window;
     }
     void setWindow(std::nullptr_t)
     {
         _window = nullptr;
-        _windowWidget = nullptr;
+        _windowObject = nullptr;
     }
     MainWindow* window() const { return _window; }
-    // The same window as a widget, for a cross-cast where MainWindow is not a complete type.
-    QWidget* windowWidget() const { return _windowWidget; }
-    void showWindow();
+    // The same window as an object, for a cross-cast where MainWindow is not a complete type.
+    QObject* windowObject() const { return _windowObject; }
 
     Project& project() { return _project; }
     QUndoStack* undoStack() { return &_undoStack; }
@@ -165,7 +164,7 @@ private:
     void keyOn(const Channel& channel, const ChannelSettings* settings, int key, int velocity);
 
     MainWindow* _window = nullptr;
-    QWidget* _windowWidget = nullptr;
+    QObject* _windowObject = nullptr;
     QUndoStack _undoStack;
     AudioOutput<short>* _audioOutput = nullptr;
     Vellophone* _vellophone = nullptr;

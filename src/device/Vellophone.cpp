@@ -7,6 +7,10 @@ Vellophone::Vellophone()
 
 Vellophone::~Vellophone() = default;
 
+void Vellophone::setOPLLPatchset(OPLL::Type) {}
+
+bool Vellophone::uploadPCM(const QByteArray&) { return false; }
+
 void Vellophone::resume(const QByteArray& vgm, const Vellophone_Studio::Profile& profile, int offset, int,
                         bool positionOnly)
 {

@@ -4,6 +4,7 @@
 
 #include "settings/VellophoneStudio.h"
 #include "model/Channel.h"
+#include "model/OPLL.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -52,6 +53,13 @@ public:
     virtual void pitchBend(float pitch, int range) = 0;
     // Sends the queued live events to the sound; once per burst of input.
     virtual void sync() = 0;
+
+    // The melody chip's built-in instruments from now on. A device without an emulated melody chip has
+    // none to change.
+    virtual void setOPLLPatchset(OPLL::Type type);
+    // A block of sample memory for a device that keeps its own (the hardware); false when the device takes
+    // none, as the emulators read their PCM from the compiled stream.
+    virtual bool uploadPCM(const QByteArray& data);
 
 Q_SIGNALS:
     void pcmUploadStarted();

@@ -1,7 +1,5 @@
 #include "device/Vellophone_Dual.h"
 
-#include "device/Vellophone_Emu.h"
-
 Vellophone_Dual::Vellophone_Dual(Vellophone* first, Vellophone* second)
     : _first(first)
     , _second(second)
@@ -65,8 +63,11 @@ void Vellophone_Dual::sync() { _second->sync(); }
 
 void Vellophone_Dual::setOPLLPatchset(OPLL::Type type)
 {
-    for (Vellophone* device : {_first, _second}) {
-        if (auto* emu = dynamic_cast<Vellophone_Emu*>(device))
-            emu->setOPLLPatchset(type);
-    }
+    _first->setOPLLPatchset(type);
+    _second->setOPLLPatchset(type);
+}
+
+bool Vellophone_Dual::uploadPCM(const QByteArray& data)
+{
+    return _first->uploadPCM(data) || _second->uploadPCM(data);
 }

@@ -4,7 +4,6 @@
 #define VELLOPHONE_DUAL_H
 
 #include "device/Vellophone.h"
-#include "model/OPLL.h"
 
 class Vellophone_Dual : public Vellophone
 {
@@ -35,8 +34,10 @@ public:
     void pitchBend(float pitch, int range) override;
     void sync() override;
 
-    // Reaches each half that is an emulator, first then second.
-    void setOPLLPatchset(OPLL::Type type);
+    // Both halves, first then second.
+    void setOPLLPatchset(OPLL::Type type) override;
+    // The first half that takes PCM blocks, so that one block is uploaded once.
+    bool uploadPCM(const QByteArray& data) override;
 
 private:
     Vellophone* _first;

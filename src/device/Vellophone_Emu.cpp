@@ -3,16 +3,8 @@
 #include "settings/VellophoneStudio.h"
 #include "model/ChannelSettings.h"
 #include "model/Project.h"
-#include "model/ROM.h"
 #include "model/Timing.h"
-#include "vgm/PCMEncoder.h"
-#include "vgm/VGMStream.h"
-#include "vgm/VGMWriter.h"
-#include "vgm/YM2413Encoder.h"
-#include "vgm/YM2612Encoder.h"
 
-#include <QDateTime>
-#include <QFileInfo>
 #include <QSettings>
 
 #include <algorithm>
@@ -105,7 +97,7 @@ Vellophone_Emu::Vellophone_Emu(const Project& project, int readBufferSize, std::
 {
     _halfState[0].store(0);
     _halfState[1].store(0);
-    _live = std::make_unique<Live>(_profile);
+    _live = std::make_unique<LiveKeys>(_profile);
     _endNotifier = new WakeupNotifier(this);
     connect(_endNotifier, &WakeupNotifier::woken, this, &Vellophone_Emu::endReached);
     _player = new Player(*this);
@@ -122,7 +114,7 @@ Vellophone_Emu::~Vellophone_Emu()
     _player->action(Player::Quit);
     _player->wait();
     delete _player;
-    clearLive();
+    _live->clear();
 }
 
 void Vellophone_Emu::setBufferSizes()
@@ -411,7 +403,6 @@ void Vellophone_Emu::load(const QByteArray& vgm, const Vellophone_Studio::Profil
         _base.store(std::max(offset, 0), std::memory_order_release);
         _endFrame.store(lengths.loopMs > 0 ? -1 : millisecondsToFrames(lengths.lengthMs), std::memory_order_release);
         _endCountsPlayedOnly.store(positionOnly, std::memory_order_release);
-        _liveStarted.store(false, std::memory_order_release);
         _liveResetPending.store(true, std::memory_order_release);
         restartRendering();
     }
@@ -445,10 +436,9 @@ void Vellophone_Emu::stop()
     _paused.store(false, std::memory_order_release);
     _played.store(0, std::memory_order_release);
     _base.store(0, std::memory_order_release);
-    _liveStarted.store(false, std::memory_order_release);
     // A queued end of the song just stopped must not stop whatever plays next.
     _generation.fetch_add(1, std::memory_order_acq_rel);
-    clearLive();
+    _live->clear();
     Q_EMIT stopped();
 }
 
@@ -458,221 +448,34 @@ bool Vellophone_Emu::isPaused() const { return _paused.load(std::memory_order_ac
 
 // ------------------------------------------------------------------------------------------------- live keys
 
-namespace {
-
-// A live PCM note sounds for 4 beats; the mix is cut there.
-constexpr float kPCMNoteBeats = 4.0f;
-// More than any sample RAM the targets carry; a larger ROM is cut here.
-constexpr qint64 kMaxLivePCMBytes = 16 * 1024 * 1024;
-
-// The PCM in the data bank (as YM2612 data), then the DAC switched on.
-QByteArray dataBlock(const QByteArray& bytes)
-{
-    QByteArray block;
-    VGMWriter::dataBlock(block, 0, bytes);
-    YM2612Encoder::writeDacOn(block);
-    return block;
-}
-
-// A sample ROM file as the live stream last read it: another path, or the file rewritten, needs a new stream.
-struct ROMIdentity {
-    QString path;
-    qint64 size = -1;
-    QDateTime modified;
-
-    static ROMIdentity of(const QString& path)
-    {
-        const QFileInfo info(path);
-        return {path, info.exists() ? info.size() : -1, info.exists() ? info.lastModified() : QDateTime()};
-    }
-    bool operator==(const ROMIdentity& other) const
-    {
-        return path == other.path && size == other.size && modified == other.modified;
-    }
-};
-
-// What a live stream's header and set-up were made for: another set needs a new stream.
-int chipsOf(const Project& project)
-{
-    return (project.usesOPN() ? 1 : 0) | (project.usesOPL() ? 2 : 0) | (project.usesRhythm() ? 4 : 0)
-        | (project.usesSSG() ? 8 : 0);
-}
-
-} // namespace
-
-struct Vellophone_Emu::LiveNote {
-    // The note's own copy: an editor may change or delete the channel's settings while the key is held.
-    std::unique_ptr<ChannelSettings> settings;
-    std::unique_ptr<VGMStream::StreamNoteItem> item;
-    bool released = false;
-};
-
-struct Vellophone_Emu::Live {
-    explicit Live(const Vellophone_Studio::Profile& profile)
-        : compiler(profile)
-    {
-    }
-    ~Live() { clear(); }
-
-    // Everything queued that no held note owns, and the notes let go, are freed.
-    void disposeQueue()
-    {
-        for (VGMStream::StreamItem* item : queue) {
-            auto* note = dynamic_cast<VGMStream::StreamNoteItem*>(item);
-            if (!note || !note->on())
-                delete item;
-        }
-        queue.clear();
-        qDeleteAll(retired);
-        retired.clear();
-    }
-    void clear()
-    {
-        disposeQueue();
-        qDeleteAll(held);
-        held.clear();
-        ringing.clear();
-        mix.clear();
-        rom = ROMIdentity();
-        romInUse = false;
-        compiler.reset();
-    }
-
-    VGMStream compiler;
-    QMap<int, LiveNote*> held;
-    QList<LiveNote*> retired;
-    QList<VGMStream::StreamItem*> queue;
-    // Voices of let-go PCM keys whose samples may still sound, oldest first. A pad is tapped, not held,
-    // so its sample plays out; its voice is only taken back when a new PCM key finds no other.
-    QList<int> ringing;
-    // Where the device mixes live PCM itself: the mix in the bank, which voice 0 plays.
-    QByteArray mix;
-    // The sample ROM the stream's PCM comes from (in the bank, in the compiler), once a PCM key has sounded.
-    ROMIdentity rom;
-    bool romInUse = false;
-    // chipsOf the project when the stream started.
-    int chips = 0;
-};
-
-QList<int> Vellophone_Emu::heldKeys() const
-{
-    QList<int> keys;
-    for (auto it = _live->held.cbegin(); it != _live->held.cend(); ++it) {
-        if (!it.value()->released)
-            keys.append(it.key());
-    }
-    return keys;
-}
-
-void Vellophone_Emu::clearLive() { _live->clear(); }
-
-void Vellophone_Emu::resetLiveIfSongLoaded()
-{
-    if (_liveResetPending.exchange(false, std::memory_order_acq_rel))
-        clearLive();
-}
+QList<int> Vellophone_Emu::heldKeys() const { return _live->heldKeys(); }
 
 bool Vellophone_Emu::acceptsLiveKeys()
 {
-    resetLiveIfSongLoaded();
+    // A song replaced the live stream from a worker: its keys went with it.
+    if (_liveResetPending.exchange(false, std::memory_order_acq_rel))
+        _live->clear();
     return !isPlaying() && !isPaused();
-}
-
-void Vellophone_Emu::releaseHeld(int key)
-{
-    LiveNote* live = _live->held.value(key);
-    if (!live || live->released)
-        return;
-    live->released = true;
-    if (live->item->type() == Channel::PCM) {
-        _live->ringing.append(live->item->channel());
-        return;
-    }
-    auto* off = new VGMStream::StreamNoteItem(*live->item);
-    _live->compiler.releaseChannel(off->type(), off->channel());
-    off->setOn(false);
-    _live->queue.append(off);
 }
 
 void Vellophone_Emu::keyOn(const Project& project, Channel::Type type, const ChannelSettings& settings, int key,
                            int velocity)
 {
-    if (!acceptsLiveKeys())
-        return;
-    // Channels added, deleted or retyped since the stream started: its header names other chips.
-    if (_liveStarted.load(std::memory_order_acquire) && chipsOf(project) != _live->chips) {
-        _liveStarted.store(false, std::memory_order_release);
-        clearLive();
-    }
-    if (type == Channel::PCM) {
-        // The bank and the compiler keep the ROM the stream's first PCM key read: a key after the ROM was
-        // replaced or rewritten starts a new stream.
-        const ROMIdentity rom = ROMIdentity::of(project.pcmFile());
-        if (_live->romInUse && !(rom == _live->rom)) {
-            _liveStarted.store(false, std::memory_order_release);
-            clearLive();
-        }
-        _live->rom = rom;
-    }
-    // A key pressed again while held lets go of its voice first.
-    releaseHeld(key);
-    if (LiveNote* previous = _live->held.take(key))
-        _live->retired.append(previous);
-
-    auto* live = new LiveNote;
-    live->settings.reset(settings.copy());
-    const Note note(key, type == Channel::PCM ? kPCMNoteBeats : 0.0f, std::clamp(velocity, 0, 100));
-    live->item = std::make_unique<VGMStream::StreamNoteItem>(0.0f, type, nullptr, note, live->settings.get());
-
-    QList<VGMStream::StreamItem*>& queue = _live->queue;
-    if (!_liveStarted.load(std::memory_order_acquire)) {
-        // A new stream starts from the chips' reset state: the song-wide settings come first.
-        if (project.usesOPN())
-            queue.append(new VGMStream::StreamLFOItem(0.0f, project.lfoMode()));
-        if (project.usesSSG()) {
-            queue.append(new VGMStream::StreamNoiseFrequencyItem(0.0f, project.ssgNoiseFrequency()));
-            queue.append(new VGMStream::StreamEnvelopeFrequencyItem(0.0f, project.ssgEnvelopeFrequency()));
-            queue.append(new VGMStream::StreamEnvelopeShapeItem(0.0f, project.ssgEnvelopeShape()));
-        }
-        if (project.usesOPL())
-            queue.append(new VGMStream::StreamUserToneItem(0.0f, project.userTone()));
-    }
-    _live->compiler.assignChannel(project, live->item.get(), queue);
-    if (live->item->channel() < 0 && type == Channel::PCM && !_live->ringing.isEmpty()) {
-        _live->compiler.releaseChannel(Channel::PCM, _live->ringing.takeFirst());
-        _live->compiler.assignChannel(project, live->item.get(), queue);
-    }
-    if (live->item->channel() < 0) {
-        // Every voice of the type is sounding: the key is dropped, not stolen.
-        delete live;
-        return;
-    }
-    queue.append(live->item.get());
-    _live->held.insert(key, live);
+    if (acceptsLiveKeys())
+        _live->keyOn(project, type, settings, key, velocity);
 }
 
 void Vellophone_Emu::keyOff(int key)
 {
-    if (!acceptsLiveKeys())
-        return;
-    releaseHeld(key);
+    if (acceptsLiveKeys())
+        _live->keyOff(key);
 }
 
 void Vellophone_Emu::pitchBend(float pitch, int range)
 {
-    // Only held live notes bend: without a live stream there is nothing to append to.
-    if (!acceptsLiveKeys() || !_liveStarted.load(std::memory_order_acquire))
+    if (!acceptsLiveKeys())
         return;
-    QByteArray block;
-    for (auto it = _live->held.cbegin(); it != _live->held.cend(); ++it) {
-        const LiveNote* live = it.value();
-        if (live->released || live->item->channel() < 0)
-            continue;
-        VGMStream::StreamPitchItem bend(0.0f, live->item->type(), nullptr, pitch, range,
-                                        live->settings->octaveOffset());
-        bend.setChannel(live->item->channel());
-        _live->compiler.encodePitchItem(&bend, live->item->note(), block);
-    }
+    const QByteArray block = _live->bend(pitch, range);
     if (block.isEmpty())
         return;
     QMutexLocker lock(&_emulatorMutex);
@@ -680,133 +483,40 @@ void Vellophone_Emu::pitchBend(float pitch, int range)
         printError(error);
 }
 
-namespace {
-
-// Lays over onto mix as the mixer sums its voices: signed about 128, clamped to 0..255.
-void layer(QByteArray& mix, const char* over, qsizetype count)
-{
-    if (mix.size() < count)
-        mix.append(count - mix.size(), char(PCMEncoder::kSilence));
-    auto* out = reinterpret_cast<quint8*>(mix.data());
-    const auto* in = reinterpret_cast<const quint8*>(over);
-    for (qsizetype i = 0; i < count; ++i)
-        out[i] = quint8(std::clamp(int(out[i]) + int(in[i]) - 128, 0, 255));
-}
-
-} // namespace
-
-QByteArray Vellophone_Emu::ringingMix(const QByteArray& fresh, int tempo)
-{
-    QByteArray mix = fresh;
-    const QByteArray& last = _live->mix;
-    const long at = _engine->pcmVoiceNext(0);
-    if (at < 0 || at >= last.size())
-        return mix;
-    // Never longer than a live PCM note from now, whatever the tempo was when the last mix was made.
-    const int64_t limit = Timing::beatsToSamples64(kPCMNoteBeats, tempo);
-    const qsizetype rest = qsizetype(std::min<int64_t>(last.size() - at, limit));
-    layer(mix, last.constData() + at, rest);
-    return mix;
-}
-
 void Vellophone_Emu::sync()
 {
-    if (!acceptsLiveKeys() || _live->queue.isEmpty())
+    if (!acceptsLiveKeys() || !_live->hasQueued())
         return;
     const Project& project = *_project;
-    const bool starting = !_liveStarted.load(std::memory_order_acquire);
-    QList<VGMStream::StreamItem*>& queue = _live->queue;
+    LiveKeys::Batch batch = _live->take(project);
 
-    QByteArray commands;
-    _live->compiler.encode(project, queue, commands);
-
-    bool pcm = false;
-    for (VGMStream::StreamItem* item : queue) {
-        auto* note = dynamic_cast<VGMStream::StreamNoteItem*>(item);
-        if (note && note->on() && note->type() == Channel::PCM)
-            pcm = true;
-    }
-    const bool firstPCM = pcm && !_live->romInUse;
-    _live->romInUse = _live->romInUse || pcm;
-    for (auto it = _live->held.begin(); it != _live->held.end();) {
-        if (it.value()->released) {
-            _live->retired.append(it.value());
-            it = _live->held.erase(it);
-        } else {
-            ++it;
-        }
-    }
-
-    QByteArray front;
-    QByteArray back;
-    // The new keys' mix, which goes to the bank once what still sounds of the last mix is laid under it.
-    QByteArray fresh;
-    if (pcm) {
-        switch (_profile.pcmStrategy()) {
-        case Vellophone_Studio::PCMStrategy::Inline:
-        case Vellophone_Studio::PCMStrategy::Sequential: {
-            // The mix goes to the bank and voice 0 starts on it; playing past the end of the data plays
-            // it on. A tick run or byte block would hold back every key pressed while the drum sounds:
-            // the engine finishes a run before it reads newer bytes.
-            queue.append(new VGMStream::StreamEndItem(kPCMNoteBeats));
-            fresh = _live->compiler.encodeStandardPCM(project, queue, -1, -1);
-            if (!fresh.isEmpty()) {
-                // Length 0: to the end of the bank, which a mix longer than 16 bits could not name.
-                PCMEncoder::writeStart(back, 0, 0, 0);
-            }
-            break;
-        }
-        default:
-            // Also when tone keys started the stream: the bank was empty, so the ROM's offsets hold.
-            if (firstPCM) {
-                // Only a real sample ROM, and no more of it than a live bank holds.
-                const QByteArray rom = ROM::load(project).bytes.left(kMaxLivePCMBytes);
-                if (!rom.isEmpty())
-                    front = dataBlock(rom);
-            }
-            break;
-        }
-    }
-    if (starting && project.usesRhythm())
-        YM2413Encoder::writeRhythmSetup(front);
-    _live->disposeQueue();
-
-    if (starting)
+    if (batch.starting)
         deactivate();
     QMutexLocker lock(&_emulatorMutex);
     // Under the lock: the engine must not move on in the last mix between looking where it is and the
     // new mix taking over from there.
-    QByteArray mix;
-    if (!fresh.isEmpty()) {
-        mix = starting ? fresh : ringingMix(fresh, project.tempo());
-        front.prepend(dataBlock(mix));
-    }
-    commands = front + commands + back;
-    if (starting) {
-        commands.prepend(VGMStream::generateHeader(project, commands, -1, 0, 0, false, _profile, 0));
-        _live->chips = chipsOf(project);
-    }
+    const long voiceAt = batch.layersOverLastMix() ? _engine->pcmVoiceNext(0) : -1;
+    const QByteArray commands = _live->bytes(batch, project, voiceAt);
     // A song may have left the engine in another profile's PCM mode; live keys sound as this device's.
-    if (starting)
+    if (batch.starting)
         _engine->setPCMDiscrete(_profile.discretePCM());
     // Once a live drum has started it plays on through the keys that follow; a new stream starts clean.
-    if (pcm || starting)
-        _engine->setFillPastEndWithPCM(pcm);
-    if (const char* error = starting ? _engine->load(commands) : _engine->append(commands)) {
+    if (batch.pcm || batch.starting)
+        _engine->setFillPastEndWithPCM(batch.pcm);
+    if (const char* error = batch.starting ? _engine->load(commands) : _engine->append(commands)) {
         printError(error);
         return;
     }
-    if (!mix.isEmpty())
-        _live->mix = std::move(mix);
+    _live->taken(batch);
     printWarning();
-    if (!starting)
+    if (!batch.starting)
         return;
     if (const char* error = _engine->startTrack(0)) {
         printError(error);
         return;
     }
     printWarning();
-    _liveStarted.store(true, std::memory_order_release);
+    _live->setStarted();
     restartRendering();
     lock.unlock();
     activate();

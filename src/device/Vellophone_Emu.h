@@ -5,6 +5,7 @@
 #define VELLOPHONE_EMU_H
 
 #include "device/EmuEngine.h"
+#include "device/LiveKeys.h"
 #include "device/Producer.h"
 #include "device/Vellophone.h"
 #include "device/WakeupNotifier.h"
@@ -84,7 +85,7 @@ public:
     // Audio callback only.
     const short* next(int count) override;
 
-    void setOPLLPatchset(OPLL::Type type);
+    void setOPLLPatchset(OPLL::Type type) override;
     // Re-read "buffserSize/audio" (0 or less reads as 1024). Only while no output pulls from the device.
     void setBufferSizes();
     // Re-read "equalizer/bass" and "equalizer/treble"; applies from the next render.
@@ -119,15 +120,8 @@ private:
     const short* take(int count);
     void printError(const char* text) const;
     void printWarning();
-    void clearLive();
-    void resetLiveIfSongLoaded();
     // Live keys only sound while no song is loaded to sound (stopped, not paused).
     bool acceptsLiveKeys();
-    // Queues the note-off of a held key and frees its voice; the note stays held until the next sync.
-    void releaseHeld(int key);
-    // The fresh mix of new PCM keys with what still sounds of the mix in the bank laid under it, from where
-    // the engine has got to in it. Under the emulator mutex.
-    QByteArray ringingMix(const QByteArray& fresh, int tempo);
 
     const Project* _project;
     std::unique_ptr<EmuEngine> _engine;
@@ -175,12 +169,9 @@ private:
     bool _loaded = false;
     bool _positionOnly = false;
 
-    // Live keys: compiler, held notes and queue, touched on the GUI thread only.
-    struct LiveNote;
-    struct Live;
-    std::unique_ptr<Live> _live;
-    std::atomic<bool> _liveStarted{false};
-    // A song replaced the live stream from a worker; the GUI thread resets its live state before the next key.
+    // Touched on the GUI thread only.
+    std::unique_ptr<LiveKeys> _live;
+    // A song replaced the live stream from a worker; the GUI thread forgets its live keys before the next.
     std::atomic<bool> _liveResetPending{false};
 
     QMutex _emulatorMutex;

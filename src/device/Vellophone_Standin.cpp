@@ -169,7 +169,7 @@ void Vellophone_Standin::setPCMSink(PCMSink sink)
     _pcmSink = std::move(sink);
 }
 
-void Vellophone_Standin::uploadPCM(const QByteArray& data)
+bool Vellophone_Standin::uploadPCM(const QByteArray& data)
 {
     PCMSink sink;
     {
@@ -180,4 +180,5 @@ void Vellophone_Standin::uploadPCM(const QByteArray& data)
     if (sink)
         sink(data);
     Q_EMIT pcmUploadFinished();
+    return true;
 }

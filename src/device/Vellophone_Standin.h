@@ -44,8 +44,8 @@ public:
     void sync() override;
 
     void setPCMSink(PCMSink sink);
-    // Hands a PCM block to the sink between pcmUploadStarted and pcmUploadFinished.
-    void uploadPCM(const QByteArray& data);
+    // Hands a PCM block to the sink between pcmUploadStarted and pcmUploadFinished; always taken.
+    bool uploadPCM(const QByteArray& data) override;
 
 private:
     // pcmUploadStarted now, pcmUploadFinished after the upload time, on this object's thread.

@@ -4,7 +4,9 @@
 #include "model/BSONFrame.h"
 #include "songmaker/Datasets.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include <string>
 #include <utility>
@@ -75,7 +77,7 @@ Model decodeModel(const QByteArray& document, const NetworkShape& shape)
     return decodeModel(cursor, shape);
 }
 
-QByteArray readModelFile(const QString& path)
+QByteArray readModelDocument(const QString& path)
 {
     const QFileInfo info(path);
     if (!info.exists()) {
@@ -98,6 +100,154 @@ QByteArray readModelFile(const QString& path)
     }
     checkFraming(&document);
     return bytes;
+}
+
+namespace {
+
+struct NetworkEntry {
+    const char* key;
+    NetworkShape shape;
+    std::optional<Model> ModelFile::*slot;
+};
+
+const NetworkEntry* networkEntries()
+{
+    static const NetworkEntry entries[] = {{"chords", chordsNetwork(), &ModelFile::chords},
+                                           {"phrases", phrasesNetwork(), &ModelFile::phrases},
+                                           {"durations", durationsNetwork(), &ModelFile::durations}};
+    return entries;
+}
+constexpr int kNetworkCount = 3;
+
+bool refuse(std::string* reason, std::string why)
+{
+    if (reason)
+        *reason = std::move(why);
+    return false;
+}
+
+void appendText(bson_t* document, const char* key, const std::optional<QString>& value)
+{
+    const QByteArray utf8 = value.value_or(QString()).toUtf8();
+    bson_append_utf8(document, key, -1, utf8.constData(), int(utf8.size()));
+}
+
+// Finds key after the cursor: false when it is not there (the cursor is then at the end). A found key of
+// another type leaves value empty.
+bool findText(bson_iter_t& cursor, const char* key, std::optional<QString>& value)
+{
+    if (!bson_iter_find(&cursor, key))
+        return false;
+    if (BSON_ITER_HOLDS_UTF8(&cursor)) {
+        uint32_t length = 0;
+        const char* chars = bson_iter_utf8(&cursor, &length);
+        value = QString::fromUtf8(chars, int(length));
+    }
+    return true;
+}
+
+void readFields(bson_iter_t& fields, ModelFileFields& out)
+{
+    if (!findText(fields, "octaves", out.octaves) || !findText(fields, "progressionSet", out.progressionSet))
+        return;
+    if (!bson_iter_find(&fields, "major"))
+        return;
+    if (BSON_ITER_HOLDS_BOOL(&fields))
+        out.major = bson_iter_bool(&fields);
+    if (findText(fields, "melodySet", out.melodySet) && findText(fields, "drumTrack", out.drumTrack)
+        && bson_iter_find(&fields, "trainingLevel") && BSON_ITER_HOLDS_INT32(&fields))
+        out.trainingLevel = bson_iter_int32(&fields);
+}
+
+} // namespace
+
+void appendModelFile(bson_t* document, const ModelFile& file)
+{
+    for (int i = 0; i < kNetworkCount; ++i) {
+        const NetworkEntry& entry = networkEntries()[i];
+        bson_t child;
+        bson_append_document_begin(document, entry.key, -1, &child);
+        BSON::fromModel(&child, (file.*entry.slot).value_or(Model()).cpu());
+        bson_append_document_end(document, &child);
+    }
+    const ModelFileFields& fields = file.fields;
+    bson_t child;
+    bson_append_document_begin(document, "fields", -1, &child);
+    appendText(&child, "octaves", fields.octaves);
+    appendText(&child, "progressionSet", fields.progressionSet);
+    bson_append_bool(&child, "major", -1, fields.major.value_or(true));
+    appendText(&child, "melodySet", fields.melodySet);
+    appendText(&child, "drumTrack", fields.drumTrack);
+    bson_append_int32(&child, "trainingLevel", -1, fields.trainingLevel.value_or(0));
+    bson_append_document_end(document, &child);
+}
+
+QByteArray encodeModelFile(const ModelFile& file)
+{
+    bson_t document;
+    bson_init(&document);
+    appendModelFile(&document, file);
+    const QByteArray bytes(reinterpret_cast<const char*>(bson_get_data(&document)), int(document.len));
+    bson_destroy(&document);
+    return bytes;
+}
+
+bool writeModelFile(const QString& path, const QByteArray& document)
+{
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(document) == document.size() && file.commit();
+}
+
+bool decodeModelFile(const bson_t& document, ModelFile& file, std::string* reason)
+{
+    ModelFile read;
+    bson_iter_t cursor;
+    if (!bson_iter_init(&cursor, &document))
+        return refuse(reason, "not a BSON document");
+    for (int i = 0; i < kNetworkCount; ++i) {
+        const NetworkEntry& entry = networkEntries()[i];
+        if (!bson_iter_find(&cursor, entry.key))
+            break;
+        if (!BSON_ITER_HOLDS_DOCUMENT(&cursor))
+            continue;
+        bson_iter_t child;
+        if (!bson_iter_recurse(&cursor, &child))
+            return refuse(reason, std::string("the ") + entry.key + " network cannot be read");
+        Model model;
+        try {
+            model = BSON::toModel(child, entry.shape.inputWidth);
+        } catch (const ModelRefused& refused) {
+            return refuse(reason, std::string("the ") + entry.key + " network: " + refused.reason);
+        } catch (...) {
+            return refuse(reason, std::string("the ") + entry.key + " network holds no tensors");
+        }
+        if (!isEmpty(model)) {
+            const std::string problem = modelProblem(model, entry.shape);
+            if (!problem.empty())
+                return refuse(reason, std::string("the ") + entry.key + " network: " + problem);
+        }
+        read.*entry.slot = std::move(model);
+    }
+    if (bson_iter_find(&cursor, "fields") && BSON_ITER_HOLDS_DOCUMENT(&cursor)) {
+        bson_iter_t fields;
+        if (bson_iter_recurse(&cursor, &fields))
+            readFields(fields, read.fields);
+    }
+    file = std::move(read);
+    return true;
+}
+
+bool readModelFile(const QString& path, ModelFile& file, std::string* reason)
+{
+    QByteArray bytes;
+    try {
+        bytes = readModelDocument(path);
+    } catch (const ModelRefused& refused) {
+        return refuse(reason, refused.reason);
+    }
+    bson_t document;
+    BSONFrame::view(bytes, &document);
+    return decodeModelFile(document, file, reason);
 }
 
 } // namespace DidadUdude

@@ -1,7 +1,7 @@
 #pragma once
 
 // The songmaker's networks as stored documents: what a model file holds under "chords", "phrases" and
-// "durations", checked before a model read from a file is used.
+// "durations", checked before a model read from a file is used, and the model file itself.
 
 #include "model/NetworkModel.h"
 
@@ -9,6 +9,9 @@
 #include <QString>
 
 #include <bson/bson.h>
+
+#include <optional>
+#include <string>
 
 namespace DidadUdude {
 
@@ -28,13 +31,49 @@ QByteArray encodeModel(const Model& model);
 Model decodeModel(bson_iter_t& document, const NetworkShape& shape);
 Model decodeModel(const QByteArray& document, const NetworkShape& shape);
 
-// Model files hold the three networks and the settings they were trained with; none comes near this.
+// The songmaker window's choices as a model file keeps them (the bar count, the backend and the Retrain box
+// are not kept). Read back, a field the file does not hold, or holds as another type, is empty.
+struct ModelFileFields {
+    std::optional<QString> octaves;
+    std::optional<QString> progressionSet;
+    std::optional<bool> major;
+    std::optional<QString> melodySet;
+    std::optional<QString> drumTrack;
+    std::optional<int> trainingLevel;
+};
+
+// A model file: the three networks and the choices they were trained for. Read back, a network the file
+// does not hold, or holds as another type, is empty.
+struct ModelFile {
+    std::optional<Model> chords;
+    std::optional<Model> phrases;
+    std::optional<Model> durations;
+    ModelFileFields fields;
+};
+
+// Largest model file read: far above any network of the program.
 constexpr qint64 kMaxModelFileBytes = qint64(256) << 20;
+
+// Appends the file's four entries to an open document: each network's CPU copy (so the file does not depend
+// on the backend it was trained on), then the fields. An empty network or field is written as the empty
+// model, the empty text, major, level 0.
+void appendModelFile(bson_t* document, const ModelFile& file);
+QByteArray encodeModelFile(const ModelFile& file);
+// Replaces the file at path with the document, atomically. False when it could not.
+bool writeModelFile(const QString& path, const QByteArray& document);
+
+// Reads a model-file document. Keys are found only in the order they are written: one forward cursor, so a
+// key missing leaves every later one unread. Every network found is checked before anything is returned;
+// false, with why in reason (when given), when one is not usable; file is then left as it was.
+bool decodeModelFile(const bson_t& document, ModelFile& file, std::string* reason = nullptr);
+// The same for the first document of the file at path (bytes after it are not read). Refuses files larger
+// than kMaxModelFileBytes and documents nested too deep to walk safely.
+bool readModelFile(const QString& path, ModelFile& file, std::string* reason = nullptr);
 
 // The first document of a model file, its own bytes, checked whole before anything reads it: throws
 // ModelRefused when the file is not a regular file, is larger than kMaxModelFileBytes, cannot be read,
 // does not begin with one complete document or holds one that is damaged or nested too deeply. Nothing
 // after the first document is read.
-QByteArray readModelFile(const QString& path);
+QByteArray readModelDocument(const QString& path);
 
 } // namespace DidadUdude

@@ -112,7 +112,7 @@ int main(int argc, char** argv)
             MainWindow window(nullptr, &application);
             QApplication::setStyle(QStringLiteral("fusion"));
             application.setWindow(&window);
-            application.showWindow();
+            window.show();
             result = application.exec();
             application.setWindow(nullptr);
         }

@@ -7,8 +7,8 @@
 
 CommandHost* commandHostOf(Application* application)
 {
-    // The window is known here only as a widget; the host is one of its bases.
-    return application ? dynamic_cast<CommandHost*>(application->windowWidget()) : nullptr;
+    // The window is known here only as an object; the host is one of its bases.
+    return application ? dynamic_cast<CommandHost*>(application->windowObject()) : nullptr;
 }
 
 CommandHost* commandHostOf(const QWidget* editor)

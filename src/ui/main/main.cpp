@@ -17,7 +17,7 @@ int main(int argc, char** argv)
             MainWindow window(nullptr, &application);
             QApplication::setStyle(QStringLiteral("fusion"));
             application.setWindow(&window);
-            application.showWindow();
+            window.show();
             result = application.exec();
             // The window goes first: it still refers to the application.
             application.setWindow(nullptr);

@@ -4,7 +4,6 @@
 
 #include "device/Application.h"
 #include "model/BSON.h"
-#include "model/BSONFrame.h"
 #include "resources/VelloResources.h"
 #include "songmaker/ModelDocument.h"
 #include "commands/CommandHost.h"
@@ -21,19 +20,18 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLCDNumber>
 #include <QMdiSubWindow>
 #include <QMimeData>
-#include <QSaveFile>
 #include <QUndoStack>
 
 #include <algorithm>
 #include <cmath>
 
 using DidadUdude::Model;
+using DidadUdude::SongMakerPipeline;
 
 const int SongMakerDialog::kEpochs[5] = {10, 50, 100, 500, 1000};
 
@@ -52,36 +50,11 @@ const QString kDashes = QStringLiteral("-----");
 // The key folders are named "01 - C Major - A Minor": the list shows them without the number.
 constexpr int kKeyNumberLength = 5;
 
-// The progress total at the start of each stage.
-constexpr int kPhrasesTrainingTotal = 14;
-constexpr int kDurationsTrainingTotal = 28;
-constexpr int kChordsGenerationTotal = 42;
-constexpr int kPhrasesGenerationTotal = 56;
-constexpr int kDurationsGenerationTotal = 70;
-constexpr int kMelodyGenerationTotal = 84;
-
-bool trained(const Model& model)
-{
-    return !model.W1.empty();
-}
-
 bool usableSizes(const std::vector<int>& sizes)
 {
     return !sizes.empty() && std::all_of(sizes.begin(), sizes.end(), [](int size) {
         return size >= 1 && size <= DidadUdude::kMaxModelSize;
     });
-}
-
-Model onDevice(const Model& model, int device)
-{
-    switch (device) {
-    case DidadUdude::Worker::CUDA:
-        return model.cuda();
-    case DidadUdude::Worker::Metal:
-        return model.mps();
-    default:
-        return model.cpu();
-    }
 }
 
 // An LCD shows a loss or dashes; its description says the same to a screen reader, which cannot read
@@ -110,6 +83,7 @@ SongMakerDialog::SongMakerDialog(QWidget* parent)
     , mainWindow(dynamic_cast<ProjectWindow*>(parent))
     , host(mainWindow ? dynamic_cast<CommandHost*>(parent) : nullptr)
     , ui(new Ui::SongMakerDialog)
+    , pipeline(std::make_unique<SongMakerPipeline>())
 {
     VelloResources::init();
     initSongMakerResources();
@@ -147,6 +121,13 @@ SongMakerDialog::SongMakerDialog(QWidget* parent)
     }
 
     connect(ui->okPushButton, &QPushButton::clicked, this, &SongMakerDialog::okButtonClicked);
+    connect(pipeline.get(), &SongMakerPipeline::taskProgress, ui->taskProgressBar, &QProgressBar::setValue);
+    connect(pipeline.get(), &SongMakerPipeline::totalProgress, ui->totalProgressBar, &QProgressBar::setValue);
+    connect(pipeline.get(), &SongMakerPipeline::stageStarted, ui->statusbar,
+            [this](const QString& status) { ui->statusbar->showMessage(status); });
+    connect(pipeline.get(), &SongMakerPipeline::lossUpdated, this, &SongMakerDialog::lossUpdated);
+    connect(pipeline.get(), &SongMakerPipeline::failed, this, &SongMakerDialog::fail);
+    connect(pipeline.get(), &SongMakerPipeline::finished, this, &SongMakerDialog::writeMelody);
     for (QLCDNumber* lcd : {ui->loss1LcdNumber, ui->loss2LcdNumber, ui->loss3LcdNumber, ui->loss4LcdNumber,
                             ui->loss5LcdNumber})
         showLoss(lcd, nullptr);
@@ -168,13 +149,8 @@ SongMakerDialog::SongMakerDialog(QWidget* parent)
 
 SongMakerDialog::~SongMakerDialog()
 {
-    // The stage reads this window's arguments and models: it must end before they go.
-    if (running) {
-        running->requestInterruption();
-        running->wait();
-        delete running;
-        running = nullptr;
-    }
+    // Waits for the stage under way, before the window it reports to goes.
+    pipeline.reset();
     delete ui;
 }
 
@@ -258,38 +234,28 @@ void SongMakerDialog::random()
 
 void SongMakerDialog::cpuSelected()
 {
-    device = DidadUdude::Worker::CPU;
-    setModels(chordsModel.cpu(), phrasesModel.cpu(), durationsModel.cpu());
+    pipeline->setDevice(DidadUdude::Worker::CPU);
     ui->actionCUDA->setChecked(false);
     ui->actionMetal->setChecked(false);
 }
 
 void SongMakerDialog::cudaSelected()
 {
-    device = DidadUdude::Worker::CUDA;
-    setModels(chordsModel.cuda(), phrasesModel.cuda(), durationsModel.cuda());
+    pipeline->setDevice(DidadUdude::Worker::CUDA);
     ui->actionCPU->setChecked(false);
     ui->actionMetal->setChecked(false);
 }
 
 void SongMakerDialog::metalSelected()
 {
-    device = DidadUdude::Worker::Metal;
-    setModels(chordsModel.mps(), phrasesModel.mps(), durationsModel.mps());
+    pipeline->setDevice(DidadUdude::Worker::Metal);
     ui->actionCPU->setChecked(false);
     ui->actionCUDA->setChecked(false);
 }
 
-void SongMakerDialog::setModels(Model chords, Model phrases, Model durations)
-{
-    chordsModel = std::move(chords);
-    phrasesModel = std::move(phrases);
-    durationsModel = std::move(durations);
-}
-
 void SongMakerDialog::clearModels()
 {
-    setModels(Model(), Model(), Model());
+    pipeline->clearModels();
 }
 
 // --- busy state ---------------------------------------------------------------------------------------
@@ -403,8 +369,7 @@ void SongMakerDialog::okButtonClicked()
         return;
     }
     // A run that stopped half way leaves a set that cannot generate: the three train together.
-    const bool generateOnly = !ui->retrainCheckBox->isChecked() && trained(chordsModel) && trained(phrasesModel)
-        && trained(durationsModel);
+    const bool generateOnly = !ui->retrainCheckBox->isChecked() && pipeline->trained();
     const QString melodies = melodyFolder();
     if (!generateOnly) {
         if (melodies.isEmpty() || !QFileInfo(melodies).isDir()) {
@@ -426,93 +391,16 @@ void SongMakerDialog::okButtonClicked()
     }
 
     disable_fields();
-    if (generateOnly) {
-        startGeneration(chordsModel, phrasesModel, durationsModel);
-        return;
-    }
-    clearModels();
-    const DidadUdude::Dataset set = DidadUdude::build_chords_dataset(chords.toUtf8().toStdString());
-    if (!set.first.defined() || set.first.size(0) < 1) {
-        fail(tr("No chord progressions could be read from %1.").arg(chords));
-        return;
-    }
-    ui->statusbar->showMessage(tr("Training chords..."));
-    train(set, DidadUdude::chordClasses(), ui->chordsModelWidget, epochs,
-          [this, epochs, melodies](Model model) { onChordsTrained(std::move(model), epochs, melodies); });
-}
-
-template <typename W>
-W* SongMakerDialog::startWorker()
-{
-    auto* worker = new W(device, nullptr);
-    running = worker;
-    connect(worker, &DidadUdude::Worker::failed, this, [this, worker](QString message) {
-        finish(worker);
-        fail(message);
-    });
-    return worker;
-}
-
-void SongMakerDialog::finish(DidadUdude::Worker* worker)
-{
-    // The result arrives at the very end of the thread's work; the thread may still be returning.
-    worker->wait();
-    if (running == worker)
-        running = nullptr;
-    delete worker;
-}
-
-void SongMakerDialog::train(const DidadUdude::Dataset& set, const std::vector<int>& classes, ModelWidget* editor,
-                            int epochs, std::function<void(Model)> trained)
-{
-    auto* worker = startWorker<DidadUdude::TrainingWorker>();
-    connect(worker, &DidadUdude::TrainingWorker::progressUpdated, ui->taskProgressBar, &QProgressBar::setValue);
-    connect(worker, &DidadUdude::TrainingWorker::lossUpdate, this, &SongMakerDialog::lossUpdated);
-    connect(worker, &DidadUdude::TrainingWorker::finished, this, [this, worker, trained](Model model) {
-        finish(worker);
-        trained(std::move(model));
-    });
-    trainingArgs = DidadUdude::TrainingArgs(at::tensor(classes, at::kInt), at::tensor(editor->layerSizes(), at::kInt),
-                                            epochs, set.first, set.second);
-    worker->doTrain(trainingArgs);
-}
-
-void SongMakerDialog::onChordsTrained(Model model, int epochs, QString melodies)
-{
-    chordsModel = model;
-    const DidadUdude::Dataset set = DidadUdude::build_phrases_dataset(melodies.toUtf8().toStdString());
-    if (!set.first.defined() || set.first.size(0) < 1) {
-        fail(tr("No melodies could be read from %1.").arg(melodies));
-        return;
-    }
-    ui->totalProgressBar->setValue(kPhrasesTrainingTotal);
-    ui->statusbar->showMessage(tr("Training phrases..."));
-    train(set, DidadUdude::phraseClasses(), ui->phrasesModelWidget, epochs,
-          [this, epochs, chords = std::move(model), melodies](Model phrases) {
-              onPhrasesTrained(std::move(phrases), epochs, chords, melodies);
-          });
-}
-
-void SongMakerDialog::onPhrasesTrained(Model model, int epochs, Model chords, QString melodies)
-{
-    phrasesModel = model;
-    const DidadUdude::Dataset set = DidadUdude::build_times_dataset(melodies.toUtf8().toStdString());
-    if (!set.first.defined() || set.first.size(0) < 1) {
-        fail(tr("No note lengths could be read from %1.").arg(melodies));
-        return;
-    }
-    ui->totalProgressBar->setValue(kDurationsTrainingTotal);
-    ui->statusbar->showMessage(tr("Training note durations..."));
-    train(set, DidadUdude::durationClasses(), ui->durationsModelWidget, epochs,
-          [this, chords = std::move(chords), phrases = std::move(model)](Model durations) {
-              onDurationsTrained(std::move(durations), chords, phrases);
-          });
-}
-
-void SongMakerDialog::onDurationsTrained(Model model, Model chords, Model phrases)
-{
-    durationsModel = model;
-    startGeneration(chords, phrases, model);
+    SongMakerPipeline::Request request;
+    request.chordFolder = chords;
+    request.melodyFolder = melodies;
+    request.layerSizes[SongMakerPipeline::Chords] = ui->chordsModelWidget->layerSizes();
+    request.layerSizes[SongMakerPipeline::Phrases] = ui->phrasesModelWidget->layerSizes();
+    request.layerSizes[SongMakerPipeline::Durations] = ui->durationsModelWidget->layerSizes();
+    request.epochs = epochs;
+    request.bars = ui->barsSpinBox->value();
+    request.generateOnly = generateOnly;
+    pipeline->start(request, [this](std::vector<at::Tensor>& song) { return writeChords(song); });
 }
 
 void SongMakerDialog::lossUpdated(std::vector<at::Tensor> losses)
@@ -532,12 +420,6 @@ void SongMakerDialog::lossUpdated(std::vector<at::Tensor> losses)
 
 // --- generation ---------------------------------------------------------------------------------------
 
-void SongMakerDialog::beginStage(int total, const QString& status)
-{
-    ui->totalProgressBar->setValue(total);
-    ui->statusbar->showMessage(status);
-}
-
 SongWriter SongMakerDialog::writer()
 {
     ProjectWindow* window = mainWindow;
@@ -549,22 +431,7 @@ SongWriter SongMakerDialog::writer()
     return SongWriter(target);
 }
 
-void SongMakerDialog::startGeneration(const Model&, const Model&, const Model&)
-{
-    // The stages sample from the window's own models, which the busy state keeps unchanged.
-    auto* worker = startWorker<DidadUdude::ChordGenerationWorker>();
-    connect(worker, &DidadUdude::ChordGenerationWorker::progressUpdated, ui->taskProgressBar, &QProgressBar::setValue);
-    connect(worker, &DidadUdude::ChordGenerationWorker::finished, this,
-            [this, worker](std::vector<at::Tensor> chords) {
-                finish(worker);
-                onChordsGenerated(std::move(chords));
-            });
-    beginStage(kChordsGenerationTotal, tr("Generating chords..."));
-    generatingArgs = {&chordsModel, ui->barsSpinBox->value()};
-    worker->doGenerateChords(generatingArgs);
-}
-
-void SongMakerDialog::onChordsGenerated(std::vector<at::Tensor> chords)
+QString SongMakerDialog::writeChords(std::vector<at::Tensor>& chords)
 {
     std::vector<GeneratedChord> song;
     for (const at::Tensor& chord : chords) {
@@ -576,73 +443,25 @@ void SongMakerDialog::onChordsGenerated(std::vector<at::Tensor> chords)
     }
     const QList<Track::Item*> items = SongWriter::voiceChords(song);
     // The melody builds on the roots as the voicing left them.
-    std::vector<at::Tensor> voiced;
+    chords.clear();
     for (const GeneratedChord& chord : song)
-        voiced.push_back(at::tensor({float(chord.root), chord.major ? 1.0f : 0.0f, float(chord.rotation),
+        chords.push_back(at::tensor({float(chord.root), chord.major ? 1.0f : 0.0f, float(chord.rotation),
                                      float(chord.length)},
                                     at::kFloat));
     if (!mayReplaceProject()) {
         qDeleteAll(items);
-        fail(tr("The song was not written: the project was kept."));
-        return;
+        return tr("The song was not written: the project was kept.");
     }
     // Outside the main window the song is made but written nowhere.
-    if (!mainWindow || !host) {
+    if (!mainWindow || !host)
         qDeleteAll(items);
-    } else if (!writer().writeChords(items)) {
-        fail(tr("The empty project could not be loaded."));
-        return;
-    }
-
-    auto* worker = startWorker<DidadUdude::PhraseGenerationWorker>();
-    connect(worker, &DidadUdude::PhraseGenerationWorker::progressUpdated, ui->taskProgressBar, &QProgressBar::setValue);
-    connect(worker, &DidadUdude::PhraseGenerationWorker::finished, this,
-            [this, worker, voiced](at::Tensor phrases) {
-                finish(worker);
-                onPhrasesGenerated(std::move(phrases), voiced);
-            });
-    beginStage(kPhrasesGenerationTotal, tr("Generating phrases..."));
-    generatingArgs = {&phrasesModel, ui->barsSpinBox->value()};
-    worker->doGeneratePhrases(generatingArgs);
+    else if (!writer().writeChords(items))
+        return tr("The empty project could not be loaded.");
+    return QString();
 }
 
-void SongMakerDialog::onPhrasesGenerated(at::Tensor phrases, std::vector<at::Tensor> chords)
+void SongMakerDialog::writeMelody(const at::Tensor& notes)
 {
-    auto* worker = startWorker<DidadUdude::TimeGenerationWorker>();
-    connect(worker, &DidadUdude::TimeGenerationWorker::progressUpdated, ui->taskProgressBar, &QProgressBar::setValue);
-    connect(worker, &DidadUdude::TimeGenerationWorker::finished, this,
-            [this, worker, chords, phrases](at::Tensor durations) {
-                finish(worker);
-                onDurationsGenerated(std::move(durations), chords, phrases);
-            });
-    beginStage(kDurationsGenerationTotal, tr("Generating durations..."));
-    generatingArgs = {&durationsModel, ui->barsSpinBox->value()};
-    worker->doGenerateTimes(generatingArgs);
-}
-
-void SongMakerDialog::onDurationsGenerated(at::Tensor durations, std::vector<at::Tensor> chords, at::Tensor phrases)
-{
-    std::vector<std::pair<at::Tensor, at::Tensor>> pairs;
-    try {
-        pairs = DidadUdude::phrases_by_chord(chords, phrases);
-    } catch (const std::exception&) {
-        fail(tr("The phrases do not fit the chords."));
-        return;
-    }
-    auto* worker = startWorker<DidadUdude::NoteGenerationWorker>();
-    connect(worker, &DidadUdude::NoteGenerationWorker::progressUpdated, ui->taskProgressBar, &QProgressBar::setValue);
-    connect(worker, &DidadUdude::NoteGenerationWorker::finished, this, [this, worker](at::Tensor notes) {
-        finish(worker);
-        onMelodyGenerated(std::move(notes));
-    });
-    beginStage(kMelodyGenerationTotal, tr("Generating melody..."));
-    notesArgs = DidadUdude::GeneratingNotesArgs(std::move(pairs), std::move(durations));
-    worker->doGenerateNotes(notesArgs);
-}
-
-void SongMakerDialog::onMelodyGenerated(at::Tensor notes)
-{
-    ui->totalProgressBar->setValue(100);
     std::vector<MelodyNote> melody;
     if (notes.defined() && notes.dim() == 2 && notes.size(1) == 2) {
         const at::Tensor rows = notes.cpu().to(at::kLong).contiguous();
@@ -671,43 +490,37 @@ void SongMakerDialog::saveModels()
 
 bool SongMakerDialog::saveTo(const QString& path)
 {
-    bson_t document;
-    bson_init(&document);
-    models_to_bson(&document);
-    const QByteArray bytes(reinterpret_cast<const char*>(bson_get_data(&document)), int(document.len));
-    bson_destroy(&document);
-
+    DidadUdude::ModelFile file;
+    file.chords = chords();
+    file.phrases = phrases();
+    file.durations = durations();
+    file.fields = fields();
     const QString name = QFileInfo(path).fileName();
-    QSaveFile file(path);
-    const bool saved = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    const bool saved = DidadUdude::writeModelFile(path, DidadUdude::encodeModelFile(file));
     ui->statusbar->showMessage(saved ? tr("Saved %1.").arg(name) : tr("Could not save %1.").arg(name));
     return saved;
 }
 
+DidadUdude::ModelFileFields SongMakerDialog::fields() const
+{
+    DidadUdude::ModelFileFields fields;
+    fields.octaves = ui->octavesComboBox->currentText();
+    fields.progressionSet = ui->progressionSetComboBox->currentText();
+    fields.major = ui->majorRadioButton->isChecked();
+    fields.melodySet = ui->melodySetComboBox->currentText();
+    fields.drumTrack = ui->drumTrackComboBox->currentText();
+    fields.trainingLevel = ui->trainingLevelSlider->value();
+    return fields;
+}
+
 void SongMakerDialog::models_to_bson(bson_t* document) const
 {
-    const std::pair<const char*, const Model*> models[] = {
-        {"chords", &chordsModel}, {"phrases", &phrasesModel}, {"durations", &durationsModel}};
-    for (const auto& [key, model] : models) {
-        bson_t child;
-        bson_append_document_begin(document, key, -1, &child);
-        BSON::fromModel(&child, model->cpu());
-        bson_append_document_end(document, &child);
-    }
-    auto text = [](const QString& value) { return value.toUtf8(); };
-    bson_t fields;
-    bson_append_document_begin(document, "fields", -1, &fields);
-    const QByteArray octaves = text(ui->octavesComboBox->currentText());
-    const QByteArray set = text(ui->progressionSetComboBox->currentText());
-    const QByteArray melodies = text(ui->melodySetComboBox->currentText());
-    const QByteArray drums = text(ui->drumTrackComboBox->currentText());
-    bson_append_utf8(&fields, "octaves", -1, octaves.constData(), octaves.size());
-    bson_append_utf8(&fields, "progressionSet", -1, set.constData(), set.size());
-    bson_append_bool(&fields, "major", -1, ui->majorRadioButton->isChecked());
-    bson_append_utf8(&fields, "melodySet", -1, melodies.constData(), melodies.size());
-    bson_append_utf8(&fields, "drumTrack", -1, drums.constData(), drums.size());
-    bson_append_int32(&fields, "trainingLevel", -1, ui->trainingLevelSlider->value());
-    bson_append_document_end(document, &fields);
+    DidadUdude::ModelFile file;
+    file.chords = chords();
+    file.phrases = phrases();
+    file.durations = durations();
+    file.fields = fields();
+    DidadUdude::appendModelFile(document, file);
 }
 
 void SongMakerDialog::openModels()
@@ -732,107 +545,56 @@ void SongMakerDialog::showRefusal(const DidadUdude::ModelRefused& refused)
 
 void SongMakerDialog::load(const QString& path)
 {
-    const QByteArray bytes = DidadUdude::readModelFile(path);
-    bson_t document;
-    if (!BSONFrame::view(bytes, &document))
-        throw DidadUdude::ModelRefused{"not a document"};
-    models_from_bson(document);
+    DidadUdude::ModelFile file;
+    std::string reason;
+    if (!DidadUdude::readModelFile(path, file, &reason))
+        throw DidadUdude::ModelRefused{reason};
+    applyModelFile(file);
     ui->statusbar->showMessage(tr("Opened %1.").arg(QFileInfo(path).fileName()));
 }
 
 void SongMakerDialog::models_from_bson(const bson_t& document)
 {
-    // Everything is decoded and checked before anything changes.
-    struct Loaded {
-        const char* key;
-        DidadUdude::NetworkShape shape;
-        Model* target;
-        ModelWidget* editor;
-        bool found = false;
-        Model model;
-    };
-    Loaded loaded[] = {{"chords", DidadUdude::chordsNetwork(), &chordsModel, ui->chordsModelWidget, false, {}},
-                       {"phrases", DidadUdude::phrasesNetwork(), &phrasesModel, ui->phrasesModelWidget, false, {}},
-                       {"durations", DidadUdude::durationsNetwork(), &durationsModel, ui->durationsModelWidget,
-                        false, {}}};
-    // One forward cursor: keys are found only in the order they are written.
-    bson_iter_t cursor;
-    if (!bson_iter_init(&cursor, &document))
-        throw DidadUdude::ModelRefused{"damaged"};
-    for (Loaded& entry : loaded) {
-        if (!bson_iter_find(&cursor, entry.key))
-            break;
-        if (!BSON_ITER_HOLDS_DOCUMENT(&cursor))
+    DidadUdude::ModelFile file;
+    std::string reason;
+    if (!DidadUdude::decodeModelFile(document, file, &reason))
+        throw DidadUdude::ModelRefused{reason};
+    applyModelFile(file);
+}
+
+void SongMakerDialog::applyModelFile(const DidadUdude::ModelFile& file)
+{
+    const std::pair<const std::optional<Model>*, ModelWidget*> networks[] = {
+        {&file.chords, ui->chordsModelWidget},
+        {&file.phrases, ui->phrasesModelWidget},
+        {&file.durations, ui->durationsModelWidget}};
+    for (int network = SongMakerPipeline::Chords; network <= SongMakerPipeline::Durations; ++network) {
+        const auto& [model, editor] = networks[network];
+        if (!*model)
             continue;
-        bson_iter_t child;
-        if (!bson_iter_recurse(&cursor, &child))
-            throw DidadUdude::ModelRefused{"damaged"};
-        entry.model = DidadUdude::decodeModel(child, entry.shape);
-        entry.found = true;
+        pipeline->setModel(SongMakerPipeline::Network(network), **model);
+        const std::vector<at::Tensor>& sizes = (*model)->layerSizes;
+        if (!sizes.empty() && sizes[0].defined())
+            editor->setLayerSizes(sizes[0].cpu().unbind(0));
     }
 
-    struct Fields {
-        QString octaves, progressionSet, melodySet, drumTrack;
-        bool hasOctaves = false, hasSet = false, hasMajor = false, hasMelody = false, hasDrums = false, hasLevel = false;
-        bool major = true;
-        int level = 0;
-    } fields;
-    if (bson_iter_find(&cursor, "fields") && BSON_ITER_HOLDS_DOCUMENT(&cursor)) {
-        bson_iter_t inner;
-        if (bson_iter_recurse(&cursor, &inner)) {
-            auto text = [&inner](const char* key, QString& value, bool& has) {
-                if (!bson_iter_find(&inner, key))
-                    return false;
-                if (BSON_ITER_HOLDS_UTF8(&inner)) {
-                    uint32_t length = 0;
-                    const char* chars = bson_iter_utf8(&inner, &length);
-                    value = QString::fromUtf8(chars, int(length));
-                    has = true;
-                }
-                return true;
-            };
-            if (text("octaves", fields.octaves, fields.hasOctaves)
-                && text("progressionSet", fields.progressionSet, fields.hasSet)) {
-                if (bson_iter_find(&inner, "major")) {
-                    if (BSON_ITER_HOLDS_BOOL(&inner)) {
-                        fields.major = bson_iter_bool(&inner);
-                        fields.hasMajor = true;
-                    }
-                    if (text("melodySet", fields.melodySet, fields.hasMelody)
-                        && text("drumTrack", fields.drumTrack, fields.hasDrums)
-                        && bson_iter_find(&inner, "trainingLevel") && BSON_ITER_HOLDS_INT32(&inner)) {
-                        fields.level = bson_iter_int32(&inner);
-                        fields.hasLevel = true;
-                    }
-                }
-            }
-        }
-    }
-
-    for (Loaded& entry : loaded) {
-        if (!entry.found)
-            continue;
-        *entry.target = onDevice(entry.model, device);
-        if (!entry.model.layerSizes.empty() && entry.model.layerSizes[0].defined())
-            entry.editor->setLayerSizes(entry.model.layerSizes[0].cpu().unbind(0));
-    }
-
+    const DidadUdude::ModelFileFields& fields = file.fields;
     QWidget* guarded[] = {ui->octavesComboBox, ui->progressionSetComboBox, ui->majorRadioButton,
                           ui->minorRadioButton, ui->melodySetComboBox, ui->trainingLevelSlider};
     for (QWidget* widget : guarded)
         widget->blockSignals(true);
-    if (fields.hasOctaves)
-        ui->octavesComboBox->setCurrentText(fields.octaves);
-    if (fields.hasSet)
-        ui->progressionSetComboBox->setCurrentText(fields.progressionSet);
-    if (fields.hasMajor)
-        (fields.major ? ui->majorRadioButton : ui->minorRadioButton)->setChecked(true);
-    if (fields.hasMelody)
-        ui->melodySetComboBox->setCurrentText(fields.melodySet);
-    if (fields.hasDrums)
-        ui->drumTrackComboBox->setCurrentText(fields.drumTrack);
-    if (fields.hasLevel)
-        ui->trainingLevelSlider->setValue(fields.level);
+    if (fields.octaves)
+        ui->octavesComboBox->setCurrentText(*fields.octaves);
+    if (fields.progressionSet)
+        ui->progressionSetComboBox->setCurrentText(*fields.progressionSet);
+    if (fields.major)
+        (*fields.major ? ui->majorRadioButton : ui->minorRadioButton)->setChecked(true);
+    if (fields.melodySet)
+        ui->melodySetComboBox->setCurrentText(*fields.melodySet);
+    if (fields.drumTrack)
+        ui->drumTrackComboBox->setCurrentText(*fields.drumTrack);
+    if (fields.trainingLevel)
+        ui->trainingLevelSlider->setValue(*fields.trainingLevel);
     for (QWidget* widget : guarded)
         widget->blockSignals(false);
 }

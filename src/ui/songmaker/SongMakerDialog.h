@@ -1,9 +1,7 @@
 #pragma once
 
-#include "songmaker/Datasets.h"
-#include "songmaker/GenerationWorker.h"
-#include "songmaker/NoteGenerationWorker.h"
-#include "songmaker/TrainingWorker.h"
+#include "songmaker/ModelDocument.h"
+#include "songmaker/SongMakerPipeline.h"
 
 #include <QMainWindow>
 #include <QMap>
@@ -13,7 +11,7 @@
 
 #include <bson/bson.h>
 
-#include <functional>
+#include <memory>
 #include <vector>
 
 class CommandHost;
@@ -25,9 +23,9 @@ class SongMakerDialog;
 }
 
 // The "AI Songmaker" window: the user picks a key, a progression set, major or minor, a melody set, a drum
-// track, a length and a training level; OK trains the three networks (chords, phrases, durations) one
-// after another on worker threads, samples a song from them and writes it into the open project. The
-// networks are kept, saved to and opened from model files, and moved between compute backends.
+// track, a length and a training level; OK has the songmaker's pipeline train the three networks (chords,
+// phrases, durations) and sample a song from them, and the window writes the song into the open project.
+// The networks are kept, saved to and opened from model files, and moved between compute backends.
 //
 // One stage runs at a time. While it runs the window is busy: its options, file actions and OK are
 // disabled, a dropped model file is not loaded, and a request to close the window is refused. Destroying
@@ -40,16 +38,21 @@ class SongMakerDialog : public QMainWindow
 public:
     // Epochs of the five training levels.
     static const int kEpochs[5];
+    // Largest model file read: far above any network of the program.
+    static constexpr qint64 kMaxModelFileBytes = DidadUdude::kMaxModelFileBytes;
 
     explicit SongMakerDialog(QWidget* parent);
     ~SongMakerDialog() override;
 
     // True from an accepted OK until the song is written or the run fails.
     bool isBusy() const { return busy; }
-    int computeDevice() const { return device; }
-    const DidadUdude::Model& chords() const { return chordsModel; }
-    const DidadUdude::Model& phrases() const { return phrasesModel; }
-    const DidadUdude::Model& durations() const { return durationsModel; }
+    int computeDevice() const { return pipeline->device(); }
+    const DidadUdude::Model& chords() const { return pipeline->model(DidadUdude::SongMakerPipeline::Chords); }
+    const DidadUdude::Model& phrases() const { return pipeline->model(DidadUdude::SongMakerPipeline::Phrases); }
+    const DidadUdude::Model& durations() const
+    {
+        return pipeline->model(DidadUdude::SongMakerPipeline::Durations);
+    }
 
     // Where the current choices lead: a typed path when it names an existing folder (file for the drum
     // track), else the embedded set of that name; empty when there is none.
@@ -100,30 +103,15 @@ private:
     void fail(const QString& message);
     // Whether the project may be replaced now (asks when it is modified and not yet agreed to).
     bool mayReplaceProject();
-    void setModels(DidadUdude::Model chords, DidadUdude::Model phrases, DidadUdude::Model durations);
     // The window's MDI sub-window, when it lives in one.
     QWidget* frame() const;
+    // The choices a model file keeps, as the form shows them.
+    DidadUdude::ModelFileFields fields() const;
+    void applyModelFile(const DidadUdude::ModelFile& file);
 
-    // Training: one network on its worker, then the handler with the delivered model.
-    void train(const DidadUdude::Dataset& set, const std::vector<int>& classes, ModelWidget* editor, int epochs,
-               std::function<void(DidadUdude::Model)> trained);
-    void onChordsTrained(DidadUdude::Model model, int epochs, QString melodyFolder);
-    void onPhrasesTrained(DidadUdude::Model model, int epochs, DidadUdude::Model chords, QString melodyFolder);
-    void onDurationsTrained(DidadUdude::Model model, DidadUdude::Model chords, DidadUdude::Model phrases);
-
-    // Generation: the four stages, each started from the handler of the one before.
-    void startGeneration(const DidadUdude::Model& chords, const DidadUdude::Model& phrases,
-                         const DidadUdude::Model& durations);
-    void onChordsGenerated(std::vector<at::Tensor> chords);
-    void onPhrasesGenerated(at::Tensor phrases, std::vector<at::Tensor> chords);
-    void onDurationsGenerated(at::Tensor durations, std::vector<at::Tensor> chords, at::Tensor phrases);
-    void onMelodyGenerated(at::Tensor notes);
-
-    // A new worker of the running stage: failures end the run; finish() releases it.
-    template <typename W>
-    W* startWorker();
-    void finish(DidadUdude::Worker* worker);
-    void beginStage(int total, const QString& status);
+    // Between the chord and the phrase stage: voices the chords and writes them into the project.
+    QString writeChords(std::vector<at::Tensor>& chords);
+    void writeMelody(const at::Tensor& notes);
     SongWriter writer();
 
     // The window holding the project (the parent it was made with), as the two faces the song is written
@@ -134,17 +122,9 @@ private:
     QMap<QString, QString> octavePaths;
     QMap<QString, QString> melodySetPaths;
     QMap<QString, QString> drumTrackPaths;
-    DidadUdude::Model chordsModel;
-    DidadUdude::Model phrasesModel;
-    DidadUdude::Model durationsModel;
-    DidadUdude::TrainingArgs trainingArgs;
-    DidadUdude::GeneratingArgs generatingArgs;
-    DidadUdude::GeneratingNotesArgs notesArgs;
-    int device = 0;
+    std::unique_ptr<DidadUdude::SongMakerPipeline> pipeline;
 
     bool busy = false;
-    // The stage under way; it reads the arguments above until it has ended.
-    DidadUdude::Worker* running = nullptr;
     // The undo index at which the user agreed to replace the modified project, or -1.
     int agreedIndex = -1;
     QPointer<QWidget> watchedFrame;

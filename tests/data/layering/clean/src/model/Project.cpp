@@ -1,0 +1,3 @@
+#include "model/Project.h"
+#include <QColor>
+#include <QString>

@@ -1,0 +1,2 @@
+#include <QMainWindow>
+#include <QtWidgets/QPushButton>

@@ -1,0 +1,3 @@
+#include "device/Panel.h"
+#include <QString>
+#include <QtWidgets/QSlider>
