@@ -4,7 +4,7 @@
 #include "device/Application.h"
 #include "model/BSON.h"
 #include "ui/import/PatchFiles.h"
-#include "ui/common/CommandHostOf.h"
+#include "ui/common/EditContext.h"
 #include "ui/common/Drops.h"
 #include "ui/common/SaveFileDialog.h"
 #include "ui/widgets/TableView.h"
@@ -157,9 +157,9 @@ void PatchImportWindow::sendTriggered()
     if (row < 0)
         return;
     CommandHost* host = commandHost();
-    if (!m_application || !host)
+    if (!application() || !host)
         return;
-    m_application->undoStack()->push(sendCommand(row, host));
+    pushCommand(sendCommand(row, host));
 }
 
 void PatchImportWindow::dragEnterEvent(QDragEnterEvent* event)
@@ -192,11 +192,6 @@ int PatchImportWindow::selectedRow()
         return -1;
     }
     return selected.first().row();
-}
-
-CommandHost* PatchImportWindow::commandHost() const
-{
-    return m_host ? m_host : commandHostOf(this);
 }
 
 void PatchImportWindow::report(const QString& message)

@@ -73,6 +73,7 @@ MainWindow::MainWindow(QWidget* parent, Application* app)
     , mdiArea(new MdiArea(this))
     , splitter(new QSplitter(this))
     , _app(app)
+    , _editContext(new EditContext(app, this, {}, this, this))
     , midiInput(MIDIInput::instance())
     , psgTemplateAction(tr("PSG (Tone + Noise)"))
     , fm4TemplateAction(tr("FM"))
@@ -439,7 +440,7 @@ MainWindow::ChannelEditor MainWindow::createChannelEditor(int index)
     editor.settings = channel.settingsHandle();
     switch (channel.type()) {
     case Channel::FM: {
-        auto* window = new OPNWidgetWindow(this, _app);
+        auto* window = new OPNWidgetWindow(this, _editContext);
         window->setSettings(static_cast<FMChannelSettings*>(editor.settings.get()));
         // The keyboard auditions this editor's channel: its window is the active one while the key sounds,
         // even when the click reached the keyboard without activating it.
@@ -455,7 +456,7 @@ MainWindow::ChannelEditor MainWindow::createChannelEditor(int index)
         break;
     }
     case Channel::NOISE: {
-        auto* noise = new NoiseWidget(nullptr, _app);
+        auto* noise = new NoiseWidget(nullptr, _editContext);
         noise->setSettings(static_cast<NoiseChannelSettings*>(editor.settings.get()));
         editor.widget = noise;
         editor.kind = tr("Noise");
@@ -463,7 +464,7 @@ MainWindow::ChannelEditor MainWindow::createChannelEditor(int index)
         break;
     }
     case Channel::SSG: {
-        auto* ssg = new SSGWidget(nullptr, _app);
+        auto* ssg = new SSGWidget(nullptr, _editContext);
         ssg->setSettings(static_cast<SSGChannelSettings*>(editor.settings.get()));
         editor.widget = ssg;
         editor.kind = tr("SSG");
@@ -471,8 +472,7 @@ MainWindow::ChannelEditor MainWindow::createChannelEditor(int index)
         break;
     }
     case Channel::MELODY: {
-        auto* melody = new MelodyWidget(nullptr, _app);
-        melody->setCommandHost(this);
+        auto* melody = new MelodyWidget(nullptr, _editContext);
         melody->setSettings(static_cast<MelodyChannelSettings*>(editor.settings.get()));
         editor.widget = melody;
         editor.kind = tr("Melody");
@@ -483,8 +483,7 @@ MainWindow::ChannelEditor MainWindow::createChannelEditor(int index)
         break;
     }
     case Channel::RHYTHM: {
-        auto* rhythm = new RhythmWidget(nullptr, _app);
-        rhythm->setCommandHost(this);
+        auto* rhythm = new RhythmWidget(nullptr, _editContext);
         rhythm->setSettings(static_cast<RhythmChannelSettings*>(editor.settings.get()));
         editor.widget = rhythm;
         editor.kind = tr("Rhythm");
@@ -493,7 +492,7 @@ MainWindow::ChannelEditor MainWindow::createChannelEditor(int index)
         break;
     }
     case Channel::PCM: {
-        auto* pcm = new PCMWidgetWindow(nullptr, _app);
+        auto* pcm = new PCMWidgetWindow(nullptr, _editContext);
         pcm->setSettings(static_cast<PCMChannelSettings*>(editor.settings.get()));
         editor.widget = pcm;
         editor.kind = tr("PCM");
@@ -548,12 +547,7 @@ void MainWindow::doUpdate()
     if (silenced && !fmSilenced && _app->undoStack()->count() > 0)
         setStatusMessage(VGMStream::fmSilenceText());
     fmSilenced = silenced;
-    const float position = _app->position();
-    ui->topWidget->doUpdate(position);
-    if (channelsSubWindow)
-        channelsWidget->doUpdate(position, true);
-    if (fmGlobalsWidget)
-        fmGlobalsWidget->doUpdate();
+    ui->topWidget->doUpdate(_app->position());
     closeStaleChannelEditors();
     const Project& song = _app->project();
     for (auto it = channelSubWindows.cbegin(); it != channelSubWindows.cend(); ++it) {
@@ -567,19 +561,8 @@ void MainWindow::doUpdate()
                 QStringLiteral("%1: %2").arg(song.getChannel(it.key()).name(), editorKind(window->widget())));
         }
     }
-    if (ssgGlobalsWidget)
-        ssgGlobalsWidget->doUpdate();
-    if (pcmGlobalsWindow)
-        pcmGlobalsWindow->doUpdate();
-    if (melodyGlobalsWidget)
-        melodyGlobalsWidget->doUpdate();
-    updatePianoRolls(position, true);
-    if (projectInfoDialog)
-        projectInfoDialog->doUpdate();
-    if (playlistWidget) {
-        playlistWidget->setCellMajors({_app->project().beatsPerBar()});
-        playlistWidget->doUpdate(position, true);
-    }
+    // Every other window listens for itself.
+    emit _editContext->projectChanged();
 }
 
 QString MainWindow::editorKind(const QWidget* editor) const
@@ -594,10 +577,6 @@ QString MainWindow::editorKind(const QWidget* editor) const
 
 void MainWindow::channelSettingsUpdated()
 {
-    // A whole settings value may bring another volume: the rack's dials follow. Only a dial that moves
-    // repaints; the rest of the rack shows nothing a settings edit changes.
-    if (channelsSubWindow)
-        channelsWidget->refreshRows();
     closeStaleChannelEditors();
     for (const QList<MdiSubWindow*>& windows : std::as_const(channelSubWindows)) {
         for (MdiSubWindow* window : windows) {
@@ -606,8 +585,8 @@ void MainWindow::channelSettingsUpdated()
                 editor->refresh();
         }
     }
-    // A roll's settings-change editor shows settings that such a command changed too.
-    updatePianoRolls(_app->position(), true);
+    // The rack's dials and the rolls' settings-change editors listen for themselves.
+    emit _editContext->channelSettingsChanged();
 }
 
 int MainWindow::channels() const
@@ -918,7 +897,7 @@ void MainWindow::projectInfoTriggered()
 {
     if (activateTool(projectInfoSubWindow))
         return;
-    projectInfoDialog = new ProjectInfoDialog(this, _app);
+    projectInfoDialog = new ProjectInfoDialog(this, _editContext);
     MdiSubWindow* window = openTool(projectInfoDialog, &projectInfoSubWindow, SizeRule::MinimumSize);
     connect(projectInfoDialog, &QDialog::finished, window, &QWidget::close);
     // The dialog goes with its sub-window: no refresh may reach it afterwards.
@@ -972,8 +951,7 @@ void MainWindow::opnImportTriggered()
     if (activateTool(opnImportSubWindow))
         return;
     opnImportDialog = new OPNImportDialog(this);
-    opnImportDialog->setApplication(_app);
-    opnImportDialog->setCommandHost(this);
+    opnImportDialog->setEditContext(_editContext);
     MdiSubWindow* window = openTool(opnImportDialog, &opnImportSubWindow, SizeRule::MinimumSize);
     connect(window, &MdiSubWindow::closed, this, [this, window] {
         if (opnImportSubWindow == nullptr || opnImportSubWindow == window)
@@ -986,8 +964,7 @@ void MainWindow::oplImportTriggered()
     if (activateTool(oplImportSubWindow))
         return;
     oplImportDialog = new OPLImportDialog(this);
-    oplImportDialog->setApplication(_app);
-    oplImportDialog->setCommandHost(this);
+    oplImportDialog->setEditContext(_editContext);
     MdiSubWindow* window = openTool(oplImportDialog, &oplImportSubWindow, SizeRule::MinimumSize);
     connect(window, &MdiSubWindow::closed, this, [this, window] {
         if (oplImportSubWindow == nullptr || oplImportSubWindow == window)
@@ -999,7 +976,7 @@ void MainWindow::playerTriggered()
 {
     if (activateTool(playerSubWindow))
         return;
-    player = new Player(this, _app);
+    player = new Player(this, _editContext);
     MdiSubWindow* window = openTool(player, &playerSubWindow, SizeRule::MinimumSize);
     connect(window, &MdiSubWindow::closed, this, [this, window] {
         if (playerSubWindow == nullptr || playerSubWindow == window)
@@ -1066,7 +1043,7 @@ void MainWindow::fmGlobalsTriggered()
 {
     if (activateTool(fmGlobalsSubWindow))
         return;
-    fmGlobalsWidget = new FMGlobalsWidget(this, _app);
+    fmGlobalsWidget = new FMGlobalsWidget(this, _editContext);
     MdiSubWindow* window = openTool(fmGlobalsWidget, &fmGlobalsSubWindow, SizeRule::MinimumSizeHint, tr("FM Globals"));
     // The widget goes with its sub-window: no refresh may reach it afterwards.
     connect(window, &MdiSubWindow::closed, this, [this, window] {
@@ -1079,7 +1056,7 @@ void MainWindow::ssgGlobalsTriggered()
 {
     if (activateTool(ssgGlobalsSubWindow))
         return;
-    ssgGlobalsWidget = new SSGGlobalsWidget(this, _app);
+    ssgGlobalsWidget = new SSGGlobalsWidget(this, _editContext);
     MdiSubWindow* window = openTool(ssgGlobalsWidget, &ssgGlobalsSubWindow, SizeRule::MinimumSizeHint,
                                     ssgGlobalsWidget->windowTitle());
     connect(window, &MdiSubWindow::closed, this, [this, window] {
@@ -1092,8 +1069,7 @@ void MainWindow::melodyGlobalsTriggered()
 {
     if (activateTool(melodyGlobalsSubWindow))
         return;
-    melodyGlobalsWidget = new MelodyGlobalsWidget(this, _app);
-    melodyGlobalsWidget->setCommandHost(this);
+    melodyGlobalsWidget = new MelodyGlobalsWidget(this, _editContext);
     melodyGlobalsWidget->setSettings(&_app->project().userTone());
     MdiSubWindow* window = openTool(melodyGlobalsWidget, &melodyGlobalsSubWindow, SizeRule::MinimumSizeHint,
                                     tr("Melody Globals"));
@@ -1107,7 +1083,7 @@ void MainWindow::romGlobalsTriggered()
 {
     if (activateTool(pcmGlobalsSubWindow))
         return;
-    pcmGlobalsWindow = new PCMGlobalsWindow(this, _app);
+    pcmGlobalsWindow = new PCMGlobalsWindow(this, _editContext);
     MdiSubWindow* window = openTool(pcmGlobalsWindow, &pcmGlobalsSubWindow, SizeRule::MinimumSizeHint,
                                     tr("PCM Sample ROM"));
     connect(window, &MdiSubWindow::closed, this, [this, window] {
@@ -1120,7 +1096,7 @@ void MainWindow::showChannelsWindow()
 {
     if (activateTool(channelsSubWindow))
         return;
-    channelsWidget = new ChannelsWidget(this, _app);
+    channelsWidget = new ChannelsWidget(this, _editContext);
     connect(channelsWidget, &ChannelsWidget::pianoRollTriggered, this, &MainWindow::pianoRollTriggered);
     connect(channelsWidget, &ChannelsWidget::channelSelected, this, &MainWindow::channelSelected);
     const SizeRule rule = mdiArea->viewMode() == QMdiArea::SubWindowView ? SizeRule::FixedSize : SizeRule::None;
@@ -1136,7 +1112,7 @@ void MainWindow::showPlaylistWindow()
 {
     if (activateTool(playlistSubWindow))
         return;
-    playlistWidget = new PlaylistWidget(this, _app);
+    playlistWidget = new PlaylistWidget(this, _editContext);
     MdiSubWindow* window = openTool(playlistWidget, &playlistSubWindow, SizeRule::None);
     // The sub-window deletes the playlist with itself.
     connect(window, &MdiSubWindow::closed, this, [this, window] {
@@ -1153,7 +1129,7 @@ void MainWindow::showComposerWindow()
 {
     if (activateTool(composerSubWindow))
         return;
-    composerWidget = new ComposerWidget(this, _app);
+    composerWidget = new ComposerWidget(this, _editContext);
     MdiSubWindow* subWindow = openTool(composerWidget, &composerSubWindow, SizeRule::None);
     // The sub-window deletes the composer with itself.
     connect(subWindow, &MdiSubWindow::closed, this, [this] { composerWidget = nullptr; });

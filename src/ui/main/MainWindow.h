@@ -8,6 +8,7 @@
 #include "midi/MIDIPoller.h"
 #include "model/Project.h"
 #include "settings/VellophoneStudio.h"
+#include "ui/common/EditContext.h"
 #include "ui/common/ProjectWindow.h"
 #include "ui/browser/FilesystemModel.h"
 #include "ui/browser/SortFilterProxyModel.h"
@@ -54,7 +55,7 @@ namespace Ui {
 class MainWindow;
 }
 
-class MainWindow : public QMainWindow, public CommandHost, public ProjectWindow
+class MainWindow : public QMainWindow, public CommandHost, public ProjectWindow, public LiveKeys
 {
     Q_OBJECT
 
@@ -63,6 +64,8 @@ public:
     ~MainWindow() override;
 
     Application* app() const override { return _app; }
+    // What every editor and tool window is made with.
+    EditContext* editContext() const { return _editContext; }
     // True once the first show's start-up work is done.
     bool isStarted() const { return shown; }
     TopWidget* topWidget() const;
@@ -203,8 +206,8 @@ public Q_SLOTS:
     void keyOn(int key, int velocity);
     void keyOff(int key);
     // For keys that come one at a time (the editors' on-screen keyboards), outside a poller burst.
-    void keyOnWithSync(int key, int velocity);
-    void keyOffWithSync(int key);
+    void keyOnWithSync(int key, int velocity) override;
+    void keyOffWithSync(int key) override;
     void padOn(int pad, int velocity);
     void padOff(int pad);
     // 14-bit bend, 0 to 16383.
@@ -302,6 +305,7 @@ private:
     MdiArea* mdiArea;
     QSplitter* splitter;
     Application* _app;
+    EditContext* _editContext;
     MIDIInput* midiInput;
     MIDIPoller midiPoller;
     ChannelsWidget* channelsWidget = nullptr;

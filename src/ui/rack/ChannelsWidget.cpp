@@ -17,6 +17,7 @@
 #include "model/Project.h"
 #include "ui/rack/ChannelWidget.h"
 #include "ui/common/Drops.h"
+#include "ui/common/EditContext.h"
 #include "ui/rack/RackSupport.h"
 #include "ui/rack/StepSequencerWidget.h"
 
@@ -31,10 +32,11 @@
 
 #include <memory>
 
-ChannelsWidget::ChannelsWidget(QWidget* parent, Application* application)
+ChannelsWidget::ChannelsWidget(QWidget* parent, EditContext* context)
     : QWidget(parent)
     , ui(new Ui::ChannelsWidget)
-    , application(application)
+    , context(context)
+    , application(context->application())
 {
     ui->setupUi(this);
     ui->pianoButton->setAccessibleName(tr("Step keys"));
@@ -45,6 +47,9 @@ ChannelsWidget::ChannelsWidget(QWidget* parent, Application* application)
     connect(ui->pianoButton, &QPushButton::clicked, this, &ChannelsWidget::pianoButtonClicked);
     connect(ui->velocityButton, &QPushButton::clicked, this, &ChannelsWidget::velocityButtonClicked);
     connect(ui->addButton, &QPushButton::clicked, this, &ChannelsWidget::channelAdded);
+    connect(context, &EditContext::projectChanged, this, [this] { doUpdate(application->position(), true); });
+    // A whole settings value may bring another volume: the dials follow.
+    connect(context, &EditContext::channelSettingsChanged, this, &ChannelsWidget::refreshRows);
 }
 
 ChannelsWidget::~ChannelsWidget()
@@ -76,7 +81,7 @@ void ChannelsWidget::rebuild()
     cursor = nullptr;
     const int channels = application->project().channelCount();
     for (int index = 0; index < channels; ++index)
-        channelWidgets.append(new ChannelWidget(this, application, index));
+        channelWidgets.append(new ChannelWidget(this, context, index));
     for (ChannelWidget* row : std::as_const(channelWidgets)) {
         ui->verticalLayout->addWidget(row);
         connectRow(row);
@@ -87,7 +92,7 @@ void ChannelsWidget::rebuild()
         auto* layout = new QHBoxLayout(area);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addItem(new QSpacerItem(1, 1, QSizePolicy::Expanding, QSizePolicy::Fixed));
-        cursor = new StepCursorWidget(area, application);
+        cursor = new StepCursorWidget(area, context);
         layout->addWidget(cursor);
         ui->verticalLayout->addWidget(area);
     }
@@ -103,7 +108,7 @@ void ChannelsWidget::add(int index)
         rebuild();
         return;
     }
-    auto* row = new ChannelWidget(this, application, index);
+    auto* row = new ChannelWidget(this, context, index);
     connectRow(row);
     ui->verticalLayout->insertWidget(index, row);
     channelWidgets.insert(index, row);
@@ -301,11 +306,11 @@ void ChannelsWidget::pianoKeyClicked(Qt::MouseButton button, int step, int key)
     const Note note(key, Rack::kBeatsPerStep, 100);
     if (button == Qt::LeftButton) {
         if (Track::Item* item = Rack::itemStartingAt(*track, step))
-            Rack::push(application, new EditNoteCommand(Rack::host(application), item, time, note, false));
+            context->push(new EditNoteCommand(context->host(), item, time, note, false));
         else
-            Rack::push(application, new AddNoteCommand(Rack::host(application), *track, time, note));
+            context->push(new AddNoteCommand(context->host(), *track, time, note));
     } else {
-        Rack::push(application, new RemoveNoteCommand(Rack::host(application), *track, time, note));
+        context->push(new RemoveNoteCommand(context->host(), *track, time, note));
     }
 }
 
@@ -321,13 +326,12 @@ void ChannelsWidget::velocityClicked(int step, int velocity)
         return;
     Note note = item->note();
     note.setVelocity(velocity);
-    Rack::push(application,
-               new EditNoteCommand(Rack::host(application), item, step * Rack::kBeatsPerStep, note, false));
+    context->push(new EditNoteCommand(context->host(), item, step * Rack::kBeatsPerStep, note, false));
 }
 
 void ChannelsWidget::channelAdded()
 {
-    Rack::push(application, new AddChannelCommand(Rack::host(application)));
+    context->push(new AddChannelCommand(context->host()));
 }
 
 void ChannelsWidget::paintEvent(QPaintEvent* event)
@@ -360,7 +364,7 @@ void ChannelsWidget::dropEvent(QDropEvent* event)
                 continue;
             }
             if (settings)
-                Rack::push(application, new AddFMChannelCommand(Rack::host(application), *settings, info.baseName()));
+                context->push(new AddFMChannelCommand(context->host(), *settings, info.baseName()));
         } else if (suffix == QLatin1String("mid")) {
             QFile file(path);
             MIDIFile midi(file);
@@ -373,7 +377,7 @@ void ChannelsWidget::dropEvent(QDropEvent* event)
                     track = dynamic_cast<const MIDITrack*>(chunk);
             }
             if (header && track)
-                Rack::push(application, new AddTrackCommand(Rack::host(application),
+                context->push(new AddTrackCommand(context->host(),
                                                             MIDI::toTrackItems(*track, header->division()),
                                                             info.baseName()));
         }

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 class Application;
+class EditContext;
 class ChannelWidget;
 class StepCursorWidget;
 namespace Ui {
@@ -19,7 +20,7 @@ class ChannelsWidget : public QWidget
     Q_OBJECT
 
 public:
-    ChannelsWidget(QWidget* parent, Application* application);
+    ChannelsWidget(QWidget* parent, EditContext* context);
     ~ChannelsWidget() override;
 
     // The main window keeps the rows in step with the project through these.
@@ -72,6 +73,8 @@ private:
     int stepPage(ChannelWidget* row) const;
 
     Ui::ChannelsWidget* ui;
+    EditContext* context;
+    // The context's.
     Application* application;
     QList<ChannelWidget*> channelWidgets;
     // Guarded: a removed active row is deleted later, and the rack must not touch it then.

@@ -27,7 +27,7 @@ protected:
     void SetUp() override
     {
         WindowTest::SetUp();
-        gantt = std::make_unique<GanttWidget>(nullptr, app.get());
+        gantt = std::make_unique<GanttWidget>();
         gantt->setParameters(10, 20, 20, 1.0f);
         gantt->setDefaultCellWidth(20);
         gantt->addMarkers(&markers);
