@@ -89,7 +89,6 @@ protected:
     void dropEvent(QDropEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
-
 private:
     // The row of the first selected index; -1 (after saying so to the user) when nothing is selected.
     int selectedRow();

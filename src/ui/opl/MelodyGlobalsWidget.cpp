@@ -3,8 +3,8 @@
 #include "commands/ChannelSettingsCommands.h"
 #include "commands/ProjectCommands.h"
 #include "device/Application.h"
-#include "ui/common/EditContext.h"
 #include "ui_MelodyGlobalsWidget.h"
+#include "ui/common/EditContext.h"
 
 #include <QCloseEvent>
 #include <QMdiSubWindow>

@@ -1,11 +1,10 @@
 #pragma once
 
-#include "ui/common/EditContext.h"
 #include "model/OPLL.h"
+#include "ui/common/EditContext.h"
 #include "ui/opl/UnselectableStringListModel.h"
 
 #include <QWidget>
-
 
 namespace Ui {
 class MelodyPatchsetWidget;

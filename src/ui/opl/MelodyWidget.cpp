@@ -4,8 +4,8 @@
 #include "device/Application.h"
 #include "model/MelodyChannelSettings.h"
 #include "model/OPLL.h"
-#include "ui/common/EditContext.h"
 #include "ui_MelodyWidget.h"
+#include "ui/common/EditContext.h"
 
 #include <QSignalBlocker>
 

@@ -4,8 +4,8 @@
 #include "commands/CommandHost.h"
 #include "device/Application.h"
 #include "model/BSON.h"
-#include "ui/common/EditContext.h"
 #include "ui/common/Drops.h"
+#include "ui/common/EditContext.h"
 #include "ui/common/SaveFileDialog.h"
 #include "ui_OPLWidget.h"
 

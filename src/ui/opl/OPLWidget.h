@@ -1,10 +1,9 @@
 #pragma once
 
-#include "ui/common/EditContext.h"
 #include "model/OPLSettings.h"
+#include "ui/common/EditContext.h"
 
 #include <QWidget>
-
 
 namespace Ui {
 class OPLWidget;

@@ -3,8 +3,8 @@
 #include "commands/ChannelSettingsCommands.h"
 #include "device/Application.h"
 #include "model/RhythmChannelSettings.h"
-#include "ui/common/EditContext.h"
 #include "ui_RhythmWidget.h"
+#include "ui/common/EditContext.h"
 
 #include <QSignalBlocker>
 

@@ -7,7 +7,6 @@
 #include <QString>
 #include <QStringList>
 
-
 // The PCM key table's rows (Key, Sample) over the editor's own key-text and sample-index lists. The
 // sample names come from the project's ROM; refreshNames() re-reads them, so painting never touches the disk.
 class PCMWidgetTableModel : public QAbstractTableModel, public EditContextUser

@@ -3,8 +3,8 @@
 #include "commands/TrackChangeCommands.h"
 #include "device/Application.h"
 #include "model/Project.h"
-#include "ui/pianoroll/PianoRollOperations.h"
 #include "ui/common/EditContext.h"
+#include "ui/pianoroll/PianoRollOperations.h"
 
 #include <QMouseEvent>
 #include <QPainter>

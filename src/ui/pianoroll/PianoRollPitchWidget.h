@@ -1,13 +1,12 @@
 #pragma once
 
-#include "ui/common/EditContext.h"
 #include "model/Track.h"
+#include "ui/common/EditContext.h"
 #include "ui/timeline/GanttBottomWidget.h"
 
 #include <QColor>
 #include <QList>
 #include <QPoint>
-
 
 // The lane "Channel pitch": the track's pitch changes as points of a step graph. A click adds a point (or
 // sets the pitch of the one at that time), a drag moves the selected points together as one undo step, a

@@ -4,8 +4,8 @@
 #include "device/Application.h"
 #include "model/Project.h"
 #include "model/Track.h"
-#include "ui/pianoroll/PianoRollOperations.h"
 #include "ui/common/EditContext.h"
+#include "ui/pianoroll/PianoRollOperations.h"
 
 #include <QMouseEvent>
 #include <QPainter>

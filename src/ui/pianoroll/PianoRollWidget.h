@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/common/EditContext.h"
 #include "model/Track.h"
+#include "ui/common/EditContext.h"
 #include "ui/pianoroll/PianoRollOperations.h"
 
 #include <QColor>

@@ -12,7 +12,6 @@
 #include <QMainWindow>
 #include <QTimer>
 
-
 namespace Ui {
 class Player;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/common/EditContext.h"
 #include "model/Playlist.h"
+#include "ui/common/EditContext.h"
 
 #include <QWidget>
 
@@ -24,7 +24,6 @@ public:
     // The user tone editor edits through the same context.
     void setEditContext(EditContext* context) override;
     ~PlaylistChangeWidget() override;
-
 
     // Each shows its change (and forgets any other) on the page of its kind, without reporting an edit.
     void setLFOChange(Playlist::LFOChange* change);

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ui/common/EditContext.h"
 #include "model/GanttItem.h"
 #include "model/GanttMarker.h"
 #include "model/Playlist.h"
+#include "ui/common/EditContext.h"
 
 #include <QAction>
 #include <QColor>

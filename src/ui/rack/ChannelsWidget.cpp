@@ -15,9 +15,9 @@
 #include "model/Pattern.h"
 #include "model/ChannelSettings.h"
 #include "model/Project.h"
+#include "ui/common/EditContext.h"
 #include "ui/rack/ChannelWidget.h"
 #include "ui/common/Drops.h"
-#include "ui/common/EditContext.h"
 #include "ui/rack/RackSupport.h"
 #include "ui/rack/StepSequencerWidget.h"
 

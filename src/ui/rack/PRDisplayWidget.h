@@ -9,7 +9,6 @@
 #include <QColor>
 #include <QPair>
 
-
 class PRDisplayWidget : public DamageWidget, public EditContextUser
 {
     Q_OBJECT

@@ -8,7 +8,6 @@
 #include <QColor>
 #include <vector>
 
-
 class StepSequencerWidget : public DamageWidget, public EditContextUser
 {
     Q_OBJECT
