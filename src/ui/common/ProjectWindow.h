@@ -7,7 +7,7 @@ class QString;
 
 // What a tool window asks of the window that holds the open project beyond the edit commands (those go
 // through its CommandHost): the application, saving, replacing the project by a template, the play mode.
-// The main window implements it; a tool finds it by a cross-cast of its parent.
+// The main window implements it and hands it to the tools that need it when it makes them.
 class ProjectWindow
 {
 public:

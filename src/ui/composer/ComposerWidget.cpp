@@ -32,10 +32,10 @@ void deleteShownWidget(QWidget* widget)
 
 } // namespace
 
-ComposerWidget::ComposerWidget(QWidget* parent, Application* application)
+ComposerWidget::ComposerWidget(QWidget* parent, EditContext* context)
     : QMainWindow(parent)
+    , EditContextUser(context)
     , ui(std::make_unique<Ui::ComposerWidget>())
-    , _application(application)
     , _host(parent)
     , _songRenderer(std::make_unique<SongRenderer::SongRenderer>())
 {
@@ -276,7 +276,7 @@ void ComposerWidget::requestRender()
 {
     // Reads the display's size when it runs, not when asked; nothing runs once the window has gone.
     QTimer::singleShot(0, this, [this] {
-        if (!_application)
+        if (!application())
             return;
         // The renderer drops requests while it draws; the last size asked for is drawn once it is done,
         // so that the picture does not stay at the size of the first of a series of resizes.
@@ -284,7 +284,7 @@ void ComposerWidget::requestRender()
             _renderAgain = true;
             return;
         }
-        _songRenderer->render(&_application->project(), ui->composerDisplayWidget->width(),
+        _songRenderer->render(&application()->project(), ui->composerDisplayWidget->width(),
                               ui->composerDisplayWidget->height(), 1.0f, 0.0f, 0.0f);
     });
 }

@@ -3,6 +3,7 @@
 #ifndef COMPOSER_WIDGET_H
 #define COMPOSER_WIDGET_H
 
+#include "ui/common/EditContext.h"
 #include "ui/composer/ComposerAckDialog.h"
 #include "ui/composer/ComposerInstrumentsDialog.h"
 #include "ui/composer/SongRenderer.h"
@@ -15,7 +16,6 @@
 #include <functional>
 #include <memory>
 
-class Application;
 class QMenu;
 class QToolButton;
 
@@ -23,7 +23,7 @@ namespace Ui {
 class ComposerWidget;
 }
 
-class ComposerWidget : public QMainWindow
+class ComposerWidget : public QMainWindow, public EditContextUser
 {
     Q_OBJECT
 
@@ -32,7 +32,7 @@ public:
     enum Tool { NoTool = 0, ClefTool, KeySignatureTool, DynamicsTool, WedgeTool, NoteTool, BeamTool, RestTool };
 
     // parent: the main window, which shows the dialogs in sub-windows of its own (its showWindow slot).
-    ComposerWidget(QWidget* parent, Application* application);
+    ComposerWidget(QWidget* parent, EditContext* context);
     // Joins the render threads and deletes the dialogs, wherever they are shown.
     ~ComposerWidget() override;
 
@@ -83,7 +83,6 @@ private:
     void showDialog(QWidget* dialog, bool resizable);
 
     std::unique_ptr<Ui::ComposerWidget> ui;
-    Application* _application;
     // The main window that opened this one; null for a window of its own.
     QPointer<QWidget> _host;
     std::unique_ptr<SongRenderer::SongRenderer> _songRenderer;

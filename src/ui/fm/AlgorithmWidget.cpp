@@ -5,7 +5,7 @@
 #include "commands/ChannelSettingsCommands.h"
 #include "device/Application.h"
 #include "model/AlgorithmSettings.h"
-#include "ui/common/CommandHostOf.h"
+#include "ui/common/EditContext.h"
 
 #include <QCommonStyle>
 #include <QSignalBlocker>
@@ -37,11 +37,6 @@ AlgorithmWidget::~AlgorithmWidget()
     delete ui;
 }
 
-void AlgorithmWidget::setApplication(Application* application)
-{
-    app = application;
-}
-
 void AlgorithmWidget::setSettings(AlgorithmSettings* algorithmSettings)
 {
     settings = algorithmSettings;
@@ -65,10 +60,10 @@ void AlgorithmWidget::setSettings(AlgorithmSettings* algorithmSettings)
 
 void AlgorithmWidget::push(const AlgorithmSettings& changed)
 {
-    CommandHost* host = commandHostOf(app);
+    CommandHost* host = commandHost();
     if (!host || !settings || changed == *settings)
         return;
-    app->undoStack()->push(new EditAlgorithmSettingsCommand(host, *settings, changed));
+    pushCommand(new EditAlgorithmSettingsCommand(host, *settings, changed));
 }
 
 void AlgorithmWidget::prevAlgorithm()

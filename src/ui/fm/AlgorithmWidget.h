@@ -1,9 +1,10 @@
 #pragma once
 
+#include "ui/common/EditContext.h"
+
 #include <QWidget>
 
 class AlgorithmSettings;
-class Application;
 
 namespace Ui {
 class AlgorithmWidget;
@@ -11,7 +12,7 @@ class AlgorithmWidget;
 
 // Picks a YM2612 patch's algorithm (previous/next around its number, with the diagram above) and operator
 // 1's feedback. Changes are pushed as commands; the controls follow through setSettings.
-class AlgorithmWidget : public QWidget
+class AlgorithmWidget : public QWidget, public EditContextUser
 {
     Q_OBJECT
 
@@ -21,7 +22,6 @@ public:
     explicit AlgorithmWidget(QWidget* parent = nullptr);
     ~AlgorithmWidget() override;
 
-    void setApplication(Application* application);
     // Not owned: points into the channel's patch. Shows it without pushing anything.
     void setSettings(AlgorithmSettings* settings);
 
@@ -34,6 +34,5 @@ private:
     void push(const AlgorithmSettings& changed);
 
     Ui::AlgorithmWidget* ui;
-    Application* app = nullptr;
     AlgorithmSettings* settings = nullptr;
 };

@@ -4,19 +4,20 @@
 
 #include "commands/ProjectCommands.h"
 #include "device/Application.h"
-#include "ui/common/CommandHostOf.h"
+#include "ui/common/EditContext.h"
 #include <QMdiSubWindow>
 
 #include <QCloseEvent>
 
-FMGlobalsWidget::FMGlobalsWidget(QWidget* parent, Application* app)
+FMGlobalsWidget::FMGlobalsWidget(QWidget* parent, EditContext* context)
     : QWidget(parent)
+    , EditContextUser(context)
     , ui(new Ui::FMGlobalsWidget)
-    , app(app)
 {
     ui->setupUi(this);
-    ui->lfoWidget->set(app->project().lfoMode());
+    ui->lfoWidget->set(application()->project().lfoMode());
     connect(ui->lfoWidget, &LFOWidget::changed, this, &FMGlobalsWidget::lfoModeChanged);
+    connect(context, &EditContext::projectChanged, this, &FMGlobalsWidget::doUpdate);
 }
 
 FMGlobalsWidget::~FMGlobalsWidget()
@@ -26,16 +27,16 @@ FMGlobalsWidget::~FMGlobalsWidget()
 
 void FMGlobalsWidget::doUpdate()
 {
-    ui->lfoWidget->set(app->project().lfoMode());
+    ui->lfoWidget->set(application()->project().lfoMode());
 }
 
 void FMGlobalsWidget::lfoModeChanged()
 {
     const int mode = ui->lfoWidget->setting();
-    CommandHost* host = commandHostOf(app);
-    if (!host || mode < 0 || mode == app->project().lfoMode())
+    CommandHost* host = commandHost();
+    if (!host || mode < 0 || mode == application()->project().lfoMode())
         return;
-    app->undoStack()->push(new EditProjectLFOModeCommand(host, app->project(), mode));
+    pushCommand(new EditProjectLFOModeCommand(host, application()->project(), mode));
 }
 
 void FMGlobalsWidget::closeEvent(QCloseEvent* event)

@@ -1,20 +1,21 @@
 #pragma once
 
-#include <QWidget>
+#include "ui/common/EditContext.h"
 
-class Application;
+#include <QWidget>
 
 namespace Ui {
 class FMGlobalsWidget;
 }
 
 // The "FM Globals" tool: the project's chip-wide LFO mode.
-class FMGlobalsWidget : public QWidget
+class FMGlobalsWidget : public QWidget, public EditContextUser
 {
     Q_OBJECT
 
 public:
-    FMGlobalsWidget(QWidget* parent, Application* app);
+    // Follows the context's project changes.
+    FMGlobalsWidget(QWidget* parent, EditContext* context);
     ~FMGlobalsWidget() override;
 
     // Shows the project's mode again (after undo and redo), pushing nothing.
@@ -28,5 +29,4 @@ protected:
 
 private:
     Ui::FMGlobalsWidget* ui;
-    Application* app;
 };

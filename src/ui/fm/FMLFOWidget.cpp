@@ -5,7 +5,7 @@
 #include "commands/ChannelSettingsCommands.h"
 #include "device/Application.h"
 #include "model/LFOSettings.h"
-#include "ui/common/CommandHostOf.h"
+#include "ui/common/EditContext.h"
 
 FMLFOWidget::FMLFOWidget(QWidget* parent)
     : QWidget(parent)
@@ -23,11 +23,6 @@ FMLFOWidget::~FMLFOWidget()
     delete ui;
 }
 
-void FMLFOWidget::setApplication(Application* application)
-{
-    app = application;
-}
-
 void FMLFOWidget::setSettings(LFOSettings* lfoSettings)
 {
     settings = lfoSettings;
@@ -40,10 +35,10 @@ void FMLFOWidget::setSettings(LFOSettings* lfoSettings)
 
 void FMLFOWidget::push(const LFOSettings& changed)
 {
-    CommandHost* host = commandHostOf(app);
+    CommandHost* host = commandHost();
     if (!host || !settings || changed == *settings)
         return;
-    app->undoStack()->push(new EditLFOSettingsCommand(host, *settings, changed));
+    pushCommand(new EditLFOSettingsCommand(host, *settings, changed));
 }
 
 void FMLFOWidget::amsSliderChanged(int value)

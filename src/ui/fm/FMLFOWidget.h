@@ -1,8 +1,9 @@
 #pragma once
 
+#include "ui/common/EditContext.h"
+
 #include <QWidget>
 
-class Application;
 class LFOSettings;
 
 namespace Ui {
@@ -12,7 +13,7 @@ class FMLFOWidget;
 // One FM channel's sensitivities to the chip's LFO: AMS and FMS as two vertical sliders. Only a drag
 // edits (one command per value reached; a drag merges into one undo step); any other move of a slider is
 // put back by the next refresh.
-class FMLFOWidget : public QWidget
+class FMLFOWidget : public QWidget, public EditContextUser
 {
     Q_OBJECT
 
@@ -20,7 +21,6 @@ public:
     explicit FMLFOWidget(QWidget* parent = nullptr);
     ~FMLFOWidget() override;
 
-    void setApplication(Application* application);
     // Not owned: the lfo() part of a channel's patch.
     void setSettings(LFOSettings* settings);
 
@@ -32,6 +32,5 @@ private:
     void push(const LFOSettings& changed);
 
     Ui::FMLFOWidget* ui;
-    Application* app = nullptr;
     LFOSettings* settings = nullptr;
 };

@@ -5,7 +5,7 @@
 #include "commands/ChannelSettingsCommands.h"
 #include "device/Application.h"
 #include "model/OPNOperatorSettings.h"
-#include "ui/common/CommandHostOf.h"
+#include "ui/common/EditContext.h"
 #include "ui/widgets/LED.h"
 
 #include <QEvent>
@@ -109,11 +109,6 @@ void OPNOperatorWidget::fitValueLabels()
     }
 }
 
-void OPNOperatorWidget::setApplication(Application* application)
-{
-    app = application;
-}
-
 int OPNOperatorWidget::dtToIndex(int dt) const
 {
     // 0-3 detune up from the middle entry, 5-7 down from it; 4 is the chip's second zero.
@@ -155,10 +150,10 @@ void OPNOperatorWidget::setSettings(OPNOperatorSettings* settings)
 
 void OPNOperatorWidget::push(const OPNOperatorSettings& changed)
 {
-    CommandHost* host = commandHostOf(app);
+    CommandHost* host = commandHost();
     if (!host || !_settings || changed == *_settings)
         return;
-    app->undoStack()->push(new EditOPNOperatorSettingsCommand(host, *_settings, changed));
+    pushCommand(new EditOPNOperatorSettingsCommand(host, *_settings, changed));
 }
 
 void OPNOperatorWidget::arDialChanged(int value)

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "ui/common/EditContext.h"
+
 #include <QWidget>
 
-class Application;
 class LED;
 class OPNOperatorSettings;
 
@@ -13,7 +14,7 @@ class OPNOperatorWidget;
 // Edits one operator of a YM2612 patch: the six envelope values, MUL, DT, RS and AM. Every change is
 // pushed as a command; the controls move only when the editor shows the settings again (setSettings), so
 // what is on screen is always what the project holds.
-class OPNOperatorWidget : public QWidget
+class OPNOperatorWidget : public QWidget, public EditContextUser
 {
     Q_OBJECT
 
@@ -21,7 +22,6 @@ public:
     explicit OPNOperatorWidget(QWidget* parent = nullptr);
     ~OPNOperatorWidget() override;
 
-    void setApplication(Application* application);
     // Not owned: points into the channel's patch. Shows the values without pushing anything.
     void setSettings(OPNOperatorSettings* settings);
     OPNOperatorSettings* settings() const { return _settings; }
@@ -53,6 +53,5 @@ private:
 
     Ui::OPNOperatorWidget* ui;
     LED* amLed;
-    Application* app = nullptr;
     OPNOperatorSettings* _settings = nullptr;
 };

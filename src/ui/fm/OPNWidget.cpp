@@ -7,7 +7,7 @@
 #include "device/Application.h"
 #include "model/BSON.h"
 #include "model/FMChannelSettings.h"
-#include "ui/common/CommandHostOf.h"
+#include "ui/common/EditContext.h"
 #include "ui/common/SaveFileDialog.h"
 
 #include <QDragEnterEvent>
@@ -29,7 +29,7 @@ const QString kPatchSuffix = QStringLiteral("opn");
 
 } // namespace
 
-OPNWidget::OPNWidget(QWidget* parent, Application* app)
+OPNWidget::OPNWidget(QWidget* parent, EditContext* context)
     : QWidget(parent)
     , ui(new Ui::OPNWidget)
 {
@@ -39,7 +39,7 @@ OPNWidget::OPNWidget(QWidget* parent, Application* app)
         op->setAccessibleName(tr("Operator %1").arg(op->objectName().right(1)));
     }
     ui->pianoWidget->setAccessibleName(tr("Keyboard"));
-    setApplication(app);
+    setEditContext(context);
     setAcceptDrops(true);
     connect(ui->pianoWidget, &PianoWidget::keyPressed, this, &OPNWidget::keyPressed);
     connect(ui->pianoWidget, &PianoWidget::keyReleased, this, &OPNWidget::keyReleased);
@@ -50,15 +50,13 @@ OPNWidget::~OPNWidget()
     delete ui;
 }
 
-void OPNWidget::setApplication(Application* application)
+void OPNWidget::setEditContext(EditContext* context)
 {
-    app = application;
-    ui->operatorWidget1->setApplication(app);
-    ui->operatorWidget2->setApplication(app);
-    ui->operatorWidget3->setApplication(app);
-    ui->operatorWidget4->setApplication(app);
-    ui->lfoWidget->setApplication(app);
-    ui->algorithmWidget->setApplication(app);
+    EditContextUser::setEditContext(context);
+    for (auto* op : {ui->operatorWidget1, ui->operatorWidget2, ui->operatorWidget3, ui->operatorWidget4})
+        op->setEditContext(context);
+    ui->lfoWidget->setEditContext(context);
+    ui->algorithmWidget->setEditContext(context);
 }
 
 void OPNWidget::setSettings(FMChannelSettings* settings)
@@ -101,16 +99,16 @@ void OPNWidget::releaseKey(int key)
 
 void OPNWidget::setStatusMessage(const QString& text)
 {
-    if (CommandHost* host = commandHostOf(app))
+    if (CommandHost* host = commandHost())
         host->setStatusMessage(text);
 }
 
 void OPNWidget::newTriggered()
 {
-    CommandHost* host = commandHostOf(app);
+    CommandHost* host = commandHost();
     if (!host || !_settings)
         return;
-    app->undoStack()->push(new SetFMChannelSettingsCommand(host, *_settings, FMChannelSettings()));
+    pushCommand(new SetFMChannelSettingsCommand(host, *_settings, FMChannelSettings()));
 }
 
 void OPNWidget::openTriggered()
@@ -123,7 +121,7 @@ void OPNWidget::openTriggered()
 
 bool OPNWidget::openFile(const QString& path)
 {
-    CommandHost* host = commandHostOf(app);
+    CommandHost* host = commandHost();
     if (!host || !_settings)
         return false;
     std::unique_ptr<FMChannelSettings> patch;
@@ -134,7 +132,7 @@ bool OPNWidget::openFile(const QString& path)
         setStatusMessage(QString::fromUtf8(error));
         return false;
     }
-    app->undoStack()->push(new SetFMChannelSettingsCommand(host, *_settings, *patch));
+    pushCommand(new SetFMChannelSettingsCommand(host, *_settings, *patch));
     setSettings(_settings);
     setStatusMessage(tr("Opened %1.").arg(QFileInfo(path).fileName()));
     return true;

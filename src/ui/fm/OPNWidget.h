@@ -1,8 +1,9 @@
 #pragma once
 
+#include "ui/common/EditContext.h"
+
 #include <QWidget>
 
-class Application;
 class FMChannelSettings;
 
 namespace Ui {
@@ -12,15 +13,17 @@ class OPNWidget;
 // The editor of one YM2612 patch (an FM channel's settings): four operator editors shown top to bottom as
 // operators 1, 3, 2, 4, the LFO sensitivities, the algorithm picker and an on-screen keyboard to hear the
 // patch. Every change goes through an edit command; .opn patch files are opened, saved and dropped here.
-class OPNWidget : public QWidget
+class OPNWidget : public QWidget, public EditContextUser
 {
     Q_OBJECT
 
 public:
-    explicit OPNWidget(QWidget* parent = nullptr, Application* app = nullptr);
+    explicit OPNWidget(QWidget* parent = nullptr, EditContext* context = nullptr);
     ~OPNWidget() override;
 
-    void setApplication(Application* application);
+    // The operators, LFO and algorithm editors edit through the same context.
+    void setEditContext(EditContext* context) override;
+
     // Not owned: the channel's patch. Shows it without any child pushing a command.
     void setSettings(FMChannelSettings* settings);
     FMChannelSettings* settings() const { return _settings; }
@@ -55,6 +58,5 @@ private:
     void setStatusMessage(const QString& text);
 
     Ui::OPNWidget* ui;
-    Application* app = nullptr;
     FMChannelSettings* _settings = nullptr;
 };

@@ -7,12 +7,12 @@
 
 #include <QCloseEvent>
 
-OPNWidgetWindow::OPNWidgetWindow(QWidget* parent, Application* app)
+OPNWidgetWindow::OPNWidgetWindow(QWidget* parent, EditContext* context)
     : QMainWindow(parent)
     , ui(new Ui::OPNWidgetWindow)
 {
     ui->setupUi(this);
-    ui->fmWidget->setApplication(app);
+    ui->fmWidget->setEditContext(context);
     connect(ui->fmWidget, &OPNWidget::keyPressed, this,
             [this](char key, int velocity) { Q_EMIT keyPressed(static_cast<unsigned char>(key), velocity); });
     connect(ui->fmWidget, &OPNWidget::keyReleased, this,

@@ -2,7 +2,7 @@
 
 #include <QMainWindow>
 
-class Application;
+class EditContext;
 class FMChannelSettings;
 class OPNWidget;
 
@@ -17,7 +17,7 @@ class OPNWidgetWindow : public QMainWindow
     Q_OBJECT
 
 public:
-    OPNWidgetWindow(QWidget* parent, Application* app);
+    OPNWidgetWindow(QWidget* parent, EditContext* context);
     ~OPNWidgetWindow() override;
 
     void setSettings(FMChannelSettings* settings);

@@ -26,5 +26,5 @@ void OPLImportDialog::load(const QString& path)
 
 QUndoCommand* OPLImportDialog::sendCommand(int row, CommandHost* host)
 {
-    return new EditOPLSettingsCommand(host, m_application->project().userTone(), patches[row]);
+    return new EditOPLSettingsCommand(host, application()->project().userTone(), patches[row]);
 }

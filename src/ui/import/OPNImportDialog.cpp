@@ -47,7 +47,7 @@ void OPNImportDialog::loadOPM(const QString& path)
 
 QUndoCommand* OPNImportDialog::sendCommand(int row, CommandHost* host)
 {
-    Project& project = m_application->project();
+    Project& project = application()->project();
     const int index = ui->channelSpinBox->value() - 1;
     if (ui->channelRadioButton->isChecked() && index < project.channelCount())
         return new SetFMChannelCommand(host, project.getChannel(index), patches[row], patchNames()[row]);

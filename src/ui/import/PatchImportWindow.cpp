@@ -3,8 +3,8 @@
 #include "commands/CommandHost.h"
 #include "device/Application.h"
 #include "model/BSON.h"
+#include "ui/common/EditContext.h"
 #include "ui/import/PatchFiles.h"
-#include "ui/common/CommandHostOf.h"
 #include "ui/common/Drops.h"
 #include "ui/common/SaveFileDialog.h"
 #include "ui/widgets/TableView.h"
@@ -157,10 +157,10 @@ void PatchImportWindow::sendTriggered()
     if (row < 0)
         return;
     CommandHost* host = commandHost();
-    if (!m_application || !host)
+    if (!application() || !host)
         return;
     if (QUndoCommand* command = sendCommand(row, host))
-        m_application->undoStack()->push(command);
+        pushCommand(command);
 }
 
 void PatchImportWindow::dragEnterEvent(QDragEnterEvent* event)
@@ -193,11 +193,6 @@ int PatchImportWindow::selectedRow()
         return -1;
     }
     return selected.first().row();
-}
-
-CommandHost* PatchImportWindow::commandHost() const
-{
-    return m_host ? m_host : commandHostOf(this);
 }
 
 void PatchImportWindow::report(const QString& message)

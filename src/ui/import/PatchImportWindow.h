@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/common/EditContext.h"
 #include "ui/import/PatchTableModel.h"
 #include "vgm/VGMPatchReader.h"
 
@@ -10,7 +11,6 @@
 #include <QString>
 #include <QStringList>
 
-class Application;
 class CommandHost;
 class QAbstractButton;
 class QAction;
@@ -23,13 +23,11 @@ class TableView;
 
 // What the OPN and OPL import windows share: the table of names and octaves, open, save, save all, delete,
 // send, dropped files and the status line. A window adds its form, its patch type and what sending means.
-class PatchImportWindow : public QMainWindow
+class PatchImportWindow : public QMainWindow, public EditContextUser
 {
     Q_OBJECT
 
 public:
-    void setApplication(Application* application) { m_application = application; }
-    void setCommandHost(CommandHost* host) { m_host = host; }
 
     const QList<QString>& patchNames() const { return names; }
     const QList<QList<int>>& patchOctaves() const { return octaves; }
@@ -94,16 +92,12 @@ protected:
     void dropEvent(QDropEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
-    Application* m_application = nullptr;
-
 private:
     // The row of the first selected index; -1 (after saying so to the user) when nothing is selected.
     int selectedRow();
-    CommandHost* commandHost() const;
 
     const Files m_files;
     Form m_form = {};
-    CommandHost* m_host = nullptr;
     QList<QString> names;
     QList<QList<int>> octaves;
     PatchTableModel model;

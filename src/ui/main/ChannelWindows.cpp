@@ -77,7 +77,7 @@ ChannelWindows::ChannelEditor ChannelWindows::createChannelEditor(int index)
     editor.settings = channel.settingsHandle();
     switch (channel.type()) {
     case Channel::FM: {
-        auto* window = new OPNWidgetWindow(&_window, _app);
+        auto* window = new OPNWidgetWindow(&_window, _window.editContext());
         window->setSettings(static_cast<FMChannelSettings*>(editor.settings.get()));
         // The keyboard auditions this editor's channel: its window is the active one while the key sounds,
         // even when the click reached the keyboard without activating it.
@@ -93,7 +93,7 @@ ChannelWindows::ChannelEditor ChannelWindows::createChannelEditor(int index)
         break;
     }
     case Channel::NOISE: {
-        auto* noise = new NoiseWidget(nullptr, _app);
+        auto* noise = new NoiseWidget(nullptr, _window.editContext());
         noise->setSettings(static_cast<NoiseChannelSettings*>(editor.settings.get()));
         editor.widget = noise;
         editor.kind = tr("Noise");
@@ -101,7 +101,7 @@ ChannelWindows::ChannelEditor ChannelWindows::createChannelEditor(int index)
         break;
     }
     case Channel::SSG: {
-        auto* ssg = new SSGWidget(nullptr, _app);
+        auto* ssg = new SSGWidget(nullptr, _window.editContext());
         ssg->setSettings(static_cast<SSGChannelSettings*>(editor.settings.get()));
         editor.widget = ssg;
         editor.kind = tr("SSG");
@@ -109,8 +109,7 @@ ChannelWindows::ChannelEditor ChannelWindows::createChannelEditor(int index)
         break;
     }
     case Channel::MELODY: {
-        auto* melody = new MelodyWidget(nullptr, _app);
-        melody->setCommandHost(&_window);
+        auto* melody = new MelodyWidget(nullptr, _window.editContext());
         melody->setSettings(static_cast<MelodyChannelSettings*>(editor.settings.get()));
         editor.widget = melody;
         editor.kind = tr("Melody");
@@ -121,8 +120,7 @@ ChannelWindows::ChannelEditor ChannelWindows::createChannelEditor(int index)
         break;
     }
     case Channel::RHYTHM: {
-        auto* rhythm = new RhythmWidget(nullptr, _app);
-        rhythm->setCommandHost(&_window);
+        auto* rhythm = new RhythmWidget(nullptr, _window.editContext());
         rhythm->setSettings(static_cast<RhythmChannelSettings*>(editor.settings.get()));
         editor.widget = rhythm;
         editor.kind = tr("Rhythm");
@@ -131,7 +129,7 @@ ChannelWindows::ChannelEditor ChannelWindows::createChannelEditor(int index)
         break;
     }
     case Channel::PCM: {
-        auto* pcm = new PCMWidgetWindow(nullptr, _app);
+        auto* pcm = new PCMWidgetWindow(nullptr, _window.editContext());
         pcm->setSettings(static_cast<PCMChannelSettings*>(editor.settings.get()));
         editor.widget = pcm;
         editor.kind = tr("PCM");

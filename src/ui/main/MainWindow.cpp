@@ -54,6 +54,7 @@ MainWindow::MainWindow(QWidget* parent, Application* app)
     , mdiArea(new MdiArea(this))
     , splitter(new QSplitter(this))
     , _app(app)
+    , _editContext(new EditContext(app, this, {}, this, this))
     , live(new LiveInput(*this, app))
     , tools(new ToolWindows(this))
     , channelHost(new ChannelWindows(*this, app))
@@ -168,7 +169,7 @@ void MainWindow::addTools()
         connect(static_cast<QDialog*>(widget), &QDialog::finished, subWindow, &QWidget::close);
     };
     tools->add(ToolWindows::ProjectInfo, ui->actionInfo,
-               {[this] { return new ProjectInfoDialog(this, _app); }, Rule::MinimumSize, {}, false, closeOnFinish});
+               {[this] { return new ProjectInfoDialog(this, _editContext); }, Rule::MinimumSize, {}, false, closeOnFinish});
     // The sub-window follows the dialog's size as the emulator pages come and go.
     tools->add(ToolWindows::Settings, ui->actionSettings,
                {[this] {
@@ -185,19 +186,17 @@ void MainWindow::addTools()
                                                        Rule::MinimumSize});
     tools->add(ToolWindows::OPNImport, ui->actionOPN, {[this] {
                    auto* opnImportDialog = new OPNImportDialog(this);
-                   opnImportDialog->setApplication(_app);
-                   opnImportDialog->setCommandHost(this);
+                   opnImportDialog->setEditContext(_editContext);
                    return opnImportDialog;
                },
                                                       Rule::MinimumSize});
     tools->add(ToolWindows::OPLImport, ui->actionOPL, {[this] {
                    auto* oplImportDialog = new OPLImportDialog(this);
-                   oplImportDialog->setApplication(_app);
-                   oplImportDialog->setCommandHost(this);
+                   oplImportDialog->setEditContext(_editContext);
                    return oplImportDialog;
                },
                                                       Rule::MinimumSize});
-    tools->add(ToolWindows::Player, ui->actionMediaPlayer, {[this] { return new Player(this, _app); }, Rule::MinimumSize});
+    tools->add(ToolWindows::Player, ui->actionMediaPlayer, {[this] { return new Player(this, _editContext); }, Rule::MinimumSize});
     tools->add(ToolWindows::ROMBuilder, ui->actionROMBuilder,
                {[this] { return new ROMBuilderDialog(this); }, Rule::MinimumSizeHint, {}, true});
     // A busy songmaker refuses to close; its sub-window then stays on screen, forgotten here.
@@ -206,34 +205,33 @@ void MainWindow::addTools()
                 Rule::MinimumSize});
     connect(ui->actionSongmaker, &QAction::triggered, this, &MainWindow::songMakerTriggered);
     tools->add(ToolWindows::FMGlobals, ui->actionFMGlobals,
-               {[this] { return new FMGlobalsWidget(this, _app); }, Rule::MinimumSizeHint, tr("FM Globals")});
+               {[this] { return new FMGlobalsWidget(this, _editContext); }, Rule::MinimumSizeHint, tr("FM Globals")});
     tools->add(ToolWindows::SSGGlobals, ui->actionSSGGlobals,
-               {[this] { return new SSGGlobalsWidget(this, _app); }, Rule::MinimumSizeHint, {}, true});
+               {[this] { return new SSGGlobalsWidget(this, _editContext); }, Rule::MinimumSizeHint, {}, true});
     tools->add(ToolWindows::MelodyGlobals, ui->actionMelodyGlobals, {[this] {
-                   auto* melodyGlobalsWidget = new MelodyGlobalsWidget(this, _app);
-                   melodyGlobalsWidget->setCommandHost(this);
+                   auto* melodyGlobalsWidget = new MelodyGlobalsWidget(this, _editContext);
                    melodyGlobalsWidget->setSettings(&_app->project().userTone());
                    return melodyGlobalsWidget;
                },
                                                                       Rule::MinimumSizeHint, tr("Melody Globals")});
     tools->add(ToolWindows::PCMGlobals, ui->actionPCMGlobals,
-               {[this] { return new PCMGlobalsWindow(this, _app); }, Rule::MinimumSizeHint, tr("PCM Sample ROM")});
+               {[this] { return new PCMGlobalsWindow(this, _editContext); }, Rule::MinimumSizeHint, tr("PCM Sample ROM")});
     tools->add(ToolWindows::Channels, ui->actionChannels, {[this] {
-                   auto* channelsWidget = new ChannelsWidget(this, _app);
+                   auto* channelsWidget = new ChannelsWidget(this, _editContext);
                    connect(channelsWidget, &ChannelsWidget::pianoRollTriggered, this, &MainWindow::pianoRollTriggered);
                    connect(channelsWidget, &ChannelsWidget::channelSelected, this, &MainWindow::channelSelected);
                    return channelsWidget;
                },
                                                           Rule::FixedSizeInWindows});
     tools->add(ToolWindows::Playlist, ui->actionPlaylist,
-               {[this] { return new PlaylistWidget(this, _app); }, Rule::None, {}, false, [this](QWidget* widget, MdiSubWindow*) {
+               {[this] { return new PlaylistWidget(this, _editContext); }, Rule::None, {}, false, [this](QWidget* widget, MdiSubWindow*) {
                     auto* playlistWidget = static_cast<PlaylistWidget*>(widget);
                     connect(playlistWidget, &PlaylistWidget::patternClicked, this, &MainWindow::patternChanged);
                     playlistWidget->setCellMajors({_app->project().beatsPerBar()});
                     playlistWidget->doUpdate(_app->position(), true);
                     placeMainWindows();
                 }});
-    tools->add(ToolWindows::Composer, ui->actionComposer, {[this] { return new ComposerWidget(this, _app); }});
+    tools->add(ToolWindows::Composer, ui->actionComposer, {[this] { return new ComposerWidget(this, _editContext); }});
     tools->add(ToolWindows::ProjectInfoScreen, nullptr,
                {[this] { return new ProjectInfoScreenDialog(this, _app->project().info()); }, Rule::None, {}, false,
                 [this](QWidget*, MdiSubWindow* window) {
@@ -426,37 +424,17 @@ void MainWindow::doUpdate()
     if (silenced && !fmSilenced && _app->undoStack()->count() > 0)
         setStatusMessage(VGMStream::fmSilenceText());
     fmSilenced = silenced;
-    const float position = _app->position();
-    ui->topWidget->doUpdate(position);
-    if (ChannelsWidget* rack = channelRack())
-        rack->doUpdate(position, true);
-    if (auto* fmGlobalsWidget = tools->get<FMGlobalsWidget>(ToolWindows::FMGlobals))
-        fmGlobalsWidget->doUpdate();
+    ui->topWidget->doUpdate(_app->position());
     channelHost->refreshAll();
-    if (auto* ssgGlobalsWidget = tools->get<SSGGlobalsWidget>(ToolWindows::SSGGlobals))
-        ssgGlobalsWidget->doUpdate();
-    if (auto* pcmGlobalsWindow = tools->get<PCMGlobalsWindow>(ToolWindows::PCMGlobals))
-        pcmGlobalsWindow->doUpdate();
-    if (auto* melodyGlobalsWidget = tools->get<MelodyGlobalsWidget>(ToolWindows::MelodyGlobals))
-        melodyGlobalsWidget->doUpdate();
-    updatePianoRolls(position, true);
-    if (auto* projectInfoDialog = tools->get<ProjectInfoDialog>(ToolWindows::ProjectInfo))
-        projectInfoDialog->doUpdate();
-    if (PlaylistWidget* playlistWidget = playlist()) {
-        playlistWidget->setCellMajors({_app->project().beatsPerBar()});
-        playlistWidget->doUpdate(position, true);
-    }
+    // Every other window listens for itself.
+    emit _editContext->projectChanged();
 }
 
 void MainWindow::channelSettingsUpdated()
 {
-    // A whole settings value may bring another volume: the rack's dials follow. Only a dial that moves
-    // repaints; the rest of the rack shows nothing a settings edit changes.
-    if (ChannelsWidget* rack = channelRack())
-        rack->refreshRows();
     channelHost->refreshEditors();
-    // A roll's settings-change editor shows settings that such a command changed too.
-    updatePianoRolls(_app->position(), true);
+    // The rack's dials and the rolls' settings-change editors listen for themselves.
+    emit _editContext->channelSettingsChanged();
 }
 
 // Loading.

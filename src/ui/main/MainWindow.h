@@ -8,6 +8,7 @@
 
 #include "commands/CommandHost.h"
 #include "model/Project.h"
+#include "ui/common/EditContext.h"
 #include "ui/common/ProjectWindow.h"
 #include "ui/browser/FilesystemModel.h"
 #include "ui/browser/SortFilterProxyModel.h"
@@ -38,7 +39,7 @@ namespace Ui {
 class MainWindow;
 }
 
-class MainWindow : public QMainWindow, public CommandHost, public ProjectWindow
+class MainWindow : public QMainWindow, public CommandHost, public ProjectWindow, public KeyPlayer
 {
     Q_OBJECT
 
@@ -47,6 +48,8 @@ public:
     ~MainWindow() override;
 
     Application* app() const override { return _app; }
+    // What every editor and tool window is made with.
+    EditContext* editContext() const { return _editContext; }
     // True once the first show's start-up work is done.
     bool isStarted() const { return shown; }
     TopWidget* topWidget() const;
@@ -212,8 +215,8 @@ public Q_SLOTS:
     void keyOn(int key, int velocity) { live->keyOn(key, velocity); }
     void keyOff(int key) { live->keyOff(key); }
     // For keys that come one at a time (the editors' on-screen keyboards), outside a poller burst.
-    void keyOnWithSync(int key, int velocity) { live->keyOnWithSync(key, velocity); }
-    void keyOffWithSync(int key) { live->keyOffWithSync(key); }
+    void keyOnWithSync(int key, int velocity) override { live->keyOnWithSync(key, velocity); }
+    void keyOffWithSync(int key) override { live->keyOffWithSync(key); }
     void padOn(int pad, int velocity) { live->padOn(pad, velocity); }
     void padOff(int pad) { live->padOff(pad); }
     // 14-bit bend, 0 to 16383.
@@ -243,6 +246,7 @@ private:
     MdiArea* mdiArea;
     QSplitter* splitter;
     Application* _app;
+    EditContext* _editContext;
     // The parts, children of the window.
     LiveInput* live;
     ToolWindows* tools;

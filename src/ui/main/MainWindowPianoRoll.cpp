@@ -49,10 +49,8 @@ void MainWindow::pianoRollTriggered(int index, bool on)
     if (!on)
         return;
 
-    auto* roll = new PianoRollWidget(this, _app);
+    auto* roll = new PianoRollWidget(this, _editContext);
     roll->setWindowTitle(tr("%1: Piano Roll").arg(song.getChannel(index).name()));
-    connect(roll, &PianoRollWidget::keyOn, this, &MainWindow::keyOnWithSync);
-    connect(roll, &PianoRollWidget::keyOff, this, &MainWindow::keyOffWithSync);
     roll->setTrack(song.frontPattern(), index);
 
     auto* subWindow = new MdiSubWindow(mdiArea);

@@ -9,6 +9,7 @@
 #include "model/BSON.h"
 #include "model/ROM.h"
 #include "ui/common/Drops.h"
+#include "ui/common/EditContext.h"
 #include "ui/common/SaveChanges.h"
 #include "ui/common/SaveFileDialog.h"
 #include "ui/main/MainWindow.h"
@@ -292,10 +293,11 @@ void ProjectFiles::dropEvent(QDropEvent* event)
             _window.setStatusMessage(QString::fromUtf8(BSON::DECODE_ERROR));
             return;
         }
-        if (!roomForChannels(&_window))
+        const EditContext* context = _window.editContext();
+        if (!roomForChannels(context->host()))
             return;
-        auto* command = new LoadMultiTrackMIDICommand(&_window, std::move(midi));
-        _app->undoStack()->push(command);
+        auto* command = new LoadMultiTrackMIDICommand(context->host(), std::move(midi));
+        context->push(command);
         _window.doUpdate();
         _window.setStatusMessage(command->truncated()
                                      ? tr("Only the first %1 tracks were loaded.").arg(command->trackCount())

@@ -11,7 +11,8 @@ int main(int argc, char** argv)
         // Builds the playback device from the settings.
         Application application(argc, argv);
 #ifdef VELLO_HAS_SONGMAKER
-        MainWindow::setSongMakerFactory([](MainWindow* window) { return SongMakerTool::make(window); });
+        MainWindow::setSongMakerFactory(
+            [](MainWindow* window) { return SongMakerTool::make(window, window->editContext(), window); });
 #endif
         {
             MainWindow window(nullptr, &application);

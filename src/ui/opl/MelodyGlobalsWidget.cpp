@@ -3,20 +3,20 @@
 #include "commands/ChannelSettingsCommands.h"
 #include "commands/ProjectCommands.h"
 #include "device/Application.h"
-#include "ui/common/CommandHostOf.h"
 #include "ui_MelodyGlobalsWidget.h"
+#include "ui/common/EditContext.h"
 
 #include <QCloseEvent>
 #include <QMdiSubWindow>
 
-MelodyGlobalsWidget::MelodyGlobalsWidget(QWidget* parent, Application* application)
+MelodyGlobalsWidget::MelodyGlobalsWidget(QWidget* parent, EditContext* context)
     : QMainWindow(parent)
+    , EditContextUser(context)
     , ui(new Ui::MelodyGlobalsWidget)
-    , m_application(application)
 {
     ui->setupUi(this);
-    ui->fmWidget->setApplication(m_application);
-    ui->patchsetWidget->setApplication(m_application);
+    ui->fmWidget->setEditContext(context);
+    ui->patchsetWidget->setEditContext(context);
     connect(ui->fmWidget, &OPLWidget::changed, this, &MelodyGlobalsWidget::fmChanged);
     connect(ui->patchsetWidget, &MelodyPatchsetWidget::changed, this, &MelodyGlobalsWidget::patchsetChanged);
     connect(ui->actionNew, &QAction::triggered, ui->fmWidget, &OPLWidget::newTriggered);
@@ -24,22 +24,13 @@ MelodyGlobalsWidget::MelodyGlobalsWidget(QWidget* parent, Application* applicati
     connect(ui->actionSave, &QAction::triggered, ui->fmWidget, &OPLWidget::saveTriggered);
     connect(ui->actionClose, &QAction::triggered, this, &QWidget::close);
     ui->menubar->setNativeMenuBar(false);
+    if (context)
+        connect(context, &EditContext::projectChanged, this, &MelodyGlobalsWidget::doUpdate);
 }
 
 MelodyGlobalsWidget::~MelodyGlobalsWidget()
 {
     delete ui;
-}
-
-void MelodyGlobalsWidget::setCommandHost(CommandHost* host)
-{
-    m_host = host;
-    ui->fmWidget->setCommandHost(host);
-}
-
-CommandHost* MelodyGlobalsWidget::commandHost() const
-{
-    return m_host ? m_host : commandHostOf(this);
 }
 
 void MelodyGlobalsWidget::setSettings(OPLSettings* tone)
@@ -51,25 +42,25 @@ void MelodyGlobalsWidget::setSettings(OPLSettings* tone)
 void MelodyGlobalsWidget::doUpdate()
 {
     ui->fmWidget->setSettings(m_settings);
-    if (m_application)
-        ui->patchsetWidget->setPatchset(m_application->project().opllType());
+    if (application())
+        ui->patchsetWidget->setPatchset(application()->project().opllType());
 }
 
 void MelodyGlobalsWidget::patchsetChanged()
 {
     CommandHost* host = commandHost();
-    if (!m_application || !host)
+    if (!application() || !host)
         return;
-    m_application->undoStack()->push(
-        new EditProjectOPLLTypeCommand(host, m_application->project(), ui->patchsetWidget->selectedPatchset()));
+    pushCommand(
+        new EditProjectOPLLTypeCommand(host, application()->project(), ui->patchsetWidget->selectedPatchset()));
 }
 
 void MelodyGlobalsWidget::fmChanged()
 {
     CommandHost* host = commandHost();
-    if (!m_application || !host || !m_settings)
+    if (!application() || !host || !m_settings)
         return;
-    m_application->undoStack()->push(new EditOPLSettingsCommand(host, *m_settings, ui->fmWidget->settings()));
+    pushCommand(new EditOPLSettingsCommand(host, *m_settings, ui->fmWidget->settings()));
 }
 
 void MelodyGlobalsWidget::closeEvent(QCloseEvent* event)

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "ui/common/EditContext.h"
+
 #include <QMainWindow>
 
-class Application;
-class CommandHost;
 class OPLSettings;
 
 namespace Ui {
@@ -12,15 +12,14 @@ class MelodyGlobalsWidget;
 
 // The song-wide YM2413 settings: the patch set and the user tone, each change an undoable step, with a
 // File menu that makes, opens and saves user tones.
-class MelodyGlobalsWidget : public QMainWindow
+class MelodyGlobalsWidget : public QMainWindow, public EditContextUser
 {
     Q_OBJECT
 
 public:
-    explicit MelodyGlobalsWidget(QWidget* parent = nullptr, Application* application = nullptr);
+    explicit MelodyGlobalsWidget(QWidget* parent = nullptr, EditContext* context = nullptr);
     ~MelodyGlobalsWidget() override;
 
-    void setCommandHost(CommandHost* host);
     // The project's user tone (not owned).
     void setSettings(OPLSettings* tone);
     // The tone and the patch set as the project holds them now.
@@ -34,10 +33,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    CommandHost* commandHost() const;
 
     Ui::MelodyGlobalsWidget* ui;
-    Application* m_application = nullptr;
-    CommandHost* m_host = nullptr;
     OPLSettings* m_settings = nullptr;
 };

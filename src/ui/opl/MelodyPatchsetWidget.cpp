@@ -5,10 +5,10 @@
 
 #include <QSignalBlocker>
 
-MelodyPatchsetWidget::MelodyPatchsetWidget(QWidget* parent, Application* application)
+MelodyPatchsetWidget::MelodyPatchsetWidget(QWidget* parent, EditContext* context)
     : QWidget(parent)
+    , EditContextUser(context)
     , ui(new Ui::MelodyPatchsetWidget)
-    , m_application(application)
 {
     ui->setupUi(this);
     // No set until one is shown: the list stays empty.
@@ -17,8 +17,8 @@ MelodyPatchsetWidget::MelodyPatchsetWidget(QWidget* parent, Application* applica
     ui->patchListView->setFocusPolicy(Qt::NoFocus);
     connect(ui->patchSetComboBox, qOverload<int>(&QComboBox::currentIndexChanged), this,
             &MelodyPatchsetWidget::patchsetChanged);
-    if (m_application)
-        setApplication(m_application);
+    if (context)
+        setEditContext(context);
 }
 
 MelodyPatchsetWidget::~MelodyPatchsetWidget()
@@ -28,11 +28,11 @@ MelodyPatchsetWidget::~MelodyPatchsetWidget()
     delete ui;
 }
 
-void MelodyPatchsetWidget::setApplication(Application* application)
+void MelodyPatchsetWidget::setEditContext(EditContext* context)
 {
-    m_application = application;
-    if (m_application)
-        setPatchset(m_application->project().opllType());
+    EditContextUser::setEditContext(context);
+    if (application())
+        setPatchset(application()->project().opllType());
 }
 
 void MelodyPatchsetWidget::setPatchset(OPLL::Type type)

@@ -1,27 +1,27 @@
 #pragma once
 
 #include "model/OPLL.h"
+#include "ui/common/EditContext.h"
 #include "ui/opl/UnselectableStringListModel.h"
 
 #include <QWidget>
-
-class Application;
 
 namespace Ui {
 class MelodyPatchsetWidget;
 }
 
 // Chooses the YM2413 patch set and lists the sixteen instrument names of the chosen one.
-class MelodyPatchsetWidget : public QWidget
+class MelodyPatchsetWidget : public QWidget, public EditContextUser
 {
     Q_OBJECT
 
 public:
-    explicit MelodyPatchsetWidget(QWidget* parent = nullptr, Application* application = nullptr);
+    explicit MelodyPatchsetWidget(QWidget* parent = nullptr, EditContext* context = nullptr);
+    // Shows the names of the context's project's patch set.
+    void setEditContext(EditContext* context) override;
     ~MelodyPatchsetWidget() override;
 
     // Shows the project's patch set, without reporting a change.
-    void setApplication(Application* application);
     // Shows a patch set without reporting a change.
     void setPatchset(OPLL::Type type);
     OPLL::Type selectedPatchset() const;
@@ -35,6 +35,5 @@ private Q_SLOTS:
 
 private:
     Ui::MelodyPatchsetWidget* ui;
-    Application* m_application = nullptr;
     UnselectableStringListModel m_model;
 };

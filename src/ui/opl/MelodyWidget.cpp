@@ -4,19 +4,19 @@
 #include "device/Application.h"
 #include "model/MelodyChannelSettings.h"
 #include "model/OPLL.h"
-#include "ui/common/CommandHostOf.h"
 #include "ui_MelodyWidget.h"
+#include "ui/common/EditContext.h"
 
 #include <QSignalBlocker>
 
-MelodyWidget::MelodyWidget(QWidget* parent, Application* application)
+MelodyWidget::MelodyWidget(QWidget* parent, EditContext* context)
     : QWidget(parent)
+    , EditContextUser(context)
     , ui(new Ui::MelodyWidget)
-    , m_application(application)
 {
     ui->setupUi(this);
     // Filled before the connection: showing the names is no edit.
-    if (m_application)
+    if (application())
         fillNames();
     connect(ui->instrumentComboBox, qOverload<int>(&QComboBox::currentIndexChanged), this,
             &MelodyWidget::selectionChanged);
@@ -31,13 +31,13 @@ void MelodyWidget::fillNames()
 {
     const QSignalBlocker blocker(ui->instrumentComboBox);
     ui->instrumentComboBox->clear();
-    ui->instrumentComboBox->addItems(OPLL::patches(m_application->project().opllType()));
+    ui->instrumentComboBox->addItems(OPLL::patches(application()->project().opllType()));
 }
 
-void MelodyWidget::setApplication(Application* application)
+void MelodyWidget::setEditContext(EditContext* context)
 {
-    m_application = application;
-    if (m_application)
+    EditContextUser::setEditContext(context);
+    if (application())
         fillNames();
 }
 
@@ -52,7 +52,7 @@ void MelodyWidget::setSettings(MelodyChannelSettings* settings)
 
 void MelodyWidget::doUpdate()
 {
-    if (m_application)
+    if (application())
         fillNames();
     if (m_settings)
         setSettings(m_settings);
@@ -60,10 +60,10 @@ void MelodyWidget::doUpdate()
 
 void MelodyWidget::selectionChanged(int index)
 {
-    CommandHost* host = m_host ? m_host : commandHostOf(this);
-    if (!m_settings || !m_application || !host || index < 0)
+    CommandHost* host = commandHost();
+    if (!m_settings || !application() || !host || index < 0)
         return;
     MelodyChannelSettings chosen(*m_settings);
     chosen.setPatch(index);
-    m_application->undoStack()->push(new EditMelodyChannelSettingsCommand(host, *m_settings, chosen));
+    pushCommand(new EditMelodyChannelSettingsCommand(host, *m_settings, chosen));
 }

@@ -4,8 +4,8 @@
 #include "commands/CommandHost.h"
 #include "device/Application.h"
 #include "model/BSON.h"
-#include "ui/common/CommandHostOf.h"
 #include "ui/common/Drops.h"
+#include "ui/common/EditContext.h"
 #include "ui/common/SaveFileDialog.h"
 #include "ui_OPLWidget.h"
 
@@ -22,10 +22,10 @@
 
 #include <memory>
 
-OPLWidget::OPLWidget(QWidget* parent, Application* application)
+OPLWidget::OPLWidget(QWidget* parent, EditContext* context)
     : QWidget(parent)
+    , EditContextUser(context)
     , ui(new Ui::OPLWidget)
-    , m_application(application)
 {
     ui->setupUi(this);
     setAcceptDrops(true);
@@ -38,11 +38,6 @@ OPLWidget::OPLWidget(QWidget* parent, Application* application)
 OPLWidget::~OPLWidget()
 {
     delete ui;
-}
-
-void OPLWidget::setApplication(Application* application)
-{
-    m_application = application;
 }
 
 void OPLWidget::setSettings(OPLSettings* tone)
@@ -87,17 +82,12 @@ void OPLWidget::fbDialChanged(int value)
     emit changed();
 }
 
-CommandHost* OPLWidget::commandHost() const
-{
-    return m_host ? m_host : commandHostOf(this);
-}
-
 bool OPLWidget::pushTone(OPLSettings& target, const OPLSettings& tone)
 {
     CommandHost* host = commandHost();
-    if (!m_application || !host)
+    if (!application() || !host)
         return false;
-    m_application->undoStack()->push(new EditOPLSettingsCommand(host, target, tone));
+    pushCommand(new EditOPLSettingsCommand(host, target, tone));
     return true;
 }
 

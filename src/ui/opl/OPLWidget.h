@@ -1,11 +1,9 @@
 #pragma once
 
 #include "model/OPLSettings.h"
+#include "ui/common/EditContext.h"
 
 #include <QWidget>
-
-class Application;
-class CommandHost;
 
 namespace Ui {
 class OPLWidget;
@@ -14,17 +12,15 @@ class OPLWidget;
 // Edits one YM2413 user tone: both operators, the tone's total level and feedback. The widget edits a copy
 // and reports each edit with changed(); the owner pushes the command that writes settings() into the bound
 // tone. New, Open and a dropped ".opl" file push their own commands.
-class OPLWidget : public QWidget
+class OPLWidget : public QWidget, public EditContextUser
 {
     Q_OBJECT
 
 public:
-    explicit OPLWidget(QWidget* parent = nullptr, Application* application = nullptr);
+    explicit OPLWidget(QWidget* parent = nullptr, EditContext* context = nullptr);
     ~OPLWidget() override;
 
-    void setApplication(Application* application);
     // The host the commands go through; by default the main window that holds the widget.
-    void setCommandHost(CommandHost* host) { m_host = host; }
     // Binds the widget to a tone of the model (not owned) and shows it; reports nothing.
     void setSettings(OPLSettings* tone);
     OPLSettings* boundSettings() const { return m_tone; }
@@ -55,7 +51,6 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    CommandHost* commandHost() const;
     // Pushes the command that makes target hold tone; false when there is no application or host.
     bool pushTone(OPLSettings& target, const OPLSettings& tone);
     // Loads a patch file into the bound tone; false (after saying so) when it does not decode.
@@ -63,8 +58,6 @@ private:
     void report(const QString& message);
 
     Ui::OPLWidget* ui;
-    Application* m_application = nullptr;
-    CommandHost* m_host = nullptr;
     OPLSettings* m_tone = nullptr;
     OPLSettings m_edited;
 };

@@ -3,15 +3,15 @@
 #include "commands/ChannelSettingsCommands.h"
 #include "device/Application.h"
 #include "model/RhythmChannelSettings.h"
-#include "ui/common/CommandHostOf.h"
 #include "ui_RhythmWidget.h"
+#include "ui/common/EditContext.h"
 
 #include <QSignalBlocker>
 
-RhythmWidget::RhythmWidget(QWidget* parent, Application* application)
+RhythmWidget::RhythmWidget(QWidget* parent, EditContext* context)
     : QWidget(parent)
+    , EditContextUser(context)
     , ui(new Ui::RhythmWidget)
-    , m_application(application)
 {
     ui->setupUi(this);
     connect(ui->instrumentComboBox, qOverload<int>(&QComboBox::currentIndexChanged), this,
@@ -40,10 +40,10 @@ void RhythmWidget::doUpdate()
 
 void RhythmWidget::selectionChanged(int index)
 {
-    CommandHost* host = m_host ? m_host : commandHostOf(this);
-    if (!m_settings || !m_application || !host || index < 0)
+    CommandHost* host = commandHost();
+    if (!m_settings || !application() || !host || index < 0)
         return;
     RhythmChannelSettings chosen(*m_settings);
     chosen.setInstrument(RhythmChannelSettings::Instrument(index));
-    m_application->undoStack()->push(new EditRhythmChannelSettingsCommand(host, *m_settings, chosen));
+    pushCommand(new EditRhythmChannelSettingsCommand(host, *m_settings, chosen));
 }

@@ -23,10 +23,9 @@ ROM readROM(const QString& path)
 
 } // namespace
 
-PCMGlobalsWidget::PCMGlobalsWidget(QWidget* parent, Application* application, const QString& romPath)
+PCMGlobalsWidget::PCMGlobalsWidget(QWidget* parent, const QString& romPath)
     : QWidget(parent)
     , _ui(new Ui::ROMGlobalsWidget)
-    , _application(application)
     , _rom(readROM(romPath))
     , _model(this, _rom)
 {
@@ -45,11 +44,6 @@ PCMGlobalsWidget::~PCMGlobalsWidget()
 {
     delete _ui->tableView;
     delete _ui;
-}
-
-void PCMGlobalsWidget::setApplication(Application* application)
-{
-    _application = application;
 }
 
 void PCMGlobalsWidget::setROMFile(const QString& path)

@@ -6,7 +6,6 @@
 #include <QString>
 #include <QWidget>
 
-class Application;
 namespace Ui {
 class ROMGlobalsWidget;
 }
@@ -19,11 +18,9 @@ class PCMGlobalsWidget : public QWidget
     Q_OBJECT
 
 public:
-    PCMGlobalsWidget(QWidget* parent = nullptr, Application* application = nullptr,
-                     const QString& romPath = QString());
+    explicit PCMGlobalsWidget(QWidget* parent = nullptr, const QString& romPath = QString());
     ~PCMGlobalsWidget() override;
 
-    void setApplication(Application* application);
     // Shows the ROM at path (read afresh, even for the same path), then emits updated().
     void setROMFile(const QString& path);
     QString romFile() const { return _romFile; }
@@ -43,7 +40,6 @@ protected:
 
 private:
     Ui::ROMGlobalsWidget* _ui;
-    Application* _application;
     QString _romFile;
     ROM _rom;
     ROMTableModel _model;

@@ -5,7 +5,7 @@
 #include "commands/CommandHost.h"
 #include "commands/ProjectCommands.h"
 #include "device/Application.h"
-#include "ui/common/CommandHostOf.h"
+#include "ui/common/EditContext.h"
 #include "ui/common/SaveFileDialog.h"
 #include "ui/pcm/ROMOptimizer.h"
 
@@ -16,16 +16,16 @@
 #include <QMessageBox>
 #include <QSignalBlocker>
 
-PCMGlobalsWindow::PCMGlobalsWindow(QWidget* parent, Application* application)
+PCMGlobalsWindow::PCMGlobalsWindow(QWidget* parent, EditContext* context)
     : QMainWindow(parent)
+    , EditContextUser(context)
     , _ui(new Ui::PCMGlobalsWindow)
-    , _application(application)
 {
     _ui->setupUi(this);
-    _ui->pcmGlobalsWidget->setApplication(application);
     // Before any connection: showing the project's ROM is no change of it.
-    _ui->pcmGlobalsWidget->setROMFile(application->project().pcmFile());
-    _ui->optimizePCMButton->setVisible(!application->project().pcmFile().isEmpty());
+    _ui->pcmGlobalsWidget->setROMFile(context->project().pcmFile());
+    _ui->optimizePCMButton->setVisible(!context->project().pcmFile().isEmpty());
+    connect(context, &EditContext::projectChanged, this, &PCMGlobalsWindow::doUpdate);
     connect(_ui->pcmGlobalsWidget, &PCMGlobalsWidget::updated, this, &PCMGlobalsWindow::romUpdated);
     connect(_ui->actionOpen, &QAction::triggered, this, &PCMGlobalsWindow::open);
     connect(_ui->actionReset, &QAction::triggered, this, &PCMGlobalsWindow::reset);
@@ -47,20 +47,20 @@ PCMGlobalsWidget* PCMGlobalsWindow::panel() const
 void PCMGlobalsWindow::doUpdate()
 {
     const QSignalBlocker blocker(_ui->pcmGlobalsWidget);
-    const QString path = _application->project().pcmFile();
+    const QString path = application()->project().pcmFile();
     _ui->pcmGlobalsWidget->setROMFile(path);
     _ui->optimizePCMButton->setVisible(!path.isEmpty());
 }
 
 void PCMGlobalsWindow::romUpdated()
 {
-    Project& project = _application->project();
+    Project& project = application()->project();
     // Setting the path the project already has (a second drop of the same file) is no edit; the panel
     // still showed the file afresh.
     if (_ui->pcmGlobalsWidget->romFile() == project.pcmFile())
         return;
-    _application->undoStack()->push(
-        new SetProjectPCMFileCommand(commandHostOf(_application), project, _ui->pcmGlobalsWidget->romFile()));
+    pushCommand(
+        new SetProjectPCMFileCommand(commandHost(), project, _ui->pcmGlobalsWidget->romFile()));
 }
 
 void PCMGlobalsWindow::open()
@@ -83,9 +83,9 @@ void PCMGlobalsWindow::optimizePCM()
     const QString target = chooseSaveFile(this, tr("Save file"), QString(), tr("Vellophone ROM (*.rom)"));
     if (target.isNull())
         return;
-    CommandHost* host = commandHostOf(_application);
+    CommandHost* host = commandHost();
     const ROMOptimizer::Result result =
-        ROMOptimizer::optimize(host, _application->project(), *_application->undoStack(), target);
+        ROMOptimizer::optimize(host, application()->project(), *application()->undoStack(), target);
     if (!result.ok) {
         if (host)
             host->setStatusMessage(tr("Could not save %1.").arg(QFileInfo(target).fileName()));

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "ui/common/EditContext.h"
+
 #include <QMainWindow>
 
-class Application;
 class PCMGlobalsWidget;
 namespace Ui {
 class PCMGlobalsWindow;
@@ -10,12 +11,12 @@ class PCMGlobalsWindow;
 
 // The project's PCM sample ROM: chosen in the embedded panel (each choice one undo step) and shrunk by
 // Optimize to the samples the project's PCM notes play.
-class PCMGlobalsWindow : public QMainWindow
+class PCMGlobalsWindow : public QMainWindow, public EditContextUser
 {
     Q_OBJECT
 
 public:
-    PCMGlobalsWindow(QWidget* parent, Application* application);
+    PCMGlobalsWindow(QWidget* parent, EditContext* context);
     ~PCMGlobalsWindow() override;
 
     // Shows the project's ROM again without pushing anything.
@@ -33,5 +34,4 @@ protected:
 
 private:
     Ui::PCMGlobalsWindow* _ui;
-    Application* _application;
 };

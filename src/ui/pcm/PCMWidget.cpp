@@ -7,7 +7,7 @@
 #include "model/BSON.h"
 #include "model/PCMChannelSettings.h"
 #include "model/ROM.h"
-#include "ui/common/CommandHostOf.h"
+#include "ui/common/EditContext.h"
 #include "ui/common/SaveFileDialog.h"
 #include "ui/pcm/PCMKeyNames.h"
 
@@ -69,9 +69,9 @@ void PCMWidget::KeyItemDelegate::setModelData(QWidget* editor, QAbstractItemMode
 
 // Sample cells.
 
-PCMWidget::SampleItemDelegate::SampleItemDelegate(QObject* parent, Application* application)
+PCMWidget::SampleItemDelegate::SampleItemDelegate(QObject* parent, EditContext* context)
     : QStyledItemDelegate(parent)
-    , _application(application)
+    , EditContextUser(context)
 {
 }
 
@@ -83,8 +83,8 @@ QWidget* PCMWidget::SampleItemDelegate::createEditor(QWidget* parent, const QSty
     editor->setAccessibleName(tr("Sample"));
     if (const auto* model = qobject_cast<const PCMWidgetTableModel*>(index.model()))
         editor->addItems(model->sampleNames());
-    else if (_application)
-        editor->addItems(ROM(_application->project().pcmFile()).names());
+    else if (application())
+        editor->addItems(ROM(application()->project().pcmFile()).names());
     return editor;
 }
 
@@ -101,19 +101,14 @@ void PCMWidget::SampleItemDelegate::setModelData(QWidget* editor, QAbstractItemM
         model->setData(index, combo->currentIndex(), Qt::EditRole);
 }
 
-void PCMWidget::SampleItemDelegate::setApplication(Application* application)
-{
-    _application = application;
-}
-
 // The editor.
 
-PCMWidget::PCMWidget(QWidget* parent, Application* application)
+PCMWidget::PCMWidget(QWidget* parent, EditContext* context)
     : QWidget(parent)
+    , EditContextUser(context)
     , _ui(new Ui::PCMWidget)
-    , _model(this, application, _keys, _samples)
-    , _sampleDelegate(this, application)
-    , _application(application)
+    , _model(this, context, _keys, _samples)
+    , _sampleDelegate(this, context)
 {
     _ui->setupUi(this);
     setAcceptDrops(true);
@@ -125,7 +120,7 @@ PCMWidget::PCMWidget(QWidget* parent, Application* application)
     _ui->tableView->setSelectionBehavior(QAbstractItemView::SelectItems);
     _ui->tableView->setAccessibleName(tr("Key to sample table"));
     _ui->stackedWidget->setCurrentIndex(kNoticePage);
-    if (application)
+    if (context)
         choosePage();
     connect(&_model, &PCMWidgetTableModel::updated, this, &PCMWidget::tableModelUpdated);
     connect(_ui->addButton, &QPushButton::clicked, this, &PCMWidget::addClicked);
@@ -141,11 +136,11 @@ PCMWidget::~PCMWidget()
     delete _ui;
 }
 
-void PCMWidget::setApplication(Application* application)
+void PCMWidget::setEditContext(EditContext* context)
 {
-    _application = application;
-    _sampleDelegate.setApplication(application);
-    _model.setApplication(application);
+    EditContextUser::setEditContext(context);
+    _sampleDelegate.setEditContext(context);
+    _model.setEditContext(context);
     choosePage();
 }
 
@@ -306,12 +301,12 @@ void PCMWidget::dropEvent(QDropEvent* event)
 void PCMWidget::report(const QString& text)
 {
     emit statusMessage(text);
-    if (CommandHost* host = commandHostOf(_application))
+    if (CommandHost* host = commandHost())
         host->setStatusMessage(text);
 }
 
 void PCMWidget::markModified()
 {
-    if (_application)
-        _application->undoStack()->resetClean();
+    if (application())
+        application()->undoStack()->resetClean();
 }

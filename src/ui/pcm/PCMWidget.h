@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/common/EditContext.h"
 #include "ui/pcm/PCMWidgetTableModel.h"
 
 #include <QItemSelection>
@@ -8,7 +9,6 @@
 #include <QStyledItemDelegate>
 #include <QWidget>
 
-class Application;
 class PCMChannelSettings;
 namespace Ui {
 class PCMWidget;
@@ -17,7 +17,7 @@ class PCMWidget;
 // The key-to-sample table of a PCM channel's settings. It edits the bound settings in place (no undo
 // step; the project is marked modified), saves and opens them as a layout file (.lay) and reads a layout
 // dropped on it. Without a ROM of samples it shows where to get one instead of the table.
-class PCMWidget : public QWidget
+class PCMWidget : public QWidget, public EditContextUser
 {
     Q_OBJECT
 
@@ -32,24 +32,21 @@ public:
         void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
     };
 
-    class SampleItemDelegate : public QStyledItemDelegate
+    class SampleItemDelegate : public QStyledItemDelegate, public EditContextUser
     {
     public:
-        SampleItemDelegate(QObject* parent, Application* application);
+        SampleItemDelegate(QObject* parent, EditContext* context);
         QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const override;
         void setEditorData(QWidget* editor, const QModelIndex& index) const override;
         void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
-        void setApplication(Application* application);
-
-    private:
-        Application* _application;
     };
 
-    explicit PCMWidget(QWidget* parent = nullptr, Application* application = nullptr);
+    explicit PCMWidget(QWidget* parent = nullptr, EditContext* context = nullptr);
     ~PCMWidget() override;
 
-    void setApplication(Application* application);
+    // The key table and the sample list follow the same context.
+    void setEditContext(EditContext* context) override;
     // Binds the settings (not owned) and rebuilds the table from their mapping.
     void setSettings(PCMChannelSettings* settings);
     PCMChannelSettings* settings() const { return _settings; }
@@ -94,6 +91,5 @@ private:
     PCMWidgetTableModel _model;
     KeyItemDelegate _keyDelegate;
     SampleItemDelegate _sampleDelegate;
-    Application* _application = nullptr;
     PCMChannelSettings* _settings = nullptr;
 };

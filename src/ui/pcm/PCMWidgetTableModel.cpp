@@ -4,10 +4,10 @@
 #include "model/ROM.h"
 #include "ui/pcm/PCMKeyNames.h"
 
-PCMWidgetTableModel::PCMWidgetTableModel(QObject* parent, Application* application, QList<QString>& keys,
+PCMWidgetTableModel::PCMWidgetTableModel(QObject* parent, EditContext* context, QList<QString>& keys,
                                          QList<int>& samples)
     : QAbstractTableModel(parent)
-    , _application(application)
+    , EditContextUser(context)
     , _keys(keys)
     , _samples(samples)
 {
@@ -124,17 +124,17 @@ void PCMWidgetTableModel::clear()
     endRemoveRows();
 }
 
-void PCMWidgetTableModel::setApplication(Application* application)
+void PCMWidgetTableModel::setEditContext(EditContext* context)
 {
-    _application = application;
+    EditContextUser::setEditContext(context);
     refreshNames();
 }
 
 void PCMWidgetTableModel::refreshNames()
 {
     QStringList names;
-    if (_application) {
-        const ROM rom(_application->project().pcmFile());
+    if (application()) {
+        const ROM rom(application()->project().pcmFile());
         if (rom.isSampleROM())
             names = rom.names();
     }

@@ -1,20 +1,20 @@
 #pragma once
 
+#include "ui/common/EditContext.h"
+
 #include <QAbstractTableModel>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
-class Application;
-
 // The PCM key table's rows (Key, Sample) over the editor's own key-text and sample-index lists. The
 // sample names come from the project's ROM; refreshNames() re-reads them, so painting never touches the disk.
-class PCMWidgetTableModel : public QAbstractTableModel
+class PCMWidgetTableModel : public QAbstractTableModel, public EditContextUser
 {
     Q_OBJECT
 
 public:
-    PCMWidgetTableModel(QObject* parent, Application* application, QList<QString>& keys, QList<int>& samples);
+    PCMWidgetTableModel(QObject* parent, EditContext* context, QList<QString>& keys, QList<int>& samples);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -29,7 +29,8 @@ public:
     void insertRow(const QString& key, int sample);
     void removeRow(int row);
     void clear();
-    void setApplication(Application* application);
+    // The sample names follow the context's project.
+    void setEditContext(EditContext* context) override;
 
     // The sample names of the project's ROM as last read; empty without a ROM of samples.
     const QStringList& sampleNames() const { return _names; }
@@ -39,7 +40,6 @@ Q_SIGNALS:
     void updated();
 
 private:
-    Application* _application;
     QList<QString>& _keys;
     QList<int>& _samples;
     QStringList _names;

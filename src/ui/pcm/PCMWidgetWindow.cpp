@@ -5,12 +5,12 @@
 #include <QCloseEvent>
 #include <QMdiSubWindow>
 
-PCMWidgetWindow::PCMWidgetWindow(QWidget* parent, Application* application)
+PCMWidgetWindow::PCMWidgetWindow(QWidget* parent, EditContext* context)
     : QMainWindow(parent)
     , _ui(new Ui::PCMWidgetWindow)
 {
     _ui->setupUi(this);
-    _ui->widget->setApplication(application);
+    _ui->widget->setEditContext(context);
     connect(_ui->actionOpen, &QAction::triggered, _ui->widget, &PCMWidget::openTriggered);
     connect(_ui->actionSave, &QAction::triggered, _ui->widget, &PCMWidget::saveTriggered);
     connect(_ui->actionClose, &QAction::triggered, this, &QWidget::close);

@@ -2,7 +2,7 @@
 
 #include <QMainWindow>
 
-class Application;
+class EditContext;
 class PCMChannelSettings;
 class PCMWidget;
 namespace Ui {
@@ -15,7 +15,7 @@ class PCMWidgetWindow : public QMainWindow
     Q_OBJECT
 
 public:
-    PCMWidgetWindow(QWidget* parent, Application* application);
+    PCMWidgetWindow(QWidget* parent, EditContext* context);
     ~PCMWidgetWindow() override;
 
     void setSettings(PCMChannelSettings* settings);

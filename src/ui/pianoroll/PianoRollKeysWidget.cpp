@@ -40,9 +40,9 @@ int blackIndex(int semitone)
 
 } // namespace
 
-PianoRollKeysWidget::PianoRollKeysWidget(QWidget* parent, Application* application)
+PianoRollKeysWidget::PianoRollKeysWidget(QWidget* parent, EditContext* context)
     : GanttLeftWidget(parent)
-    , m_application(application)
+    , EditContextUser(context)
 {
     setMinimumWidth(kColumnWidth);
     setMaximumWidth(kColumnWidth);
@@ -188,7 +188,7 @@ void PianoRollKeysWidget::drawOctaveLabel(QPainter& painter, int key)
 
 const QStringList& PianoRollKeysWidget::sampleNames()
 {
-    const QString path = m_application ? m_application->project().pcmFile() : QString();
+    const QString path = application() ? application()->project().pcmFile() : QString();
     const QFileInfo info(path);
     const QDateTime modified = info.exists() ? info.lastModified() : QDateTime();
     if (path != m_namesPath || modified != m_namesModified) {

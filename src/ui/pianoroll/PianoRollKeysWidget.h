@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/common/EditContext.h"
 #include "ui/timeline/GanttLeftWidget.h"
 
 #include <QColor>
@@ -7,14 +8,13 @@
 #include <QList>
 #include <QStringList>
 
-class Application;
 class PCMChannelSettings;
 class QPainter;
 
 // The keyboard at the left of the piano roll, one key per row, key 0 at the bottom. A press plays the key
 // (keyOn at velocity 100, keyOff on release); sounding keys show in the active colour. For a PCM channel
 // each key that has a sample is labelled with the sample's name in the project's ROM.
-class PianoRollKeysWidget : public GanttLeftWidget
+class PianoRollKeysWidget : public GanttLeftWidget, public EditContextUser
 {
     Q_OBJECT
     Q_PROPERTY(QColor outlineColor READ outlineColor WRITE setOutlineColor)
@@ -23,7 +23,7 @@ class PianoRollKeysWidget : public GanttLeftWidget
     Q_PROPERTY(QColor activeKeyColor READ activeKeyColor WRITE setActiveKeyColor)
 
 public:
-    PianoRollKeysWidget(QWidget* parent, Application* application);
+    PianoRollKeysWidget(QWidget* parent, EditContext* context);
 
     void setRows(int rows) override;
     void setRowHeight(int height) override;
@@ -75,7 +75,6 @@ private:
     // The ROM's sample names, read again only when the file changed.
     const QStringList& sampleNames();
 
-    Application* m_application;
     const PCMChannelSettings* m_romSettings = nullptr;
     int m_rows = 0;
     int m_scroll = 0;

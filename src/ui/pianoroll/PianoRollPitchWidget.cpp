@@ -3,8 +3,8 @@
 #include "commands/TrackChangeCommands.h"
 #include "device/Application.h"
 #include "model/Project.h"
+#include "ui/common/EditContext.h"
 #include "ui/pianoroll/PianoRollOperations.h"
-#include "ui/timeline/EditorHost.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -79,7 +79,7 @@ int PianoRollPitchWidget::length() const
         for (const Track::PitchChange* change : std::as_const(*m_items))
             latest = std::max(latest, change->time());
     }
-    const int beatsPerBar = m_application ? std::max(1, m_application->project().beatsPerBar()) : 4;
+    const int beatsPerBar = application() ? std::max(1, application()->project().beatsPerBar()) : 4;
     const float bars = std::trunc(latest / float(beatsPerBar)) + 1.0f;
     return int(std::trunc(float(m_cellWidth) * bars * float(beatsPerBar) / m_cellBeats));
 }
@@ -163,12 +163,12 @@ void PianoRollPitchWidget::mouseMoveEvent(QMouseEvent* event)
         }
         shift = std::max(shift, -std::max(0.0f, earliest));
         rise = std::clamp(rise, std::min(0.0f, -1.0f - lowest), std::max(0.0f, 1.0f - highest));
-        CommandHost* host = commandHost(m_application);
+        CommandHost* host = commandHost();
         if (!host)
             return;
         const QList<Track::PitchChange*> selection = m_selection;
         for (Track::PitchChange* change : selection) {
-            m_application->undoStack()->push(new EditPitchChangeCommand(
+            pushCommand(new EditPitchChangeCommand(
                 host, change, change->time() + shift, std::clamp(change->pitch() + rise, -1.0f, 1.0f), selection));
         }
         refresh();
@@ -234,8 +234,8 @@ void PianoRollPitchWidget::mouseReleaseEvent(QMouseEvent* event)
             }
         }
         if (existing) {
-            if (CommandHost* host = commandHost(m_application))
-                m_application->undoStack()->push(
+            if (CommandHost* host = commandHost())
+                pushCommand(
                     new EditPitchChangeCommand(host, existing, existing->time(), pitch, {}));
         } else {
             emit pitchChangeAdded(at, pitch);

@@ -1,18 +1,17 @@
 #pragma once
 
 #include "model/Track.h"
+#include "ui/common/EditContext.h"
 #include "ui/timeline/GanttBottomWidget.h"
 
 #include <QColor>
 #include <QList>
 #include <QPoint>
 
-class Application;
-
 // The lane "Channel pitch": the track's pitch changes as points of a step graph. A click adds a point (or
 // sets the pitch of the one at that time), a drag moves the selected points together as one undo step, a
 // rubber band selects (Shift adds), another button removes the point under the mouse.
-class PianoRollPitchWidget : public GanttBottomWidget
+class PianoRollPitchWidget : public GanttBottomWidget, public EditContextUser
 {
     Q_OBJECT
     Q_PROPERTY(QColor backgroundColor READ backgroundColor WRITE setBackgroundColor)
@@ -23,7 +22,6 @@ class PianoRollPitchWidget : public GanttBottomWidget
 public:
     explicit PianoRollPitchWidget(QWidget* parent);
 
-    void setApplication(Application* application) { m_application = application; }
     void setItems(QList<Track::PitchChange*>* changes, int pitchRange);
     using GanttBottomWidget::setItems;
     void setCellWidth(int width) override;
@@ -70,7 +68,6 @@ private:
     QColor m_borderColor = Qt::gray;
     QColor m_itemColor = QColor(128, 128, 255);
     QColor m_areaSelectionColor = QColor(192, 192, 255);
-    Application* m_application = nullptr;
     QList<Track::PitchChange*>* m_items = nullptr;
     int m_pitchRange = 2;
     int m_scroll = 0;

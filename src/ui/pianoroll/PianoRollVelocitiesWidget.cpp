@@ -4,8 +4,8 @@
 #include "device/Application.h"
 #include "model/Project.h"
 #include "model/Track.h"
+#include "ui/common/EditContext.h"
 #include "ui/pianoroll/PianoRollOperations.h"
-#include "ui/timeline/EditorHost.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -61,7 +61,7 @@ float PianoRollVelocitiesWidget::playlength() const
 
 int PianoRollVelocitiesWidget::length() const
 {
-    const int beatsPerBar = m_application ? std::max(1, m_application->project().beatsPerBar()) : 4;
+    const int beatsPerBar = application() ? std::max(1, application()->project().beatsPerBar()) : 4;
     const float bars = std::trunc(playlength() / float(beatsPerBar)) + 1.0f;
     return int(std::trunc(float(m_cellWidth) * bars * float(beatsPerBar) / m_cellBeats));
 }
@@ -88,7 +88,7 @@ void PianoRollVelocitiesWidget::scrollBy(int pixels)
 
 void PianoRollVelocitiesWidget::mousePressEvent(QMouseEvent* event)
 {
-    if (!m_items || !m_application)
+    if (!m_items || !application())
         return;
     const QPoint point = event->position().toPoint();
     const float bpp = beatsPerPixel();
@@ -98,12 +98,12 @@ void PianoRollVelocitiesWidget::mousePressEvent(QMouseEvent* event)
         if (candidate->time() <= time && time <= candidate->time() + float(kBarWidth) * bpp) {
             // The lane is handed the roll's notes: every item here is a track item.
             auto* item = static_cast<Track::Item*>(candidate);
-            CommandHost* host = commandHost(m_application);
+            CommandHost* host = commandHost();
             if (!host)
                 return;
             Note note = item->note();
             note.setVelocity(velocity);
-            m_application->undoStack()->push(new EditNoteCommand(host, item, item->time(), note, false));
+            pushCommand(new EditNoteCommand(host, item, item->time(), note, false));
             return;
         }
     }

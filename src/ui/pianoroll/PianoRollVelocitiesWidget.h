@@ -1,17 +1,17 @@
 #pragma once
 
+#include "ui/common/EditContext.h"
 #include "ui/timeline/GanttBottomWidget.h"
 
 #include <QColor>
 #include <QList>
 
-class Application;
 class GanttItem;
 
 // The lane "Note velocities" under the piano roll: a bar per note at its start, as tall as its velocity.
 // A press on a bar sets that note's velocity to the height pressed; successive presses on one note are one
 // undo step.
-class PianoRollVelocitiesWidget : public GanttBottomWidget
+class PianoRollVelocitiesWidget : public GanttBottomWidget, public EditContextUser
 {
     Q_OBJECT
     Q_PROPERTY(QColor barColor READ barColor WRITE setBarColor)
@@ -19,7 +19,6 @@ class PianoRollVelocitiesWidget : public GanttBottomWidget
 public:
     explicit PianoRollVelocitiesWidget(QWidget* parent);
 
-    void setApplication(Application* application) { m_application = application; }
     void setItems(QList<GanttItem*>* items) override { m_items = items; }
     void setCellWidth(int width) override;
     void setCellBeats(float beats) override;
@@ -45,7 +44,6 @@ private:
     float beatsPerPixel() const;
 
     QColor m_barColor = QColor(192, 192, 255);
-    Application* m_application = nullptr;
     QList<GanttItem*>* m_items = nullptr;
     int m_scroll = 0;
     float m_defaultPlaylength = 0.0f;

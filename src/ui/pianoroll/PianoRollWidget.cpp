@@ -16,6 +16,7 @@
 #include "model/PCMChannelSettings.h"
 #include "model/Pattern.h"
 #include "model/Project.h"
+#include "ui/common/EditContext.h"
 #include "ui/common/SaveFileDialog.h"
 #include "ui/pianoroll/NoteDragCommand.h"
 #include "ui/pianoroll/PianoRollKeysWidget.h"
@@ -24,7 +25,6 @@
 #include "ui/pianoroll/PianoRollVelocitiesWidget.h"
 #include "ui/pianoroll/PianoRollVelocityDialog.h"
 #include "ui/pianoroll/SettingsChangeWidget.h"
-#include "ui/timeline/EditorHost.h"
 #include "ui/timeline/GanttEditorWidget.h"
 #include "ui/timeline/GanttLists.h"
 #include "ui/timeline/GanttWidget.h"
@@ -56,20 +56,20 @@ const char* const kClipboardFormat = "application/bson";
 
 } // namespace
 
-PianoRollWidget::PianoRollWidget(QWidget* parent, Application* application)
+PianoRollWidget::PianoRollWidget(QWidget* parent, EditContext* context)
     : QMainWindow(parent)
-    , m_application(application)
+    , EditContextUser(context)
     , ui(std::make_unique<Ui::PianoRollWidget>())
-    , m_keys(new PianoRollKeysWidget(nullptr, application))
+    , m_keys(new PianoRollKeysWidget(nullptr, context))
     , m_velocities(new PianoRollVelocitiesWidget(nullptr))
     , m_contextMenu(tr("Context menu"))
     , m_velocityAction(new QAction(tr("Velocity"), &m_contextMenu))
     , m_velocityDialog(new PianoRollVelocityDialog(this))
     , m_divisionDialog(new PianoRollQuantizationDivisionDialog(this))
 {
-    m_velocities->setApplication(application);
+    m_velocities->setEditContext(context);
     ui->setupUi(this);
-    ui->settingsChangeWidget->setApplication(application);
+    ui->settingsChangeWidget->setEditContext(context);
 
     ui->actionCopy->setShortcut(QKeySequence::Copy);
     ui->actionPaste->setShortcut(QKeySequence::Paste);
@@ -80,7 +80,6 @@ PianoRollWidget::PianoRollWidget(QWidget* parent, Application* application)
     ui->actionSetDivision->setShortcut(QKeySequence(QStringLiteral("Ctrl+D")));
 
     GanttWidget* gantt = ui->ganttWidget;
-    gantt->setApplication(application);
     gantt->setLeftWidget(m_keys);
     gantt->addBottomWidget(m_velocities, tr("Note velocities"));
     gantt->setParameters(PianoRoll::kRows, kRowHeight, kCellWidth, kCellBeats);
@@ -89,8 +88,7 @@ PianoRollWidget::PianoRollWidget(QWidget* parent, Application* application)
     gantt->setItemsMovableX(true);
     gantt->setItemsMovableY(true);
     gantt->scrollVertically(0.25f);
-    const int beatsPerBar = application ? std::max(1, application->project().beatsPerBar()) : 4;
-    gantt->setCellMajors({4, beatsPerBar * 4});
+    showBeatsPerBar();
     gantt->setRowMajors({12});
     gantt->setItems(&m_items);
     gantt->addMarkers(&m_markers);
@@ -136,8 +134,22 @@ PianoRollWidget::PianoRollWidget(QWidget* parent, Application* application)
             m_divisionDialog->setDenominator(m_rememberedDivision);
     });
     // Undo and redo from anywhere can take notes and changes out of the track: follow at once.
-    if (application)
-        connect(application->undoStack(), &QUndoStack::indexChanged, this, [this] { syncWithModel(); });
+    if (context) {
+        // The keys column and the settings editor audition the roll's channel.
+        if (KeyPlayer* keys = context->keys()) {
+            connect(this, &PianoRollWidget::keyOn, this,
+                    [keys](int key, int velocity) { keys->keyOnWithSync(key, velocity); });
+            connect(this, &PianoRollWidget::keyOff, this, [keys](int key) { keys->keyOffWithSync(key); });
+        }
+        connect(application()->undoStack(), &QUndoStack::indexChanged, this, [this] { syncWithModel(); });
+        // Settings changes show in the settings-change editor, so they refresh the roll as a whole too.
+        for (auto changed : {&EditContext::projectChanged, &EditContext::channelSettingsChanged}) {
+            connect(context, changed, this, [this] {
+                doUpdate(application()->position(), true);
+                update();
+            });
+        }
+    }
 
     ui->settingsChangeWidget->hide();
     ui->menubar->setNativeMenuBar(false);
@@ -149,14 +161,11 @@ PianoRollWidget::~PianoRollWidget()
     ui->settingsChangeWidget->unbind();
 }
 
-CommandHost* PianoRollWidget::host() const
+void PianoRollWidget::showBeatsPerBar()
 {
-    return commandHost(m_application);
-}
-
-void PianoRollWidget::push(QUndoCommand* command)
-{
-    m_application->undoStack()->push(command);
+    const int beatsPerBar = application() ? std::max(1, application()->project().beatsPerBar()) : 4;
+    ui->ganttWidget->setBeatsPerBar(beatsPerBar);
+    ui->ganttWidget->setCellMajors({4, beatsPerBar * 4});
 }
 
 GanttWidget* PianoRollWidget::ganttWidget() const
@@ -171,7 +180,7 @@ SettingsChangeWidget* PianoRollWidget::settingsChangeWidget() const
 
 void PianoRollWidget::setTrack(int pattern, int channel)
 {
-    Project& project = m_application->project();
+    Project& project = application()->project();
     m_pattern = project.getPattern(std::max(0, pattern));
     m_channel = channel;
     m_track = m_pattern->getTrack(channel);
@@ -186,7 +195,7 @@ void PianoRollWidget::setTrack(int pattern, int channel)
     m_keys->setROMChannelSettings(dynamic_cast<const PCMChannelSettings*>(settings));
     if (settings && settings->supportsPitchChanges() && !m_pitch) {
         m_pitch = new PianoRollPitchWidget(this);
-        m_pitch->setApplication(m_application);
+        m_pitch->setEditContext(editContext());
         m_pitch->setDefaultPlaylength(length);
         connect(m_pitch, &PianoRollPitchWidget::pitchChangeAdded, this, &PianoRollWidget::pitchChangeAdded);
         connect(m_pitch, &PianoRollPitchWidget::pitchChangeRemoved, this, &PianoRollWidget::pitchChangeRemoved);
@@ -202,7 +211,7 @@ bool PianoRollWidget::boundToProject() const
 {
     if (!m_pattern || !m_track)
         return false;
-    const Project& project = m_application->project();
+    const Project& project = application()->project();
     if (!project.patterns().contains(m_pattern) || m_channel < 0 || m_channel >= project.channelCount())
         return false;
     return m_pattern->hasTrack(m_channel) && std::as_const(*m_pattern).getTrack(m_channel) == m_track;
@@ -284,7 +293,7 @@ void PianoRollWidget::doUpdate(float position, bool full)
             if (m_pitch)
                 m_pitch->setDefaultPlaylength(length);
         }
-        setCellMajors({4, std::max(1, m_application->project().beatsPerBar()) * 4});
+        showBeatsPerBar();
         update();
     }
     ui->ganttWidget->doUpdate(full);
@@ -301,7 +310,7 @@ const ChannelSettings* PianoRollWidget::currentSettings() const
 {
     if (m_openSettingsChange)
         return m_openSettingsChange->settings();
-    const Project& project = m_application->project();
+    const Project& project = application()->project();
     if (m_channel < 0 || m_channel >= project.channelCount())
         return nullptr;
     return project.getChannel(m_channel).settings();
@@ -309,7 +318,7 @@ const ChannelSettings* PianoRollWidget::currentSettings() const
 
 float PianoRollWidget::positionFunction() const
 {
-    const Project& project = m_application->project();
+    const Project& project = application()->project();
     if (project.playMode() != Project::SONG)
         return m_position;
     const int index = m_pattern ? int(project.patterns().indexOf(m_pattern)) : -1;
@@ -354,7 +363,7 @@ void PianoRollWidget::ganttItemChanged(GanttItem* item, float toTime, int toRow,
         return;
     // The timeline holds only this track's notes.
     auto* note = static_cast<Track::Item*>(item);
-    QUndoStack* stack = m_application->undoStack();
+    QUndoStack* stack = application()->undoStack();
     const bool ongoing = m_dragCommand && stack->index() == stack->count() && stack->count() > 0
         && stack->command(stack->count() - 1) == m_dragCommand;
     if (!ongoing) {
@@ -383,11 +392,11 @@ void PianoRollWidget::ganttItemChanged(GanttItem* item, float toTime, int toRow,
     if (m_dragCommand) {
         m_dragCommand->extend(note, placed.time, changed);
     } else {
-        CommandHost* commandHost = host();
-        if (!commandHost)
+        CommandHost* host = commandHost();
+        if (!host)
             return;
-        auto* command = new NoteDragCommand(commandHost, note, placed.time, changed);
-        push(command);
+        auto* command = new NoteDragCommand(host, note, placed.time, changed);
+        pushCommand(command);
         m_dragCommand = command;
     }
 }
@@ -404,11 +413,11 @@ void PianoRollWidget::ganttEditorClicked(Qt::MouseButton button, int row, float 
     if (!m_track || row < 0 || row > PianoRoll::kHighestKey || !std::isfinite(time))
         return;
     time = std::max(0.0f, time);
-    CommandHost* commandHost = host();
-    if (!commandHost)
+    CommandHost* host = commandHost();
+    if (!host)
         return;
     if (button == Qt::LeftButton) {
-        push(new AddNoteCommand(commandHost, *m_track, time, Note(row, m_releasedDuration, 100)));
+        pushCommand(new AddNoteCommand(host, *m_track, time, Note(row, m_releasedDuration, 100)));
         return;
     }
     Note note(row, m_releasedDuration, 100);
@@ -418,7 +427,7 @@ void PianoRollWidget::ganttEditorClicked(Qt::MouseButton button, int row, float 
             break;
         }
     }
-    push(new RemoveNoteCommand(commandHost, *m_track, time, note));
+    pushCommand(new RemoveNoteCommand(host, *m_track, time, note));
 }
 
 void PianoRollWidget::contextMenuRequested(GanttItem* item, const QPoint& location)
@@ -435,16 +444,16 @@ void PianoRollWidget::ganttHeaderClicked(Qt::MouseButton button, float time, con
         return;
     time = std::max(0.0f, time);
     if (QGuiApplication::keyboardModifiers() == Qt::ShiftModifier) {
-        CommandHost* commandHost = host();
+        CommandHost* host = commandHost();
         const ChannelSettings* settings = currentSettings();
-        if (commandHost && m_channel < m_application->project().channelCount()) {
-            settings = m_application->project().getChannel(m_channel).settings();
-            push(new AddTrackSettingsChangeCommand(commandHost, *m_track, time, settings));
+        if (host && m_channel < application()->project().channelCount()) {
+            settings = application()->project().getChannel(m_channel).settings();
+            pushCommand(new AddTrackSettingsChangeCommand(host, *m_track, time, settings));
         }
         return;
     }
-    if (m_application->project().playMode() == Project::PATTERN)
-        m_application->setPosition(time);
+    if (application()->project().playMode() == Project::PATTERN)
+        application()->setPosition(time);
 }
 
 void PianoRollWidget::ganttMarkerClicked(GanttMarker* marker)
@@ -476,9 +485,9 @@ void PianoRollWidget::removeButtonClicked()
 {
     Track::SettingsChange* change = m_openSettingsChange;
     closeSettingsEditor();
-    CommandHost* commandHost = host();
-    if (change && commandHost && m_track && m_track->settingsChanges().contains(change))
-        push(new RemoveTrackSettingsChangeCommand(commandHost, *m_track, change));
+    CommandHost* host = commandHost();
+    if (change && host && m_track && m_track->settingsChanges().contains(change))
+        pushCommand(new RemoveTrackSettingsChangeCommand(host, *m_track, change));
 }
 
 void PianoRollWidget::doneButtonClicked()
@@ -488,18 +497,18 @@ void PianoRollWidget::doneButtonClicked()
 
 void PianoRollWidget::pitchChangeAdded(float time, float pitch)
 {
-    CommandHost* commandHost = host();
-    if (!m_track || !commandHost || !std::isfinite(time) || !std::isfinite(pitch))
+    CommandHost* host = commandHost();
+    if (!m_track || !host || !std::isfinite(time) || !std::isfinite(pitch))
         return;
-    push(new AddPitchChangeCommand(commandHost, *m_track, std::max(0.0f, time), std::clamp(pitch, -1.0f, 1.0f)));
+    pushCommand(new AddPitchChangeCommand(host, *m_track, std::max(0.0f, time), std::clamp(pitch, -1.0f, 1.0f)));
 }
 
 void PianoRollWidget::pitchChangeRemoved(Track::PitchChange* change)
 {
-    CommandHost* commandHost = host();
-    if (!m_track || !commandHost || !m_track->pitchChanges().contains(change))
+    CommandHost* host = commandHost();
+    if (!m_track || !host || !m_track->pitchChanges().contains(change))
         return;
-    push(new RemovePitchChangeCommand(commandHost, *m_track, change));
+    pushCommand(new RemovePitchChangeCommand(host, *m_track, change));
 }
 
 // File, clipboard, quantize and velocity operations.
@@ -518,9 +527,9 @@ QList<Track::Item*> PianoRollWidget::selectedNotes() const
 
 void PianoRollWidget::newTriggered()
 {
-    CommandHost* commandHost = host();
-    if (m_track && commandHost)
-        push(new RemoveTrackItemsCommand(commandHost, *m_track, m_track->items(), {}));
+    CommandHost* host = commandHost();
+    if (m_track && host)
+        pushCommand(new RemoveTrackItemsCommand(host, *m_track, m_track->items(), {}));
 }
 
 void PianoRollWidget::openTriggered()
@@ -538,8 +547,8 @@ bool PianoRollWidget::openMIDI(const QString& path)
     if (!midi.readFile(file) || midi.chunks().isEmpty()) {
         // The reader's reason when it refused; a file with no chunk at all is simply no MIDI file.
         const QString error = midi.errorString();
-        if (CommandHost* commandHost = host())
-            commandHost->setStatusMessage(error.isEmpty() ? QString::fromUtf8(BSON::DECODE_ERROR) : error);
+        if (CommandHost* host = commandHost())
+            host->setStatusMessage(error.isEmpty() ? QString::fromUtf8(BSON::DECODE_ERROR) : error);
         return false;
     }
     loadMIDI(midi);
@@ -548,14 +557,14 @@ bool PianoRollWidget::openMIDI(const QString& path)
 
 void PianoRollWidget::loadMIDI(const MIDIFile& file)
 {
-    CommandHost* commandHost = host();
-    if (!m_track || !commandHost)
+    CommandHost* host = commandHost();
+    if (!m_track || !host)
         return;
     const MIDIHeader* header = file.header();
     const MIDITrack* chunk = file.firstTrack();
     if (!header || !chunk)
         return;
-    push(new ReplaceTrackItemsCommand(commandHost, *m_track, MIDI::toTrackItems(*chunk, header->division())));
+    pushCommand(new ReplaceTrackItemsCommand(host, *m_track, MIDI::toTrackItems(*chunk, header->division())));
 }
 
 void PianoRollWidget::saveTriggered()
@@ -576,8 +585,8 @@ bool PianoRollWidget::saveMIDI(const QString& path)
     QSaveFile file(path);
     const bool saved = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
     const QString name = QFileInfo(path).fileName();
-    if (CommandHost* commandHost = host())
-        commandHost->setStatusMessage(saved ? tr("Saved %1.").arg(name) : tr("Could not save %1.").arg(name));
+    if (CommandHost* host = commandHost())
+        host->setStatusMessage(saved ? tr("Saved %1.").arg(name) : tr("Could not save %1.").arg(name));
     return saved;
 }
 
@@ -590,8 +599,8 @@ void PianoRollWidget::copy()
 
 void PianoRollWidget::paste()
 {
-    CommandHost* commandHost = host();
-    if (!m_track || !commandHost)
+    CommandHost* host = commandHost();
+    if (!m_track || !host)
         return;
     const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
     if (!data || !data->hasFormat(QString::fromLatin1(kClipboardFormat)))
@@ -601,7 +610,7 @@ void PianoRollWidget::paste()
     if (items.isEmpty())
         return;
     const float at = std::max(0.0f, ui->ganttWidget->mousePosition());
-    push(new AddTrackItemsCommand(commandHost, *m_track, at, items, true));
+    pushCommand(new AddTrackItemsCommand(host, *m_track, at, items, true));
     QList<GanttItem*> pasted;
     for (Track::Item* item : items) {
         if (m_track->items().contains(item))
@@ -618,14 +627,14 @@ void PianoRollWidget::selectAll()
 
 void PianoRollWidget::deleteTriggered()
 {
-    CommandHost* commandHost = host();
-    if (!m_track || !commandHost)
+    CommandHost* host = commandHost();
+    if (!m_track || !host)
         return;
     const QList<Track::Item*> notes = selectedNotes();
     const QList<Track::PitchChange*> changes = m_pitch ? m_pitch->selectedItems() : QList<Track::PitchChange*>();
     if (notes.isEmpty() && changes.isEmpty())
         return;
-    push(new RemoveTrackItemsCommand(commandHost, *m_track, notes, changes));
+    pushCommand(new RemoveTrackItemsCommand(host, *m_track, notes, changes));
 }
 
 void PianoRollWidget::quantizeDivisionTriggered()
@@ -636,16 +645,16 @@ void PianoRollWidget::quantizeDivisionTriggered()
 
 void PianoRollWidget::quantize(bool withDuration)
 {
-    CommandHost* commandHost = host();
-    if (!m_track || !commandHost)
+    CommandHost* host = commandHost();
+    if (!m_track || !host)
         return;
     const float grid = PianoRoll::gridStep(m_divisionDialog->denominator());
     const QList<Track::Item*> selected = selectedNotes();
     if (selected.isEmpty()) {
-        push(new ReplaceTrackItemsCommand(commandHost, *m_track,
+        pushCommand(new ReplaceTrackItemsCommand(host, *m_track,
                                           PianoRoll::quantizedItems(m_track->items(), grid, withDuration)));
     } else {
-        push(new ReplaceTrackItemsCommand(commandHost, *m_track, selected,
+        pushCommand(new ReplaceTrackItemsCommand(host, *m_track, selected,
                                           PianoRoll::quantizedItems(selected, grid, withDuration)));
     }
 }
@@ -671,8 +680,8 @@ void PianoRollWidget::velocityTriggered()
 
 void PianoRollWidget::velocityDialogAccepted()
 {
-    CommandHost* commandHost = host();
-    if (!m_track || !commandHost)
+    CommandHost* host = commandHost();
+    if (!m_track || !host)
         return;
     QList<Track::Item*> targets = selectedNotes();
     if (m_contextItem && !targets.contains(m_contextItem) && m_track->items().contains(m_contextItem))
@@ -685,9 +694,9 @@ void PianoRollWidget::velocityDialogAccepted()
         Note note = target->note();
         note.setVelocity(PianoRoll::applyVelocity(operation, note.velocity(), m_velocityDialog->value(),
                                                   m_velocityDialog->doubleValue()));
-        edits.append(new EditNoteCommand(commandHost, target, target->time(), note, true));
+        edits.append(new EditNoteCommand(host, target, target->time(), note, true));
     }
-    push(new UpdateGroupCommand(commandHost, edits));
+    pushCommand(new UpdateGroupCommand(host, edits));
 }
 
 // Events.

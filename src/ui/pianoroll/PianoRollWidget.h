@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Track.h"
+#include "ui/common/EditContext.h"
 #include "ui/pianoroll/PianoRollOperations.h"
 
 #include <QColor>
@@ -11,7 +12,6 @@
 
 #include <memory>
 
-class Application;
 class ChannelSettings;
 class CommandHost;
 class GanttItem;
@@ -35,13 +35,13 @@ class PianoRollWidget;
 // The editor of one channel's track in one pattern: notes on 108 key rows against beats, their velocities
 // and the track's pitch changes in lanes underneath, its settings changes as markers on the ruler, edited
 // in place. The timeline draws and reports; this window turns what it reports into edit commands.
-class PianoRollWidget : public QMainWindow
+class PianoRollWidget : public QMainWindow, public EditContextUser
 {
     Q_OBJECT
     Q_PROPERTY(QColor settingsChangeColor READ settingsChangeColor WRITE setSettingsChangeColor)
 
 public:
-    PianoRollWidget(QWidget* parent, Application* application);
+    PianoRollWidget(QWidget* parent, EditContext* context);
     ~PianoRollWidget() override;
 
     // Binds the window to the track of the channel in the pattern (both made when missing). Called once.
@@ -123,8 +123,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    CommandHost* host() const;
-    void push(QUndoCommand* command);
+    // The timeline's bars and heavy grid lines follow the project's beats per bar.
+    void showBeatsPerBar();
     // Brings the timeline's lists in line with the track and drops every pointer to what left it; closes
     // the window when its pattern, channel or track went away.
     void syncWithModel();
@@ -136,7 +136,6 @@ private:
     // Marks the note parts stale and repaints them, without the full refresh's bookkeeping.
     void repaintNotes();
 
-    Application* m_application;
     float m_position = 0.0f;
     std::unique_ptr<Ui::PianoRollWidget> ui;
     PianoRollKeysWidget* m_keys;

@@ -102,19 +102,19 @@ SettingsChangeWidget::SettingsChangeWidget(QWidget* parent)
     connect(ui->footerWidget, &SettingsChangeFooterWidget::doneClicked, this, &SettingsChangeWidget::doneClicked);
     // The volume is written without a command; the project must still count as changed.
     connect(ui->footerWidget, &SettingsChangeFooterWidget::volumeEdited, this, [this] {
-        if (m_application)
-            m_application->undoStack()->resetClean();
+        if (application())
+            application()->undoStack()->resetClean();
     });
     showAndHideOthers(EmptyPage);
 }
 
 SettingsChangeWidget::~SettingsChangeWidget() = default;
 
-void SettingsChangeWidget::setApplication(Application* application)
+void SettingsChangeWidget::setEditContext(EditContext* context)
 {
-    m_application = application;
+    EditContextUser::setEditContext(context);
     for (int page : {FMPage, NoisePage, SSGPage, MelodyPage, RhythmPage, PCMPage})
-        withEditor(m_editors, page, [application](auto* editor) { editor->setApplication(application); });
+        withEditor(m_editors, page, [context](auto* editor) { editor->setEditContext(context); });
 }
 
 void SettingsChangeWidget::setSettings(ChannelSettings& settings)

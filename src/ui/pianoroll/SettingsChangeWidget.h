@@ -1,10 +1,11 @@
 #pragma once
 
+#include "ui/common/EditContext.h"
+
 #include <QWidget>
 
 #include <memory>
 
-class Application;
 class ChannelSettings;
 class SettingsChangeFooterWidget;
 
@@ -15,7 +16,7 @@ class SettingsChangeWidget;
 // The editor of one settings change of a track: a page per settings type holding that type's channel
 // editor, over a footer with the volume and "Remove" / "Done". The editors change the settings change's
 // own settings object as they change a channel's.
-class SettingsChangeWidget : public QWidget
+class SettingsChangeWidget : public QWidget, public EditContextUser
 {
     Q_OBJECT
 
@@ -26,7 +27,9 @@ public:
     explicit SettingsChangeWidget(QWidget* parent = nullptr);
     ~SettingsChangeWidget() override;
 
-    void setApplication(Application* application);
+    // Every page's editor edits through the same context.
+    void setEditContext(EditContext* context) override;
+
     // Shows the page of the settings' type with its editor bound to them; the footer is bound in every case.
     void setSettings(ChannelSettings& settings);
     // Lets go of every settings object: the owner calls it before the settings change can go away.
@@ -50,6 +53,5 @@ signals:
 
 private:
     std::unique_ptr<Ui::SettingsChangeWidget> ui;
-    Application* m_application = nullptr;
     QWidget* m_editors[7] = {};
 };

@@ -34,10 +34,10 @@ QString suffixOf(const QString& path)
 
 } // namespace
 
-Player::Player(QWidget* parent, Application* application)
+Player::Player(QWidget* parent, EditContext* context)
     : QMainWindow(parent)
+    , EditContextUser(context)
     , ui(new Ui::Player)
-    , application(application)
     , model(this, playlist)
 {
     ui->setupUi(this);
@@ -73,7 +73,7 @@ Player::Player(QWidget* parent, Application* application)
     connect(ui->nextButton, &QToolButton::clicked, this, &Player::next);
     connect(table, &QTableView::doubleClicked, this, &Player::itemDoubleClicked);
     // Through the application, which follows its device across every re-setup of the settings.
-    connect(application, &Application::stopped, this, &Player::vellophoneStopped);
+    connect(application(), &Application::stopped, this, &Player::vellophoneStopped);
     timer.setInterval(kFrameMs);
     connect(&timer, &QTimer::timeout, this, &Player::frame);
 }
@@ -209,8 +209,8 @@ void Player::play(int i)
     ui->playlistTableView->selectionModel()->select(model.index(i, 0), QItemSelectionModel::ClearAndSelect);
 
     if (error.isEmpty()) {
-        application->ignoreVLTime(true);
-        Vellophone* device = application->vellophone();
+        application()->ignoreVLTime(true);
+        Vellophone* device = application()->vellophone();
         device->play(stream, profile, 0, 0, false);
         // The device says why on standard error when it rejects a stream we could not fault.
         if (!device->isPlaying())
@@ -224,7 +224,7 @@ void Player::play(int i)
         playing = false;
         paused = false;
         if (wasOurs)
-            application->vellophone()->stop();
+            application()->vellophone()->stop();
         timer.stop();
         showPlayState();
         frame();
@@ -242,12 +242,12 @@ void Player::playPause()
     if (playing) {
         paused = true;
         playing = false;
-        application->vellophone()->pause();
+        application()->vellophone()->pause();
         timer.stop();
     } else if (paused) {
         paused = false;
         playing = true;
-        application->vellophone()->play();
+        application()->vellophone()->play();
         timer.start();
     } else if (!playlist.isEmpty()) {
         play(0);
@@ -260,7 +260,7 @@ void Player::stop()
     playing = false;
     paused = false;
     index = 0;
-    application->vellophone()->stop();
+    application()->vellophone()->stop();
     showPlayState();
     timer.stop();
     frame();
@@ -310,7 +310,7 @@ void Player::frame()
         return;
     const qint64 length = qint64(playlist.at(index).length()) * Timing::kSampleRateHz;
     // May stop the device at the end of a song, and run this again from its stopped signal.
-    const qint64 position = application->vellophone()->position();
+    const qint64 position = application()->vellophone()->position();
     // The stopped handler may have run in between; the entry is still the same.
     if (index < 0 || index >= playlist.size())
         return;

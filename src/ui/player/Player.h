@@ -3,6 +3,7 @@
 #ifndef PLAYER_H
 #define PLAYER_H
 
+#include "ui/common/EditContext.h"
 #include "ui/player/PlaylistItem.h"
 #include "ui/player/PlaylistTableModel.h"
 
@@ -11,18 +12,16 @@
 #include <QMainWindow>
 #include <QTimer>
 
-class Application;
-
 namespace Ui {
 class Player;
 }
 
-class Player : public QMainWindow
+class Player : public QMainWindow, public EditContextUser
 {
     Q_OBJECT
 
 public:
-    Player(QWidget* parent, Application* application);
+    Player(QWidget* parent, EditContext* context);
     ~Player() override;
 
     // The VGM stream that plays a raw PCM file (empty samples when it cannot be read).
@@ -72,7 +71,6 @@ private:
     QStringList chooseFolder(const QString& title);
 
     Ui::Player* ui;
-    Application* application;
     QList<PlaylistItem> playlist;
     PlaylistTableModel model;
     int index = -1;

@@ -5,7 +5,7 @@
 #include "commands/ChannelSettingsCommands.h"
 #include "commands/PlaylistChangeCommands.h"
 #include "device/Application.h"
-#include "ui/timeline/EditorHost.h"
+#include "ui/common/EditContext.h"
 
 #include <QUndoStack>
 
@@ -15,13 +15,13 @@ enum Page { LFOPage, NoisePage, EnvelopeFrequencyPage, EnvelopeShapePage, UserTo
 
 } // namespace
 
-PlaylistChangeWidget::PlaylistChangeWidget(QWidget* parent, Application* application)
+PlaylistChangeWidget::PlaylistChangeWidget(QWidget* parent, EditContext* context)
     : QWidget(parent)
+    , EditContextUser(context)
     , ui(new Ui::PlaylistChangeWidget)
-    , m_application(application)
 {
     ui->setupUi(this);
-    ui->userToneWidget->setApplication(application);
+    ui->userToneWidget->setEditContext(context);
     connect(ui->doneButton, &QPushButton::pressed, this, &PlaylistChangeWidget::doneButtonClicked);
     connect(ui->removeButton, &QPushButton::pressed, this, &PlaylistChangeWidget::removeButtonClicked);
     connect(ui->lfoWidget, &LFOWidget::changed, this, &PlaylistChangeWidget::lfoChanged);
@@ -38,15 +38,10 @@ PlaylistChangeWidget::~PlaylistChangeWidget()
     delete ui;
 }
 
-void PlaylistChangeWidget::setApplication(Application* application)
+void PlaylistChangeWidget::setEditContext(EditContext* context)
 {
-    m_application = application;
-    ui->userToneWidget->setApplication(application);
-}
-
-CommandHost* PlaylistChangeWidget::host() const
-{
-    return commandHost(m_application);
+    EditContextUser::setEditContext(context);
+    ui->userToneWidget->setEditContext(context);
 }
 
 void PlaylistChangeWidget::clear()
@@ -112,11 +107,11 @@ void PlaylistChangeWidget::doUpdate()
 
 void PlaylistChangeWidget::dropRemovedChange()
 {
-    if (!m_application) {
+    if (!application()) {
         clear();
         return;
     }
-    const Playlist& playlist = m_application->project().playlist();
+    const Playlist& playlist = application()->project().playlist();
     // Compared by address only: a change that left its list may already be deleted.
     if ((m_lfoChange && !playlist.lfoChanges().contains(m_lfoChange))
         || (m_noiseFrequencyChange && !playlist.noiseFrequencyChanges().contains(m_noiseFrequencyChange))
@@ -141,36 +136,36 @@ void PlaylistChangeWidget::showValue()
 
 void PlaylistChangeWidget::lfoChanged()
 {
-    CommandHost* window = host();
+    CommandHost* window = commandHost();
     if (!m_lfoChange || !window)
         return;
-    m_application->undoStack()->push(new EditPlaylistLFOChangeCommand(window, m_lfoChange, ui->lfoWidget->setting()));
+    pushCommand(new EditPlaylistLFOChangeCommand(window, m_lfoChange, ui->lfoWidget->setting()));
 }
 
 void PlaylistChangeWidget::noiseFrequencyChanged()
 {
-    CommandHost* window = host();
+    CommandHost* window = commandHost();
     if (!m_noiseFrequencyChange || !window)
         return;
-    m_application->undoStack()->push(new EditPlaylistNoiseFrequencyChangeCommand(
+    pushCommand(new EditPlaylistNoiseFrequencyChangeCommand(
         window, m_noiseFrequencyChange, ui->ssgNoiseFreqWidget->setting()));
 }
 
 void PlaylistChangeWidget::envelopeFrequencyChanged()
 {
-    CommandHost* window = host();
+    CommandHost* window = commandHost();
     if (!m_envelopeFrequencyChange || !window)
         return;
-    m_application->undoStack()->push(new EditPlaylistEnvelopeFrequencyChangeCommand(
+    pushCommand(new EditPlaylistEnvelopeFrequencyChangeCommand(
         window, m_envelopeFrequencyChange, ui->ssgEnvFreqWidget->setting()));
 }
 
 void PlaylistChangeWidget::envelopeShapeChanged()
 {
-    CommandHost* window = host();
+    CommandHost* window = commandHost();
     if (!m_envelopeShapeChange || !window)
         return;
-    m_application->undoStack()->push(
+    pushCommand(
         new EditSSGEnvelopeSettingsCommand(window, m_envelopeShapeChange->shape(), ui->ssgEnvShapeWidget->settings()));
 }
 
@@ -185,11 +180,11 @@ void PlaylistChangeWidget::showUserTone()
 
 void PlaylistChangeWidget::userToneChanged()
 {
-    CommandHost* window = host();
+    CommandHost* window = commandHost();
     if (!m_userToneChange || !window)
         return;
     // The editor holds the edited tone; the change keeps the old one until the command writes it, so undo
     // restores it.
-    m_application->undoStack()->push(
+    pushCommand(
         new EditOPLSettingsCommand(window, m_userToneChange->userTone(), ui->userToneWidget->settings()));
 }

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "model/Playlist.h"
+#include "ui/common/EditContext.h"
 
 #include <QWidget>
 
-class Application;
 class CommandHost;
 
 namespace Ui {
@@ -15,15 +15,15 @@ class PlaylistChangeWidget;
 // frequency, the SSG envelope shape or the YM2413 user tone. Every edit is one command on the undo stack.
 // "Remove" and "Done" are reported to the playlist window, which removes the change or goes back to the
 // timeline.
-class PlaylistChangeWidget : public QWidget
+class PlaylistChangeWidget : public QWidget, public EditContextUser
 {
     Q_OBJECT
 
 public:
-    explicit PlaylistChangeWidget(QWidget* parent, Application* application = nullptr);
+    explicit PlaylistChangeWidget(QWidget* parent, EditContext* context = nullptr);
+    // The user tone editor edits through the same context.
+    void setEditContext(EditContext* context) override;
     ~PlaylistChangeWidget() override;
-
-    void setApplication(Application* application);
 
     // Each shows its change (and forgets any other) on the page of its kind, without reporting an edit.
     void setLFOChange(Playlist::LFOChange* change);
@@ -54,10 +54,8 @@ private:
     void dropRemovedChange();
     void showValue();
     void showUserTone();
-    CommandHost* host() const;
 
     Ui::PlaylistChangeWidget* ui;
-    Application* m_application;
     Playlist::LFOChange* m_lfoChange = nullptr;
     Playlist::NoiseFrequencyChange* m_noiseFrequencyChange = nullptr;
     Playlist::EnvelopeFrequencyChange* m_envelopeFrequencyChange = nullptr;

@@ -5,7 +5,7 @@
 #include "model/Pattern.h"
 #include "model/Project.h"
 #include "model/Track.h"
-#include "ui/timeline/EditorHost.h"
+#include "ui/common/EditContext.h"
 
 #include <QInputDialog>
 #include <QMouseEvent>
@@ -25,9 +25,9 @@ constexpr int kTextInset = 4;
 
 } // namespace
 
-PlaylistPatternsWidget::PlaylistPatternsWidget(QWidget* parent, Application* application)
+PlaylistPatternsWidget::PlaylistPatternsWidget(QWidget* parent, EditContext* context)
     : GanttLeftWidget(parent)
-    , m_application(application)
+    , EditContextUser(context)
     , m_menu(tr("Context menu"))
     , m_moveUpAction(QStringLiteral("Move up"))
     , m_moveDownAction(QStringLiteral("Move down"))
@@ -70,7 +70,7 @@ void PlaylistPatternsWidget::doUpdate(float position)
 QString PlaylistPatternsWidget::patternName(int row) const
 {
     // The const overload: a paint or a description never creates a pattern.
-    const Project* project = m_application ? &m_application->project() : nullptr;
+    const Project* project = application() ? &application()->project() : nullptr;
     const Pattern* pattern = project ? project->getPattern(row) : nullptr;
     const QString name = pattern ? pattern->name() : QString();
     return name.isEmpty() ? QStringLiteral("Pattern %1").arg(row + 1) : name;
@@ -146,9 +146,9 @@ int PlaylistPatternsWidget::rowTop(int row) const
 
 QMap<int, float> PlaylistPatternsWidget::activePatterns() const
 {
-    if (!m_application || m_application->project().playMode() != Project::SONG)
+    if (!application() || application()->project().playMode() != Project::SONG)
         return {};
-    return m_application->project().playlist().activePatternsAtTime(m_position);
+    return application()->project().playlist().activePatternsAtTime(m_position);
 }
 
 bool PlaylistPatternsWidget::isLit(int row) const
@@ -158,9 +158,9 @@ bool PlaylistPatternsWidget::isLit(int row) const
 
 bool PlaylistPatternsWidget::isLit(int row, const QMap<int, float>& active) const
 {
-    if (!m_application)
+    if (!application())
         return false;
-    const Project& project = m_application->project();
+    const Project& project = application()->project();
     const auto start = active.constFind(row);
     if (start == active.cend())
         return false;
@@ -248,9 +248,9 @@ void PlaylistPatternsWidget::mousePressEvent(QMouseEvent* event)
         emit patternClicked(row + 1);
         return;
     }
-    if (!m_application)
+    if (!application())
         return;
-    Pattern* pattern = m_application->project().getPattern(row);
+    Pattern* pattern = application()->project().getPattern(row);
     bool accepted = false;
     const QString name = QInputDialog::getText(this, tr("Change Pattern Name"), tr("Pattern name:"),
                                                QLineEdit::Normal, pattern->name(), &accepted);
@@ -258,7 +258,7 @@ void PlaylistPatternsWidget::mousePressEvent(QMouseEvent* event)
         return;
     // The dialog ran an event loop: the project may have changed under it.
     push([this, row, name](CommandHost* host) {
-        return new SetPatternNameCommand(host, *m_application->project().getPattern(row), name);
+        return new SetPatternNameCommand(host, *application()->project().getPattern(row), name);
     });
 }
 
@@ -273,10 +273,10 @@ void PlaylistPatternsWidget::contextMenuRequested(const QPoint& point)
 
 void PlaylistPatternsWidget::push(const std::function<QUndoCommand*(CommandHost*)>& make)
 {
-    CommandHost* host = commandHost(m_application);
+    CommandHost* host = commandHost();
     if (!host)
         return;
-    m_application->undoStack()->push(make(host));
+    pushCommand(make(host));
 }
 
 void PlaylistPatternsWidget::moveUpTriggered()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/common/EditContext.h"
 #include "ui/timeline/GanttLeftWidget.h"
 #include "ui/timeline/GanttTextCache.h"
 
@@ -10,7 +11,6 @@
 
 #include <functional>
 
-class Application;
 class CommandHost;
 class QUndoCommand;
 
@@ -18,7 +18,7 @@ class QUndoCommand;
 // pattern's number, its name and a light that flashes at each note start of the pattern while the song
 // plays. A click makes the pattern the front pattern, Shift + click renames it, and the context menu moves,
 // duplicates, inserts and deletes patterns (each one undo step).
-class PlaylistPatternsWidget : public GanttLeftWidget
+class PlaylistPatternsWidget : public GanttLeftWidget, public EditContextUser
 {
     Q_OBJECT
     Q_PROPERTY(QColor ledColor READ ledColor WRITE setLEDColor)
@@ -27,7 +27,7 @@ public:
     // How long after a note start, in beats, the light stays on.
     static constexpr float LIGHT_BEATS = 0.0625f;
 
-    PlaylistPatternsWidget(QWidget* parent, Application* application);
+    PlaylistPatternsWidget(QWidget* parent, EditContext* context);
 
     // The play position moved: only the lights are redrawn (unless a full repaint is pending), and the
     // accessible description names the lit patterns ("Off" when none is).
@@ -80,7 +80,6 @@ private:
     // Pushes the command made for the application's main window; nothing without one.
     void push(const std::function<QUndoCommand*(CommandHost*)>& make);
 
-    Application* m_application;
     float m_position = 0.0f;
     int m_rows = 0;
     int m_scroll = 0;

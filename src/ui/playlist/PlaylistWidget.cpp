@@ -9,9 +9,9 @@
 #include "model/LoadCheck.h"
 #include "model/Pattern.h"
 #include "model/Project.h"
+#include "ui/common/EditContext.h"
 #include "ui/playlist/PlaylistChangeWidget.h"
 #include "ui/playlist/PlaylistPatternsWidget.h"
-#include "ui/timeline/EditorHost.h"
 #include "ui/timeline/GanttHeaderWidget.h"
 #include "ui/timeline/GanttLists.h"
 #include "ui/timeline/GanttWidget.h"
@@ -64,11 +64,11 @@ quint64 DragPlaylistCommand::s_drag = 0;
 
 } // namespace
 
-PlaylistWidget::PlaylistWidget(QWidget* parent, Application* application)
+PlaylistWidget::PlaylistWidget(QWidget* parent, EditContext* context)
     : QMainWindow(parent)
-    , m_application(application)
+    , EditContextUser(context)
     , ui(new Ui::PlaylistWidget)
-    , m_patterns(new PlaylistPatternsWidget(this, application))
+    , m_patterns(new PlaylistPatternsWidget(this, context))
     , m_menu(tr("Context menu"))
     , m_lfoAction(QStringLiteral("LFO frequency"))
     , m_noiseAction(QStringLiteral("Noise frequency"))
@@ -79,7 +79,7 @@ PlaylistWidget::PlaylistWidget(QWidget* parent, Application* application)
 {
     ui->setupUi(this);
     ui->menubar->setNativeMenuBar(false);
-    ui->changeWidget->setApplication(application);
+    ui->changeWidget->setEditContext(context);
     ui->actionCopy->setShortcuts(QKeySequence::Copy);
     ui->actionPaste->setShortcuts(QKeySequence::Paste);
     ui->actionSelectAll->setShortcuts(QKeySequence::SelectAll);
@@ -89,7 +89,6 @@ PlaylistWidget::PlaylistWidget(QWidget* parent, Application* application)
         action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
 
     GanttWidget* gantt = ui->ganttWidget;
-    gantt->setApplication(application);
     gantt->setDefaultCellWidth(kCellWidth);
     gantt->setLeftWidget(m_patterns);
     refreshLists();
@@ -102,12 +101,12 @@ PlaylistWidget::PlaylistWidget(QWidget* parent, Application* application)
     gantt->setParameters(kRows, kRowHeight, kCellWidth, kCellBeats);
     gantt->setItemsMovableX(true);
     gantt->setPositionFunction([this] {
-        return m_application->project().playMode() == Project::SONG ? m_position : 0.0f;
+        return application()->project().playMode() == Project::SONG ? m_position : 0.0f;
     });
     gantt->setHeaderPaintFunction([this](QPainter& painter, QRect rect, float first, float last, float bpp) {
         drawLoopBox(painter, rect, first, last, bpp);
     });
-    gantt->setCellMajors({application->project().beatsPerBar()});
+    showBeatsPerBar();
 
     m_menu.addAction(&m_lfoAction);
     m_menu.addAction(&m_noiseAction);
@@ -135,6 +134,11 @@ PlaylistWidget::PlaylistWidget(QWidget* parent, Application* application)
     connect(&m_envelopeFrequencyAction, &QAction::triggered, this, &PlaylistWidget::envFreqChangeTriggered);
     connect(&m_envelopeShapeAction, &QAction::triggered, this, &PlaylistWidget::envShapeChangeTriggered);
     connect(&m_userToneAction, &QAction::triggered, this, &PlaylistWidget::userToneChangeTriggered);
+    // A project change may bring another bar length as well as other items.
+    connect(context, &EditContext::projectChanged, this, [this] {
+        showBeatsPerBar();
+        doUpdate(application()->position(), true);
+    });
 }
 
 PlaylistWidget::~PlaylistWidget()
@@ -160,7 +164,7 @@ int PlaylistWidget::currentPage() const
 
 void PlaylistWidget::refreshLists()
 {
-    Playlist& playlist = m_application->project().playlist();
+    Playlist& playlist = application()->project().playlist();
     mirrorGanttList(m_items, playlist.items());
     mirrorGanttList(m_lfoMarkers, playlist.lfoChanges());
     mirrorGanttList(m_noiseMarkers, playlist.noiseFrequencyChanges());
@@ -169,13 +173,20 @@ void PlaylistWidget::refreshLists()
     mirrorGanttList(m_userToneMarkers, playlist.userToneChanges());
 }
 
+void PlaylistWidget::showBeatsPerBar()
+{
+    const int beatsPerBar = application()->project().beatsPerBar();
+    ui->ganttWidget->setBeatsPerBar(beatsPerBar);
+    ui->ganttWidget->setCellMajors({beatsPerBar});
+}
+
 void PlaylistWidget::doUpdate(float position, bool full)
 {
     m_patterns->doUpdate(position);
     m_position = position;
     // The ruler's cursor is a picture: a screen reader hears the beat it stands on in the ruler's
     // description, which changes (and is announced) only when the beat does.
-    const float cursor = m_application->project().playMode() == Project::SONG ? position : 0.0f;
+    const float cursor = application()->project().playMode() == Project::SONG ? position : 0.0f;
     const QString description = tr("Cursor at beat %1").arg(static_cast<int>(std::floor(std::max(0.0f, cursor))) + 1);
     if (GanttHeaderWidget* ruler = ui->ganttWidget->headerWidget(); ruler->accessibleDescription() != description)
         ruler->setAccessibleDescription(description);
@@ -216,7 +227,7 @@ void PlaylistWidget::clearChosenChange()
 
 void PlaylistWidget::dropRemovedChange()
 {
-    const Playlist& playlist = m_application->project().playlist();
+    const Playlist& playlist = application()->project().playlist();
     // Compared by address only: a change that left its list may already be deleted.
     const bool gone = (m_lfoChange && !playlist.lfoChanges().contains(m_lfoChange))
         || (m_noiseFrequencyChange && !playlist.noiseFrequencyChanges().contains(m_noiseFrequencyChange))
@@ -240,7 +251,7 @@ QList<Playlist::Item*> PlaylistWidget::selectedPlaylistItems() const
 
 void PlaylistWidget::drawLoopBox(QPainter& painter, QRect, float first, float last, float beatsPerPixel) const
 {
-    const Playlist& playlist = m_application->project().playlist();
+    const Playlist& playlist = application()->project().playlist();
     const float offset = playlist.loopOffset();
     if (!playlist.doesLoop() || offset < first || offset > last)
         return;
@@ -277,17 +288,17 @@ void PlaylistWidget::ganttMarkerClicked(GanttMarker* marker)
 
 void PlaylistWidget::ganttHeaderClicked(Qt::MouseButton button, float time, QPoint location)
 {
-    Project& project = m_application->project();
+    Project& project = application()->project();
     if (button == Qt::RightButton) {
         Playlist& playlist = project.playlist();
         playlist.setLoopOffset(time == playlist.loopOffset() ? -1.0f : std::max(0.0f, time));
         // Not an undo step, but the project has changed: the title shows it and closing asks to save.
-        m_application->undoStack()->resetClean();
+        application()->undoStack()->resetClean();
         ui->ganttWidget->doUpdate(true);
         return;
     }
     if (project.playMode() == Project::SONG)
-        m_application->setPosition(std::max(0.0f, time));
+        application()->setPosition(std::max(0.0f, time));
     if (QApplication::keyboardModifiers() == Qt::ShiftModifier) {
         m_menuTime = std::max(0.0f, time);
         m_menu.exec(location);
@@ -296,21 +307,21 @@ void PlaylistWidget::ganttHeaderClicked(Qt::MouseButton button, float time, QPoi
 
 void PlaylistWidget::ganttEditorClicked(Qt::MouseButton button, int row, float time)
 {
-    CommandHost* host = commandHost(m_application);
+    CommandHost* host = commandHost();
     // Clicks below the last row or left of the song have no pattern or place.
     if (!host || row < 0 || row >= kRows || !std::isfinite(time) || time < 0.0f)
         return;
-    Project& project = m_application->project();
+    Project& project = application()->project();
     Playlist& playlist = project.playlist();
     if (button == Qt::LeftButton) {
         if (project.getPattern(row)->getLength() > 0)
-            m_application->undoStack()->push(new AddPlaylistItemCommand(host, playlist, time, row));
+            pushCommand(new AddPlaylistItemCommand(host, playlist, time, row));
         else
             // The pattern exists from now on, and its row shows it.
             ui->ganttWidget->doUpdate(true);
         return;
     }
-    m_application->undoStack()->push(new RemovePlaylistItemCommand(host, playlist, time, row));
+    pushCommand(new RemovePlaylistItemCommand(host, playlist, time, row));
 }
 
 void PlaylistWidget::ganttItemChanged(GanttItem* item, float toTime, int, float)
@@ -324,10 +335,10 @@ void PlaylistWidget::ganttItemChangesDone()
 {
     // The whole selection moves in one command: one change of the model and one refresh per mouse move.
     const QList<EditPlaylistCommand::Move> moves = std::exchange(m_pendingMoves, {});
-    CommandHost* host = commandHost(m_application);
+    CommandHost* host = commandHost();
     if (!host || moves.isEmpty())
         return;
-    m_application->undoStack()->push(new DragPlaylistCommand(host, moves, selectedPlaylistItems()));
+    pushCommand(new DragPlaylistCommand(host, moves, selectedPlaylistItems()));
 }
 
 void PlaylistWidget::ganttItemReleased(const GanttItem*)
@@ -348,16 +359,16 @@ void PlaylistWidget::paste()
     const QMimeData* mime = QApplication::clipboard()->mimeData(QClipboard::Clipboard);
     if (!mime || !mime->hasFormat(kBSONMimeType))
         return;
-    Project& project = m_application->project();
+    Project& project = application()->project();
     const int room = LoadCheck::kMaxPlaylistItems - static_cast<int>(project.playlist().items().size());
     const QList<Playlist::Item*> items = BSON::decodePlaylistClipboard(
         mime->data(kBSONMimeType), &project, static_cast<int>(project.patterns().size()), room);
-    CommandHost* host = commandHost(m_application);
+    CommandHost* host = commandHost();
     if (items.isEmpty() || !host) {
         qDeleteAll(items);
         return;
     }
-    m_application->undoStack()->push(
+    pushCommand(
         new AddPlaylistItemsCommand(host, project.playlist(), ui->ganttWidget->mousePosition(), items));
     QList<GanttItem*> pasted;
     for (Playlist::Item* item : std::as_const(items))
@@ -373,11 +384,11 @@ void PlaylistWidget::selectAll()
 
 void PlaylistWidget::deleteTriggered()
 {
-    CommandHost* host = commandHost(m_application);
+    CommandHost* host = commandHost();
     if (!host)
         return;
-    m_application->undoStack()->push(
-        new RemovePlaylistItemsCommand(host, m_application->project().playlist(), selectedPlaylistItems()));
+    pushCommand(
+        new RemovePlaylistItemsCommand(host, application()->project().playlist(), selectedPlaylistItems()));
 }
 
 void PlaylistWidget::doneButtonClicked()
@@ -388,8 +399,8 @@ void PlaylistWidget::doneButtonClicked()
 void PlaylistWidget::removeButtonClicked()
 {
     dropRemovedChange();
-    CommandHost* host = commandHost(m_application);
-    Playlist& playlist = m_application->project().playlist();
+    CommandHost* host = commandHost();
+    Playlist& playlist = application()->project().playlist();
     QUndoCommand* command = nullptr;
     if (host) {
         if (m_lfoChange)
@@ -405,43 +416,43 @@ void PlaylistWidget::removeButtonClicked()
     }
     clearChosenChange();
     if (command)
-        m_application->undoStack()->push(command);
+        pushCommand(command);
     ui->stackedWidget->setCurrentIndex(0);
 }
 
 void PlaylistWidget::lfoChangeTriggered()
 {
-    if (CommandHost* host = commandHost(m_application))
-        m_application->undoStack()->push(
-            new AddPlaylistLFOChangeCommand(host, m_application->project().playlist(), m_menuTime, 0));
+    if (CommandHost* host = commandHost())
+        pushCommand(
+            new AddPlaylistLFOChangeCommand(host, application()->project().playlist(), m_menuTime, 0));
 }
 
 void PlaylistWidget::noiseFreqChangeTriggered()
 {
-    if (CommandHost* host = commandHost(m_application))
-        m_application->undoStack()->push(
-            new AddPlaylistNoiseFrequencyChangeCommand(host, m_application->project().playlist(), m_menuTime, 0));
+    if (CommandHost* host = commandHost())
+        pushCommand(
+            new AddPlaylistNoiseFrequencyChangeCommand(host, application()->project().playlist(), m_menuTime, 0));
 }
 
 void PlaylistWidget::envFreqChangeTriggered()
 {
-    if (CommandHost* host = commandHost(m_application))
-        m_application->undoStack()->push(
-            new AddPlaylistEnvelopeFrequencyChangeCommand(host, m_application->project().playlist(), m_menuTime, 0));
+    if (CommandHost* host = commandHost())
+        pushCommand(
+            new AddPlaylistEnvelopeFrequencyChangeCommand(host, application()->project().playlist(), m_menuTime, 0));
 }
 
 void PlaylistWidget::envShapeChangeTriggered()
 {
-    if (CommandHost* host = commandHost(m_application))
-        m_application->undoStack()->push(
-            new AddPlaylistEnvelopeShapeChangeCommand(host, m_application->project().playlist(), m_menuTime));
+    if (CommandHost* host = commandHost())
+        pushCommand(
+            new AddPlaylistEnvelopeShapeChangeCommand(host, application()->project().playlist(), m_menuTime));
 }
 
 void PlaylistWidget::userToneChangeTriggered()
 {
-    if (CommandHost* host = commandHost(m_application))
-        m_application->undoStack()->push(
-            new AddPlaylistUserToneChangeCommand(host, m_application->project().playlist(), m_menuTime));
+    if (CommandHost* host = commandHost())
+        pushCommand(
+            new AddPlaylistUserToneChangeCommand(host, application()->project().playlist(), m_menuTime));
 }
 
 const QColor& PlaylistWidget::lfoChangeColor() const

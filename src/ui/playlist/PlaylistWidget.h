@@ -3,6 +3,7 @@
 #include "model/GanttItem.h"
 #include "model/GanttMarker.h"
 #include "model/Playlist.h"
+#include "ui/common/EditContext.h"
 
 #include <QAction>
 #include <QColor>
@@ -12,7 +13,6 @@
 #include <QPair>
 #include <QPoint>
 
-class Application;
 class GanttWidget;
 class PlaylistChangeWidget;
 class PlaylistPatternsWidget;
@@ -26,7 +26,7 @@ class PlaylistWidget;
 // the ruler with the "L" box at the loop offset, and the change editor on a second page. Every edit is an
 // undo step, except the loop offset that a right click on the ruler sets (which still marks the project
 // modified).
-class PlaylistWidget : public QMainWindow
+class PlaylistWidget : public QMainWindow, public EditContextUser
 {
     Q_OBJECT
     Q_PROPERTY(QColor loopColor READ loopColor WRITE setLoopColor)
@@ -37,7 +37,7 @@ class PlaylistWidget : public QMainWindow
     Q_PROPERTY(QColor userToneChangeColor READ userToneChangeColor WRITE setUserToneChangeColor)
 
 public:
-    PlaylistWidget(QWidget* parent, Application* application);
+    PlaylistWidget(QWidget* parent, EditContext* context);
     ~PlaylistWidget() override;
 
     // The play position moved (every display frame) or, when full, the project changed.
@@ -101,13 +101,14 @@ private:
     // The timeline reads the playlist through lists of its interfaces; they follow the model at every
     // update.
     void refreshLists();
+    // The timeline's bars follow the project's beats per bar.
+    void showBeatsPerBar();
     // Forgets the chosen change once the playlist no longer holds it, and goes back to the timeline.
     void dropRemovedChange();
     void clearChosenChange();
     QList<Playlist::Item*> selectedPlaylistItems() const;
     void drawLoopBox(QPainter& painter, QRect rect, float first, float last, float beatsPerPixel) const;
 
-    Application* m_application;
     float m_position = 0.0f;
     Ui::PlaylistWidget* ui;
     PlaylistPatternsWidget* m_patterns;

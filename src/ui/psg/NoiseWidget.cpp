@@ -5,16 +5,16 @@
 #include "commands/ChannelSettingsCommands.h"
 #include "device/Application.h"
 #include "model/NoiseChannelSettings.h"
-#include "ui/common/CommandHostOf.h"
+#include "ui/common/EditContext.h"
 
 #include <QPainter>
 #include <QSignalBlocker>
 #include <QStyleOption>
 
-NoiseWidget::NoiseWidget(QWidget* parent, Application* application)
+NoiseWidget::NoiseWidget(QWidget* parent, EditContext* context)
     : QWidget(parent)
+    , EditContextUser(context)
     , _ui(std::make_unique<Ui::NoiseWidget>())
-    , _application(application)
 {
     _ui->setupUi(this);
     connect(_ui->typeComboBox, qOverload<int>(&QComboBox::currentIndexChanged), this, &NoiseWidget::typeChanged);
@@ -23,11 +23,6 @@ NoiseWidget::NoiseWidget(QWidget* parent, Application* application)
 }
 
 NoiseWidget::~NoiseWidget() = default;
-
-void NoiseWidget::setApplication(Application* application)
-{
-    _application = application;
-}
 
 void NoiseWidget::setSettings(NoiseChannelSettings* settings)
 {
@@ -73,11 +68,11 @@ void NoiseWidget::shiftRateChanged(int idx)
 void NoiseWidget::push(const NoiseChannelSettings& edited)
 {
     // A pick that stores what is already there is no edit.
-    if (!_application || edited == *_settings) {
+    if (!editContext() || edited == *_settings) {
         doUpdate();
         return;
     }
-    _application->undoStack()->push(new EditNoiseChannelSettingsCommand(commandHostOf(_application), *_settings, edited));
+    pushCommand(new EditNoiseChannelSettingsCommand(commandHost(), *_settings, edited));
 }
 
 void NoiseWidget::paintEvent(QPaintEvent* event)

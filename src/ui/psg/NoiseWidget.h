@@ -1,10 +1,11 @@
 #pragma once
 
+#include "ui/common/EditContext.h"
+
 #include <QWidget>
 
 #include <memory>
 
-class Application;
 class NoiseChannelSettings;
 namespace Ui {
 class NoiseWidget;
@@ -12,15 +13,14 @@ class NoiseWidget;
 
 // Edits the noise type and shift rate of a noise channel's settings. It never writes them itself: each
 // pick is one command, and the refresh that follows shows the stored value again.
-class NoiseWidget : public QWidget
+class NoiseWidget : public QWidget, public EditContextUser
 {
     Q_OBJECT
 
 public:
-    explicit NoiseWidget(QWidget* parent = nullptr, Application* application = nullptr);
+    explicit NoiseWidget(QWidget* parent = nullptr, EditContext* context = nullptr);
     ~NoiseWidget() override;
 
-    void setApplication(Application* application);
     // Shows the settings without pushing anything; never null.
     void setSettings(NoiseChannelSettings* settings);
     NoiseChannelSettings* settings() const { return _settings; }
@@ -38,6 +38,5 @@ private:
     void push(const NoiseChannelSettings& edited);
 
     std::unique_ptr<Ui::NoiseWidget> _ui;
-    Application* _application = nullptr;
     NoiseChannelSettings* _settings = nullptr;
 };

@@ -1,23 +1,24 @@
 #pragma once
 
+#include "ui/common/EditContext.h"
+
 #include <QWidget>
 
 #include <memory>
 
-class Application;
 namespace Ui {
 class SSGGlobalsWidget;
 }
 
 // The song-wide SSG values: noise period, envelope period and envelope shape. The project holds them;
 // each user change becomes one command, and every refresh shows the project's values again.
-class SSGGlobalsWidget : public QWidget
+class SSGGlobalsWidget : public QWidget, public EditContextUser
 {
     Q_OBJECT
 
 public:
-    // application must not be null: the panel shows the project at once.
-    SSGGlobalsWidget(QWidget* parent, Application* application);
+    // context must not be null: the panel shows the project at once, and again on each change.
+    SSGGlobalsWidget(QWidget* parent, EditContext* context);
     ~SSGGlobalsWidget() override;
 
     void doUpdate();
@@ -32,5 +33,4 @@ protected:
 
 private:
     std::unique_ptr<Ui::SSGGlobalsWidget> _ui;
-    Application* _application;
 };

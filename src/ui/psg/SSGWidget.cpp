@@ -5,12 +5,12 @@
 #include "commands/ChannelSettingsCommands.h"
 #include "device/Application.h"
 #include "model/SSGChannelSettings.h"
-#include "ui/common/CommandHostOf.h"
+#include "ui/common/EditContext.h"
 
-SSGWidget::SSGWidget(QWidget* parent, Application* application)
+SSGWidget::SSGWidget(QWidget* parent, EditContext* context)
     : QWidget(parent)
+    , EditContextUser(context)
     , _ui(std::make_unique<Ui::SSGWidget>())
-    , _application(application)
 {
     _ui->setupUi(this);
     connect(_ui->toneLed, &LED::clicked, this, &SSGWidget::toneLEDClicked);
@@ -19,11 +19,6 @@ SSGWidget::SSGWidget(QWidget* parent, Application* application)
 }
 
 SSGWidget::~SSGWidget() = default;
-
-void SSGWidget::setApplication(Application* application)
-{
-    _application = application;
-}
 
 void SSGWidget::setSettings(SSGChannelSettings* settings)
 {
@@ -77,9 +72,9 @@ void SSGWidget::envLEDClicked(bool shift)
 void SSGWidget::push(const SSGChannelSettings& edited)
 {
     // A lamp that showed a stale state can ask for what is already stored: that is no edit.
-    if (!_application || edited == *_settings) {
+    if (!editContext() || edited == *_settings) {
         doUpdate();
         return;
     }
-    _application->undoStack()->push(new EditSSGChannelSettingsCommand(commandHostOf(_application), *_settings, edited));
+    pushCommand(new EditSSGChannelSettingsCommand(commandHost(), *_settings, edited));
 }

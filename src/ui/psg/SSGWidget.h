@@ -1,10 +1,11 @@
 #pragma once
 
+#include "ui/common/EditContext.h"
+
 #include <QWidget>
 
 #include <memory>
 
-class Application;
 class LED;
 class SSGChannelSettings;
 namespace Ui {
@@ -13,15 +14,14 @@ class SSGWidget;
 
 // The mixer switches of one SSG channel: tone, noise and envelope, each a lamp the user clicks. A click
 // is one command; the refresh that follows lights the lamps from the stored flags.
-class SSGWidget : public QWidget
+class SSGWidget : public QWidget, public EditContextUser
 {
     Q_OBJECT
 
 public:
-    explicit SSGWidget(QWidget* parent = nullptr, Application* application = nullptr);
+    explicit SSGWidget(QWidget* parent = nullptr, EditContext* context = nullptr);
     ~SSGWidget() override;
 
-    void setApplication(Application* application);
     // Shows the settings without pushing anything; never null.
     void setSettings(SSGChannelSettings* settings);
     SSGChannelSettings* settings() const { return _settings; }
@@ -37,6 +37,5 @@ private:
     void push(const SSGChannelSettings& edited);
 
     std::unique_ptr<Ui::SSGWidget> _ui;
-    Application* _application = nullptr;
     SSGChannelSettings* _settings = nullptr;
 };

@@ -16,6 +16,7 @@
 #include "model/Pattern.h"
 #include "model/Project.h"
 #include "ui/common/Drops.h"
+#include "ui/common/EditContext.h"
 #include "ui/rack/RackSupport.h"
 #include "ui/timeline/TextContrast.h"
 #include "vgm/VGMStream.h"
@@ -90,24 +91,25 @@ bool noStartNear(const Track& track, float time)
 
 } // namespace
 
-ChannelWidget::ChannelWidget(QWidget* parent, Application* application, int index)
+ChannelWidget::ChannelWidget(QWidget* parent, EditContext* context, int index)
     : QWidget(parent)
     , ui(new Ui::ChannelWidget)
-    , application(application)
+    , context(context)
+    , application(context->application())
     , menu(new QMenu(tr("Context menu"), this))
 {
     ui->setupUi(this);
     setAcceptDrops(true);
 
-    ui->stepKeys->setApplication(application);
+    ui->stepKeys->setEditContext(context);
     ui->stepKeys->setChannel(index);
-    ui->stepVelocities->setApplication(application);
+    ui->stepVelocities->setEditContext(context);
     ui->stepVelocities->setChannel(index);
     ui->trackStackedWidget->setMinimumHeight(kTrackAreaMinimumHeight);
     ui->stepsStackedWidget->setMinimumHeight(kStepAreaMinimumHeight);
     ui->stepsStackedWidget->hide();
-    ui->stepSequencer->setApplication(application);
-    ui->prDisplay->setApplication(application);
+    ui->stepSequencer->setEditContext(context);
+    ui->prDisplay->setEditContext(context);
 
     buildMenu();
     Rack::describeGesture(ui->led, tr("Click: mute or unmute the channel. Shift+click: solo it."));
@@ -329,7 +331,7 @@ void ChannelWidget::setOn(bool on)
 {
     if (!hasChannel())
         return;
-    Rack::push(application, new SetChannelEnabledCommand(Rack::host(application),
+    context->push(new SetChannelEnabledCommand(context->host(),
                                                          application->project().getChannel(_index), on, true));
 }
 
@@ -442,7 +444,7 @@ void ChannelWidget::buttonPressed()
                                                    QLineEdit::Normal, channel.name(), &ok);
         // The row may have gone while the dialog was open.
         if (ok && !name.isEmpty() && hasChannel())
-            Rack::push(application, new SetChannelNameCommand(Rack::host(application),
+            context->push(new SetChannelNameCommand(context->host(),
                                                               application->project().getChannel(_index), name));
         return;
     }
@@ -468,7 +470,7 @@ void ChannelWidget::ledClicked(bool shift)
     if (!hasChannel())
         return;
     Channel& channel = application->project().getChannel(_index);
-    Rack::push(application, new SetChannelEnabledCommand(Rack::host(application), channel, !channel.enabled(), false));
+    context->push(new SetChannelEnabledCommand(context->host(), channel, !channel.enabled(), false));
     if (shift)
         Q_EMIT ledShiftClicked();
 }
@@ -476,7 +478,7 @@ void ChannelWidget::ledClicked(bool shift)
 void ChannelWidget::volumeDialChanged(int val)
 {
     if (hasChannel())
-        Rack::push(application, new EditChannelVolumeCommand(Rack::host(application), _index, val));
+        context->push(new EditChannelVolumeCommand(context->host(), _index, val));
 }
 
 void ChannelWidget::pianoRollWasTriggered()
@@ -492,19 +494,19 @@ void ChannelWidget::pianoRollWasToggled()
 void ChannelWidget::moveUpTriggered()
 {
     if (hasChannel() && _index > 0)
-        Rack::push(application, new MoveChannelUpCommand(Rack::host(application), _index));
+        context->push(new MoveChannelUpCommand(context->host(), _index));
 }
 
 void ChannelWidget::moveDownTriggered()
 {
     if (hasChannel() && _index + 1 < application->project().channelCount())
-        Rack::push(application, new MoveChannelDownCommand(Rack::host(application), _index));
+        context->push(new MoveChannelDownCommand(context->host(), _index));
 }
 
 void ChannelWidget::deleteTriggered()
 {
     if (hasChannel())
-        Rack::push(application, new DeleteChannelCommand(Rack::host(application),
+        context->push(new DeleteChannelCommand(context->host(),
                                                          application->project().getChannel(_index), _index));
 }
 
@@ -518,14 +520,14 @@ void ChannelWidget::fill(int everySteps)
     const int steps = 4 * Rack::kStepsPerBeat;
     for (int step = 0; step < steps; step += everySteps)
         items.append(new Track::Item(step * Rack::kBeatsPerStep, Note(kFillKey, Rack::kBeatsPerStep, 100)));
-    Rack::push(application, new ReplaceTrackItemsCommand(Rack::host(application), *track, items));
+    context->push(new ReplaceTrackItemsCommand(context->host(), *track, items));
 }
 
 void ChannelWidget::setType(int type)
 {
     if (!hasChannel())
         return;
-    Rack::push(application, new SetChannelTypeCommand(Rack::host(application), application->project().getChannel(_index),
+    context->push(new SetChannelTypeCommand(context->host(), application->project().getChannel(_index),
                                                       static_cast<Channel::Type>(type)));
     Q_EMIT selected();
 }
@@ -539,7 +541,7 @@ void ChannelWidget::octaveOffsetWasTriggered()
     const int value = QInputDialog::getInt(this, tr("Octave offset"), tr("Octaves:"), current, -kOctaveOffsetLimit,
                                            kOctaveOffsetLimit, 1, &ok);
     if (ok && hasChannel())
-        Rack::push(application, new SetChannelOctaveOffsetCommand(Rack::host(application),
+        context->push(new SetChannelOctaveOffsetCommand(context->host(),
                                                                   application->project().getChannel(_index), value));
 }
 
@@ -552,7 +554,7 @@ void ChannelWidget::pitchRangeWasTriggered()
     const int value = QInputDialog::getInt(this, tr("Pitch range"), tr("Semitones:"), current, -kPitchRangeLimit,
                                            kPitchRangeLimit, 1, &ok);
     if (ok && hasChannel())
-        Rack::push(application, new SetChannelPitchRangeCommand(Rack::host(application),
+        context->push(new SetChannelPitchRangeCommand(context->host(),
                                                                 application->project().getChannel(_index), value));
 }
 
@@ -589,7 +591,7 @@ void ChannelWidget::fromPath(const QString& path)
         }
         if (!settings)
             return;
-        Rack::push(application, new SetFMChannelCommand(Rack::host(application), application->project().getChannel(_index),
+        context->push(new SetFMChannelCommand(context->host(), application->project().getChannel(_index),
                                                         *settings, QString()));
     } else if (suffix == QLatin1String("mid")) {
         QFile file(path);
@@ -600,10 +602,10 @@ void ChannelWidget::fromPath(const QString& path)
             return;
         const QList<Track::Item*> items = MIDI::toTrackItems(*midiTrack, header->division());
         Track* track = application->project().getFrontPattern()->getTrack(_index);
-        Rack::push(application, new ReplaceTrackItemsCommand(Rack::host(application), *track, items));
+        context->push(new ReplaceTrackItemsCommand(context->host(), *track, items));
         // Outside the command, and so kept by its undo; the project still counts as changed.
         track->usePianoRoll();
         application->undoStack()->resetClean();
-        Rack::host(application)->doUpdate();
+        context->host()->doUpdate();
     }
 }

@@ -12,6 +12,7 @@
 #include <array>
 
 class Application;
+class EditContext;
 class QAction;
 class QMenu;
 namespace Ui {
@@ -30,7 +31,7 @@ class ChannelWidget : public QWidget
     Q_PROPERTY(QColor pcmColor READ pcmColor WRITE setPCMColor)
 
 public:
-    ChannelWidget(QWidget* parent, Application* application, int index);
+    ChannelWidget(QWidget* parent, EditContext* context, int index);
     ~ChannelWidget() override;
 
     void setIndex(int index);
@@ -132,6 +133,8 @@ private:
     void buildMenu();
 
     Ui::ChannelWidget* ui;
+    EditContext* context;
+    // The context's.
     Application* application;
     float position = 0;
     int _index = 0;

@@ -15,6 +15,7 @@
 #include "model/Pattern.h"
 #include "model/ChannelSettings.h"
 #include "model/Project.h"
+#include "ui/common/EditContext.h"
 #include "ui/rack/ChannelWidget.h"
 #include "ui/common/Drops.h"
 #include "ui/rack/RackSupport.h"
@@ -87,10 +88,11 @@ void showNow(QWidget* widget)
 
 } // namespace
 
-ChannelsWidget::ChannelsWidget(QWidget* parent, Application* application)
+ChannelsWidget::ChannelsWidget(QWidget* parent, EditContext* context)
     : QWidget(parent)
     , ui(new Ui::ChannelsWidget)
-    , application(application)
+    , context(context)
+    , application(context->application())
 {
     ui->setupUi(this);
     scrollArea = new RowsArea(this);
@@ -112,6 +114,9 @@ ChannelsWidget::ChannelsWidget(QWidget* parent, Application* application)
     connect(ui->pianoButton, &QPushButton::clicked, this, &ChannelsWidget::pianoButtonClicked);
     connect(ui->velocityButton, &QPushButton::clicked, this, &ChannelsWidget::velocityButtonClicked);
     connect(ui->addButton, &QPushButton::clicked, this, &ChannelsWidget::channelAdded);
+    connect(context, &EditContext::projectChanged, this, [this] { doUpdate(application->position(), true); });
+    // A whole settings value may bring another volume: the dials follow.
+    connect(context, &EditContext::channelSettingsChanged, this, &ChannelsWidget::refreshRows);
 }
 
 ChannelsWidget::~ChannelsWidget()
@@ -145,7 +150,7 @@ void ChannelsWidget::rebuild()
     cursor = nullptr;
     const int channels = application->project().channelCount();
     for (int index = 0; index < channels; ++index)
-        channelWidgets.append(new ChannelWidget(scrollArea->widget(), application, index));
+        channelWidgets.append(new ChannelWidget(scrollArea->widget(), context, index));
     for (ChannelWidget* row : std::as_const(channelWidgets)) {
         rowsLayout->addWidget(row);
         connectRow(row);
@@ -157,7 +162,7 @@ void ChannelsWidget::rebuild()
         auto* layout = new QHBoxLayout(area);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addItem(new QSpacerItem(1, 1, QSizePolicy::Expanding, QSizePolicy::Fixed));
-        cursor = new StepCursorWidget(area, application);
+        cursor = new StepCursorWidget(area, context);
         layout->addWidget(cursor);
         rowsLayout->addWidget(area);
         showNow(area);
@@ -177,7 +182,7 @@ void ChannelsWidget::add(int index)
         rebuild();
         return;
     }
-    auto* row = new ChannelWidget(scrollArea->widget(), application, index);
+    auto* row = new ChannelWidget(scrollArea->widget(), context, index);
     connectRow(row);
     rowsLayout->insertWidget(index, row);
     showNow(row);
@@ -378,11 +383,11 @@ void ChannelsWidget::pianoKeyClicked(Qt::MouseButton button, int step, int key)
     const Note note(key, Rack::kBeatsPerStep, 100);
     if (button == Qt::LeftButton) {
         if (Track::Item* item = Rack::itemStartingAt(*track, step))
-            Rack::push(application, new EditNoteCommand(Rack::host(application), item, time, note, false));
+            context->push(new EditNoteCommand(context->host(), item, time, note, false));
         else
-            Rack::push(application, new AddNoteCommand(Rack::host(application), *track, time, note));
+            context->push(new AddNoteCommand(context->host(), *track, time, note));
     } else {
-        Rack::push(application, new RemoveNoteCommand(Rack::host(application), *track, time, note));
+        context->push(new RemoveNoteCommand(context->host(), *track, time, note));
     }
 }
 
@@ -398,14 +403,13 @@ void ChannelsWidget::velocityClicked(int step, int velocity)
         return;
     Note note = item->note();
     note.setVelocity(velocity);
-    Rack::push(application,
-               new EditNoteCommand(Rack::host(application), item, step * Rack::kBeatsPerStep, note, false));
+    context->push(new EditNoteCommand(context->host(), item, step * Rack::kBeatsPerStep, note, false));
 }
 
 void ChannelsWidget::channelAdded()
 {
-    if (roomForChannels(Rack::host(application)))
-        Rack::push(application, new AddChannelCommand(Rack::host(application)));
+    if (roomForChannels(context->host()))
+        context->push(new AddChannelCommand(context->host()));
 }
 
 void ChannelsWidget::fitRows()
@@ -518,7 +522,7 @@ void ChannelsWidget::dropEvent(QDropEvent* event)
         const QString suffix = info.suffix();
         // Each file is a channel of its own: a full project takes none of the rest.
         if ((suffix == QLatin1String("opn") || suffix == QLatin1String("mid"))
-            && !roomForChannels(Rack::host(application)))
+            && !roomForChannels(context->host()))
             return;
         if (suffix == QLatin1String("opn")) {
             std::unique_ptr<FMChannelSettings> settings;
@@ -529,14 +533,14 @@ void ChannelsWidget::dropEvent(QDropEvent* event)
                 continue;
             }
             if (settings)
-                Rack::push(application, new AddFMChannelCommand(Rack::host(application), *settings, info.baseName()));
+                context->push(new AddFMChannelCommand(context->host(), *settings, info.baseName()));
         } else if (suffix == QLatin1String("mid")) {
             QFile file(path);
             MIDIFile midi(file);
             const MIDIHeader* header = midi.header();
             const MIDITrack* track = midi.firstTrack();
             if (header && track)
-                Rack::push(application, new AddTrackCommand(Rack::host(application),
+                context->push(new AddTrackCommand(context->host(),
                                                             MIDI::toTrackItems(*track, header->division()),
                                                             info.baseName()));
         }

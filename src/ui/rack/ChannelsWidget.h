@@ -11,6 +11,7 @@
 #include <QWidget>
 
 class Application;
+class EditContext;
 class ChannelWidget;
 class QScrollArea;
 class QVBoxLayout;
@@ -24,7 +25,7 @@ class ChannelsWidget : public QWidget
     Q_OBJECT
 
 public:
-    ChannelsWidget(QWidget* parent, Application* application);
+    ChannelsWidget(QWidget* parent, EditContext* context);
     ~ChannelsWidget() override;
 
     // The main window keeps the rows in step with the project through these.
@@ -90,6 +91,8 @@ private:
     void fitRows();
 
     Ui::ChannelsWidget* ui;
+    EditContext* context;
+    // The context's.
     Application* application;
     QScrollArea* scrollArea = nullptr;
     QVBoxLayout* rowsLayout = nullptr;

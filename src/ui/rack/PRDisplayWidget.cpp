@@ -16,9 +16,9 @@ constexpr double kKeyBand = 0.8;
 
 } // namespace
 
-PRDisplayWidget::PRDisplayWidget(QWidget* parent, Application* application, int index)
+PRDisplayWidget::PRDisplayWidget(QWidget* parent, EditContext* context, int index)
     : DamageWidget(parent)
-    , application(application)
+    , EditContextUser(context)
     , _index(index)
 {
     setAccessibleName(tr("Piano roll"));
@@ -43,9 +43,9 @@ void PRDisplayWidget::doUpdate(float position, bool full)
 
 QPair<int, int> PRDisplayWidget::range() const
 {
-    if (!application)
+    if (!application())
         return {0, 0};
-    const Track* track = Rack::frontTrack(application->project(), _index);
+    const Track* track = Rack::frontTrack(application()->project(), _index);
     if (!track || track->items().isEmpty())
         return {0, 0};
     int lowest = track->items().first()->note().key();
@@ -67,9 +67,9 @@ void PRDisplayWidget::paintFull(QPaintEvent* event)
     painter.setBrush(_backgroundColor);
     painter.setPen(QPen(_borderColor, 1));
     painter.drawRect(QRect(0, 0, w, h).adjusted(0, 0, -1, -1));
-    if (!application)
+    if (!application())
         return;
-    const Project& project = application->project();
+    const Project& project = application()->project();
     // Read only: a channel without a track in the front pattern has nothing to draw, and a paint must not
     // store one.
     const Track* track = Rack::frontTrack(project, _index);
@@ -93,9 +93,9 @@ void PRDisplayWidget::paintFull(QPaintEvent* event)
 
 int PRDisplayWidget::cursorX() const
 {
-    if (!application || !application->isPlaying())
+    if (!application() || !application()->isPlaying())
         return -1;
-    const Project& project = application->project();
+    const Project& project = application()->project();
     if (_index < 0 || _index >= project.channelCount() || !project.getChannel(_index).enabled())
         return -1;
     const int barLength = project.getPatternBarLength(project.frontPattern());

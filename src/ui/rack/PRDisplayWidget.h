@@ -4,13 +4,12 @@
 #pragma once
 
 #include "ui/common/DamageWidget.h"
+#include "ui/common/EditContext.h"
 
 #include <QColor>
 #include <QPair>
 
-class Application;
-
-class PRDisplayWidget : public DamageWidget
+class PRDisplayWidget : public DamageWidget, public EditContextUser
 {
     Q_OBJECT
     Q_PROPERTY(QColor borderColor READ borderColor WRITE setBorderColor)
@@ -21,9 +20,8 @@ class PRDisplayWidget : public DamageWidget
 public:
     static constexpr int kMinimumWidth = 192;
 
-    explicit PRDisplayWidget(QWidget* parent, Application* application = nullptr, int index = 0);
+    explicit PRDisplayWidget(QWidget* parent, EditContext* context = nullptr, int index = 0);
 
-    void setApplication(Application* application) { this->application = application; }
     void setIndex(int index);
     int index() const { return _index; }
     void doUpdate(float position, bool full);
@@ -50,7 +48,6 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
-    Application* application;
     float position = 0;
     int _index;
     QColor _borderColor{128, 128, 128};

@@ -3,10 +3,8 @@
 #include "device/Application.h"
 #include "model/Pattern.h"
 #include "model/Project.h"
-#include "ui/common/CommandHostOf.h"
 
 #include <QString>
-#include <QUndoStack>
 #include <QWidget>
 
 #include <algorithm>
@@ -80,16 +78,6 @@ std::vector<int> stepValues(Application* application, int channel, bool velociti
         }
     }
     return values;
-}
-
-CommandHost* host(Application* application)
-{
-    return commandHostOf(application);
-}
-
-void push(Application* application, QUndoCommand* command)
-{
-    application->undoStack()->push(command);
 }
 
 void describeGesture(QWidget* control, const QString& gesture)

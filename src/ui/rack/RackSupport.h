@@ -1,5 +1,5 @@
 // What the rack's widgets share: the step grid (a quarter beat per step, 22 px per step), where the play
-// position lies in the front pattern, the dropped-file list and the way to the edit commands.
+// position lies in the front pattern and the dropped-file list.
 #pragma once
 
 #include "model/Track.h"
@@ -9,9 +9,7 @@
 #include <vector>
 
 class Application;
-class CommandHost;
 class Project;
-class QUndoCommand;
 class QString;
 class QWidget;
 
@@ -48,10 +46,5 @@ std::vector<int> stepValues(Application* application, int channel, bool velociti
 
 // Says what the mouse does with a control, to the eye (tool tip) and to a screen reader (description).
 void describeGesture(QWidget* control, const QString& gesture);
-
-// The host through which every edit command changes the project: the application's main window.
-CommandHost* host(Application* application);
-// Pushes the command onto the application's undo stack (which runs it).
-void push(Application* application, QUndoCommand* command);
 
 } // namespace Rack

@@ -29,9 +29,9 @@ int blackKeyOffset(int j)
 
 } // namespace
 
-StepKeysWidget::StepKeysWidget(QWidget* parent, Application* application)
+StepKeysWidget::StepKeysWidget(QWidget* parent, EditContext* context)
     : QWidget(parent)
-    , application(application)
+    , EditContextUser(context)
 {
     setAccessibleName(tr("Step keys"));
     Rack::describeGesture(this, tr("Click a key under a step: that step's note. Right-click: take the note away."));
@@ -49,7 +49,7 @@ void StepKeysWidget::paintEvent(QPaintEvent* event)
     font.setPixelSize(8);
     painter.setFont(font);
 
-    const std::vector<int> keys = Rack::stepValues(application, channel, false);
+    const std::vector<int> keys = Rack::stepValues(application(), channel, false);
     for (int column = 0; column < static_cast<int>(keys.size()); ++column) {
         const int x = column * Rack::kStepPitch;
         const int stepKey = keys[column];

@@ -2,12 +2,12 @@
 // highlighted; a press picks a key for the step. It only reports the press: the rack makes the command.
 #pragma once
 
+#include "ui/common/EditContext.h"
+
 #include <QColor>
 #include <QWidget>
 
-class Application;
-
-class StepKeysWidget : public QWidget
+class StepKeysWidget : public QWidget, public EditContextUser
 {
     Q_OBJECT
     Q_PROPERTY(QColor outlineColor READ outlineColor WRITE setOutlineColor)
@@ -21,9 +21,8 @@ public:
     static constexpr int kKeyboardHeight = 8 * kOctaveHeight;
     static constexpr int kInitialScroll = 168;
 
-    explicit StepKeysWidget(QWidget* parent, Application* application = nullptr);
+    explicit StepKeysWidget(QWidget* parent, EditContext* context = nullptr);
 
-    void setApplication(Application* application) { this->application = application; }
     void setChannel(int index) { channel = index; }
     // Pixels from the top of the keyboard to the top of the widget.
     int scroll() const { return scrollOffset; }
@@ -48,7 +47,6 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
-    Application* application;
     int channel = 0;
     int scrollOffset = kInitialScroll;
     QColor _outlineColor = Qt::gray;

@@ -18,9 +18,9 @@ constexpr int kStepKey = 60;
 
 } // namespace
 
-StepSequencerWidget::StepSequencerWidget(QWidget* parent, Application* application, int index)
+StepSequencerWidget::StepSequencerWidget(QWidget* parent, EditContext* context, int index)
     : DamageWidget(parent)
-    , application(application)
+    , EditContextUser(context)
     , _index(index)
 {
     setAccessibleName(tr("Steps"));
@@ -48,9 +48,9 @@ void StepSequencerWidget::doUpdate(float position, bool full)
 
 void StepSequencerWidget::fitWidth()
 {
-    if (!application)
+    if (!application())
         return;
-    const int width = Rack::rowWidth(application->project());
+    const int width = Rack::rowWidth(application()->project());
     if (minimumWidth() != width || maximumWidth() != width) {
         setMinimumSize(width, Rack::kMinimumHeight);
         setMaximumWidth(width);
@@ -83,11 +83,11 @@ QColor StepSequencerWidget::lightColor(int step, int playStep, bool sounding) co
 
 void StepSequencerWidget::paintLights(QPainter& painter)
 {
-    if (!application)
+    if (!application())
         return;
-    const Project& project = application->project();
+    const Project& project = application()->project();
     const int playStep = Rack::playStep(project, position);
-    const bool sounding = application->isPlaying() && _index >= 0 && _index < project.channelCount()
+    const bool sounding = application()->isPlaying() && _index >= 0 && _index < project.channelCount()
         && project.getChannel(_index).enabled();
     for (int step = 0; step < static_cast<int>(lit.size()); ++step) {
         QPen pen(lightColor(step, playStep, sounding), 2, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
@@ -100,9 +100,9 @@ void StepSequencerWidget::paintLights(QPainter& painter)
 void StepSequencerWidget::paintFull(QPaintEvent* event)
 {
     Q_UNUSED(event);
-    if (!application)
+    if (!application())
         return;
-    const Project& project = application->project();
+    const Project& project = application()->project();
     const int steps = Rack::stepCount(project);
     lit.assign(steps, 0);
     if (const Track* track = Rack::frontTrack(project, _index)) {
@@ -144,9 +144,9 @@ void StepSequencerWidget::mousePressEvent(QMouseEvent* event)
 
 void StepSequencerWidget::clickStep(int step, Qt::MouseButton button)
 {
-    if (!application)
+    if (!application())
         return;
-    Project& project = application->project();
+    Project& project = application()->project();
     if (_index < 0 || _index >= project.channelCount())
         return;
     Pattern* pattern = project.getFrontPattern();
@@ -155,14 +155,14 @@ void StepSequencerWidget::clickStep(int step, Qt::MouseButton button)
     const float time = step * Rack::kBeatsPerStep;
     const Note note(kStepKey, Rack::kBeatsPerStep, 100);
     if (button == Qt::LeftButton)
-        Rack::push(application, new AddNoteCommand(Rack::host(application), *track, time, note));
+        pushCommand(new AddNoteCommand(commandHost(), *track, time, note));
     else
-        Rack::push(application, new RemoveNoteCommand(Rack::host(application), *track, time, note));
+        pushCommand(new RemoveNoteCommand(commandHost(), *track, time, note));
 }
 
 int StepSequencerWidget::buttonCount() const
 {
-    return application ? Rack::stepCount(application->project()) : 0;
+    return application() ? Rack::stepCount(application()->project()) : 0;
 }
 
 QString StepSequencerWidget::buttonName(int step) const
@@ -172,9 +172,9 @@ QString StepSequencerWidget::buttonName(int step) const
 
 bool StepSequencerWidget::buttonChecked(int step) const
 {
-    if (!application)
+    if (!application())
         return false;
-    const Track* track = Rack::frontTrack(application->project(), _index);
+    const Track* track = Rack::frontTrack(application()->project(), _index);
     return track && Rack::itemStartingAt(*track, step);
 }
 
@@ -185,20 +185,20 @@ QRect StepSequencerWidget::buttonRect(int step) const
 
 // The step cursor.
 
-StepCursorWidget::StepCursorWidget(QWidget* parent, Application* application)
+StepCursorWidget::StepCursorWidget(QWidget* parent, EditContext* context)
     : QWidget(parent)
-    , application(application)
+    , EditContextUser(context)
 {
     setAccessibleName(tr("Step cursor"));
-    if (application)
-        setMinimumSize(Rack::rowWidth(application->project()), Rack::kMinimumHeight);
+    if (application())
+        setMinimumSize(Rack::rowWidth(application()->project()), Rack::kMinimumHeight);
 }
 
 void StepCursorWidget::doUpdate(float position)
 {
     this->position = position;
-    if (application) {
-        const int width = Rack::rowWidth(application->project());
+    if (application()) {
+        const int width = Rack::rowWidth(application()->project());
         if (minimumWidth() != width)
             setMinimumSize(width, Rack::kMinimumHeight);
     }
@@ -207,17 +207,17 @@ void StepCursorWidget::doUpdate(float position)
 
 int StepCursorWidget::cursorX() const
 {
-    if (!application)
+    if (!application())
         return -1;
-    const int step = Rack::playStep(application->project(), position);
+    const int step = Rack::playStep(application()->project(), position);
     return step < 0 ? -1 : step * Rack::kStepPitch + 1;
 }
 
 void StepCursorWidget::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (application)
-        setMinimumSize(Rack::rowWidth(application->project()), Rack::kMinimumHeight);
+    if (application())
+        setMinimumSize(Rack::rowWidth(application()->project()), Rack::kMinimumHeight);
 }
 
 void StepCursorWidget::paintEvent(QPaintEvent* event)

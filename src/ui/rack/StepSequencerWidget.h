@@ -4,14 +4,13 @@
 #pragma once
 
 #include "ui/common/DamageWidget.h"
+#include "ui/common/EditContext.h"
 #include "ui/widgets/AccessibleControls.h"
 
 #include <QColor>
 #include <vector>
 
-class Application;
-
-class StepSequencerWidget : public DamageWidget, public PaintedButtons
+class StepSequencerWidget : public DamageWidget, public PaintedButtons, public EditContextUser
 {
     Q_OBJECT
     Q_PROPERTY(QColor stepColor READ stepColor WRITE setStepColor)
@@ -20,10 +19,9 @@ class StepSequencerWidget : public DamageWidget, public PaintedButtons
     Q_PROPERTY(int stepRadius READ stepRadius WRITE setStepRadius)
 
 public:
-    // The row's form builds it without an application; the row hands both over afterwards.
-    explicit StepSequencerWidget(QWidget* parent, Application* application = nullptr, int index = 0);
+    // The row's form builds it without a context; the row hands it and the index over afterwards.
+    explicit StepSequencerWidget(QWidget* parent, EditContext* context = nullptr, int index = 0);
 
-    void setApplication(Application* application) { this->application = application; }
     void setIndex(int index);
     int index() const { return _index; }
     void doUpdate(float position, bool full);
@@ -64,7 +62,6 @@ private:
     QColor lightColor(int step, int playStep, bool sounding) const;
     void paintLights(class QPainter& painter);
 
-    Application* application;
     float position = 0;
     int _index;
     QColor _stepColor{192, 192, 255};
@@ -75,13 +72,13 @@ private:
 };
 
 // The strip under the rack's rows that marks the sounding step with a filled box.
-class StepCursorWidget : public QWidget
+class StepCursorWidget : public QWidget, public EditContextUser
 {
     Q_OBJECT
     Q_PROPERTY(QColor color READ color WRITE setColor)
 
 public:
-    StepCursorWidget(QWidget* parent, Application* application);
+    StepCursorWidget(QWidget* parent, EditContext* context);
 
     void doUpdate(float position);
     QColor color() const { return _color; }
@@ -94,7 +91,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    Application* application;
     float position = 0;
     QColor _color = Qt::darkGray;
 };

@@ -10,9 +10,9 @@
 #include <algorithm>
 #include <vector>
 
-StepVelocitiesWidget::StepVelocitiesWidget(QWidget* parent, Application* application)
+StepVelocitiesWidget::StepVelocitiesWidget(QWidget* parent, EditContext* context)
     : QWidget(parent)
-    , application(application)
+    , EditContextUser(context)
 {
     setAccessibleName(tr("Step velocities"));
     Rack::describeGesture(this, tr("Click a note's bar: its velocity, by the height clicked."));
@@ -21,9 +21,9 @@ StepVelocitiesWidget::StepVelocitiesWidget(QWidget* parent, Application* applica
 void StepVelocitiesWidget::paintEvent(QPaintEvent* event)
 {
     Q_UNUSED(event);
-    if (!application || !Rack::frontTrack(application->project(), channel))
+    if (!application() || !Rack::frontTrack(application()->project(), channel))
         return;
-    const std::vector<int> velocities = Rack::stepValues(application, channel, true);
+    const std::vector<int> velocities = Rack::stepValues(application(), channel, true);
     QPainter painter(this);
     painter.setPen(_barColor.darker(200));
     painter.setBrush(_barColor);
@@ -40,7 +40,7 @@ void StepVelocitiesWidget::paintEvent(QPaintEvent* event)
 
 void StepVelocitiesWidget::mousePressEvent(QMouseEvent* event)
 {
-    if (!application)
+    if (!application())
         return;
     const QPointF point = event->position();
     const int step = static_cast<int>(point.x()) / Rack::kStepPitch;
@@ -49,7 +49,7 @@ void StepVelocitiesWidget::mousePressEvent(QMouseEvent* event)
     const double barArea = std::max(1, h - kHeadroom);
     const int distance = static_cast<int>(h - point.y());
     const int velocity = std::clamp(static_cast<int>(distance / barArea * 100.0), 0, 100);
-    const Track* track = Rack::frontTrack(application->project(), channel);
+    const Track* track = Rack::frontTrack(application()->project(), channel);
     if (!track || !Rack::itemStartingAt(*track, step))
         return;
     update();

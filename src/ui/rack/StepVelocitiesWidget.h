@@ -2,12 +2,12 @@
 // that velocity. It only reports the press: the rack makes the command.
 #pragma once
 
+#include "ui/common/EditContext.h"
+
 #include <QColor>
 #include <QWidget>
 
-class Application;
-
-class StepVelocitiesWidget : public QWidget
+class StepVelocitiesWidget : public QWidget, public EditContextUser
 {
     Q_OBJECT
     Q_PROPERTY(QColor barColor READ barColor WRITE setBarColor)
@@ -16,9 +16,8 @@ public:
     // Headroom above the tallest bar.
     static constexpr int kHeadroom = 16;
 
-    explicit StepVelocitiesWidget(QWidget* parent, Application* application = nullptr);
+    explicit StepVelocitiesWidget(QWidget* parent, EditContext* context = nullptr);
 
-    void setApplication(Application* application) { this->application = application; }
     void setChannel(int index) { channel = index; }
 
     QColor barColor() const { return _barColor; }
@@ -32,7 +31,6 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
-    Application* application;
     int channel = 0;
     QColor _barColor{192, 192, 255};
 };

@@ -6,15 +6,15 @@
 #include "model/Project.h"
 #include "ui_ProjectInfoWidget.h"
 
-ProjectInfoDialog::ProjectInfoDialog(QWidget* parent, Application* application, CommandHost* host)
+ProjectInfoDialog::ProjectInfoDialog(QWidget* parent, EditContext* context)
     : QDialog(parent)
+    , EditContextUser(context)
     , ui(new Ui::ProjectInfoWidget)
-    , application(application)
-    // Taken now: once in its sub-window the dialog has another parent.
-    , host(host ? host : dynamic_cast<CommandHost*>(parent))
 {
     ui->setupUi(this);
     doUpdate();
+    if (context)
+        connect(context, &EditContext::projectChanged, this, &ProjectInfoDialog::doUpdate);
     connect(ui->buttonBox, &QDialogButtonBox::rejected, this, &QWidget::close);
     connect(ui->buttonBox, &QDialogButtonBox::accepted, this, &ProjectInfoDialog::accepted);
 }
@@ -26,7 +26,9 @@ ProjectInfoDialog::~ProjectInfoDialog()
 
 void ProjectInfoDialog::doUpdate()
 {
-    const Project& project = application->project();
+    if (!application())
+        return;
+    const Project& project = application()->project();
     const Project::Info& info = project.info();
     ui->titleLineEdit->setText(info.title());
     ui->gameLineEdit->setText(info.game());
@@ -45,8 +47,7 @@ void ProjectInfoDialog::accepted()
     info.setReleaseDate(ui->releaseDateEdit->date());
     info.setNotes(ui->notesTextEdit->toPlainText());
     // Always a step, also when nothing changed. Pushing it refreshes this dialog through the host.
-    if (host)
-        application->undoStack()->push(
-            new SetProjectInfoCommand(host, application->project(), info, ui->showOnOpenCheckBox->isChecked()));
+    if (CommandHost* host = commandHost())
+        pushCommand(new SetProjectInfoCommand(host, application()->project(), info, ui->showOnOpenCheckBox->isChecked()));
     close();
 }

@@ -3,22 +3,21 @@
 #ifndef PROJECT_INFO_DIALOG_H
 #define PROJECT_INFO_DIALOG_H
 
-#include <QDialog>
+#include "ui/common/EditContext.h"
 
-class Application;
-class CommandHost;
+#include <QDialog>
 
 namespace Ui {
 class ProjectInfoWidget;
 }
 
-class ProjectInfoDialog : public QDialog
+class ProjectInfoDialog : public QDialog, public EditContextUser
 {
     Q_OBJECT
 
 public:
-    // The command host is the main window, which is the parent, unless one is given.
-    ProjectInfoDialog(QWidget* parent, Application* application, CommandHost* host = nullptr);
+    // Fills the form again whenever the context's project changes.
+    ProjectInfoDialog(QWidget* parent, EditContext* context);
     ~ProjectInfoDialog() override;
 
     // Fills the form from the project, replacing whatever was typed and not yet accepted.
@@ -30,8 +29,6 @@ public Q_SLOTS:
 
 private:
     Ui::ProjectInfoWidget* ui;
-    Application* application;
-    CommandHost* host;
 };
 
 #endif

@@ -78,10 +78,11 @@ QFileInfoList listing(const QString& folder, QDir::Filters filters)
 
 } // namespace
 
-SongMakerDialog::SongMakerDialog(QWidget* parent)
+SongMakerDialog::SongMakerDialog(QWidget* parent, EditContext* context, ProjectWindow* window)
     : QMainWindow(parent)
-    , mainWindow(dynamic_cast<ProjectWindow*>(parent))
-    , host(mainWindow ? dynamic_cast<CommandHost*>(parent) : nullptr)
+    , EditContextUser(context)
+    , mainWindow(context ? window : nullptr)
+    , host(window ? commandHost() : nullptr)
     , ui(new Ui::SongMakerDialog)
     , pipeline(std::make_unique<SongMakerPipeline>())
 {
@@ -329,14 +330,14 @@ void SongMakerDialog::closeEvent(QCloseEvent* event)
 QMessageBox::StandardButton SongMakerDialog::askToReplaceProject()
 {
     // The question that closing the program asks about the same project.
-    return askToSaveChanges(this, mainWindow->app()->project().path());
+    return askToSaveChanges(this, application()->project().path());
 }
 
 bool SongMakerDialog::mayReplaceProject()
 {
     if (!mainWindow)
         return true;
-    QUndoStack* stack = mainWindow->app()->undoStack();
+    QUndoStack* stack = application()->undoStack();
     if (stack->isClean() || stack->index() == agreedIndex)
         return true;
     switch (askToReplaceProject()) {
@@ -425,7 +426,7 @@ SongWriter SongMakerDialog::writer()
     ProjectWindow* window = mainWindow;
     SongTarget target;
     target.host = host;
-    target.undoStack = window->app()->undoStack();
+    target.undoStack = application()->undoStack();
     target.loadEmptyProject = [window] { return window->loadTemplate(QStringLiteral(":/templates/empty.vlp")); };
     target.setPlayMode = [window](Project::PlayMode mode) { window->setPlayMode(mode); };
     return SongWriter(target);

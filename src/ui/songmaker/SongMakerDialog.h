@@ -14,6 +14,8 @@
 #include <memory>
 #include <vector>
 
+#include "ui/common/EditContext.h"
+
 class CommandHost;
 class ModelWidget;
 class ProjectWindow;
@@ -31,7 +33,7 @@ class SongMakerDialog;
 // disabled, a dropped model file is not loaded, and a request to close the window is refused. Destroying
 // the window anyway (the program ends) stops a training after its current epoch and waits for the stage's
 // thread, so no worker outlives the arguments it reads here.
-class SongMakerDialog : public QMainWindow
+class SongMakerDialog : public QMainWindow, public EditContextUser
 {
     Q_OBJECT
 
@@ -41,7 +43,9 @@ public:
     // Largest model file read: far above any network of the program.
     static constexpr qint64 kMaxModelFileBytes = DidadUdude::kMaxModelFileBytes;
 
-    explicit SongMakerDialog(QWidget* parent);
+    // The song is written into the context's project; window saves it and loads the empty template. Without
+    // both the song is made but written nowhere.
+    SongMakerDialog(QWidget* parent, EditContext* context = nullptr, ProjectWindow* window = nullptr);
     ~SongMakerDialog() override;
 
     // True from an accepted OK until the song is written or the run fails.

@@ -4,9 +4,9 @@
 
 namespace SongMakerTool {
 
-QWidget* make(QWidget* mainWindow)
+QWidget* make(QWidget* parent, EditContext* context, ProjectWindow* window)
 {
-    return new SongMakerDialog(mainWindow);
+    return new SongMakerDialog(parent, context, window);
 }
 
 } // namespace SongMakerTool

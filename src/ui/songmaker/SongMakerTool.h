@@ -1,5 +1,7 @@
 #pragma once
 
+class EditContext;
+class ProjectWindow;
 class QWidget;
 
 // What makes the main window's "AI Songmaker" window. The window links libtorch, so the main window does
@@ -7,7 +9,7 @@ class QWidget;
 // window is built.
 namespace SongMakerTool {
 
-// A new songmaker window; the main window is its parent and the project it writes into.
-QWidget* make(QWidget* mainWindow);
+// A new songmaker window in parent, writing into the context's project through window.
+QWidget* make(QWidget* parent, EditContext* context, ProjectWindow* window);
 
 } // namespace SongMakerTool

@@ -12,8 +12,6 @@
 
 #include <functional>
 
-class Application;
-
 // The editing area of the timeline: a grid of rows by time cells on which the client's items are drawn as
 // bars. The user hovers, selects (by click or by a dragged rectangle), moves and resizes bars and clicks on
 // empty places; the area never changes the model but reports what the user asks for (itemChanged, clicked),

@@ -14,7 +14,6 @@
 
 #include <functional>
 
-class Application;
 class QPainter;
 
 // The ruler above the timeline's editing area: a numbered box per bar, the markers as coloured labels

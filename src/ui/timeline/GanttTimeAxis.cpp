@@ -1,7 +1,5 @@
 #include "ui/timeline/GanttTimeAxis.h"
 
-#include "device/Application.h"
-
 #include <QPainter>
 
 #include <algorithm>
@@ -14,9 +12,13 @@ GanttTimeAxis::GanttTimeAxis()
 {
 }
 
-void GanttTimeAxis::setApplication(Application* application)
+void GanttTimeAxis::setBeatsPerBar(int beats)
 {
-    m_application = application;
+    const int bar = std::max(1, beats);
+    if (bar == m_beatsPerBar)
+        return;
+    m_beatsPerBar = bar;
+    timeAxisChanged();
 }
 
 void GanttTimeAxis::setItems(QList<GanttItem*>* items)
@@ -78,13 +80,6 @@ bool GanttTimeAxis::cursorX(float first, float last, int* x) const
         return false;
     *x = static_cast<int>((position - first) / beatsPerPixel());
     return true;
-}
-
-int GanttTimeAxis::beatsPerBar() const
-{
-    if (!m_application)
-        return 4;
-    return std::max(1, m_application->project().beatsPerBar());
 }
 
 QRect GanttTimeAxis::drawLoop(QPainter& painter, float start, float end, float first, int height) const

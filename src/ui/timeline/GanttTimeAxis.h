@@ -10,7 +10,6 @@
 
 #include <functional>
 
-class Application;
 class QPainter;
 
 // What the ruler and the editing area share: the time axis (cell width and beats, snapping), the song shown
@@ -21,7 +20,8 @@ class GanttTimeAxis
 public:
     virtual ~GanttTimeAxis() = default;
 
-    void setApplication(Application* application);
+    // Bars are drawn every this many beats; at least one.
+    void setBeatsPerBar(int beats);
     void setItems(QList<GanttItem*>* items);
     void setMarkers(QMap<float, QList<GanttMarker*>>* markers);
     // Cell width and cell beats divide: values below the smallest sensible one are raised to it.
@@ -57,14 +57,14 @@ protected:
     float snappedWhenOn(float time) const { return m_snap ? snapped(time) : time; }
     // The x of the play cursor in a view from first to last beat; false when there is none in view.
     bool cursorX(float first, float last, int* x) const;
-    int beatsPerBar() const;
+    int beatsPerBar() const { return m_beatsPerBar; }
     // The loop range from start to end, seen from the first visible beat, over the whole height.
     // Returns the band's rectangle.
     // The loop band is the selection colour at half opacity over whatever lies under it.
     static constexpr int kLoopTintAlpha = 128;
     QRect drawLoop(QPainter& painter, float start, float end, float first, int height) const;
 
-    Application* m_application = nullptr;
+    int m_beatsPerBar = 4;
     QList<GanttItem*>* m_items = nullptr;
     QMap<float, QList<GanttMarker*>>* m_markers = nullptr;
     int m_cellWidth = 16;

@@ -25,17 +25,14 @@ float barFraction(const QScrollBar* bar, int value)
 
 } // namespace
 
-GanttWidget::GanttWidget(QWidget* parent, Application* application)
+GanttWidget::GanttWidget(QWidget* parent)
     : QWidget(parent)
     , ui(new Ui::GanttWidget)
-    , m_application(application)
 {
     ui->setupUi(this);
 
-    ui->headerWidget->setApplication(application);
     ui->headerWidget->setCellWidth(m_cellWidth);
     ui->headerWidget->setCellBeats(m_cellBeats);
-    ui->editorWidget->setApplication(application);
     ui->editorWidget->setRowHeight(m_rowHeight);
     ui->editorWidget->setCellWidth(m_cellWidth);
     ui->editorWidget->setCellBeats(m_cellBeats);
@@ -157,11 +154,10 @@ void GanttWidget::setItems(QList<GanttItem*>* items)
         lane->setItems(items);
 }
 
-void GanttWidget::setApplication(Application* application)
+void GanttWidget::setBeatsPerBar(int beats)
 {
-    m_application = application;
-    ui->headerWidget->setApplication(application);
-    ui->editorWidget->setApplication(application);
+    ui->headerWidget->setBeatsPerBar(beats);
+    ui->editorWidget->setBeatsPerBar(beats);
 }
 
 void GanttWidget::invertRows(bool invert)

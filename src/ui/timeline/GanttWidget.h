@@ -12,7 +12,6 @@
 
 #include <functional>
 
-class Application;
 class GanttBottomWidget;
 class GanttEditorWidget;
 class GanttLeftWidget;
@@ -35,7 +34,7 @@ class GanttWidget : public QWidget
     Q_PROPERTY(QColor selectionColor READ selectionColor WRITE setSelectionColor)
 
 public:
-    GanttWidget(QWidget* parent, Application* application = nullptr);
+    explicit GanttWidget(QWidget* parent = nullptr);
     ~GanttWidget() override;
 
     void setParameters(int rows, int rowHeight, int cellWidth, float cellBeats);
@@ -46,7 +45,8 @@ public:
     // A list the client owns and keeps alive; its markers show from the next repaint of the timeline on.
     void addMarkers(QList<GanttMarker*>* list);
     void setItems(QList<GanttItem*>* items);
-    void setApplication(Application* application);
+    // The ruler and the grid mark a bar every this many beats (4 until set).
+    void setBeatsPerBar(int beats);
     void invertRows(bool invert);
     void setItemsResizable(bool resizable);
     void setItemsMovableX(bool movable);
@@ -115,7 +115,6 @@ protected:
 
 private:
     Ui::GanttWidget* ui;
-    Application* m_application;
     QList<QList<GanttMarker*>*> m_markerLists;
     QMap<float, QList<GanttMarker*>> m_markers;
     GanttLeftWidget* m_leftWidget = nullptr;

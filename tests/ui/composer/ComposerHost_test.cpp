@@ -97,7 +97,7 @@ protected:
         host->resize(1400, 1000);
         host->show();
         // As the main window does: the composer in a sub-window that deletes it on close.
-        composer = new ComposerWidget(host.get(), &app());
+        composer = new ComposerWidget(host.get(), &context());
         composerWindow = host->area->addSubWindow(composer);
         composerWindow->setAttribute(Qt::WA_DeleteOnClose);
         composerWindow->show();

@@ -26,7 +26,7 @@ protected:
     void SetUp() override
     {
         freshProject();
-        window = std::make_unique<ComposerWidget>(nullptr, &app());
+        window = std::make_unique<ComposerWidget>(nullptr, &context());
         window->show();
     }
 

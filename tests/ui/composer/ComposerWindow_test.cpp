@@ -23,7 +23,7 @@ protected:
     void SetUp() override
     {
         project = &freshProject();
-        window = std::make_unique<ComposerWidget>(nullptr, &app());
+        window = std::make_unique<ComposerWidget>(nullptr, &context());
         rendered = std::make_unique<QSignalSpy>(&window->songRenderer(), &SongRenderer::SongRenderer::finished);
         display = window->findChild<ComposerDisplayWidget*>(QStringLiteral("composerDisplayWidget"));
         ASSERT_NE(display, nullptr);
@@ -171,7 +171,7 @@ TEST_F(ComposerWindowTest, ClosingDuringARenderIsClean)
         freshProject();
         addTracks(*project, {0, 1, 2, 3, 4, 5, 6, 7});
         rendered.reset();
-        window = std::make_unique<ComposerWidget>(nullptr, &app());
+        window = std::make_unique<ComposerWidget>(nullptr, &context());
         window->resize(1600, 900);
         window->show();
         if (stage != RequestQueued) {

@@ -149,7 +149,7 @@ TEST_F(FMChannelControlsTest, LfoDragIsOneStepAndOtherMovesAreUndone)
 TEST_F(FMChannelControlsTest, LfoWidgetWithoutSettingsIgnoresDrags)
 {
     FMLFOWidget bare;
-    bare.setApplication(app.get());
+    bare.setEditContext(&context());
     auto* ams = bare.findChild<QSlider*>(QStringLiteral("amsSlider"));
     ams->setSliderDown(true);
     ams->setSliderPosition(2);

@@ -185,8 +185,7 @@ protected:
     std::unique_ptr<OPNImportDialog> opnDialog()
     {
         auto dialog = std::make_unique<OPNImportDialog>();
-        dialog->setApplication(app.get());
-        dialog->setCommandHost(&window());
+        dialog->setEditContext(&context());
         return dialog;
     }
 
@@ -412,8 +411,7 @@ TEST_F(ImportDialogsTest, DropsLoadOnlyAFirstVGMOrOPMFile)
 TEST_F(ImportDialogsTest, TheOPLWindowSendsAUserToneToTheProject)
 {
     OPLImportDialog dialog;
-    dialog.setApplication(app.get());
-    dialog.setCommandHost(&window());
+    dialog.setEditContext(&context());
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Import FM Patches"));
     const QString song = file("msx.vgm", vgm(oplTone(0x05) + oplKeyOn(0, 4) + oplKeyOn(1, 2) + oplKeyOn(2, 4)
                                              + oplTone(0x06) + oplKeyOn(3, 1) + oplTone(0x07) + oplKeyOn(4, 5)));

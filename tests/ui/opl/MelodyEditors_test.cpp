@@ -46,8 +46,7 @@ TEST_F(MelodyEditorsTest, MelodyNamesFollowThePatchSetAtTheSameIndex)
 {
     MelodyChannelSettings settings;
     settings.setPatch(4);
-    MelodyWidget editor(nullptr, app.get());
-    editor.setCommandHost(&window());
+    MelodyWidget editor(nullptr, &context());
     editor.setSettings(&settings);
     auto* combo = child<QComboBox>(editor, "instrumentComboBox");
     struct Case {
@@ -77,8 +76,7 @@ TEST_F(MelodyEditorsTest, ChoosingAnInstrumentIsOneUndoableEditOfTheChannel)
     auto* settings = dynamic_cast<MelodyChannelSettings*>(project().getChannel(index).settings());
     ASSERT_NE(settings, nullptr);
     const int before = settings->patch();
-    MelodyWidget editor(nullptr, app.get());
-    editor.setCommandHost(&window());
+    MelodyWidget editor(nullptr, &context());
     editor.setSettings(settings);
     auto* combo = child<QComboBox>(editor, "instrumentComboBox");
     const int updates = window().settingsUpdates;
@@ -101,7 +99,7 @@ TEST_F(MelodyEditorsTest, AnEditorBuiltWithoutApplicationGetsTheNamesLater)
     auto* combo = child<QComboBox>(editor, "instrumentComboBox");
     EXPECT_EQ(combo->count(), 0);
     project().setOpllType(OPLL::OPLL_B);
-    editor.setApplication(app.get());
+    editor.setEditContext(&context());
     EXPECT_EQ(combo->itemText(15), QStringLiteral("Noise"));
     // Nothing to edit yet: a choice does nothing.
     combo->setCurrentIndex(3);
@@ -113,8 +111,7 @@ TEST_F(MelodyEditorsTest, ARhythmChannelShowsAndChangesItsDrum)
     window();
     RhythmChannelSettings settings;
     settings.setInstrument(RhythmChannelSettings::HighHat);
-    RhythmWidget editor(nullptr, app.get());
-    editor.setCommandHost(&window());
+    RhythmWidget editor(nullptr, &context());
     editor.setSettings(&settings);
     auto* combo = child<QComboBox>(editor, "instrumentComboBox");
     EXPECT_EQ(combo->currentText(), QStringLiteral("High hat"));
@@ -132,8 +129,7 @@ TEST_F(MelodyEditorsTest, ThePatchSetIsChosenAsOneStepAndShownWithoutOne)
 {
     window();
     project().setOpllType(OPLL::OPLL_B);
-    MelodyGlobalsWidget globals(nullptr, app.get());
-    globals.setCommandHost(&window());
+    MelodyGlobalsWidget globals(nullptr, &context());
     globals.setSettings(&project().userTone());
     auto* combo = child<QComboBox>(globals, "patchSetComboBox");
     auto* list = child<QListView>(globals, "patchListView");
@@ -158,7 +154,7 @@ TEST_F(MelodyEditorsTest, ThePatchSetIsChosenAsOneStepAndShownWithoutOne)
 
 TEST_F(MelodyEditorsTest, TheNameListCannotBeSelected)
 {
-    MelodyPatchsetWidget chooser(nullptr, app.get());
+    MelodyPatchsetWidget chooser(nullptr, &context());
     chooser.show();
     auto* list = child<QListView>(chooser, "patchListView");
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&chooser));
@@ -173,8 +169,7 @@ TEST_F(MelodyEditorsTest, TurningAUserToneDialAndUndoingRestoresTheTone)
 {
     window();
     const OPLSettings before = project().userTone();
-    MelodyGlobalsWidget globals(nullptr, app.get());
-    globals.setCommandHost(&window());
+    MelodyGlobalsWidget globals(nullptr, &context());
     globals.setSettings(&project().userTone());
     auto* fb = child<QDial>(globals, "fbDial");
     for (int value = 1; value <= 6; ++value)

@@ -115,8 +115,7 @@ protected:
     // An editor bound to the project's user tone, whose edits become commands as its owners make them.
     std::unique_ptr<OPLWidget> boundEditor()
     {
-        auto editor = std::make_unique<OPLWidget>(nullptr, app.get());
-        editor->setCommandHost(&window());
+        auto editor = std::make_unique<OPLWidget>(nullptr, &context());
         editor->setSettings(&project().userTone());
         OPLWidget* raw = editor.get();
         QObject::connect(raw, &OPLWidget::changed, raw, [this, raw] {
@@ -277,7 +276,7 @@ TEST_F(OPLEditorsTest, TurningTLSetsBothEnvelopesAndIsOneUndoStepPerDrag)
 
 TEST_F(OPLEditorsTest, TheChangedSignalLeavesTheBoundToneAsItWas)
 {
-    OPLWidget editor(nullptr, app.get());
+    OPLWidget editor(nullptr, &context());
     OPLSettings bound;
     editor.setSettings(&bound);
     bool boundUnchanged = false;
@@ -369,8 +368,7 @@ TEST_F(OPLEditorsTest, ADroppedPatchBecomesTheBoundTone)
         broken.write("not a patch at all");
     }
 
-    OPLWidget editor(nullptr, app.get());
-    editor.setCommandHost(&window());
+    OPLWidget editor(nullptr, &context());
     OPLSettings changeTone;
     editor.setSettings(&changeTone);
 

@@ -37,7 +37,7 @@ protected:
         settings.setVolume(80);
         settings.setSample(60, 0);
         settings.setSample(64, 2);
-        editor = std::make_unique<PCMWidget>(nullptr, app.get());
+        editor = std::make_unique<PCMWidget>(nullptr, &context());
         editor->setSettings(&settings);
         editor->resize(420, 300);
         editor->show();
@@ -241,7 +241,7 @@ TEST_F(PCMKeyEditorTest, LayoutsSaveAndOpenWholeAndDropsReadOnlyLayFiles)
     PCMChannelSettings other;
     other.setPitchRange(7);
     other.setSample(30, 1);
-    PCMWidget second(nullptr, app.get());
+    PCMWidget second(nullptr, &context());
     second.setSettings(&other);
     // A layout dropped with a space in its name (written %20 in the dragged data) reads whole.
     ASSERT_TRUE(dropUris(&second, {uri(saved)}));

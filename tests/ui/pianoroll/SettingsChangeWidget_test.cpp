@@ -31,7 +31,7 @@ class SettingsChangeWidgetTest : public WindowTest
 TEST_F(SettingsChangeWidgetTest, EachSettingsTypeShowsItsOwnPage)
 {
     SettingsChangeWidget editor;
-    editor.setApplication(app.get());
+    editor.setEditContext(&context());
     editor.show();
     ToneChannelSettings tone;
     FMChannelSettings fm;
@@ -62,7 +62,7 @@ TEST_F(SettingsChangeWidgetTest, EachSettingsTypeShowsItsOwnPage)
 TEST_F(SettingsChangeWidgetTest, TheVolumeDialWritesIntoTheSettingsAndMarksTheProjectChanged)
 {
     SettingsChangeWidget editor;
-    editor.setApplication(app.get());
+    editor.setEditContext(&context());
     editor.show();
     auto* dial = editor.footer()->findChild<QDial*>("volumeDial");
     auto* value = editor.footer()->findChild<QLabel*>("volumeValueLabel");

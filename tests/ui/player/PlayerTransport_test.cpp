@@ -228,7 +228,7 @@ TEST_F(TransportTest, ClosingTheWindowLeavesTheEntryPlaying)
     // Closed by the sub-window's frame: the same.
     auto* second = new QMdiSubWindow;
     second->setAttribute(Qt::WA_DeleteOnClose);
-    second->setWidget(new Player(nullptr, app.get()));
+    second->setWidget(new Player(nullptr, context.get()));
     area.addSubWindow(second);
     second->show();
     QSignalSpy secondGone(second, &QObject::destroyed);

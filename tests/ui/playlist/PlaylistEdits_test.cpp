@@ -1,5 +1,6 @@
 #include "support/PlaylistTest.h"
 
+#include "commands/ProjectCommands.h"
 #include "model/Pattern.h"
 #include "model/Project.h"
 
@@ -169,6 +170,19 @@ TEST_F(PlaylistEditsTest, TheRulerDescribesTheBeatItsCursorStandsOnInSongModeOnl
     project().setPlayMode(Project::PATTERN);
     playlistWidget->doUpdate(8.5f, false);
     EXPECT_EQ(header()->accessibleDescription(), QStringLiteral("Cursor at beat 1"));
+}
+
+// The timeline is handed the bar length whenever the project changes: an empty playlist's ruler is one bar.
+TEST_F(PlaylistEditsTest, TheRulerFollowsTheProjectsBeatsPerBarThroughUndoAndRedo)
+{
+    ASSERT_TRUE(playlist().items().isEmpty());
+    EXPECT_EQ(header()->length(), 4 * kCell);
+    undoStack().push(new SetProjectBeatsPerBarCommand(&window(), 4, 3));
+    EXPECT_EQ(header()->length(), 3 * kCell);
+    undoStack().undo();
+    EXPECT_EQ(header()->length(), 4 * kCell);
+    undoStack().redo();
+    EXPECT_EQ(header()->length(), 3 * kCell);
 }
 
 } // namespace

@@ -107,7 +107,7 @@ TEST_F(PSGEditorsTest, NoiseEditorShowsTheSettingsWithoutEditingThem)
     EXPECT_EQ(undoStack().count(), 0);
 
     // Unbound, a refresh leaves the first items.
-    NoiseWidget unbound(nullptr, app.get());
+    NoiseWidget unbound(nullptr, &context());
     unbound.doUpdate();
     EXPECT_EQ(child<QComboBox>(&unbound, "typeComboBox")->currentIndex(), 0);
     EXPECT_EQ(child<QComboBox>(&unbound, "rateComboBox")->currentIndex(), 0);

@@ -124,7 +124,7 @@ TEST_F(StepWidgetsTest, ClicksWriteAndEraseKey60)
 TEST_F(StepWidgetsTest, StepKeysPickKeysByHeightAndHalf)
 {
     openRack(1);
-    StepKeysWidget keys(nullptr, app.get());
+    StepKeysWidget keys(nullptr, &context());
     keys.resize(22 * 16, 168);
     // 22 px above the bottom of octave 5 (keys 60–71): semitone 3 on the left half, 2 on the right.
     const int octaveBottom = StepKeysWidget::kKeyboardHeight - keys.scroll() - 5 * StepKeysWidget::kOctaveHeight;
@@ -141,7 +141,7 @@ TEST_F(StepWidgetsTest, StepKeysPickKeysByHeightAndHalf)
 TEST_F(StepWidgetsTest, TheWheelStaysOnTheKeyboard)
 {
     openRack(1);
-    StepKeysWidget keys(nullptr, app.get());
+    StepKeysWidget keys(nullptr, &context());
     keys.resize(100, 168);
     auto turn = [&keys](int notches) {
         QWheelEvent wheel(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
@@ -163,7 +163,7 @@ TEST_F(StepWidgetsTest, StepKeysHighlightTheStepsKey)
 {
     openRack(1);
     track(0).addItem(0.25f, Note(61, 0.25f, 100));
-    StepKeysWidget keys(nullptr, app.get());
+    StepKeysWidget keys(nullptr, &context());
     keys.resize(22 * 16, 168);
     const QImage image = keys.grab().toImage();
     const int octaveBottom = StepKeysWidget::kKeyboardHeight - keys.scroll() - 5 * StepKeysWidget::kOctaveHeight;
@@ -178,7 +178,7 @@ TEST_F(StepWidgetsTest, VelocityBarsReachTheirHeight)
     track(0).addItem(0, Note(60, 0.25f, 100));
     track(0).addItem(0.25f, Note(60, 0.25f, 0));
     track(0).addItem(0.5f, Note(60, 0.25f, 50));
-    StepVelocitiesWidget bars(nullptr, app.get());
+    StepVelocitiesWidget bars(nullptr, &context());
     bars.resize(22 * 16, 116);
     const QImage image = bars.grab().toImage();
     const QString fill = bars.barColor().name();
@@ -192,7 +192,7 @@ TEST_F(StepWidgetsTest, VelocityBarsReachTheirHeight)
 TEST_F(StepWidgetsTest, TheMiniRollScalesNotesToItsSize)
 {
     openRack(1);
-    PRDisplayWidget display(nullptr, app.get(), 0);
+    PRDisplayWidget display(nullptr, &context(), 0);
     display.resize(192, 40);
     track(0).addItem(0, Note(60, 2, 100));
     track(0).addItem(2, Note(72, 2, 100));
@@ -228,7 +228,7 @@ TEST_F(StepWidgetsTest, PaintingAMiniRollLeavesTheProjectAsItWas)
     // is about to drop).
     for (int channel : {0, 5}) {
         SCOPED_TRACE(channel);
-        PRDisplayWidget display(nullptr, app.get(), channel);
+        PRDisplayWidget display(nullptr, &context(), channel);
         display.resize(192, 40);
         const QImage image = display.grab().toImage();
         EXPECT_EQ(display.range(), qMakePair(0, 0));

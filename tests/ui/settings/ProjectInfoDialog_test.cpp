@@ -1,6 +1,7 @@
 #include "commands/support/CountingHost.h"
 #include "device/Application.h"
 #include "device/PumpedAudioBackend.h"
+#include "ui/common/EditContext.h"
 #include "ui/settings/ProjectInfoDialog.h"
 
 #include <QCheckBox>
@@ -21,17 +22,18 @@ int g_argc = 1;
 char g_name[] = "info_test";
 char* g_argv[] = {g_name, nullptr};
 
-// A window without windows that refreshes the open dialog after every change, as the main window does.
+// A window without windows that announces every change through the editors' context, as the main window
+// does.
 class RefreshingHost : public CountingHost
 {
 public:
     void doUpdate() override
     {
         CountingHost::doUpdate();
-        if (dialog)
-            dialog->doUpdate();
+        if (context)
+            emit context->projectChanged();
     }
-    ProjectInfoDialog* dialog = nullptr;
+    EditContext* context = nullptr;
 };
 
 class ProjectInfoDialogTest : public ::testing::Test
@@ -48,14 +50,16 @@ protected:
     void SetUp() override
     {
         app = std::make_unique<Application>(g_argc, g_argv);
-        dialog = std::make_unique<ProjectInfoDialog>(nullptr, app.get(), &host);
-        host.dialog = dialog.get();
+        context = std::make_unique<EditContext>(app.get(), &host);
+        host.context = context.get();
+        dialog = std::make_unique<ProjectInfoDialog>(nullptr, context.get());
         dialog->show();
     }
     void TearDown() override
     {
-        host.dialog = nullptr;
+        host.context = nullptr;
         dialog.reset();
+        context.reset();
         app.reset();
     }
 
@@ -79,6 +83,7 @@ protected:
 
     std::unique_ptr<Application> app;
     RefreshingHost host;
+    std::unique_ptr<EditContext> context;
     std::unique_ptr<ProjectInfoDialog> dialog;
 };
 

@@ -1,6 +1,7 @@
 // The shared fixture of the widget tests: an application over the hand-pumped audio output, the fake
 // MIDI library, settings of the test's own, and a main window whose refreshes are counted. Later windows'
-// tests build on it: push a command, then look at the project, the undo stack and doUpdates().
+// tests build on it: hand an editor the window's context, push a command, then look at the project, the undo
+// stack and doUpdates().
 #pragma once
 
 #include "device/Application.h"
@@ -61,6 +62,8 @@ protected:
     // The first sub-window of the editor area with that title, or null.
     QMdiSubWindow* subWindowTitled(const QString& title);
 
+    // What the main window makes its editors with; editors a test builds on their own take it too.
+    EditContext& context() { return *window().editContext(); }
     Project& project() { return app->project(); }
     QUndoStack& undoStack() { return *app->undoStack(); }
     int doUpdates() { return window().doUpdates; }

@@ -23,7 +23,7 @@ protected:
     void SetUp() override
     {
         WindowTest::SetUp();
-        gantt = std::make_unique<GanttWidget>(nullptr, app.get());
+        gantt = std::make_unique<GanttWidget>();
         gantt->setParameters(10, 20, 20, 1.0f);
         gantt->setItemsMovableX(true);
         gantt->setItemsMovableY(true);

@@ -27,7 +27,7 @@ protected:
     void SetUp() override
     {
         WindowTest::SetUp();
-        gantt = std::make_unique<GanttWidget>(nullptr, app.get());
+        gantt = std::make_unique<GanttWidget>();
         gantt->setParameters(10, 20, 20, 1.0f);
         gantt->setDefaultCellWidth(20);
         gantt->addMarkers(&markers);
@@ -242,6 +242,21 @@ TEST_F(GanttHeaderTest, BarNumbersReadInsideTheLoopBand)
     }
     // Past the band the bar keeps its own colour.
     EXPECT_EQ(ruler.pixelColor(6 * 80 + 20, 12), header->inactiveColor());
+}
+
+// The ruler runs to the end of the bar after the last played beat: the bar length is the one handed to
+// the timeline, never below one beat.
+TEST_F(GanttHeaderTest, TheRulersLengthFollowsTheBeatsPerBarItIsGiven)
+{
+    gantt->setDefaultPlaylength(8.0f);
+    struct BarCase { int beatsPerBar; int length; };
+    // 20 px per beat: 8 beats make 2 whole bars of 4, so the ruler ends after bar 3 (12 beats).
+    const BarCase cases[] = {{4, 240}, {3, 180}, {5, 200}, {0, 180}};
+    for (const BarCase& c : cases) {
+        SCOPED_TRACE(c.beatsPerBar);
+        gantt->setBeatsPerBar(c.beatsPerBar);
+        EXPECT_EQ(header->length(), c.length);
+    }
 }
 
 // Every bar number reads on what lies under it, with the default colours and with themed ones, and a

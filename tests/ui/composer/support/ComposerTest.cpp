@@ -24,6 +24,12 @@ std::unique_ptr<Application>& application()
     return instance;
 }
 
+std::unique_ptr<EditContext>& editContext()
+{
+    static std::unique_ptr<EditContext> instance;
+    return instance;
+}
+
 } // namespace
 
 void ComposerTest::SetUpTestSuite()
@@ -34,11 +40,19 @@ void ComposerTest::SetUpTestSuite()
     PumpedAudioBackend::install();
     if (!application())
         application() = std::make_unique<Application>(g_argc, g_argv);
+    if (!editContext())
+        editContext() = std::make_unique<EditContext>(application().get(), nullptr);
 }
 
 void ComposerTest::TearDownTestSuite()
 {
+    editContext().reset();
     application().reset();
+}
+
+EditContext& ComposerTest::context()
+{
+    return *editContext();
 }
 
 Application& ComposerTest::app()

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "device/Application.h"
+#include "ui/common/EditContext.h"
 
 #include <QImage>
 #include <QObject>
@@ -19,6 +20,8 @@ protected:
     static void TearDownTestSuite();
 
     static Application& app();
+    // What the windows under test are made with: the application, no command host.
+    static EditContext& context();
     // The application's project emptied: no channels, no patterns, front pattern 0.
     static Project& freshProject();
 };

@@ -43,12 +43,14 @@ void PlayerTest::SetUp()
     ASSERT_TRUE(files.isValid());
     QSettings(QStringLiteral("Quillmark"), QStringLiteral("Vellophone Studio")).clear();
     app = std::make_unique<Application>(g_argc, g_argv);
-    player = std::make_unique<Player>(nullptr, app.get());
+    context = std::make_unique<EditContext>(app.get(), nullptr);
+    player = std::make_unique<Player>(nullptr, context.get());
 }
 
 void PlayerTest::TearDown()
 {
     player.reset();
+    context.reset();
     app.reset();
 }
 

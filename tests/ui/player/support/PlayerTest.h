@@ -3,6 +3,7 @@
 #pragma once
 
 #include "device/Application.h"
+#include "ui/common/EditContext.h"
 
 #include <QByteArray>
 #include <QString>
@@ -32,6 +33,8 @@ protected:
     std::vector<short> pump(int frames);
 
     std::unique_ptr<Application> app;
+    // The player edits nothing: a context without a command host.
+    std::unique_ptr<EditContext> context;
     std::unique_ptr<Player> player;
     QTemporaryDir files;
 };

@@ -8,8 +8,8 @@
 QMessageBox::StandardButton AnsweringSongMaker::answer = QMessageBox::Cancel;
 int AnsweringSongMaker::questions = 0;
 
-AnsweringSongMaker::AnsweringSongMaker(QWidget* parent)
-    : SongMakerDialog(parent)
+AnsweringSongMaker::AnsweringSongMaker(MainWindow* window)
+    : SongMakerDialog(window, window->editContext(), window)
 {
 }
 

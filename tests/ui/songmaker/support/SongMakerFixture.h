@@ -24,7 +24,7 @@
 class AnsweringSongMaker : public SongMakerDialog
 {
 public:
-    explicit AnsweringSongMaker(QWidget* parent);
+    explicit AnsweringSongMaker(MainWindow* window);
 
     static QMessageBox::StandardButton answer;
     static int questions;
