@@ -48,8 +48,7 @@ protected:
                    "C2: 20 8 1 6 3 0 2 1 0 0 128\n");
         bank.close();
         auto dialog = std::make_unique<OPNImportDialog>();
-        dialog->setApplication(app.get());
-        dialog->setCommandHost(&window());
+        dialog->setEditContext(&context());
         dialog->load(bank.fileName());
         dialog->findChild<QTableView*>(QStringLiteral("patchTableView"))->selectRow(0);
         dialog->findChild<QRadioButton*>(QStringLiteral("newChannelRadioButton"))->setChecked(true);
