@@ -1,8 +1,8 @@
 // The program's one top-level window: menus, the transport bar, the file browser and the editor area in
 // which every editor, tool and dialog lives as a sub-window. It composes the parts that do the work: the
 // tool windows, the channels' editor windows with the CommandHost the edit commands use, the project
-// files and the live MIDI input; and it owns the 33 ms frame timer that moves every position display
-// while a song plays.
+// files and the live MIDI input; it owns the edit context every editor is made with, and the 33 ms frame
+// timer that moves every position display while a song plays.
 #ifndef MAINWINDOW_H
 #define MAINWINDOW_H
 
