@@ -351,7 +351,7 @@ void LoadMultiTrackMIDICommand::load()
     const std::unique_ptr<MIDIFile> midi = std::move(_midi);
     const QList<MIDIChunk*>& chunks = midi->chunks();
 
-    const MIDIHeader* header = midi.header();
+    const MIDIHeader* header = midi->header();
     if (!header) {
         return;
     }
