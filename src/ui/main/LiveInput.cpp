@@ -1,10 +1,12 @@
 #include "ui/main/LiveInput.h"
 
+#include "commands/ChannelCommands.h"
 #include "commands/ChannelLoadingCommands.h"
 #include "commands/NoteCommands.h"
 #include "device/Application.h"
 #include "midi/MIDIInput.h"
 #include "model/ChannelSettings.h"
+#include "model/LoadCheck.h"
 #include "model/PCMChannelSettings.h"
 #include "model/Pattern.h"
 #include "model/Track.h"
@@ -357,11 +359,21 @@ void LiveInput::takeRecording()
     // The commands take the recorded objects themselves over.
     const QList<Track::Item*> items = take.items();
     const QList<Track::PitchChange*> pitchChanges = take.pitchChanges();
-    const int selectedChannel = _window.selectedChannel();
-    if (selectedChannel < 0 || selectedChannel >= song.channelCount()) {
+    int selectedChannel = _window.selectedChannel();
+    const bool selected = selectedChannel >= 0 && selectedChannel < song.channelCount();
+    // A full project has no room for the take's own channel: it goes into the last one instead of being
+    // thrown away, and the status says where.
+    const bool full = !selected && song.channelCount() >= LoadCheck::kMaxChannels;
+    if (full)
+        selectedChannel = song.channelCount() - 1;
+    if (!selected && !full) {
         _app->undoStack()->push(new AddTrackCommand(&_window, items, pitchChanges, tr("Recording")));
         song.getFrontPattern()->getTrack(song.channelCount() - 1)->usePianoRoll();
     } else {
+        if (full)
+            _window.setStatusMessage(tr("%1 The recording went into channel %2.")
+                                         .arg(channelCeilingText())
+                                         .arg(selectedChannel + 1));
         Track& track = *song.getFrontPattern()->getTrack(selectedChannel);
         _app->undoStack()->push(new AddTrackItemsCommand(&_window, track, 0.0f, items, pitchChanges, false));
         track.usePianoRoll();

@@ -323,8 +323,9 @@ void MainWindow::stop()
     live->cancelCountoff();
     _app->stop();
     frameTimer.stop();
-    live->takeRecording();
     setStatusMessage(tr("Ready."));
+    // After "Ready.": what becomes of the take may need saying.
+    live->takeRecording();
     doUpdate();
 }
 

@@ -3,6 +3,7 @@
 #include "WindowTest.h"
 
 #include "midi/FakeMIDIBackend.h"
+#include "model/LoadCheck.h"
 #include "model/PCMChannelSettings.h"
 #include "model/Pattern.h"
 #include "model/Track.h"
@@ -247,6 +248,32 @@ TEST_F(LiveMIDITest, WithAChannelSelectedTheTakeGoesIntoItsFrontTrack)
     EXPECT_TRUE(track->doesUsePianoRoll());
     undoStack().undo();
     EXPECT_TRUE(track->items().isEmpty());
+}
+
+TEST_F(LiveMIDITest, InAFullProjectTheTakeGoesIntoTheLastChannelAndTheStatusSaysSo)
+{
+    showWithKeyboard();
+    window().loadEmptyTemplate();
+    while (project().channelCount() < LoadCheck::kMaxChannels)
+        project().addChannel();
+    undoStack().clear();
+    window().doUpdate();
+    countOff();
+    keyboard->push({message(0x90, 62, 70)});
+    ASSERT_TRUE(waitFor([&] { return keyboard->pending() == 0; }));
+    keyboard->push({message(0x80, 62, 0)});
+    ASSERT_TRUE(waitFor([&] { return app->recording().items().size() == 1; }));
+    QTest::mouseClick(button("stopButton"), Qt::LeftButton);
+
+    // No channel for the take, and the take is not lost: it is in the last channel, one undo step.
+    EXPECT_EQ(project().channelCount(), LoadCheck::kMaxChannels);
+    const Track* last = project().getFrontPattern()->getTrack(LoadCheck::kMaxChannels - 1);
+    ASSERT_EQ(last->items().size(), 1);
+    EXPECT_EQ(last->items().first()->note().key(), 62);
+    EXPECT_EQ(status(), "A project holds at most 1,024 channels. The recording went into channel 1024.");
+    ASSERT_EQ(undoStack().count(), 1);
+    undoStack().undo();
+    EXPECT_TRUE(last->items().isEmpty());
 }
 
 TEST_F(LiveMIDITest, StopWithNothingRecordedOrDuringTheCountOffMakesNothing)
