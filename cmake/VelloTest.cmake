@@ -19,13 +19,15 @@ function(vello_test_target_setup target)
   target_compile_definitions(${target} PRIVATE VELLO_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
 endfunction()
 
-# Parsing GoogleTest, GoogleMock and Qt's headers is most of a test file's compile time. Test programs that
-# link the same libraries see the same include paths and flags, so one precompiled header serves them all:
-# the first such program builds it, the others reuse it.
+# Parsing GoogleTest, GoogleMock and Qt's headers is most of a test file's compile time. Test programs of one
+# folder that link the same libraries see the same include paths and flags, so one precompiled header serves
+# them all: the first such program builds it, the others reuse it.
 function(vello_test_precompile target header libs)
   set(key ${libs})
   list(SORT key)
-  list(PREPEND key ${header})
+  # Qt Test defines the folder's build directory in every test it compiles, so a header is shared within
+  # one folder only.
+  list(PREPEND key ${header} ${CMAKE_CURRENT_BINARY_DIR})
   string(MD5 key "${key}")
   get_property(donor GLOBAL PROPERTY VELLO_TEST_PCH_${key})
   if(donor)
