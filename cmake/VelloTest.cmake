@@ -69,7 +69,7 @@ function(vello_add_test name)
                QT_QPA_PLATFORM=offscreen)
   if(VELLO_TSAN)
     list(APPEND launcher
-         TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${CMAKE_SOURCE_DIR}/tests/tsan.supp)
+         TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:history_size=7:suppressions=${CMAKE_SOURCE_DIR}/tests/tsan.supp)
   endif()
   if(VELLO_TEST_PER_CASE)
     # The environment goes through a launcher: a list-valued ENVIRONMENT property would lose its
