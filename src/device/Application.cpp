@@ -1,7 +1,6 @@
 #include "device/Application.h"
 
 #include "device/AudioOutput.h"
-#include "device/ProjectSnapshot.h"
 #include "device/Vellophone.h"
 #include "device/Vellophone_Dual.h"
 #include "device/Vellophone_Emu.h"
@@ -9,14 +8,12 @@
 #include "model/ChannelSettings.h"
 #include "model/Pattern.h"
 #include "model/Timing.h"
-#include "vgm/VGMStream.h"
 
 #include <QDebug>
 #include <QFile>
 #include <QSettings>
 #include <QTextStream>
 #include <QStringList>
-#include <QThread>
 
 #include <algorithm>
 

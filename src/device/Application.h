@@ -14,10 +14,8 @@
 #include <QElapsedTimer>
 #include <QList>
 #include <QMap>
-#include <QPointer>
 #include <QUndoStack>
 
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -26,7 +24,6 @@
 
 class ChannelSettings;
 class Pattern;
-class QThread;
 class Vellophone;
 template <typename T>
 class AudioOutput;
@@ -50,22 +47,9 @@ public:
     // costs a good part of a second.
     void setupVellophone(bool probeDevices = false);
 
-    // Called where MainWindow is a complete type, so that the window is also known as an object. The
-    // window shows itself; this layer only hands it to those who ask.
-    template <typename Window>
-    void setWindow(Window* window)
-    {
-        _window = window;
-        _windowObject = window;
-    }
-    void setWindow(std::nullptr_t)
-    {
-        _window = nullptr;
-        _windowObject = nullptr;
-    }
+    // The window shows itself; this layer only hands it to those who ask.
+    void setWindow(MainWindow* window) { _window = window; }
     MainWindow* window() const { return _window; }
-    // The same window as an object, for a cross-cast where MainWindow is not a complete type.
-    QObject* windowObject() const { return _windowObject; }
 
     Project& project() { return _project; }
     QUndoStack* undoStack() { return &_undoStack; }
@@ -164,7 +148,6 @@ private:
     void keyOn(const Channel& channel, const ChannelSettings* settings, int key, int velocity);
 
     MainWindow* _window = nullptr;
-    QObject* _windowObject = nullptr;
     QUndoStack _undoStack;
     AudioOutput<short>* _audioOutput = nullptr;
     Vellophone* _vellophone = nullptr;

@@ -4,7 +4,6 @@
 #include "model/BSONFrame.h"
 #include "songmaker/Datasets.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 

@@ -71,8 +71,7 @@ QByteArray VGMFile::leadingDataBlock(const QByteArray& file)
     constexpr int kDataBlockHeaderBytes = VGMWriter::kDataBlockHeaderSize;
     if (file.size() < kDataOffsetField + 4)
         return QByteArray();
-    // The header keeps the offset of the first command counted from the field itself.
-    const qint64 start = qint64(kDataOffsetField) + ByteOrder::readLE32(file.constData() + kDataOffsetField);
+    const qint64 start = qint64(VGMHeader::target(file.constData(), kDataOffsetField));
     if (start + kDataBlockHeaderBytes > file.size() || quint8(file[start]) != VGMWriter::kDataBlock)
         return QByteArray();
     const qint64 length = ByteOrder::readLE32(file.constData() + start + 3);

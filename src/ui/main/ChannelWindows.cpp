@@ -14,9 +14,7 @@
 #include "ui/opl/MelodyWidget.h"
 #include "ui/opl/RhythmWidget.h"
 #include "ui/pcm/PCMWidgetWindow.h"
-#ifdef VELLO_PIANO_ROLL_WINDOW
 #include "ui/pianoroll/PianoRollWidget.h"
-#endif
 #include "ui/psg/NoiseWidget.h"
 #include "ui/psg/SSGWidget.h"
 #include "ui/rack/ChannelsWidget.h"
@@ -239,24 +237,20 @@ void ChannelWindows::refreshEditors()
     }
 }
 
-void ChannelWindows::forEachRoll([[maybe_unused]] const std::function<void(QWidget*)>& action) const
+void ChannelWindows::forEachRoll(const std::function<void(PianoRollWidget*)>& action) const
 {
-#ifdef VELLO_PIANO_ROLL_WINDOW
     for (const QList<MdiSubWindow*>& windows : _windows) {
         for (MdiSubWindow* subWindow : windows) {
             if (auto* roll = qobject_cast<PianoRollWidget*>(subWindow->widget()))
                 action(roll);
         }
     }
-#endif
 }
 
 QString ChannelWindows::editorKind(const QWidget* editor) const
 {
-#ifdef VELLO_PIANO_ROLL_WINDOW
     if (qobject_cast<const PianoRollWidget*>(editor))
         return tr("Piano Roll");
-#endif
     const auto found = _editors.constFind(editor);
     return found != _editors.cend() ? found->kind : tr("Window");
 }

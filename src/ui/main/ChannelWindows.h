@@ -17,6 +17,7 @@
 class Application;
 class MainWindow;
 class MdiSubWindow;
+class PianoRollWidget;
 class QMdiSubWindow;
 class QWidget;
 
@@ -70,7 +71,7 @@ public:
     // After a settings command: closes what is stale and shows every editor's settings again.
     void refreshEditors();
     // Each piano roll among the windows.
-    void forEachRoll(const std::function<void(QWidget* roll)>& action) const;
+    void forEachRoll(const std::function<void(PianoRollWidget* roll)>& action) const;
 
 private:
     // A channel's instrument editor, as select opens it.

@@ -17,9 +17,7 @@
 #include "ui/main/MdiSubWindow.h"
 #include "ui/midi/MIDIPadsDialog.h"
 #include "ui/playlist/PlaylistWidget.h"
-#ifdef VELLO_PIANO_ROLL_WINDOW
 #include "ui/pianoroll/PianoRollWidget.h"
-#endif
 #include "ui/rack/ChannelsWidget.h"
 
 #include <QSettings>
@@ -194,7 +192,6 @@ int LiveInput::liveChannel()
 
 void LiveInput::keyOn(int key, int velocity)
 {
-#ifdef VELLO_PIANO_ROLL_WINDOW
     // Keys played while a piano roll is in front sound on its channel, with the settings it edits.
     if (PianoRollWidget* roll = _window.activePianoRoll(); roll && roll->track() && roll->currentSettings()) {
         roll->pressKey(key);
@@ -202,7 +199,6 @@ void LiveInput::keyOn(int key, int velocity)
         _app->keyOn(_app->project().getChannel(roll->channel()), *roll->currentSettings(), key, velocity);
         return;
     }
-#endif
     const int index = liveChannel();
     if (index < 0)
         return;
@@ -224,10 +220,8 @@ void LiveInput::keyOff(int key)
         for (MdiSubWindow* window : windows) {
             if (auto* editor = qobject_cast<OPNWidgetWindow*>(window->widget()))
                 editor->releaseKey(key);
-#ifdef VELLO_PIANO_ROLL_WINDOW
             else if (auto* roll = qobject_cast<PianoRollWidget*>(window->widget()))
                 roll->releaseKey(key);
-#endif
         }
     }
     // A channel moved or deleted while the key was down leaves the key to the channel in front.
@@ -337,7 +331,6 @@ void LiveInput::countoffTimeout()
             return;
         }
     }
-#ifdef VELLO_PIANO_ROLL_WINDOW
     if (song.playMode() == Project::PATTERN) {
         if (const auto* roll = qobject_cast<const PianoRollWidget*>(front)) {
             if (!roll->pattern() || roll->pattern()->tracks().isEmpty())
@@ -346,7 +339,6 @@ void LiveInput::countoffTimeout()
                 return;
         }
     }
-#endif
     _app->play();
 }
 

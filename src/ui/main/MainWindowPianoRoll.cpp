@@ -7,9 +7,7 @@
 #include "model/Track.h"
 #include "ui/main/MdiArea.h"
 #include "ui/main/MdiSubWindow.h"
-#ifdef VELLO_PIANO_ROLL_WINDOW
 #include "ui/pianoroll/PianoRollWidget.h"
-#endif
 
 #include <QUndoStack>
 
@@ -35,7 +33,6 @@ void MainWindow::pianoRollTriggered(int index, bool on)
             track->useStepSequencer();
         doUpdate();
     }
-#ifdef VELLO_PIANO_ROLL_WINDOW
     for (MdiSubWindow* subWindow : channelWindows().value(index)) {
         auto* roll = qobject_cast<PianoRollWidget*>(subWindow->widget());
         if (!roll || roll->pattern() != front)
@@ -73,38 +70,27 @@ void MainWindow::pianoRollTriggered(int index, bool on)
     });
     subWindow->show();
     mdiArea->setActiveSubWindow(subWindow);
-#endif
 }
 
 PianoRollWidget* MainWindow::activePianoRoll() const
 {
-#ifdef VELLO_PIANO_ROLL_WINDOW
     QMdiSubWindow* active = mdiArea ? mdiArea->activeSubWindow() : nullptr;
     return active ? qobject_cast<PianoRollWidget*>(active->widget()) : nullptr;
-#else
-    return nullptr;
-#endif
 }
 
-void MainWindow::updatePianoRolls([[maybe_unused]] float position, [[maybe_unused]] bool full)
+void MainWindow::updatePianoRolls(float position, bool full)
 {
-#ifdef VELLO_PIANO_ROLL_WINDOW
     // A full update may find a roll's pattern gone; the roll then closes itself later, so the lists
     // walked here stay as they are.
-    channelHost->forEachRoll([position, full](QWidget* widget) {
-        auto* roll = static_cast<PianoRollWidget*>(widget);
+    channelHost->forEachRoll([position, full](PianoRollWidget* roll) {
         roll->doUpdate(position, full);
         if (full)
             roll->update();
     });
-#endif
 }
 
-bool MainWindow::playPianoRollLoop([[maybe_unused]] const QMdiSubWindow* active)
+bool MainWindow::playPianoRollLoop(const QMdiSubWindow* active)
 {
-#ifndef VELLO_PIANO_ROLL_WINDOW
-    return false;
-#else
     auto* roll = active ? qobject_cast<PianoRollWidget*>(active->widget()) : nullptr;
     if (!roll || !roll->pattern() || !roll->hasLoop())
         return false;
@@ -114,5 +100,4 @@ bool MainWindow::playPianoRollLoop([[maybe_unused]] const QMdiSubWindow* active)
         return false;
     _app->play(*roll->pattern(), start, end);
     return true;
-#endif
 }

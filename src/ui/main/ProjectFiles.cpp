@@ -5,7 +5,6 @@
 #include "device/Application.h"
 #include "device/CompileService.h"
 #include "midi/MIDIFile.h"
-#include "midi/MIDIHeader.h"
 #include "model/BSON.h"
 #include "model/ROM.h"
 #include "ui/common/Drops.h"
@@ -297,8 +296,8 @@ void ProjectFiles::dropEvent(QDropEvent* event)
         if (!roomForChannels(context->host()))
             return;
         auto* command = new LoadMultiTrackMIDICommand(context->host(), std::move(midi));
+        // The command refreshes the window itself.
         context->push(command);
-        _window.doUpdate();
         _window.setStatusMessage(command->truncated()
                                      ? tr("Only the first %1 tracks were loaded.").arg(command->trackCount())
                                      : tr("Opened %1.").arg(fileName(path)));

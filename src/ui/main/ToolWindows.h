@@ -20,7 +20,8 @@ class ToolWindows : public QObject
     Q_OBJECT
 
 public:
-    // In the order in which the window closes them when it goes.
+    // In the order in which the window closes them when it goes; the last two, the songmaker and the
+    // information screen, are left to the editor area, which deletes them with itself.
     enum Tool {
         Channels,
         Playlist,
