@@ -1,8 +1,5 @@
 # Widgets stay in src/ui: the check runs over the sources, and over small trees under tests/data/layering that
 # show it finds each kind of fault (the output must name the file, not merely fail).
-if(NOT TARGET Qt6::Widgets)
-  return()
-endif()
 get_target_property(_vello_qt_widget_dirs Qt6::Widgets INTERFACE_INCLUDE_DIRECTORIES)
 set(_vello_widgets_dir "")
 foreach(dir IN LISTS _vello_qt_widget_dirs)
