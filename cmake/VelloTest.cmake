@@ -71,6 +71,8 @@ function(vello_add_test name)
     list(APPEND launcher
          TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:history_size=7:suppressions=${CMAKE_SOURCE_DIR}/tests/tsan.supp)
   endif()
+  # The end-to-end tests run beside these and listen in real time: on a busy machine these wait instead.
+  list(APPEND launcher nice -n 10)
   if(VELLO_TEST_PER_CASE)
     # The environment goes through a launcher: a list-valued ENVIRONMENT property would lose its
     # separators on its way through test discovery.
