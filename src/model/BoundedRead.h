@@ -1,6 +1,5 @@
 // Reading a file or stream whose size is capped.
-#ifndef BOUNDEDREAD_H
-#define BOUNDEDREAD_H
+#pragma once
 
 #include <QByteArray>
 
@@ -11,5 +10,3 @@ class QIODevice;
 // sizes its result for n before it reads, which for a limit of hundreds of megabytes costs far more than
 // reading a small file. A sequential device is read until it has nothing more to give.
 QByteArray readBounded(QIODevice& device, qint64 limit);
-
-#endif

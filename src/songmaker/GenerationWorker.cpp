@@ -104,15 +104,15 @@ ChordGenerationWorker::ChordGenerationWorker(int device, QObject* parent)
 
 void ChordGenerationWorker::doGenerateChords(const GeneratingArgs& args)
 {
-    args_ = args;
+    _args = args;
     start();
 }
 
 void ChordGenerationWorker::run()
 {
     guarded([this] {
-        checked(problem(args_.model, args_.bars, 3, kContextRows * kChordFeatures), [this] {
-            const std::vector<at::Tensor> chords = generate_chords(*args_.model, args_.bars);
+        checked(problem(_args.model, _args.bars, 3, kContextRows * kChordFeatures), [this] {
+            const std::vector<at::Tensor> chords = generate_chords(*_args.model, _args.bars);
             Q_EMIT finished(chords);
         });
     });
@@ -120,8 +120,8 @@ void ChordGenerationWorker::run()
 
 void ChordGenerationWorker::updateProgress(int progress)
 {
-    if (progress != lastProgress_) {
-        lastProgress_ = progress;
+    if (progress != _lastProgress) {
+        _lastProgress = progress;
         Q_EMIT progressUpdated(progress);
     }
 }
@@ -167,15 +167,15 @@ PhraseGenerationWorker::PhraseGenerationWorker(int device, QObject* parent)
 
 void PhraseGenerationWorker::doGeneratePhrases(const GeneratingArgs& args)
 {
-    args_ = args;
+    _args = args;
     start();
 }
 
 void PhraseGenerationWorker::run()
 {
     guarded([this] {
-        checked(problem(args_.model, args_.bars, 4, kContextRows * kPhraseFeatures), [this] {
-            const at::Tensor phrases = generate_phrases(*args_.model, args_.bars);
+        checked(problem(_args.model, _args.bars, 4, kContextRows * kPhraseFeatures), [this] {
+            const at::Tensor phrases = generate_phrases(*_args.model, _args.bars);
             Q_EMIT finished(phrases);
         });
     });
@@ -222,15 +222,15 @@ TimeGenerationWorker::TimeGenerationWorker(int device, QObject* parent)
 
 void TimeGenerationWorker::doGenerateTimes(const GeneratingArgs& args)
 {
-    args_ = args;
+    _args = args;
     start();
 }
 
 void TimeGenerationWorker::run()
 {
     guarded([this] {
-        checked(problem(args_.model, args_.bars, 1, kContextRows * kDurationFeatures), [this] {
-            const at::Tensor times = generate_times(*args_.model, args_.bars);
+        checked(problem(_args.model, _args.bars, 1, kContextRows * kDurationFeatures), [this] {
+            const at::Tensor times = generate_times(*_args.model, _args.bars);
             Q_EMIT finished(times);
         });
     });

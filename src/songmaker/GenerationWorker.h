@@ -59,8 +59,8 @@ protected:
     void run() override;
 
 private:
-    GeneratingArgs args_;
-    int lastProgress_ = 0;
+    GeneratingArgs _args;
+    int _lastProgress = 0;
 };
 
 // Samples phrase rows [direction −1/0/+1, count, time in ticks, first key, contour] as a [P, 5] tensor.
@@ -84,7 +84,7 @@ protected:
     void run() override;
 
 private:
-    GeneratingArgs args_;
+    GeneratingArgs _args;
 };
 
 // Samples note lengths in ticks, multiples of 120 from 120 to 720, as a [D] integer tensor.
@@ -108,7 +108,7 @@ protected:
     void run() override;
 
 private:
-    GeneratingArgs args_;
+    GeneratingArgs _args;
 };
 
 } // namespace DidadUdude

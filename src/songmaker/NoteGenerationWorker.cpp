@@ -43,15 +43,15 @@ NoteGenerationWorker::NoteGenerationWorker(int device, QObject* parent)
 
 void NoteGenerationWorker::doGenerateNotes(const GeneratingNotesArgs& args)
 {
-    chordPhrases_ = &args.chordPhrases;
-    noteDurations_ = &args.noteDurations;
+    _chordPhrases = &args.chordPhrases;
+    _noteDurations = &args.noteDurations;
     start();
 }
 
 void NoteGenerationWorker::run()
 {
     guarded([this] {
-        const at::Tensor notes = generate_notes(*chordPhrases_, *noteDurations_);
+        const at::Tensor notes = generate_notes(*_chordPhrases, *_noteDurations);
         Q_EMIT finished(notes);
     });
 }

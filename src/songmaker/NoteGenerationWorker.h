@@ -50,8 +50,8 @@ protected:
     void run() override;
 
 private:
-    const std::vector<std::pair<at::Tensor, at::Tensor>>* chordPhrases_ = nullptr;
-    const at::Tensor* noteDurations_ = nullptr;
+    const std::vector<std::pair<at::Tensor, at::Tensor>>* _chordPhrases = nullptr;
+    const at::Tensor* _noteDurations = nullptr;
 };
 
 } // namespace DidadUdude

@@ -23,18 +23,18 @@ TrainingWorker::TrainingWorker(int device, QObject* parent)
 
 void TrainingWorker::doTrain(const TrainingArgs& args)
 {
-    classes_ = &args.classes;
-    layerSizes_ = &args.layerSizes;
-    inputs_ = &args.inputs;
-    targets_ = &args.targets;
-    epochs_ = args.epochs;
+    _classes = &args.classes;
+    _layerSizes = &args.layerSizes;
+    _inputs = &args.inputs;
+    _targets = &args.targets;
+    _epochs = args.epochs;
     start();
 }
 
 void TrainingWorker::run()
 {
     guarded([this] {
-        const Model model = train(*classes_, *layerSizes_, epochs_, *inputs_, *targets_);
+        const Model model = train(*_classes, *_layerSizes, _epochs, *_inputs, *_targets);
         // An owner that asked the run to stop is going away: it wants no model.
         if (!isInterruptionRequested()) {
             Q_EMIT finished(model);

@@ -57,11 +57,11 @@ protected:
     void run() override;
 
 private:
-    const at::Tensor* classes_ = nullptr;
-    const at::Tensor* layerSizes_ = nullptr;
-    const at::Tensor* inputs_ = nullptr;
-    const at::Tensor* targets_ = nullptr;
-    int epochs_ = 0;
+    const at::Tensor* _classes = nullptr;
+    const at::Tensor* _layerSizes = nullptr;
+    const at::Tensor* _inputs = nullptr;
+    const at::Tensor* _targets = nullptr;
+    int _epochs = 0;
 };
 
 } // namespace DidadUdude

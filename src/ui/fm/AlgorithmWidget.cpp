@@ -39,11 +39,11 @@ AlgorithmWidget::~AlgorithmWidget()
 
 void AlgorithmWidget::setSettings(AlgorithmSettings* algorithmSettings)
 {
-    settings = algorithmSettings;
-    if (!settings)
+    m_settings = algorithmSettings;
+    if (!m_settings)
         return;
-    const int algorithm = settings->algorithm();
-    const int feedback = settings->feedback();
+    const int algorithm = m_settings->algorithm();
+    const int feedback = m_settings->feedback();
     // A damaged file may hold a number outside 0-7: the diagram then shows nothing, and the buttons
     // lead back into the range.
     ui->prevButton->setEnabled(algorithm > 0);
@@ -61,34 +61,34 @@ void AlgorithmWidget::setSettings(AlgorithmSettings* algorithmSettings)
 void AlgorithmWidget::push(const AlgorithmSettings& changed)
 {
     CommandHost* host = commandHost();
-    if (!host || !settings || changed == *settings)
+    if (!host || !m_settings || changed == *m_settings)
         return;
-    pushCommand(new EditAlgorithmSettingsCommand(host, *settings, changed));
+    pushCommand(new EditAlgorithmSettingsCommand(host, *m_settings, changed));
 }
 
 void AlgorithmWidget::prevAlgorithm()
 {
-    if (!settings)
+    if (!m_settings)
         return;
-    AlgorithmSettings changed = *settings;
-    changed.setAlgorithm(std::clamp(settings->algorithm() - 1, 0, kLastAlgorithm));
+    AlgorithmSettings changed = *m_settings;
+    changed.setAlgorithm(std::clamp(m_settings->algorithm() - 1, 0, kLastAlgorithm));
     push(changed);
 }
 
 void AlgorithmWidget::nextAlgorithm()
 {
-    if (!settings)
+    if (!m_settings)
         return;
-    AlgorithmSettings changed = *settings;
-    changed.setAlgorithm(std::clamp(settings->algorithm() + 1, 0, kLastAlgorithm));
+    AlgorithmSettings changed = *m_settings;
+    changed.setAlgorithm(std::clamp(m_settings->algorithm() + 1, 0, kLastAlgorithm));
     push(changed);
 }
 
 void AlgorithmWidget::feedbackDialChanged(int feedback)
 {
-    if (!settings)
+    if (!m_settings)
         return;
-    AlgorithmSettings changed = *settings;
+    AlgorithmSettings changed = *m_settings;
     changed.setFeedback(feedback);
     push(changed);
 }

@@ -34,5 +34,5 @@ private:
     void push(const AlgorithmSettings& changed);
 
     Ui::AlgorithmWidget* ui;
-    AlgorithmSettings* settings = nullptr;
+    AlgorithmSettings* m_settings = nullptr;
 };

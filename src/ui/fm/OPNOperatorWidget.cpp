@@ -119,7 +119,7 @@ int OPNOperatorWidget::dtToIndex(int dt) const
 
 void OPNOperatorWidget::setSettings(OPNOperatorSettings* settings)
 {
-    _settings = settings;
+    m_settings = settings;
     if (!settings) {
         ui->envelopeDisplayWidget->setSettings(nullptr);
         return;
@@ -151,106 +151,106 @@ void OPNOperatorWidget::setSettings(OPNOperatorSettings* settings)
 void OPNOperatorWidget::push(const OPNOperatorSettings& changed)
 {
     CommandHost* host = commandHost();
-    if (!host || !_settings || changed == *_settings)
+    if (!host || !m_settings || changed == *m_settings)
         return;
-    pushCommand(new EditOPNOperatorSettingsCommand(host, *_settings, changed));
+    pushCommand(new EditOPNOperatorSettingsCommand(host, *m_settings, changed));
 }
 
 void OPNOperatorWidget::arDialChanged(int value)
 {
-    if (!_settings)
+    if (!m_settings)
         return;
-    OPNOperatorSettings changed = *_settings;
+    OPNOperatorSettings changed = *m_settings;
     changed.envelopeSettings().setAr(value);
     push(changed);
 }
 
 void OPNOperatorWidget::t1lDialChanged(int value)
 {
-    if (!_settings)
+    if (!m_settings)
         return;
-    OPNOperatorSettings changed = *_settings;
+    OPNOperatorSettings changed = *m_settings;
     changed.envelopeSettings().setT1l(value);
     push(changed);
 }
 
 void OPNOperatorWidget::d1rDialChanged(int value)
 {
-    if (!_settings)
+    if (!m_settings)
         return;
-    OPNOperatorSettings changed = *_settings;
+    OPNOperatorSettings changed = *m_settings;
     changed.envelopeSettings().setD1r(value);
     push(changed);
 }
 
 void OPNOperatorWidget::t2lDialChanged(int value)
 {
-    if (!_settings)
+    if (!m_settings)
         return;
-    OPNOperatorSettings changed = *_settings;
+    OPNOperatorSettings changed = *m_settings;
     changed.envelopeSettings().setT2l(value);
     push(changed);
 }
 
 void OPNOperatorWidget::d2rDialChanged(int value)
 {
-    if (!_settings)
+    if (!m_settings)
         return;
-    OPNOperatorSettings changed = *_settings;
+    OPNOperatorSettings changed = *m_settings;
     changed.envelopeSettings().setD2r(value);
     push(changed);
 }
 
 void OPNOperatorWidget::rrDialChanged(int value)
 {
-    if (!_settings)
+    if (!m_settings)
         return;
-    OPNOperatorSettings changed = *_settings;
+    OPNOperatorSettings changed = *m_settings;
     changed.envelopeSettings().setRr(value);
     push(changed);
 }
 
 void OPNOperatorWidget::mulChanged(int idx)
 {
-    if (!_settings || idx < 0)
+    if (!m_settings || idx < 0)
         return;
-    OPNOperatorSettings changed = *_settings;
+    OPNOperatorSettings changed = *m_settings;
     changed.setMul(idx);
     push(changed);
 }
 
 void OPNOperatorWidget::dtChanged(int idx)
 {
-    if (!_settings || idx < 0)
+    if (!m_settings || idx < 0)
         return;
-    OPNOperatorSettings changed = *_settings;
+    OPNOperatorSettings changed = *m_settings;
     changed.setDt(idx < kDtNoneIndex ? 7 - idx : idx - kDtNoneIndex);
     push(changed);
 }
 
 void OPNOperatorWidget::rsDialChanged(int value)
 {
-    if (!_settings)
+    if (!m_settings)
         return;
-    OPNOperatorSettings changed = *_settings;
+    OPNOperatorSettings changed = *m_settings;
     changed.setRs(value);
     push(changed);
 }
 
 void OPNOperatorWidget::amLedClicked(bool)
 {
-    if (!_settings)
+    if (!m_settings)
         return;
-    OPNOperatorSettings changed = *_settings;
-    changed.setAm(!_settings->am());
+    OPNOperatorSettings changed = *m_settings;
+    changed.setAm(!m_settings->am());
     push(changed);
 }
 
 void OPNOperatorWidget::resetEnvelopeSettings()
 {
-    if (!_settings)
+    if (!m_settings)
         return;
-    OPNOperatorSettings changed = *_settings;
+    OPNOperatorSettings changed = *m_settings;
     changed.setEnvelopeSettings(OPNEnvelopeSettings());
     push(changed);
 }

@@ -24,7 +24,7 @@ public:
 
     // Not owned: points into the channel's patch. Shows the values without pushing anything.
     void setSettings(OPNOperatorSettings* settings);
-    OPNOperatorSettings* settings() const { return _settings; }
+    OPNOperatorSettings* settings() const { return m_settings; }
 
     // The DT combo index that shows a stored DT code (the chip's 0 and 4 both mean no detune).
     int dtToIndex(int dt) const;
@@ -53,5 +53,5 @@ private:
 
     Ui::OPNOperatorWidget* ui;
     LED* amLed;
-    OPNOperatorSettings* _settings = nullptr;
+    OPNOperatorSettings* m_settings = nullptr;
 };

@@ -61,7 +61,7 @@ void OPNWidget::setEditContext(EditContext* context)
 
 void OPNWidget::setSettings(FMChannelSettings* settings)
 {
-    _settings = settings;
+    m_settings = settings;
     if (!settings)
         return;
     FMChannelSettings::Operators& operators = settings->operators();
@@ -83,8 +83,8 @@ void OPNWidget::setSettings(FMChannelSettings* settings)
 
 void OPNWidget::doUpdate()
 {
-    if (_settings)
-        setSettings(_settings);
+    if (m_settings)
+        setSettings(m_settings);
 }
 
 void OPNWidget::pressKey(int key)
@@ -106,9 +106,9 @@ void OPNWidget::setStatusMessage(const QString& text)
 void OPNWidget::newTriggered()
 {
     CommandHost* host = commandHost();
-    if (!host || !_settings)
+    if (!host || !m_settings)
         return;
-    pushCommand(new SetFMChannelSettingsCommand(host, *_settings, FMChannelSettings()));
+    pushCommand(new SetFMChannelSettingsCommand(host, *m_settings, FMChannelSettings()));
 }
 
 void OPNWidget::openTriggered()
@@ -122,7 +122,7 @@ void OPNWidget::openTriggered()
 bool OPNWidget::openFile(const QString& path)
 {
     CommandHost* host = commandHost();
-    if (!host || !_settings)
+    if (!host || !m_settings)
         return false;
     std::unique_ptr<FMChannelSettings> patch;
     try {
@@ -132,8 +132,8 @@ bool OPNWidget::openFile(const QString& path)
         setStatusMessage(QString::fromUtf8(error));
         return false;
     }
-    pushCommand(new SetFMChannelSettingsCommand(host, *_settings, *patch));
-    setSettings(_settings);
+    pushCommand(new SetFMChannelSettingsCommand(host, *m_settings, *patch));
+    setSettings(m_settings);
     setStatusMessage(tr("Opened %1.").arg(QFileInfo(path).fileName()));
     return true;
 }
@@ -147,13 +147,13 @@ void OPNWidget::saveTriggered()
 
 bool OPNWidget::saveFile(const QString& path)
 {
-    if (!_settings)
+    if (!m_settings)
         return false;
     const QString name = QFileInfo(path).fileName();
     // Written beside the old file and put in its place only when complete: a failed save leaves the old
     // file as it was.
     QSaveFile file(path);
-    const QByteArray bytes = BSON::encodeSettings(_settings);
+    const QByteArray bytes = BSON::encodeSettings(m_settings);
     const bool saved = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
     if (!saved)
         file.cancelWriting();

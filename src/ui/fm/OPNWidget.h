@@ -26,7 +26,7 @@ public:
 
     // Not owned: the channel's patch. Shows it without any child pushing a command.
     void setSettings(FMChannelSettings* settings);
-    FMChannelSettings* settings() const { return _settings; }
+    FMChannelSettings* settings() const { return m_settings; }
     // Shows the patch's current values again.
     void doUpdate();
 
@@ -58,5 +58,5 @@ private:
     void setStatusMessage(const QString& text);
 
     Ui::OPNWidget* ui;
-    FMChannelSettings* _settings = nullptr;
+    FMChannelSettings* m_settings = nullptr;
 };

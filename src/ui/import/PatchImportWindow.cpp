@@ -29,7 +29,7 @@
 
 PatchImportWindow::PatchImportWindow(QWidget* parent, const Files& files)
     : QMainWindow(parent)
-    , m_files(files)
+    , fileTypes(files)
     , model(this, names, octaves)
 {
     setAcceptDrops(true);
@@ -37,7 +37,7 @@ PatchImportWindow::PatchImportWindow(QWidget* parent, const Files& files)
 
 void PatchImportWindow::connectForm(const Form& form)
 {
-    m_form = form;
+    formParts = form;
     form.table->setModel(&model);
     form.table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     form.table->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -97,7 +97,7 @@ void PatchImportWindow::reportFound(const QString& path, qint64 maxBytes)
 
 void PatchImportWindow::openTriggered()
 {
-    const QString path = QFileDialog::getOpenFileName(this, tr("Open file"), QString(), m_files.openFilter, nullptr,
+    const QString path = QFileDialog::getOpenFileName(this, tr("Open file"), QString(), fileTypes.openFilter, nullptr,
                                                       QFileDialog::DontUseNativeDialog);
     if (!path.isEmpty())
         load(path);
@@ -108,8 +108,8 @@ void PatchImportWindow::saveTriggered()
     const int row = selectedRow();
     if (row < 0)
         return;
-    const QString path = chooseSaveFile(this, tr("Save patch"), names[row] + QLatin1Char('.') + m_files.patchSuffix,
-                                        m_files.patchFilter);
+    const QString path = chooseSaveFile(this, tr("Save patch"), names[row] + QLatin1Char('.') + fileTypes.patchSuffix,
+                                        fileTypes.patchFilter);
     if (path.isEmpty())
         return;
     const QString name = QFileInfo(path).fileName();
@@ -127,7 +127,7 @@ void PatchImportWindow::saveAllTriggered()
     QList<PatchFiles::Entry> entries;
     for (int i = 0; i < names.size(); ++i)
         entries.append({names[i], patchDocument(i), octaves[i]});
-    const PatchFiles::Result result = PatchFiles::writeAll(folder, entries, m_files.patchSuffix);
+    const PatchFiles::Result result = PatchFiles::writeAll(folder, entries, fileTypes.patchSuffix);
     if (result.failed.isEmpty())
         report((result.written == 1 ? tr("Saved 1 patch and the manifest in %2.")
                                     : tr("Saved %1 patches and the manifest in %2."))
@@ -141,7 +141,7 @@ void PatchImportWindow::keyPressedOnTable(int key)
 {
     if (key != Qt::Key_Delete)
         return;
-    const QModelIndexList selected = m_form.table->selectionModel()->selectedIndexes();
+    const QModelIndexList selected = formParts.table->selectionModel()->selectedIndexes();
     if (selected.isEmpty())
         return;
     const int row = selected.first().row();
@@ -172,7 +172,7 @@ void PatchImportWindow::dragEnterEvent(QDragEnterEvent* event)
 void PatchImportWindow::dropEvent(QDropEvent* event)
 {
     const QString path = firstDroppedFile(event->mimeData());
-    if (!path.isEmpty() && m_files.dropSuffixes.contains(QFileInfo(path).suffix()))
+    if (!path.isEmpty() && fileTypes.dropSuffixes.contains(QFileInfo(path).suffix()))
         load(path);
 }
 
@@ -185,7 +185,7 @@ void PatchImportWindow::closeEvent(QCloseEvent* event)
 
 int PatchImportWindow::selectedRow()
 {
-    QItemSelectionModel* selection = m_form.table->selectionModel();
+    QItemSelectionModel* selection = formParts.table->selectionModel();
     const QModelIndexList selected = selection ? selection->selectedIndexes() : QModelIndexList();
     if (selected.isEmpty() || selected.first().row() >= names.size()) {
         QMessageBox box(QMessageBox::NoIcon, QString(), tr("Please select a patch."), QMessageBox::Ok);
@@ -197,7 +197,7 @@ int PatchImportWindow::selectedRow()
 
 void PatchImportWindow::report(const QString& message)
 {
-    m_form.statusBar->showMessage(message);
+    formParts.statusBar->showMessage(message);
 }
 
 template <typename Settings>

@@ -96,8 +96,8 @@ private:
     // The row of the first selected index; -1 (after saying so to the user) when nothing is selected.
     int selectedRow();
 
-    const Files m_files;
-    Form m_form = {};
+    const Files fileTypes;
+    Form formParts = {};
     QList<QString> names;
     QList<QList<int>> octaves;
     PatchTableModel model;

@@ -4,14 +4,14 @@
 
 PatchTableModel::PatchTableModel(QObject* parent, QList<QString>& names, QList<QList<int>>& octaves)
     : QAbstractTableModel(parent)
-    , m_names(names)
-    , m_octaves(octaves)
+    , nameList(names)
+    , octaveLists(octaves)
 {
 }
 
 int PatchTableModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(m_names.size());
+    return parent.isValid() ? 0 : int(nameList.size());
 }
 
 int PatchTableModel::columnCount(const QModelIndex& parent) const
@@ -35,15 +35,15 @@ QVariant PatchTableModel::headerData(int section, Qt::Orientation orientation, i
 
 QVariant PatchTableModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_names.size())
+    if (!index.isValid() || index.row() >= nameList.size())
         return QVariant();
     if (role == Qt::DisplayRole) {
         if (index.column() == 0)
-            return m_names[index.row()];
+            return nameList[index.row()];
         if (index.column() == 1) {
             QStringList numbers;
-            if (index.row() < m_octaves.size()) {
-                for (int octave : m_octaves[index.row()])
+            if (index.row() < octaveLists.size()) {
+                for (int octave : octaveLists[index.row()])
                     numbers.append(QString::number(octave));
             }
             return numbers.join(QStringLiteral(", "));
@@ -51,7 +51,7 @@ QVariant PatchTableModel::data(const QModelIndex& index, int role) const
         return QVariant();
     }
     if (role == Qt::EditRole && index.column() == 0)
-        return m_names[index.row()];
+        return nameList[index.row()];
     return QVariant();
 }
 
@@ -66,9 +66,9 @@ Qt::ItemFlags PatchTableModel::flags(const QModelIndex& index) const
 bool PatchTableModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
     Q_UNUSED(role);
-    if (!index.isValid() || index.column() != 0 || index.row() >= m_names.size())
+    if (!index.isValid() || index.column() != 0 || index.row() >= nameList.size())
         return false;
-    m_names[index.row()] = value.toString();
+    nameList[index.row()] = value.toString();
     return true;
 }
 
@@ -76,8 +76,8 @@ void PatchTableModel::insertRow(const QString& name, const QList<int>& octaves)
 {
     const int n = rowCount();
     beginInsertRows(QModelIndex(), n, n);
-    m_names.append(name);
-    m_octaves.append(octaves);
+    nameList.append(name);
+    octaveLists.append(octaves);
     endInsertRows();
 }
 
@@ -86,8 +86,8 @@ void PatchTableModel::removeRow(int row)
     if (row < 0 || row >= rowCount())
         return;
     beginRemoveRows(QModelIndex(), row, row);
-    m_names.removeAt(row);
-    m_octaves.removeAt(row);
+    nameList.removeAt(row);
+    octaveLists.removeAt(row);
     endRemoveRows();
 }
 
@@ -96,7 +96,7 @@ void PatchTableModel::clear()
     if (rowCount() == 0)
         return;
     beginRemoveRows(QModelIndex(), 0, rowCount() - 1);
-    m_names.clear();
-    m_octaves.clear();
+    nameList.clear();
+    octaveLists.clear();
     endRemoveRows();
 }

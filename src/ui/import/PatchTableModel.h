@@ -25,6 +25,6 @@ public:
     void clear();
 
 private:
-    QList<QString>& m_names;
-    QList<QList<int>>& m_octaves;
+    QList<QString>& nameList;
+    QList<QList<int>>& octaveLists;
 };

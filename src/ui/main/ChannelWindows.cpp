@@ -26,8 +26,8 @@
 
 ChannelWindows::ChannelWindows(MainWindow& window, Application* app)
     : QObject(&window)
-    , _window(window)
-    , _app(app)
+    , mainWindow(window)
+    , app(app)
 {
 }
 
@@ -35,20 +35,20 @@ ChannelWindows::ChannelWindows(MainWindow& window, Application* app)
 
 void ChannelWindows::select(int index)
 {
-    _selected = index;
+    selectedChannel = index;
     if (index < 0 || index >= channels())
         return;
     ChannelEditor editor = createChannelEditor(index);
     if (!editor.widget)
         return;
 
-    MdiArea* mdiArea = _window.area();
+    MdiArea* mdiArea = mainWindow.area();
     auto* subWindow = new MdiSubWindow(mdiArea);
     subWindow->setAttribute(Qt::WA_DeleteOnClose);
     // Opening a channel's editor leaves exactly one window for the channel.
     close(index);
 
-    const QString title = QStringLiteral("%1: %2").arg(_app->project().getChannel(index).name(), editor.kind);
+    const QString title = QStringLiteral("%1: %2").arg(app->project().getChannel(index).name(), editor.kind);
     editor.widget->setWindowTitle(title);
     subWindow->setWidget(editor.widget);
     subWindow->setWindowTitle(title);
@@ -61,7 +61,7 @@ void ChannelWindows::select(int index)
     } else if (fixed) {
         subWindow->layout()->setSizeConstraint(QLayout::SetFixedSize);
     }
-    _editors.insert(editor.widget, editor);
+    editors.insert(editor.widget, editor);
     add(index, subWindow);
     mdiArea->addSubWindow(subWindow, Qt::WindowFlags());
     subWindow->show();
@@ -70,28 +70,28 @@ void ChannelWindows::select(int index)
 
 ChannelWindows::ChannelEditor ChannelWindows::createChannelEditor(int index)
 {
-    Channel& channel = _app->project().getChannel(index);
+    Channel& channel = app->project().getChannel(index);
     ChannelEditor editor;
     editor.settings = channel.settingsHandle();
     switch (channel.type()) {
     case Channel::FM: {
-        auto* window = new OPNWidgetWindow(&_window, _window.editContext());
+        auto* window = new OPNWidgetWindow(&mainWindow, mainWindow.editContext());
         window->setSettings(static_cast<FMChannelSettings*>(editor.settings.get()));
         // The keyboard auditions this editor's channel: its window is the active one while the key sounds,
         // even when the click reached the keyboard without activating it.
         connect(window, &OPNWidgetWindow::keyPressed, this, [this, window](int key, int velocity) {
             if (auto* subWindow = qobject_cast<QMdiSubWindow*>(window->parentWidget()))
-                _window.area()->setActiveSubWindow(subWindow);
-            _window.keyOnWithSync(key, velocity);
+                mainWindow.area()->setActiveSubWindow(subWindow);
+            mainWindow.keyOnWithSync(key, velocity);
         });
-        connect(window, &OPNWidgetWindow::keyReleased, &_window, &MainWindow::keyOffWithSync);
+        connect(window, &OPNWidgetWindow::keyReleased, &mainWindow, &MainWindow::keyOffWithSync);
         editor.widget = window;
         editor.kind = tr("FM");
         editor.refresh = [window] { window->doUpdate(); };
         break;
     }
     case Channel::NOISE: {
-        auto* noise = new NoiseWidget(nullptr, _window.editContext());
+        auto* noise = new NoiseWidget(nullptr, mainWindow.editContext());
         noise->setSettings(static_cast<NoiseChannelSettings*>(editor.settings.get()));
         editor.widget = noise;
         editor.kind = tr("Noise");
@@ -99,7 +99,7 @@ ChannelWindows::ChannelEditor ChannelWindows::createChannelEditor(int index)
         break;
     }
     case Channel::SSG: {
-        auto* ssg = new SSGWidget(nullptr, _window.editContext());
+        auto* ssg = new SSGWidget(nullptr, mainWindow.editContext());
         ssg->setSettings(static_cast<SSGChannelSettings*>(editor.settings.get()));
         editor.widget = ssg;
         editor.kind = tr("SSG");
@@ -107,7 +107,7 @@ ChannelWindows::ChannelEditor ChannelWindows::createChannelEditor(int index)
         break;
     }
     case Channel::MELODY: {
-        auto* melody = new MelodyWidget(nullptr, _window.editContext());
+        auto* melody = new MelodyWidget(nullptr, mainWindow.editContext());
         melody->setSettings(static_cast<MelodyChannelSettings*>(editor.settings.get()));
         editor.widget = melody;
         editor.kind = tr("Melody");
@@ -118,7 +118,7 @@ ChannelWindows::ChannelEditor ChannelWindows::createChannelEditor(int index)
         break;
     }
     case Channel::RHYTHM: {
-        auto* rhythm = new RhythmWidget(nullptr, _window.editContext());
+        auto* rhythm = new RhythmWidget(nullptr, mainWindow.editContext());
         rhythm->setSettings(static_cast<RhythmChannelSettings*>(editor.settings.get()));
         editor.widget = rhythm;
         editor.kind = tr("Rhythm");
@@ -127,7 +127,7 @@ ChannelWindows::ChannelEditor ChannelWindows::createChannelEditor(int index)
         break;
     }
     case Channel::PCM: {
-        auto* pcm = new PCMWidgetWindow(nullptr, _window.editContext());
+        auto* pcm = new PCMWidgetWindow(nullptr, mainWindow.editContext());
         pcm->setSettings(static_cast<PCMChannelSettings*>(editor.settings.get()));
         editor.widget = pcm;
         editor.kind = tr("PCM");
@@ -145,14 +145,14 @@ ChannelWindows::ChannelEditor ChannelWindows::createChannelEditor(int index)
 
 void ChannelWindows::add(int index, MdiSubWindow* window)
 {
-    _windows[index].append(window);
+    windowsByChannel[index].append(window);
     connect(window, &MdiSubWindow::closed, this, [this, window] { windowClosed(window); });
 }
 
 void ChannelWindows::windowClosed(MdiSubWindow* window)
 {
-    _editors.remove(window->widget());
-    for (QList<MdiSubWindow*>& windows : _windows)
+    editors.remove(window->widget());
+    for (QList<MdiSubWindow*>& windows : windowsByChannel)
         windows.removeAll(window);
 }
 
@@ -160,7 +160,7 @@ int ChannelWindows::channelOf(const QMdiSubWindow* window) const
 {
     if (!window)
         return -1;
-    for (auto it = _windows.cbegin(); it != _windows.cend(); ++it) {
+    for (auto it = windowsByChannel.cbegin(); it != windowsByChannel.cend(); ++it) {
         if (std::find(it.value().cbegin(), it.value().cend(), window) != it.value().cend())
             return it.key();
     }
@@ -170,7 +170,7 @@ int ChannelWindows::channelOf(const QMdiSubWindow* window) const
 void ChannelWindows::close(int index)
 {
     // Each close takes the window out of the list: walk a copy.
-    const QList<MdiSubWindow*> windows = _windows.value(index);
+    const QList<MdiSubWindow*> windows = windowsByChannel.value(index);
     for (MdiSubWindow* window : windows)
         window->close();
 }
@@ -178,27 +178,27 @@ void ChannelWindows::close(int index)
 void ChannelWindows::closeAll()
 {
     // Closing a window shrinks the very lists it is listed in: walk a copy.
-    const QMap<int, QList<MdiSubWindow*>> editorWindows = _windows;
+    const QMap<int, QList<MdiSubWindow*>> editorWindows = windowsByChannel;
     for (const QList<MdiSubWindow*>& windows : editorWindows) {
         for (MdiSubWindow* window : windows) {
             window->close();
             delete window;
         }
     }
-    _windows.clear();
+    windowsByChannel.clear();
 }
 
 // Refresh.
 
 void ChannelWindows::closeStaleChannelEditors()
 {
-    const Project& song = _app->project();
+    const Project& song = app->project();
     QList<MdiSubWindow*> stale;
-    for (auto it = _windows.cbegin(); it != _windows.cend(); ++it) {
+    for (auto it = windowsByChannel.cbegin(); it != windowsByChannel.cend(); ++it) {
         const bool channelExists = it.key() >= 0 && it.key() < song.channelCount();
         for (MdiSubWindow* window : it.value()) {
-            auto editor = _editors.constFind(window->widget());
-            if (editor == _editors.cend())
+            auto editor = editors.constFind(window->widget());
+            if (editor == editors.cend())
                 continue;
             if (!channelExists || song.getChannel(it.key()).settings() != editor->settings.get())
                 stale.append(window);
@@ -211,13 +211,13 @@ void ChannelWindows::closeStaleChannelEditors()
 void ChannelWindows::refreshAll()
 {
     closeStaleChannelEditors();
-    const Project& song = _app->project();
-    for (auto it = _windows.cbegin(); it != _windows.cend(); ++it) {
+    const Project& song = app->project();
+    for (auto it = windowsByChannel.cbegin(); it != windowsByChannel.cend(); ++it) {
         if (it.key() < 0 || it.key() >= song.channelCount())
             continue;
         for (MdiSubWindow* window : it.value()) {
-            const auto editor = _editors.constFind(window->widget());
-            if (editor != _editors.cend() && editor->refreshOnUpdate && editor->refresh)
+            const auto editor = editors.constFind(window->widget());
+            if (editor != editors.cend() && editor->refreshOnUpdate && editor->refresh)
                 editor->refresh();
             window->setWindowTitle(
                 QStringLiteral("%1: %2").arg(song.getChannel(it.key()).name(), editorKind(window->widget())));
@@ -228,10 +228,10 @@ void ChannelWindows::refreshAll()
 void ChannelWindows::refreshEditors()
 {
     closeStaleChannelEditors();
-    for (const QList<MdiSubWindow*>& windows : std::as_const(_windows)) {
+    for (const QList<MdiSubWindow*>& windows : std::as_const(windowsByChannel)) {
         for (MdiSubWindow* window : windows) {
-            const auto editor = _editors.constFind(window->widget());
-            if (editor != _editors.cend() && editor->refresh)
+            const auto editor = editors.constFind(window->widget());
+            if (editor != editors.cend() && editor->refresh)
                 editor->refresh();
         }
     }
@@ -239,7 +239,7 @@ void ChannelWindows::refreshEditors()
 
 void ChannelWindows::forEachRoll(const std::function<void(PianoRollWidget*)>& action) const
 {
-    for (const QList<MdiSubWindow*>& windows : _windows) {
+    for (const QList<MdiSubWindow*>& windows : windowsByChannel) {
         for (MdiSubWindow* subWindow : windows) {
             if (auto* roll = qobject_cast<PianoRollWidget*>(subWindow->widget()))
                 action(roll);
@@ -251,51 +251,51 @@ QString ChannelWindows::editorKind(const QWidget* editor) const
 {
     if (qobject_cast<const PianoRollWidget*>(editor))
         return tr("Piano Roll");
-    const auto found = _editors.constFind(editor);
-    return found != _editors.cend() ? found->kind : tr("Window");
+    const auto found = editors.constFind(editor);
+    return found != editors.cend() ? found->kind : tr("Window");
 }
 
 // The operations of the edit commands.
 
 Project& ChannelWindows::project()
 {
-    return _app->project();
+    return app->project();
 }
 
 Vellophone* ChannelWindows::vellophone()
 {
-    return _app->vellophone();
+    return app->vellophone();
 }
 
 void ChannelWindows::doUpdate()
 {
-    _window.doUpdate();
+    mainWindow.doUpdate();
 }
 
 void ChannelWindows::channelSettingsUpdated()
 {
-    _window.channelSettingsUpdated();
+    mainWindow.channelSettingsUpdated();
 }
 
 void ChannelWindows::setStatusMessage(const QString& text)
 {
-    _window.setStatusMessage(text);
+    mainWindow.setStatusMessage(text);
 }
 
 int ChannelWindows::channels() const
 {
-    return _app->project().channelCount();
+    return app->project().channelCount();
 }
 
 void ChannelWindows::moveChannelUp(int index)
 {
     if (index <= 0 || index >= channels())
         return;
-    ChannelsWidget* rack = _window.channelRack();
+    ChannelsWidget* rack = mainWindow.channelRack();
     // The rack's selection follows its channel.
     const int selected = rack ? rack->selected() : -1;
-    _app->project().moveChannelUp(index);
-    std::swap(_windows[index], _windows[index - 1]);
+    app->project().moveChannelUp(index);
+    std::swap(windowsByChannel[index], windowsByChannel[index - 1]);
     if (!rack)
         return;
     rack->update(index);
@@ -310,10 +310,10 @@ void ChannelWindows::moveChannelDown(int index)
 {
     if (index < 0 || index >= channels() - 1)
         return;
-    ChannelsWidget* rack = _window.channelRack();
+    ChannelsWidget* rack = mainWindow.channelRack();
     const int selected = rack ? rack->selected() : -1;
-    _app->project().moveChannelDown(index);
-    std::swap(_windows[index], _windows[index + 1]);
+    app->project().moveChannelDown(index);
+    std::swap(windowsByChannel[index], windowsByChannel[index + 1]);
     if (!rack)
         return;
     rack->update(index);
@@ -326,56 +326,56 @@ void ChannelWindows::moveChannelDown(int index)
 
 Channel ChannelWindows::deleteChannel(int index, ChannelTracks* tracks)
 {
-    Channel removed = deleteChannelInProject(_app->project(), index, tracks);
-    if (ChannelsWidget* rack = _window.channelRack()) {
+    Channel removed = deleteChannelInProject(app->project(), index, tracks);
+    if (ChannelsWidget* rack = mainWindow.channelRack()) {
         rack->remove(index);
         // The channel that moved into the place becomes the active one.
         if (rack->activeChannel() == index && index < channels())
             rack->select(index);
     }
     close(index);
-    _windows.remove(index);
+    windowsByChannel.remove(index);
     // The windows of the later channels move down with their channels.
-    const QList<int> keys = _windows.keys();
+    const QList<int> keys = windowsByChannel.keys();
     for (int key : keys) {
         if (key > index)
-            _windows.insert(key - 1, _windows.take(key));
+            windowsByChannel.insert(key - 1, windowsByChannel.take(key));
     }
     return removed;
 }
 
 void ChannelWindows::addChannel(int index, const Channel& channel, const ChannelTracks& tracks)
 {
-    _app->project().addChannel(index, channel, tracks);
-    if (ChannelsWidget* rack = _window.channelRack())
+    app->project().addChannel(index, channel, tracks);
+    if (ChannelsWidget* rack = mainWindow.channelRack())
         rack->add(index);
-    QList<int> keys = _windows.keys();
+    QList<int> keys = windowsByChannel.keys();
     std::sort(keys.begin(), keys.end(), std::greater<int>());
     for (int key : keys) {
         if (key >= index)
-            _windows.insert(key + 1, _windows.take(key));
+            windowsByChannel.insert(key + 1, windowsByChannel.take(key));
     }
 }
 
 void ChannelWindows::addChannel()
 {
-    _app->project().addChannel();
-    if (ChannelsWidget* rack = _window.channelRack())
+    app->project().addChannel();
+    if (ChannelsWidget* rack = mainWindow.channelRack())
         rack->add(channels() - 1);
 }
 
 int ChannelWindows::getChannelVolume(int index)
 {
-    return _app->project().getChannel(index).settings()->volume();
+    return app->project().getChannel(index).settings()->volume();
 }
 
 void ChannelWindows::setChannelVolume(int index, int volume)
 {
-    if (ChannelsWidget* rack = _window.channelRack())
+    if (ChannelsWidget* rack = mainWindow.channelRack())
         rack->setVolume(index, volume);
     else
-        _app->project().getChannel(index).settings()->setVolume(volume);
-    _app->followProject();
+        app->project().getChannel(index).settings()->setVolume(volume);
+    app->followProject();
 }
 
 void ChannelWindows::setChannelType(int index, Channel::Type type, const std::shared_ptr<ChannelSettings>& settings,
@@ -383,31 +383,31 @@ void ChannelWindows::setChannelType(int index, Channel::Type type, const std::sh
 {
     // Editors of the old type cannot show the new settings.
     close(index);
-    setChannelTypeInProject(_app->project(), index, type, settings, removed);
+    setChannelTypeInProject(app->project(), index, type, settings, removed);
     doUpdate();
 }
 
 void ChannelWindows::movePatternUp(int index)
 {
-    _app->project().movePatternUp(index);
+    app->project().movePatternUp(index);
     doUpdate();
 }
 
 void ChannelWindows::movePatternDown(int index)
 {
-    _app->project().movePatternDown(index);
+    app->project().movePatternDown(index);
     doUpdate();
 }
 
 Pattern* ChannelWindows::deletePattern(int index, QList<Playlist::Item*>& items)
 {
-    Pattern* pattern = deletePatternInProject(_app->project(), index, items);
+    Pattern* pattern = deletePatternInProject(app->project(), index, items);
     doUpdate();
     return pattern;
 }
 
 void ChannelWindows::insertPattern(int index, Pattern* pattern, const QList<Playlist::Item*>& items)
 {
-    insertPatternInProject(_app->project(), index, pattern, items);
+    insertPatternInProject(app->project(), index, pattern, items);
     doUpdate();
 }

@@ -52,12 +52,12 @@ public:
     // Opens the instrument editor of the channel's type in place of every window the channel has. Also
     // for a tone channel, which has none, the index is remembered: it decides where a recording goes.
     void select(int index);
-    int selected() const { return _selected; }
+    int selected() const { return selectedChannel; }
 
     // A window lists itself under its channel's index; its closing takes it out of the list.
     void add(int index, MdiSubWindow* window);
     void windowClosed(MdiSubWindow* window);
-    const QMap<int, QList<MdiSubWindow*>>& windows() const { return _windows; }
+    const QMap<int, QList<MdiSubWindow*>>& windows() const { return windowsByChannel; }
     // The channel whose window that is, or -1.
     int channelOf(const QMdiSubWindow* window) const;
     // Closes every editor window of the channel (they cannot outlive what they show).
@@ -97,12 +97,12 @@ private:
     // The title of a channel editor's sub-window names the channel and the kind of editor.
     QString editorKind(const QWidget* editor) const;
 
-    MainWindow& _window;
-    Application* _app;
-    QMap<int, QList<MdiSubWindow*>> _windows;
+    MainWindow& mainWindow;
+    Application* app;
+    QMap<int, QList<MdiSubWindow*>> windowsByChannel;
     // The instrument editors among those windows, by the editor widget.
-    QHash<const QWidget*, ChannelEditor> _editors;
-    int _selected = -1;
+    QHash<const QWidget*, ChannelEditor> editors;
+    int selectedChannel = -1;
 };
 
 #endif

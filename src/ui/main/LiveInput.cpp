@@ -70,8 +70,8 @@ QList<int> padNotes()
 
 LiveInput::LiveInput(MainWindow& window, Application* app)
     : QObject(&window)
-    , _window(window)
-    , _app(app)
+    , mainWindow(window)
+    , app(app)
     , midiInput(MIDIInput::instance())
 {
     midiInput->init();
@@ -170,20 +170,20 @@ void LiveInput::handleMIDIMessage(long msg)
 
 void LiveInput::handleMIDISync()
 {
-    _app->midiSync();
+    app->midiSync();
 }
 
 int LiveInput::liveChannel()
 {
-    const int count = _app->project().channelCount();
+    const int count = app->project().channelCount();
     if (count == 0)
         return -1;
     // Played on a channel's editor or piano roll, a key sounds that channel's instrument.
-    const int shown = _window.channelWindowsHost().channelOf(_window.area()->activeSubWindow());
+    const int shown = mainWindow.channelWindowsHost().channelOf(mainWindow.area()->activeSubWindow());
     if (shown >= 0 && shown < count)
         return shown;
     // Otherwise the channel rack's active channel; with the rack closed a key has nowhere to go.
-    const ChannelsWidget* rack = _window.channelRack();
+    const ChannelsWidget* rack = mainWindow.channelRack();
     if (!rack)
         return -1;
     const int index = std::max(rack->activeChannel(), 0);
@@ -193,10 +193,10 @@ int LiveInput::liveChannel()
 void LiveInput::keyOn(int key, int velocity)
 {
     // Keys played while a piano roll is in front sound on its channel, with the settings it edits.
-    if (PianoRollWidget* roll = _window.activePianoRoll(); roll && roll->track() && roll->currentSettings()) {
+    if (PianoRollWidget* roll = mainWindow.activePianoRoll(); roll && roll->track() && roll->currentSettings()) {
         roll->pressKey(key);
         liveKeyChannels.insert(key, roll->channel());
-        _app->keyOn(_app->project().getChannel(roll->channel()), *roll->currentSettings(), key, velocity);
+        app->keyOn(app->project().getChannel(roll->channel()), *roll->currentSettings(), key, velocity);
         return;
     }
     const int index = liveChannel();
@@ -204,19 +204,19 @@ void LiveInput::keyOn(int key, int velocity)
         return;
     liveKeyChannels.insert(key, index);
     // The channel's FM editor in front shows the key held on its keyboard.
-    if (auto* active = qobject_cast<MdiSubWindow*>(_window.area()->activeSubWindow());
-        active && _window.channelWindows().value(index).contains(active)) {
+    if (auto* active = qobject_cast<MdiSubWindow*>(mainWindow.area()->activeSubWindow());
+        active && mainWindow.channelWindows().value(index).contains(active)) {
         if (auto* editor = qobject_cast<OPNWidgetWindow*>(active->widget()))
             editor->pressKey(key);
     }
-    _app->keyOn(_app->project().getChannel(index), key, velocity);
+    app->keyOn(app->project().getChannel(index), key, velocity);
 }
 
 void LiveInput::keyOff(int key)
 {
     // The window in front may have changed while the key was down: every keyboard that can show it held
     // lets it go, and the device lets it go whichever channel it sounded on.
-    for (const QList<MdiSubWindow*>& windows : _window.channelWindows()) {
+    for (const QList<MdiSubWindow*>& windows : mainWindow.channelWindows()) {
         for (MdiSubWindow* window : windows) {
             if (auto* editor = qobject_cast<OPNWidgetWindow*>(window->widget()))
                 editor->releaseKey(key);
@@ -227,10 +227,10 @@ void LiveInput::keyOff(int key)
     // A channel moved or deleted while the key was down leaves the key to the channel in front.
     const int sounded = liveKeyChannels.value(key, -1);
     liveKeyChannels.remove(key);
-    const int index = sounded >= 0 && sounded < _app->project().channelCount() ? sounded : liveChannel();
+    const int index = sounded >= 0 && sounded < app->project().channelCount() ? sounded : liveChannel();
     if (index < 0)
         return;
-    _app->keyOff(_app->project().getChannel(index), key);
+    app->keyOff(app->project().getChannel(index), key);
 }
 
 void LiveInput::keyOnWithSync(int key, int velocity)
@@ -250,9 +250,9 @@ void LiveInput::padOn(int pad, int velocity)
     const int index = liveChannel();
     if (index < 0)
         return;
-    const Channel& channel = _app->project().getChannel(index);
+    const Channel& channel = app->project().getChannel(index);
     if (const std::optional<int> key = padKey(channel, pad))
-        _app->keyOn(channel, *key, velocity);
+        app->keyOn(channel, *key, velocity);
 }
 
 void LiveInput::padOff(int pad)
@@ -260,9 +260,9 @@ void LiveInput::padOff(int pad)
     const int index = liveChannel();
     if (index < 0)
         return;
-    const Channel& channel = _app->project().getChannel(index);
+    const Channel& channel = app->project().getChannel(index);
     if (const std::optional<int> key = padKey(channel, pad))
-        _app->keyOff(channel, *key);
+        app->keyOff(channel, *key);
 }
 
 void LiveInput::pitchChange(int pitch)
@@ -270,11 +270,11 @@ void LiveInput::pitchChange(int pitch)
     const int index = liveChannel();
     if (index < 0)
         return;
-    const Channel& channel = _app->project().getChannel(index);
+    const Channel& channel = app->project().getChannel(index);
     const float bend = float(double(std::clamp(pitch, 0, kHighestBend)) / kHighestBend * 2.0 - 1.0);
     if (channel.type() == Channel::PCM)
         return;
-    _app->pitchChange(index, bend, channel.settings()->pitchRange());
+    app->pitchChange(index, bend, channel.settings()->pitchRange());
 }
 
 void LiveInput::showPadsDialog()
@@ -299,35 +299,35 @@ void LiveInput::storeMIDIPads()
 void LiveInput::countoffTimeout()
 {
     if (countoffCounter != 0) {
-        _window.setStatusMessage(QString::number(countoffCounter));
+        mainWindow.setStatusMessage(QString::number(countoffCounter));
         --countoffCounter;
         countoffTimer.start(kCountoffStepMs);
         return;
     }
     countoffCounter = kCountoffSeconds;
-    _app->record();
-    _window.setStatusMessage(tr("Ready."));
+    app->record();
+    mainWindow.setStatusMessage(tr("Ready."));
 
     // With two devices the song plays on the first while the live keys sound on the second; with one,
     // recording runs against the record clock alone.
     const QSettings settings(Vellophone_Studio::Organization, Vellophone_Studio::Application);
     if (settings.value(Vellophone_Studio::NumberOfVellophonesKey, 1).toInt() != 2)
         return;
-    if (_app->paused()) {
-        _app->play();
+    if (app->paused()) {
+        app->play();
         return;
     }
     // What plays is what the window in front shows: the playlist's loop in song mode, the piano roll's
     // loop in pattern mode; a song without patterns or a roll over an empty pattern plays nothing.
-    const Project& song = _app->project();
-    QMdiSubWindow* active = _window.ensuredActiveSubWindow();
+    const Project& song = app->project();
+    QMdiSubWindow* active = mainWindow.ensuredActiveSubWindow();
     const QWidget* front = active ? active->widget() : nullptr;
-    const PlaylistWidget* playlistWidget = _window.playlist();
+    const PlaylistWidget* playlistWidget = mainWindow.playlist();
     if (song.playMode() == Project::SONG && playlistWidget && front == playlistWidget) {
         if (song.patterns().isEmpty())
             return;
         if (playlistWidget->hasLoop()) {
-            _app->play(playlistWidget->loopStart(), playlistWidget->loopEnd());
+            app->play(playlistWidget->loopStart(), playlistWidget->loopEnd());
             return;
         }
     }
@@ -335,23 +335,23 @@ void LiveInput::countoffTimeout()
         if (const auto* roll = qobject_cast<const PianoRollWidget*>(front)) {
             if (!roll->pattern() || roll->pattern()->tracks().isEmpty())
                 return;
-            if (_window.playPianoRollLoop(active))
+            if (mainWindow.playPianoRollLoop(active))
                 return;
         }
     }
-    _app->play();
+    app->play();
 }
 
 void LiveInput::takeRecording()
 {
-    const Track& take = _app->recording();
+    const Track& take = app->recording();
     if (take.empty())
         return;
-    Project& song = _app->project();
+    Project& song = app->project();
     // The commands take the recorded objects themselves over.
     const QList<Track::Item*> items = take.items();
     const QList<Track::PitchChange*> pitchChanges = take.pitchChanges();
-    int selectedChannel = _window.selectedChannel();
+    int selectedChannel = mainWindow.selectedChannel();
     const bool selected = selectedChannel >= 0 && selectedChannel < song.channelCount();
     // A full project has no room for the take's own channel: it goes into the last one instead of being
     // thrown away, and the status says where.
@@ -359,16 +359,16 @@ void LiveInput::takeRecording()
     if (full)
         selectedChannel = song.channelCount() - 1;
     if (!selected && !full) {
-        _app->undoStack()->push(new AddTrackCommand(&_window, items, pitchChanges, tr("Recording")));
+        app->undoStack()->push(new AddTrackCommand(&mainWindow, items, pitchChanges, tr("Recording")));
         song.getFrontPattern()->getTrack(song.channelCount() - 1)->usePianoRoll();
     } else {
         if (full)
-            _window.setStatusMessage(tr("%1 The recording went into channel %2.")
+            mainWindow.setStatusMessage(tr("%1 The recording went into channel %2.")
                                          .arg(channelCeilingText())
                                          .arg(selectedChannel + 1));
         Track& track = *song.getFrontPattern()->getTrack(selectedChannel);
-        _app->undoStack()->push(new AddTrackItemsCommand(&_window, track, 0.0f, items, pitchChanges, false));
+        app->undoStack()->push(new AddTrackItemsCommand(&mainWindow, track, 0.0f, items, pitchChanges, false));
         track.usePianoRoll();
     }
-    _app->clearRecording();
+    app->clearRecording();
 }

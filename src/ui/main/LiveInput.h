@@ -57,8 +57,8 @@ private:
     // The channel a live key is meant for, or -1 when there is none.
     int liveChannel();
 
-    MainWindow& _window;
-    Application* _app;
+    MainWindow& mainWindow;
+    Application* app;
     MIDIInput* midiInput;
     MIDIPoller midiPoller;
     QTimer countoffTimer;

@@ -53,8 +53,8 @@ MainWindow::MainWindow(QWidget* parent, Application* app)
     , filesystemTreeView(new FilesystemTreeView(this))
     , mdiArea(new MdiArea(this))
     , splitter(new QSplitter(this))
-    , _app(app)
-    , _editContext(new EditContext(app, this, {}, this, this))
+    , application(app)
+    , editorContext(new EditContext(app, this, {}, this, this))
     , live(new LiveInput(*this, app))
     , tools(new ToolWindows(this))
     , channelHost(new ChannelWindows(*this, app))
@@ -83,16 +83,16 @@ MainWindow::MainWindow(QWidget* parent, Application* app)
     ui->actionSongmaker->setShortcut(QKeySequence(QStringLiteral("Alt+S"), QKeySequence::NativeText));
 
     QAction* firstEditAction = ui->menuEdit->actions().value(0);
-    QAction* undoAction = _app->undoStack()->createUndoAction(this, tr("&Undo"));
+    QAction* undoAction = application->undoStack()->createUndoAction(this, tr("&Undo"));
     undoAction->setShortcuts(QKeySequence::Undo);
     ui->menuEdit->insertAction(firstEditAction, undoAction);
-    QAction* redoAction = _app->undoStack()->createRedoAction(this, tr("&Redo"));
+    QAction* redoAction = application->undoStack()->createRedoAction(this, tr("&Redo"));
     redoAction->setShortcuts(QKeySequence::Redo);
     ui->menuEdit->insertAction(firstEditAction, redoAction);
 
     live->start();
 
-    ui->topWidget->setApplication(_app);
+    ui->topWidget->setApplication(application);
 
     frameTimer.setInterval(kFrameIntervalMs);
     connect(&frameTimer, &QTimer::timeout, this, &MainWindow::frame);
@@ -128,15 +128,15 @@ MainWindow::MainWindow(QWidget* parent, Application* app)
     connect(ui->actionExit, &QAction::triggered, this, &QWidget::close);
     addTools();
 
-    connect(_app, &Application::pcmUploadStarted, this, &MainWindow::pcmUploadStarted);
-    connect(_app, &Application::pcmUploadFinished, this, &MainWindow::pcmUploadFinished);
-    connect(_app, &Application::compileStarted, this, &MainWindow::compileStarted);
-    connect(_app, &Application::compileFinished, this, &MainWindow::compileFinished);
-    connect(_app, &Application::compileReport, this, &MainWindow::compileReported);
+    connect(application, &Application::pcmUploadStarted, this, &MainWindow::pcmUploadStarted);
+    connect(application, &Application::pcmUploadFinished, this, &MainWindow::pcmUploadFinished);
+    connect(application, &Application::compileStarted, this, &MainWindow::compileStarted);
+    connect(application, &Application::compileFinished, this, &MainWindow::compileFinished);
+    connect(application, &Application::compileReport, this, &MainWindow::compileReported);
     // A seek from anywhere (the seek bar, an editor's ruler) refreshes every view.
-    connect(_app, &Application::positionSet, this, &MainWindow::doUpdate);
+    connect(application, &Application::positionSet, this, &MainWindow::doUpdate);
 
-    connect(_app->undoStack(), &QUndoStack::cleanChanged, this, &MainWindow::cleanChanged);
+    connect(application->undoStack(), &QUndoStack::cleanChanged, this, &MainWindow::cleanChanged);
 
     connect(splitter, &QSplitter::splitterMoved, this, &MainWindow::splitterMoved);
 
@@ -146,7 +146,7 @@ MainWindow::MainWindow(QWidget* parent, Application* app)
 MainWindow::~MainWindow()
 {
     // Renders and uploads report to this window: they end before it goes.
-    _app->compileService().wait(CompileService::Purpose::File);
+    application->compileService().wait(CompileService::Purpose::File);
     // No MIDI message may be read once the input is closed.
     live->closeInput();
     channelHost->closeAll();
@@ -169,7 +169,7 @@ void MainWindow::addTools()
         connect(static_cast<QDialog*>(widget), &QDialog::finished, subWindow, &QWidget::close);
     };
     tools->add(ToolWindows::ProjectInfo, ui->actionInfo,
-               {[this] { return new ProjectInfoDialog(this, _editContext); }, Rule::MinimumSize, {}, false, closeOnFinish});
+               {[this] { return new ProjectInfoDialog(this, editorContext); }, Rule::MinimumSize, {}, false, closeOnFinish});
     // The sub-window follows the dialog's size as the emulator pages come and go.
     tools->add(ToolWindows::Settings, ui->actionSettings,
                {[this] {
@@ -180,23 +180,23 @@ void MainWindow::addTools()
                 Rule::FixedSize, {}, false, closeOnFinish});
     tools->add(ToolWindows::Styles, ui->actionStyles, {[this] {
                    auto* styleDialog = new StyleDialog(this);
-                   styleDialog->setApplication(_app);
+                   styleDialog->setApplication(application);
                    return styleDialog;
                },
                                                        Rule::MinimumSize});
     tools->add(ToolWindows::OPNImport, ui->actionOPN, {[this] {
                    auto* opnImportDialog = new OPNImportDialog(this);
-                   opnImportDialog->setEditContext(_editContext);
+                   opnImportDialog->setEditContext(editorContext);
                    return opnImportDialog;
                },
                                                       Rule::MinimumSize});
     tools->add(ToolWindows::OPLImport, ui->actionOPL, {[this] {
                    auto* oplImportDialog = new OPLImportDialog(this);
-                   oplImportDialog->setEditContext(_editContext);
+                   oplImportDialog->setEditContext(editorContext);
                    return oplImportDialog;
                },
                                                       Rule::MinimumSize});
-    tools->add(ToolWindows::Player, ui->actionMediaPlayer, {[this] { return new Player(this, _editContext); }, Rule::MinimumSize});
+    tools->add(ToolWindows::Player, ui->actionMediaPlayer, {[this] { return new Player(this, editorContext); }, Rule::MinimumSize});
     tools->add(ToolWindows::ROMBuilder, ui->actionROMBuilder,
                {[this] { return new ROMBuilderDialog(this); }, Rule::MinimumSizeHint, {}, true});
     // A busy songmaker refuses to close; its sub-window then stays on screen, forgotten here.
@@ -205,35 +205,35 @@ void MainWindow::addTools()
                 Rule::MinimumSize});
     connect(ui->actionSongmaker, &QAction::triggered, this, &MainWindow::songMakerTriggered);
     tools->add(ToolWindows::FMGlobals, ui->actionFMGlobals,
-               {[this] { return new FMGlobalsWidget(this, _editContext); }, Rule::MinimumSizeHint, tr("FM Globals")});
+               {[this] { return new FMGlobalsWidget(this, editorContext); }, Rule::MinimumSizeHint, tr("FM Globals")});
     tools->add(ToolWindows::SSGGlobals, ui->actionSSGGlobals,
-               {[this] { return new SSGGlobalsWidget(this, _editContext); }, Rule::MinimumSizeHint, {}, true});
+               {[this] { return new SSGGlobalsWidget(this, editorContext); }, Rule::MinimumSizeHint, {}, true});
     tools->add(ToolWindows::MelodyGlobals, ui->actionMelodyGlobals, {[this] {
-                   auto* melodyGlobalsWidget = new MelodyGlobalsWidget(this, _editContext);
-                   melodyGlobalsWidget->setSettings(&_app->project().userTone());
+                   auto* melodyGlobalsWidget = new MelodyGlobalsWidget(this, editorContext);
+                   melodyGlobalsWidget->setSettings(&application->project().userTone());
                    return melodyGlobalsWidget;
                },
                                                                       Rule::MinimumSizeHint, tr("Melody Globals")});
     tools->add(ToolWindows::PCMGlobals, ui->actionPCMGlobals,
-               {[this] { return new PCMGlobalsWindow(this, _editContext); }, Rule::MinimumSizeHint, tr("PCM Sample ROM")});
+               {[this] { return new PCMGlobalsWindow(this, editorContext); }, Rule::MinimumSizeHint, tr("PCM Sample ROM")});
     tools->add(ToolWindows::Channels, ui->actionChannels, {[this] {
-                   auto* channelsWidget = new ChannelsWidget(this, _editContext);
+                   auto* channelsWidget = new ChannelsWidget(this, editorContext);
                    connect(channelsWidget, &ChannelsWidget::pianoRollTriggered, this, &MainWindow::pianoRollTriggered);
                    connect(channelsWidget, &ChannelsWidget::channelSelected, this, &MainWindow::channelSelected);
                    return channelsWidget;
                },
                                                           Rule::FixedSizeInWindows});
     tools->add(ToolWindows::Playlist, ui->actionPlaylist,
-               {[this] { return new PlaylistWidget(this, _editContext); }, Rule::None, {}, false, [this](QWidget* widget, MdiSubWindow*) {
+               {[this] { return new PlaylistWidget(this, editorContext); }, Rule::None, {}, false, [this](QWidget* widget, MdiSubWindow*) {
                     auto* playlistWidget = static_cast<PlaylistWidget*>(widget);
                     connect(playlistWidget, &PlaylistWidget::patternClicked, this, &MainWindow::patternChanged);
-                    playlistWidget->setCellMajors({_app->project().beatsPerBar()});
-                    playlistWidget->doUpdate(_app->position(), true);
+                    playlistWidget->setCellMajors({application->project().beatsPerBar()});
+                    playlistWidget->doUpdate(application->position(), true);
                     placeMainWindows();
                 }});
-    tools->add(ToolWindows::Composer, ui->actionComposer, {[this] { return new ComposerWidget(this, _editContext); }});
+    tools->add(ToolWindows::Composer, ui->actionComposer, {[this] { return new ComposerWidget(this, editorContext); }});
     tools->add(ToolWindows::ProjectInfoScreen, nullptr,
-               {[this] { return new ProjectInfoScreenDialog(this, _app->project().info()); }, Rule::None, {}, false,
+               {[this] { return new ProjectInfoScreenDialog(this, application->project().info()); }, Rule::None, {}, false,
                 [this](QWidget*, MdiSubWindow* window) {
                     // All of the notes when the area has room for them; they scroll otherwise.
                     const QRect area = mdiArea->viewport()->rect();
@@ -261,7 +261,7 @@ void MainWindow::songMakerTriggered()
 
 void MainWindow::showProjectInfoScreen()
 {
-    if (_app->project().showInfoOnOpen())
+    if (application->project().showInfoOnOpen())
         tools->open(ToolWindows::ProjectInfoScreen);
 }
 
@@ -282,7 +282,7 @@ PlaylistWidget* MainWindow::playlist() const
 
 int MainWindow::runningFileWorkers() const
 {
-    return _app->compileService().running(CompileService::Purpose::File);
+    return application->compileService().running(CompileService::Purpose::File);
 }
 
 // Transport.
@@ -296,24 +296,24 @@ void MainWindow::play(bool record)
         return;
     }
     // A paused song resumes where it stopped, whatever window is now in front.
-    if (!_app->paused()) {
+    if (!application->paused()) {
         QMdiSubWindow* active = ensuredActiveSubWindow();
         if (playPianoRollLoop(active))
             return;
         // The song's range dragged on the playlist's ruler, when the playlist is in front.
         PlaylistWidget* playlistWidget = playlist();
         if (playlistWidget && active && active->widget() == playlistWidget
-            && _app->project().playMode() == Project::SONG && playlistWidget->hasLoop()) {
-            _app->play(playlistWidget->loopStart(), playlistWidget->loopEnd());
+            && application->project().playMode() == Project::SONG && playlistWidget->hasLoop()) {
+            application->play(playlistWidget->loopStart(), playlistWidget->loopEnd());
             return;
         }
     }
-    _app->play();
+    application->play();
 }
 
 void MainWindow::pause()
 {
-    _app->pause();
+    application->pause();
     frameTimer.stop();
 }
 
@@ -321,7 +321,7 @@ void MainWindow::stop()
 {
     // A stop during the count-off cancels the recording it would start.
     live->cancelCountoff();
-    _app->stop();
+    application->stop();
     frameTimer.stop();
     setStatusMessage(tr("Ready."));
     // After "Ready.": what becomes of the take may need saying.
@@ -331,30 +331,30 @@ void MainWindow::stop()
 
 void MainWindow::patternChanged(int num)
 {
-    _app->project().setFrontPattern(num - 1);
+    application->project().setFrontPattern(num - 1);
     if (ChannelsWidget* rack = channelRack())
-        rack->doUpdate(_app->position(), true);
-    ui->topWidget->updateFromProject(_app->project());
+        rack->doUpdate(application->position(), true);
+    ui->topWidget->updateFromProject(application->project());
 }
 
 void MainWindow::tempoChanged(int tempo)
 {
     // Enter in a spin box reports its value again: a value the project already has is no edit.
-    if (tempo == _app->project().tempo())
+    if (tempo == application->project().tempo())
         return;
-    _app->undoStack()->push(new SetProjectTempoCommand(this, _app->project().tempo(), tempo));
+    application->undoStack()->push(new SetProjectTempoCommand(this, application->project().tempo(), tempo));
 }
 
 void MainWindow::beatsPerBarChanged(int beatsPerBar)
 {
-    if (beatsPerBar == _app->project().beatsPerBar())
+    if (beatsPerBar == application->project().beatsPerBar())
         return;
-    _app->undoStack()->push(new SetProjectBeatsPerBarCommand(this, _app->project().beatsPerBar(), beatsPerBar));
+    application->undoStack()->push(new SetProjectBeatsPerBarCommand(this, application->project().beatsPerBar(), beatsPerBar));
 }
 
 void MainWindow::playModeChanged(Project::PlayMode playMode)
 {
-    _app->undoStack()->push(new SetProjectModeCommand(this, _app->project().playMode(), playMode));
+    application->undoStack()->push(new SetProjectModeCommand(this, application->project().playMode(), playMode));
 }
 
 void MainWindow::setPlayMode(Project::PlayMode mode)
@@ -364,16 +364,16 @@ void MainWindow::setPlayMode(Project::PlayMode mode)
 
 void MainWindow::seekClicked(float percent)
 {
-    const Vellophone* device = _app->vellophone();
+    const Vellophone* device = application->vellophone();
     if (device->isPlaying() || device->isPaused())
         return;
     // The position set reaches doUpdate through the application.
-    _app->setPosition(percent * SeekWidget::playLength(_app->project()));
+    application->setPosition(percent * SeekWidget::playLength(application->project()));
 }
 
 void MainWindow::frame()
 {
-    const float position = _app->position();
+    const float position = application->position();
     ui->topWidget->doUpdate(position, false);
     if (ChannelsWidget* rack = channelRack())
         rack->doUpdate(position, false);
@@ -419,23 +419,23 @@ void MainWindow::cleanChanged(bool clean)
 void MainWindow::doUpdate()
 {
     // A mute, solo or volume change is heard while the song plays.
-    _app->followProject();
+    application->followProject();
     // Said when an edit makes it so; a project that is opened so says it when played.
-    const bool silenced = VGMStream::silencesFM(_app->project());
-    if (silenced && !fmSilenced && _app->undoStack()->count() > 0)
+    const bool silenced = VGMStream::silencesFM(application->project());
+    if (silenced && !fmSilenced && application->undoStack()->count() > 0)
         setStatusMessage(VGMStream::fmSilenceText());
     fmSilenced = silenced;
-    ui->topWidget->doUpdate(_app->position());
+    ui->topWidget->doUpdate(application->position());
     channelHost->refreshAll();
     // Every other window listens for itself.
-    emit _editContext->projectChanged();
+    emit editorContext->projectChanged();
 }
 
 void MainWindow::channelSettingsUpdated()
 {
     channelHost->refreshEditors();
     // The rack's dials and the rolls' settings-change editors listen for themselves.
-    emit _editContext->channelSettingsChanged();
+    emit editorContext->channelSettingsChanged();
 }
 
 // Loading.
@@ -444,7 +444,7 @@ void MainWindow::preLoad()
 {
     tools->close(ToolWindows::ProjectInfoScreen);
     channelHost->closeAll();
-    _app->undoStack()->clear();
+    application->undoStack()->clear();
 }
 
 void MainWindow::postLoad()
@@ -456,11 +456,11 @@ void MainWindow::postLoad()
         ssgGlobalsWidget->doUpdate();
     if (auto* pcmGlobalsWindow = tools->get<PCMGlobalsWindow>(ToolWindows::PCMGlobals))
         pcmGlobalsWindow->doUpdate();
-    ui->topWidget->updateFromProject(_app->project());
-    ui->topWidget->doUpdate(_app->position());
+    ui->topWidget->updateFromProject(application->project());
+    ui->topWidget->doUpdate(application->position());
     // The playlist's lists point into the project that was just replaced.
     if (PlaylistWidget* playlistWidget = playlist())
-        playlistWidget->doUpdate(_app->position(), true);
+        playlistWidget->doUpdate(application->position(), true);
     setStatusMessage(tr("Template loaded."));
 }
 
@@ -565,7 +565,7 @@ void MainWindow::firstShow()
     firstShowPending = false;
     if (shown)
         return;
-    _app->setupVellophone();
+    application->setupVellophone();
     showChannelsWindow();
     showPlaylistWindow();
     loadPSGTemplate();
@@ -596,7 +596,7 @@ void MainWindow::placeMainWindows()
 void MainWindow::settingsDone()
 {
     // A device may have come or gone since the last probe.
-    _app->setupVellophone(true);
+    application->setupVellophone(true);
     // The upload button serves a directly connected Apex only.
     const QSettings settings(Vellophone_Studio::Organization, Vellophone_Studio::Application);
     const int quantity = settings.value(Vellophone_Studio::NumberOfVellophonesKey, 1).toInt();

@@ -47,9 +47,9 @@ public:
     MainWindow(QWidget* parent, Application* app);
     ~MainWindow() override;
 
-    Application* app() const override { return _app; }
+    Application* app() const override { return application; }
     // What every editor and tool window is made with.
-    EditContext* editContext() const { return _editContext; }
+    EditContext* editContext() const { return editorContext; }
     // True once the first show's start-up work is done.
     bool isStarted() const { return shown; }
     TopWidget* topWidget() const;
@@ -245,8 +245,8 @@ private:
     FilesystemTreeView* filesystemTreeView;
     MdiArea* mdiArea;
     QSplitter* splitter;
-    Application* _app;
-    EditContext* _editContext;
+    Application* application;
+    EditContext* editorContext;
     // The parts, children of the window.
     LiveInput* live;
     ToolWindows* tools;

@@ -16,7 +16,7 @@
 
 void MainWindow::pianoRollTriggered(int index, bool on)
 {
-    Project& song = _app->project();
+    Project& song = application->project();
     if (index < 0 || index >= song.channelCount())
         return;
     Pattern* front = song.getFrontPattern();
@@ -25,7 +25,7 @@ void MainWindow::pianoRollTriggered(int index, bool on)
     // Switching back a track that is not there changes nothing, and stores nothing.
     if (usesPianoRoll != on) {
         // The switch has no command of its own, but the project is changed all the same.
-        _app->undoStack()->resetClean();
+        application->undoStack()->resetClean();
         Track* track = front->getTrack(index);
         if (on)
             track->usePianoRoll();
@@ -46,7 +46,7 @@ void MainWindow::pianoRollTriggered(int index, bool on)
     if (!on)
         return;
 
-    auto* roll = new PianoRollWidget(this, _editContext);
+    auto* roll = new PianoRollWidget(this, editorContext);
     roll->setWindowTitle(tr("%1: Piano Roll").arg(song.getChannel(index).name()));
     roll->setTrack(song.frontPattern(), index);
 
@@ -98,6 +98,6 @@ bool MainWindow::playPianoRollLoop(const QMdiSubWindow* active)
     const float end = std::max(roll->loopStart(), roll->loopEnd());
     if (!(end > start))
         return false;
-    _app->play(*roll->pattern(), start, end);
+    application->play(*roll->pattern(), start, end);
     return true;
 }

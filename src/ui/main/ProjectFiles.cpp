@@ -80,13 +80,13 @@ bool writeAtomically(const QString& path, const QByteArray& bytes)
 
 ProjectFiles::ProjectFiles(MainWindow& window, Application* app)
     : QObject(&window)
-    , _window(window)
-    , _app(app)
+    , mainWindow(window)
+    , app(app)
 {
-    _templateActions.resize(TemplateCount);
+    templateActions.resize(TemplateCount);
     for (int entry = PSG; entry < TemplateCount; ++entry) {
-        _templateActions[entry] = std::make_unique<QAction>(tr(kTemplates[entry].text));
-        connect(_templateActions[entry].get(), &QAction::triggered, this,
+        templateActions[entry] = std::make_unique<QAction>(tr(kTemplates[entry].text));
+        connect(templateActions[entry].get(), &QAction::triggered, this,
                 [this, entry] { newFromTemplate(Template(entry)); });
     }
 }
@@ -106,7 +106,7 @@ void ProjectFiles::addTemplateActions(QMenu* menu, QAction* emptyProject)
 
 QAction* ProjectFiles::templateAction(Template entry) const
 {
-    return _templateActions[entry].get();
+    return templateActions[entry].get();
 }
 
 // Loading.
@@ -123,9 +123,9 @@ bool ProjectFiles::load(const QString& path)
     if (dropped.others > 0)
         lost << (dropped.others == 1 ? tr("1 other element") : tr("%1 other elements").arg(dropped.others));
     if (lost.isEmpty())
-        _window.setStatusMessage(tr("Opened %1.").arg(fileName(path)));
+        mainWindow.setStatusMessage(tr("Opened %1.").arg(fileName(path)));
     else
-        _window.setStatusMessage(tr("Opened %1; %2 could not be read.").arg(fileName(path), lost.join(tr(" and "))));
+        mainWindow.setStatusMessage(tr("Opened %1; %2 could not be read.").arg(fileName(path), lost.join(tr(" and "))));
     return true;
 }
 
@@ -157,10 +157,10 @@ bool ProjectFiles::newFromTemplate(Template entry)
 
 bool ProjectFiles::mayReplaceProject()
 {
-    QUndoStack* stack = _app->undoStack();
+    QUndoStack* stack = app->undoStack();
     if (stack->isClean())
         return true;
-    switch (askToSaveChanges(&_window, _app->project().path())) {
+    switch (askToSaveChanges(&mainWindow, app->project().path())) {
     case QMessageBox::Yes:
         saveTriggered();
         // A cancelled Save as or a failed write keeps the work.
@@ -178,37 +178,37 @@ bool ProjectFiles::replaceProject(const std::function<Project()>& decode, bool a
     try {
         loaded = decode();
     } catch (const char* error) {
-        _window.setStatusMessage(QString::fromUtf8(error));
+        mainWindow.setStatusMessage(QString::fromUtf8(error));
         return false;
     }
     // A take still being recorded is work too: it becomes its edit before the question.
-    if (askFirst && !_app->recording().empty())
-        _window.stop();
+    if (askFirst && !app->recording().empty())
+        mainWindow.stop();
     if (askFirst && !mayReplaceProject())
         return false;
     // The old song's place means nothing in the new one: it starts at its beginning.
-    if (_app->isPlaying() || _app->paused() || _window.liveInput().countingOff())
-        _window.stop();
-    _window.preLoad();
-    _app->project() = std::move(loaded);
-    _app->setPosition(0.0f);
+    if (app->isPlaying() || app->paused() || mainWindow.liveInput().countingOff())
+        mainWindow.stop();
+    mainWindow.preLoad();
+    app->project() = std::move(loaded);
+    app->setPosition(0.0f);
     updateWindowTitle();
-    _window.postLoad();
-    _window.showProjectInfoScreen();
+    mainWindow.postLoad();
+    mainWindow.showProjectInfoScreen();
     return true;
 }
 
 void ProjectFiles::updateWindowTitle()
 {
-    const QString path = _app->project().path();
+    const QString path = app->project().path();
     const QString name = untitled(path) ? tr("untitled") : fileName(path);
-    const QString modified = _app->undoStack()->isClean() ? QString() : QStringLiteral("*");
-    _window.setWindowTitle(tr("Vellophone Studio [%1%2]").arg(name, modified));
+    const QString modified = app->undoStack()->isClean() ? QString() : QStringLiteral("*");
+    mainWindow.setWindowTitle(tr("Vellophone Studio [%1%2]").arg(name, modified));
 }
 
 void ProjectFiles::openTriggered()
 {
-    const QString path = QFileDialog::getOpenFileName(&_window, tr("Open file"), QString(), tr(kProjectFilter), nullptr,
+    const QString path = QFileDialog::getOpenFileName(&mainWindow, tr("Open file"), QString(), tr(kProjectFilter), nullptr,
                                                       QFileDialog::DontUseNativeDialog);
     if (path.isEmpty())
         return;
@@ -219,10 +219,10 @@ void ProjectFiles::openTriggered()
 
 bool ProjectFiles::saveProject(const QString& path)
 {
-    Project& song = _app->project();
+    Project& song = app->project();
     // A file the reader would refuse is never written: the old file, if any, stays whole.
     if (const char* reason = BSON::beyondCeilings(song)) {
-        _window.setStatusMessage(tr("Could not save %1: %2").arg(fileName(path), QString::fromUtf8(reason)));
+        mainWindow.setStatusMessage(tr("Could not save %1: %2").arg(fileName(path), QString::fromUtf8(reason)));
         return false;
     }
     const QString oldPath = song.path();
@@ -235,18 +235,18 @@ bool ProjectFiles::saveProject(const QString& path)
     if (!writeAtomically(path, BSON::encode(song))) {
         song.setPath(oldPath);
         song.setPCMFile(oldPCMFile);
-        _window.setStatusMessage(tr("Could not save %1.").arg(fileName(path)));
+        mainWindow.setStatusMessage(tr("Could not save %1.").arg(fileName(path)));
         return false;
     }
-    _app->undoStack()->setClean();
+    app->undoStack()->setClean();
     updateWindowTitle();
-    _window.setStatusMessage(tr("Saved %1.").arg(fileName(path)));
+    mainWindow.setStatusMessage(tr("Saved %1.").arg(fileName(path)));
     return true;
 }
 
 void ProjectFiles::saveTriggered()
 {
-    const QString path = _app->project().path();
+    const QString path = app->project().path();
     if (untitled(path)) {
         saveAsTriggered();
         return;
@@ -256,7 +256,7 @@ void ProjectFiles::saveTriggered()
 
 void ProjectFiles::saveAsTriggered()
 {
-    const QString path = chooseSaveFile(&_window, tr("Save file"), QString(), tr(kProjectFilter));
+    const QString path = chooseSaveFile(&mainWindow, tr("Save file"), QString(), tr(kProjectFilter));
     if (path.isEmpty())
         return;
     saveProject(path);
@@ -285,20 +285,20 @@ void ProjectFiles::dropEvent(QDropEvent* event)
         QFile file(path);
         auto midi = std::make_unique<MIDIFile>();
         if (!midi->readFile(file)) {
-            _window.setStatusMessage(midi->errorString());
+            mainWindow.setStatusMessage(midi->errorString());
             return;
         }
         if (!midi->header()) {
-            _window.setStatusMessage(QString::fromUtf8(BSON::DECODE_ERROR));
+            mainWindow.setStatusMessage(QString::fromUtf8(BSON::DECODE_ERROR));
             return;
         }
-        const EditContext* context = _window.editContext();
+        const EditContext* context = mainWindow.editContext();
         if (!roomForChannels(context->host()))
             return;
         auto* command = new LoadMultiTrackMIDICommand(context->host(), std::move(midi));
         // The command refreshes the window itself.
         context->push(command);
-        _window.setStatusMessage(command->truncated()
+        mainWindow.setStatusMessage(command->truncated()
                                      ? tr("Only the first %1 tracks were loaded.").arg(command->trackCount())
                                      : tr("Opened %1.").arg(fileName(path)));
         event->acceptProposedAction();
@@ -308,18 +308,18 @@ void ProjectFiles::dropEvent(QDropEvent* event)
 void ProjectFiles::closeEvent(QCloseEvent* event)
 {
     // A take still being recorded is work too: it becomes its edit before the question.
-    if (!_app->recording().empty()) {
-        _app->stop();
-        _window.stopFrames();
-        _window.liveInput().takeRecording();
+    if (!app->recording().empty()) {
+        app->stop();
+        mainWindow.stopFrames();
+        mainWindow.liveInput().takeRecording();
     }
     if (!mayReplaceProject()) {
         event->ignore();
         return;
     }
-    _window.liveInput().cancelCountoff();
-    if (_app->isPlaying())
-        _app->stop();
+    mainWindow.liveInput().cancelCountoff();
+    if (app->isPlaying())
+        app->stop();
     event->accept();
 }
 
@@ -328,11 +328,11 @@ void ProjectFiles::closeEvent(QCloseEvent* event)
 void ProjectFiles::publishTriggered()
 {
     const QString folder = QFileDialog::getExistingDirectory(
-        &_window, tr("Publish project"), QString(), QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+        &mainWindow, tr("Publish project"), QString(), QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
     if (folder.isEmpty())
         return;
     const QDir target(folder);
-    const Project& song = _app->project();
+    const Project& song = app->project();
     const QString projectName = song.path().isEmpty() ? QStringLiteral("project.vlp") : fileName(song.path());
     const QString projectPath = target.absoluteFilePath(projectName);
 
@@ -364,7 +364,7 @@ void ProjectFiles::publishTriggered()
         status = tr("Could not publish %1.").arg(projectName);
     if (!romReport.isEmpty())
         status += QLatin1Char(' ') + romReport;
-    _window.setStatusMessage(status);
+    mainWindow.setStatusMessage(status);
 }
 
 // Render and upload.
@@ -376,15 +376,15 @@ void ProjectFiles::postStatus(MainWindow* window, const QString& text)
 
 void ProjectFiles::renderTriggered()
 {
-    const QString path = chooseSaveFile(&_window, tr("Save file"), QString(), tr("VGM files (*.vgm)"));
+    const QString path = chooseSaveFile(&mainWindow, tr("Save file"), QString(), tr("VGM files (*.vgm)"));
     const Vellophone_Studio::Profile profile = Vellophone_Studio::profileFromSettings();
     if (path.isEmpty())
         return;
     // The worker compiles the song as it is now, while the user goes on editing.
-    auto job = std::make_shared<CompileService::Job>(CompileService::snapshot(_app->project(), profile));
+    auto job = std::make_shared<CompileService::Job>(CompileService::snapshot(app->project(), profile));
     job->gd3 = true;
-    MainWindow* window = &_window;
-    _app->compileService().start(CompileService::Purpose::File, [window, job, path] { render(window, *job, path); });
+    MainWindow* window = &mainWindow;
+    app->compileService().start(CompileService::Purpose::File, [window, job, path] { render(window, *job, path); });
 }
 
 void ProjectFiles::render(MainWindow* window, CompileService::Job& job, const QString& path)
@@ -414,10 +414,10 @@ void ProjectFiles::render(MainWindow* window, CompileService::Job& job, const QS
 void ProjectFiles::uploadPCM()
 {
     const Vellophone_Studio::Profile profile = Vellophone_Studio::profileFromSettings();
-    auto job = std::make_shared<CompileService::Job>(CompileService::snapshot(_app->project(), profile));
-    job->position = _app->position();
-    MainWindow* window = &_window;
-    _app->compileService().start(CompileService::Purpose::File, [window, job] { upload(window, *job); });
+    auto job = std::make_shared<CompileService::Job>(CompileService::snapshot(app->project(), profile));
+    job->position = app->position();
+    MainWindow* window = &mainWindow;
+    app->compileService().start(CompileService::Purpose::File, [window, job] { upload(window, *job); });
 }
 
 void ProjectFiles::upload(MainWindow* window, CompileService::Job& job)

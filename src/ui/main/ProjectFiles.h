@@ -76,10 +76,10 @@ private:
     // Queued onto the GUI thread from a worker.
     static void postStatus(MainWindow* window, const QString& text);
 
-    MainWindow& _window;
-    Application* _app;
+    MainWindow& mainWindow;
+    Application* app;
     // The template entries but the empty project's, which the form has: no parent, as the menu only shows them.
-    std::vector<std::unique_ptr<QAction>> _templateActions;
+    std::vector<std::unique_ptr<QAction>> templateActions;
 };
 
 #endif

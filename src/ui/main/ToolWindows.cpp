@@ -13,40 +13,40 @@ ToolWindows::ToolWindows(QObject* parent)
 
 void ToolWindows::add(Tool tool, QAction* action, Spec spec)
 {
-    _entries[tool].spec = std::move(spec);
+    entries[tool].spec = std::move(spec);
     if (action)
         connect(action, &QAction::triggered, this, [this, tool] { open(tool); });
 }
 
 MdiSubWindow* ToolWindows::subWindow(Tool tool) const
 {
-    return _entries[tool].subWindow;
+    return entries[tool].subWindow;
 }
 
 QWidget* ToolWindows::widget(Tool tool) const
 {
-    const Entry& entry = _entries[tool];
+    const Entry& entry = entries[tool];
     return entry.subWindow ? entry.widget.data() : nullptr;
 }
 
 MdiSubWindow* ToolWindows::open(Tool tool)
 {
-    Entry& entry = _entries[tool];
+    Entry& entry = entries[tool];
     if (entry.subWindow) {
-        _area->setActiveSubWindow(entry.subWindow);
+        mdiArea->setActiveSubWindow(entry.subWindow);
         return entry.subWindow;
     }
     QWidget* widget = entry.spec.make ? entry.spec.make() : nullptr;
     if (!widget)
         return nullptr;
-    auto* subWindow = new MdiSubWindow(_area);
+    auto* subWindow = new MdiSubWindow(mdiArea);
     // The widget goes with its sub-window: nothing may reach either afterwards.
     connect(subWindow, &MdiSubWindow::closed, this, [this, tool, subWindow] { forget(tool, subWindow); });
     subWindow->setAttribute(Qt::WA_DeleteOnClose);
     subWindow->setWidget(widget);
     SizeRule rule = entry.spec.sizeRule;
     if (rule == SizeRule::FixedSizeInWindows)
-        rule = _area->viewMode() == QMdiArea::SubWindowView ? SizeRule::FixedSize : SizeRule::None;
+        rule = mdiArea->viewMode() == QMdiArea::SubWindowView ? SizeRule::FixedSize : SizeRule::None;
     switch (rule) {
     case SizeRule::None:
     case SizeRule::FixedSizeInWindows:
@@ -67,7 +67,7 @@ MdiSubWindow* ToolWindows::open(Tool tool)
         subWindow->setWindowTitle(title);
     entry.subWindow = subWindow;
     entry.widget = widget;
-    _area->addSubWindow(subWindow, Qt::WindowFlags());
+    mdiArea->addSubWindow(subWindow, Qt::WindowFlags());
     subWindow->show();
     if (entry.spec.opened)
         entry.spec.opened(widget, subWindow);
@@ -76,7 +76,7 @@ MdiSubWindow* ToolWindows::open(Tool tool)
 
 void ToolWindows::forget(Tool tool, const MdiSubWindow* closing)
 {
-    Entry& entry = _entries[tool];
+    Entry& entry = entries[tool];
     // A newer sub-window of the same tool stays known.
     if (entry.subWindow && entry.subWindow != closing)
         return;
@@ -86,7 +86,7 @@ void ToolWindows::forget(Tool tool, const MdiSubWindow* closing)
 
 void ToolWindows::close(Tool tool)
 {
-    if (MdiSubWindow* subWindow = _entries[tool].subWindow) {
+    if (MdiSubWindow* subWindow = entries[tool].subWindow) {
         subWindow->close();
         forget(tool, subWindow);
     }
@@ -95,11 +95,11 @@ void ToolWindows::close(Tool tool)
 void ToolWindows::closeAll(std::initializer_list<Tool> order)
 {
     for (Tool tool : order) {
-        MdiSubWindow* subWindow = _entries[tool].subWindow;
+        MdiSubWindow* subWindow = entries[tool].subWindow;
         if (!subWindow)
             continue;
         subWindow->close();
-        if (_entries[tool].subWindow == subWindow)
+        if (entries[tool].subWindow == subWindow)
             delete subWindow;
         forget(tool, subWindow);
     }

@@ -78,7 +78,7 @@ public:
     explicit ToolWindows(QObject* parent);
 
     // The area new sub-windows open in; the window replaces it on a change of view mode.
-    void setArea(MdiArea* area) { _area = area; }
+    void setArea(MdiArea* area) { mdiArea = area; }
     // The action, when given, opens the tool.
     void add(Tool tool, QAction* action, Spec spec);
 
@@ -109,8 +109,8 @@ private:
     };
     void forget(Tool tool, const MdiSubWindow* closing);
 
-    MdiArea* _area = nullptr;
-    Entry _entries[ToolCount];
+    MdiArea* mdiArea = nullptr;
+    Entry entries[ToolCount];
 };
 
 #endif

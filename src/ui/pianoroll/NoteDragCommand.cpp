@@ -5,29 +5,29 @@
 #include <QCoreApplication>
 
 NoteDragCommand::NoteDragCommand(CommandHost* window, Track::Item* item, float time, const Note& note)
-    : _window(window)
+    : m_window(window)
 {
-    _entries.append({item, item->time(), item->note(), time, note});
-    _index.insert(item, 0);
+    m_entries.append({item, item->time(), item->note(), time, note});
+    m_index.insert(item, 0);
     updateText();
 }
 
 void NoteDragCommand::updateText()
 {
-    setText(_entries.size() == 1 ? QCoreApplication::translate("Commands", "edit note")
+    setText(m_entries.size() == 1 ? QCoreApplication::translate("Commands", "edit note")
                                  : QCoreApplication::translate("Commands", "edit notes"));
 }
 
 void NoteDragCommand::extend(Track::Item* item, float time, const Note& note)
 {
-    const auto found = _index.constFind(item);
-    if (found == _index.constEnd()) {
-        _index.insert(item, _entries.size());
-        _entries.append({item, item->time(), item->note(), time, note});
-        if (_entries.size() == 2)
+    const auto found = m_index.constFind(item);
+    if (found == m_index.constEnd()) {
+        m_index.insert(item, m_entries.size());
+        m_entries.append({item, item->time(), item->note(), time, note});
+        if (m_entries.size() == 2)
             updateText();
     } else {
-        Entry& entry = _entries[*found];
+        Entry& entry = m_entries[*found];
         entry.newTime = time;
         entry.newNote = note;
     }
@@ -37,20 +37,20 @@ void NoteDragCommand::extend(Track::Item* item, float time, const Note& note)
 
 void NoteDragCommand::redo()
 {
-    for (const Entry& entry : std::as_const(_entries)) {
+    for (const Entry& entry : std::as_const(m_entries)) {
         entry.item->setTime(entry.newTime);
         entry.item->note() = entry.newNote;
     }
-    if (_pushed)
-        _window->doUpdate();
-    _pushed = true;
+    if (m_pushed)
+        m_window->doUpdate();
+    m_pushed = true;
 }
 
 void NoteDragCommand::undo()
 {
-    for (const Entry& entry : std::as_const(_entries)) {
+    for (const Entry& entry : std::as_const(m_entries)) {
         entry.item->setTime(entry.oldTime);
         entry.item->note() = entry.oldNote;
     }
-    _window->doUpdate();
+    m_window->doUpdate();
 }

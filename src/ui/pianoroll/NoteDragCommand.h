@@ -21,7 +21,7 @@ public:
 
     // Sets the item to the new values now and keeps them as part of this step.
     void extend(Track::Item* item, float time, const Note& note);
-    int itemCount() const { return int(_entries.size()); }
+    int itemCount() const { return int(m_entries.size()); }
 
 private:
     struct Entry {
@@ -33,8 +33,8 @@ private:
     };
     void updateText();
 
-    CommandHost* _window;
-    QList<Entry> _entries;
-    QHash<Track::Item*, qsizetype> _index;
-    bool _pushed = false;
+    CommandHost* m_window;
+    QList<Entry> m_entries;
+    QHash<Track::Item*, qsizetype> m_index;
+    bool m_pushed = false;
 };

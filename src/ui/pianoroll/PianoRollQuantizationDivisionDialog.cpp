@@ -32,7 +32,7 @@ void PianoRollQuantizationDivisionDialog::denominatorChanged(int value)
     QPushButton* ok = ui->buttonBox->button(QDialogButtonBox::Ok);
     const bool accepted = isPowerOf2(value);
     if (accepted)
-        _denominator = value;
+        m_denominator = value;
     if (ok)
         ok->setEnabled(accepted);
 }

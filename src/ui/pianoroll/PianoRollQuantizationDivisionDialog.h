@@ -20,7 +20,7 @@ public:
     ~PianoRollQuantizationDivisionDialog() override;
 
     // The last power of two the field showed, not the field's text.
-    int denominator() const { return _denominator; }
+    int denominator() const { return m_denominator; }
     void setDenominator(int n);
 
 public Q_SLOTS:
@@ -28,5 +28,5 @@ public Q_SLOTS:
 
 private:
     std::unique_ptr<Ui::PianoRollQuantizationDivisionDialog> ui;
-    int _denominator = 16;
+    int m_denominator = 16;
 };

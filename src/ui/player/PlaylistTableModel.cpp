@@ -15,13 +15,13 @@ enum Column { TitleColumn = 0, ArtistColumn = 1, AlbumColumn = 2, LengthColumn =
 
 PlaylistTableModel::PlaylistTableModel(QObject* parent, QList<PlaylistItem>& items)
     : QAbstractTableModel(parent)
-    , m_items(items)
+    , items(items)
 {
 }
 
 int PlaylistTableModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(m_items.size());
+    return parent.isValid() ? 0 : int(items.size());
 }
 
 int PlaylistTableModel::columnCount(const QModelIndex& parent) const
@@ -36,9 +36,9 @@ QString PlaylistTableModel::formatLength(qint64 seconds)
 
 QVariant PlaylistTableModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_items.size())
+    if (!index.isValid() || index.row() >= items.size())
         return {};
-    const PlaylistItem& item = m_items.at(index.row());
+    const PlaylistItem& item = items.at(index.row());
     switch (role) {
     case Qt::TextAlignmentRole:
         return index.column() == LengthColumn ? int(Qt::AlignRight | Qt::AlignVCenter)
@@ -103,10 +103,10 @@ QMimeData* PlaylistTableModel::mimeData(const QModelIndexList& indexes) const
     QList<QUrl> urls;
     QSet<int> rows;
     for (const QModelIndex& index : indexes) {
-        if (!index.isValid() || index.row() >= m_items.size() || rows.contains(index.row()))
+        if (!index.isValid() || index.row() >= items.size() || rows.contains(index.row()))
             continue;
         rows.insert(index.row());
-        urls << QUrl::fromLocalFile(m_items.at(index.row()).path());
+        urls << QUrl::fromLocalFile(items.at(index.row()).path());
     }
     auto* data = new QMimeData;
     data->setUrls(urls);
@@ -123,34 +123,34 @@ Qt::ItemFlags PlaylistTableModel::flags(const QModelIndex& index) const
 
 void PlaylistTableModel::insertRow(const PlaylistItem& item)
 {
-    const int row = int(m_items.size());
+    const int row = int(items.size());
     beginInsertRows(QModelIndex(), row, row);
-    m_items.append(item);
+    items.append(item);
     endInsertRows();
 }
 
 void PlaylistTableModel::removeRow(int row)
 {
-    if (row < 0 || row >= m_items.size())
+    if (row < 0 || row >= items.size())
         return;
     beginRemoveRows(QModelIndex(), row, row);
-    m_items.removeAt(row);
+    items.removeAt(row);
     endRemoveRows();
 }
 
 void PlaylistTableModel::clear()
 {
-    if (m_items.isEmpty())
+    if (items.isEmpty())
         return;
-    beginRemoveRows(QModelIndex(), 0, int(m_items.size()) - 1);
-    m_items.clear();
+    beginRemoveRows(QModelIndex(), 0, int(items.size()) - 1);
+    items.clear();
     endRemoveRows();
 }
 
 void PlaylistTableModel::setError(int row, const QString& error)
 {
-    if (row < 0 || row >= m_items.size() || m_items.at(row).error() == error)
+    if (row < 0 || row >= items.size() || items.at(row).error() == error)
         return;
-    m_items[row] = m_items.at(row).withError(error);
+    items[row] = items.at(row).withError(error);
     Q_EMIT dataChanged(index(row, 0), index(row, ColumnCount - 1));
 }

@@ -34,7 +34,7 @@ public:
     static QString formatLength(qint64 seconds);
 
 private:
-    QList<PlaylistItem>& m_items;
+    QList<PlaylistItem>& items;
 };
 
 #endif

@@ -284,18 +284,18 @@ class AccessiblePaintedButton : public QAccessibleInterface, public QAccessibleA
 {
 public:
     AccessiblePaintedButton(QWidget* widget, PaintedButtons* buttons, int button)
-        : owner(widget)
-        , buttons(buttons)
-        , button(button)
+        : _owner(widget)
+        , _buttons(buttons)
+        , _button(button)
     {
     }
 
-    bool isValid() const override { return owner && button < buttons->buttonCount(); }
+    bool isValid() const override { return _owner && _button < _buttons->buttonCount(); }
     QObject* object() const override { return nullptr; }
     QWindow* window() const override { return parent() ? parent()->window() : nullptr; }
     QAccessibleInterface* parent() const override
     {
-        return owner ? QAccessible::queryAccessibleInterface(owner) : nullptr;
+        return _owner ? QAccessible::queryAccessibleInterface(_owner) : nullptr;
     }
     QAccessibleInterface* child(int) const override { return nullptr; }
     QAccessibleInterface* childAt(int, int) const override { return nullptr; }
@@ -307,9 +307,9 @@ public:
         if (!isValid())
             return {};
         if (t == QAccessible::Name)
-            return buttons->buttonName(button);
+            return _buttons->buttonName(_button);
         if (t == QAccessible::Description)
-            return owner->accessibleDescription();
+            return _owner->accessibleDescription();
         return {};
     }
     void setText(QAccessible::Text, const QString&) override {}
@@ -318,8 +318,8 @@ public:
     {
         if (!isValid())
             return {};
-        const QRect local = buttons->buttonRect(button);
-        return QRect(owner->mapToGlobal(local.topLeft()), local.size());
+        const QRect local = _buttons->buttonRect(_button);
+        return QRect(_owner->mapToGlobal(local.topLeft()), local.size());
     }
 
     QAccessible::Role role() const override { return QAccessible::CheckBox; }
@@ -332,9 +332,9 @@ public:
             return s;
         }
         s.checkable = true;
-        s.checked = buttons->buttonChecked(button);
-        s.invisible = !owner->isVisible();
-        s.disabled = !owner->isEnabled();
+        s.checked = _buttons->buttonChecked(_button);
+        s.invisible = !_owner->isVisible();
+        s.disabled = !_owner->isEnabled();
         return s;
     }
 
@@ -345,27 +345,27 @@ public:
 
     QStringList actionNames() const override
     {
-        if (!isValid() || !owner->isEnabled())
+        if (!isValid() || !_owner->isEnabled())
             return {};
         return {toggleAction(), pressAction()};
     }
 
     void doAction(const QString& action) override
     {
-        if (!isValid() || !owner->isEnabled())
+        if (!isValid() || !_owner->isEnabled())
             return;
         if (action == pressAction())
-            buttons->pressButton(button);
+            _buttons->pressButton(_button);
         else if (action == toggleAction())
-            buttons->toggleButton(button);
+            _buttons->toggleButton(_button);
     }
 
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
 private:
-    QPointer<QWidget> owner;
-    PaintedButtons* buttons;
-    int button;
+    QPointer<QWidget> _owner;
+    PaintedButtons* _buttons;
+    int _button;
 };
 
 class AccessiblePaintedButtons : public QAccessibleWidget
@@ -373,34 +373,34 @@ class AccessiblePaintedButtons : public QAccessibleWidget
 public:
     AccessiblePaintedButtons(QWidget* widget, PaintedButtons* buttons)
         : QAccessibleWidget(widget, QAccessible::Grouping)
-        , buttons(buttons)
+        , _buttons(buttons)
     {
     }
 
     ~AccessiblePaintedButtons() override
     {
-        for (const QAccessible::Id id : std::as_const(made))
+        for (const QAccessible::Id id : std::as_const(_made))
             QAccessible::deleteAccessibleInterface(id);
     }
 
-    int childCount() const override { return buttons->buttonCount(); }
+    int childCount() const override { return _buttons->buttonCount(); }
 
     QAccessibleInterface* child(int index) const override
     {
-        if (index < 0 || index >= buttons->buttonCount())
+        if (index < 0 || index >= _buttons->buttonCount())
             return nullptr;
-        if (const auto found = made.constFind(index); found != made.cend())
+        if (const auto found = _made.constFind(index); found != _made.cend())
             return QAccessible::accessibleInterface(*found);
-        auto* button = new AccessiblePaintedButton(widget(), buttons, index);
-        made.insert(index, QAccessible::registerAccessibleInterface(button));
+        auto* button = new AccessiblePaintedButton(widget(), _buttons, index);
+        _made.insert(index, QAccessible::registerAccessibleInterface(button));
         return button;
     }
 
     int indexOfChild(const QAccessibleInterface* child) const override
     {
-        for (auto it = made.cbegin(); it != made.cend(); ++it) {
+        for (auto it = _made.cbegin(); it != _made.cend(); ++it) {
             if (QAccessible::accessibleInterface(it.value()) == child)
-                return it.key() < buttons->buttonCount() ? it.key() : -1;
+                return it.key() < _buttons->buttonCount() ? it.key() : -1;
         }
         return -1;
     }
@@ -408,16 +408,16 @@ public:
     QAccessibleInterface* childAt(int x, int y) const override
     {
         const QPoint local = widget()->mapFromGlobal(QPoint(x, y));
-        for (int index = 0; index < buttons->buttonCount(); ++index) {
-            if (buttons->buttonRect(index).contains(local))
+        for (int index = 0; index < _buttons->buttonCount(); ++index) {
+            if (_buttons->buttonRect(index).contains(local))
                 return child(index);
         }
         return nullptr;
     }
 
 private:
-    PaintedButtons* buttons;
-    mutable QHash<int, QAccessible::Id> made;
+    PaintedButtons* _buttons;
+    mutable QHash<int, QAccessible::Id> _made;
 };
 
 QAccessibleInterface* controlInterface(const QString& key, QObject* object)

@@ -1,7 +1,8 @@
 // What a screen reader's actions do on the program's controls: exactly what a click does. Qt's stock
 // interfaces flip a checkable button without its `pressed` and `clicked`, and know nothing of controls
 // that are painted; the interfaces made here call the controls' own click paths.
-#pragma once
+#ifndef ACCESSIBLECONTROLS_H
+#define ACCESSIBLECONTROLS_H
 
 #include <QDial>
 #include <QPushButton>
@@ -53,3 +54,5 @@ public:
     // The click that flips the button's state.
     virtual void toggleButton(int button) = 0;
 };
+
+#endif

@@ -16,9 +16,9 @@ LED::LED(QWidget* parent, const QColor& color)
 
 void LED::setOn(bool on)
 {
-    if (on == lit)
+    if (on == _lit)
         return;
-    lit = on;
+    _lit = on;
     if (QAccessible::isActive()) {
         QAccessible::State changed;
         changed.checked = true;
@@ -43,7 +43,7 @@ void LED::paintEvent(QPaintEvent* event)
 {
     Q_UNUSED(event);
     const QRect square = lampRect();
-    const QColor shade = lit ? _color : _color.darker(200);
+    const QColor shade = _lit ? _color : _color.darker(200);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     auto pen = [](const QColor& color, int width) { return QPen(color, width, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin); };

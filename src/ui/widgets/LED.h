@@ -19,7 +19,7 @@ public:
 
     // Screen readers hear the state as part of the lamp's name; its description stays the owner's.
     void setOn(bool on);
-    bool on() const { return lit; }
+    bool on() const { return _lit; }
     // What a click does, from the mouse or a screen reader's action.
     void click(bool shift);
     // The name of the screen reader's action that stands for Shift+click (none: no such action).
@@ -45,7 +45,7 @@ private:
     QRect lampRect() const;
 
     QColor _color;
-    bool lit = false;
+    bool _lit = false;
     QString _shiftAction;
 };
 

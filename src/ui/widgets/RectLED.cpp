@@ -11,7 +11,7 @@ RectLED::RectLED(QWidget* parent, const QColor& color, const QColor& selectedCol
     : QWidget(parent)
     , _color(color)
     , _selectedColor(selectedColor)
-    , onFunction([] { return false; })
+    , _onFunction([] { return false; })
 {
     AccessibleControls::install();
     setMinimumWidth(kWidth);
@@ -20,9 +20,9 @@ RectLED::RectLED(QWidget* parent, const QColor& color, const QColor& selectedCol
 
 void RectLED::setSelected(bool selected)
 {
-    if (selected == isSelected)
+    if (selected == _selected)
         return;
-    isSelected = selected;
+    _selected = selected;
     if (QAccessible::isActive()) {
         QAccessible::State changed;
         changed.checked = true;
@@ -36,25 +36,25 @@ void RectLED::setSelected(bool selected)
 
 void RectLED::setOnFunction(std::function<bool()> on)
 {
-    onFunction = on ? std::move(on) : [] { return false; };
+    _onFunction = on ? std::move(on) : [] { return false; };
 }
 
 void RectLED::paintEvent(QPaintEvent* event)
 {
     Q_UNUSED(event);
-    const bool on = onFunction();
-    const QColor fill = on ? (isSelected ? _selectedColor : _color) : _color.darker(200);
+    const bool on = _onFunction();
+    const QColor fill = on ? (_selected ? _selectedColor : _color) : _color.darker(200);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(fill);
-    painter.setPen(isSelected ? QPen(_selectedColor, 2) : QPen(fill.darker(200), 1));
+    painter.setPen(_selected ? QPen(_selectedColor, 2) : QPen(fill.darker(200), 1));
     painter.drawRect(rect().adjusted(1, 1, -1, -1));
 }
 
 void RectLED::click(bool shift)
 {
     if (shift) {
-        setSelected(!isSelected);
+        setSelected(!_selected);
         return;
     }
     setSelected(true);

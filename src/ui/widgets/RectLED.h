@@ -20,7 +20,7 @@ public:
     RectLED(QWidget* parent, const QColor& color, const QColor& selectedColor);
 
     void setSelected(bool selected);
-    bool selected() const { return isSelected; }
+    bool selected() const { return _selected; }
     // Asked at every paint.
     void setOnFunction(std::function<bool()> on);
     // What a click and a double click do, from the mouse or a screen reader's action.
@@ -44,8 +44,8 @@ protected:
 private:
     QColor _color;
     QColor _selectedColor;
-    bool isSelected = false;
-    std::function<bool()> onFunction;
+    bool _selected = false;
+    std::function<bool()> _onFunction;
 };
 
 #endif

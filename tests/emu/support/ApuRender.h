@@ -1,5 +1,6 @@
 // Renders a PSG chip that draws into a band-limited buffer, frame by frame, into plain samples.
-#pragma once
+#ifndef TESTS_EMU_APU_RENDER_H
+#define TESTS_EMU_APU_RENDER_H
 
 #include "emu/Band_Buffer.h"
 
@@ -45,3 +46,5 @@ std::vector<int16_t> renderScript(Apu& apu, Band_Buffer& buf, const Write (&scri
     out.resize(samples);
     return out;
 }
+
+#endif

@@ -1,6 +1,7 @@
 // Application tests: settings of their own per test process, the hand-pumped audio output in place of
 // PortAudio, and a record clock the test sets.
-#pragma once
+#ifndef APP_TEST_H
+#define APP_TEST_H
 
 #include "device/Application.h"
 #include "settings/VellophoneStudio.h"
@@ -69,3 +70,5 @@ private:
     bool _workerWaiting = false;
     bool _open = false;
 };
+
+#endif

@@ -1,6 +1,7 @@
 // Composer tests: one application per test process, with settings in a folder of its own and the
 // hand-pumped audio output in place of PortAudio, so no sound server is needed.
-#pragma once
+#ifndef COMPOSER_TEST_H
+#define COMPOSER_TEST_H
 
 #include "device/Application.h"
 #include "ui/common/EditContext.h"
@@ -37,3 +38,5 @@ bool sameIcon(const QIcon& a, const QIcon& b, int size = 32);
 
 // Counts the pixels of image that are not white.
 int inkedPixels(const QImage& image);
+
+#endif

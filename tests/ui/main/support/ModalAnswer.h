@@ -1,6 +1,7 @@
 // Answers the modal dialog that an action is about to open, as a user would: the dialog is found once it
 // is up, and the answer is given from inside its own event loop.
-#pragma once
+#ifndef MODALANSWER_H
+#define MODALANSWER_H
 
 #include <QApplication>
 #include <QFileDialog>
@@ -50,3 +51,5 @@ inline void answerQuestion(QMessageBox::StandardButton button, QString* asked = 
         box->button(button)->click();
     });
 }
+
+#endif

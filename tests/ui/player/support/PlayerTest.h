@@ -1,6 +1,7 @@
 // Media player tests: the real application and playback device over the hand-pumped audio output, a
 // settings store and a folder of files of each test's own.
-#pragma once
+#ifndef PLAYER_TEST_H
+#define PLAYER_TEST_H
 
 #include "device/Application.h"
 #include "ui/common/EditContext.h"
@@ -44,3 +45,5 @@ QByteArray squarePCM(int samples);
 // A complete VGM file that plays samples as PCM and carries the project's information as its tag
 // (no tag when tagged is false). totalSamples overrides the header's count when not negative.
 QByteArray taggedVGM(const Project& project, int samples, bool tagged = true, qint64 totalSamples = -1);
+
+#endif

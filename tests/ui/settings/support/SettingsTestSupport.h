@@ -1,6 +1,7 @@
 // Settings page tests: a QApplication, a settings store of each test's own, and an audio library with
 // a fixed device list in place of PortAudio.
-#pragma once
+#ifndef SETTINGS_TEST_SUPPORT_H
+#define SETTINGS_TEST_SUPPORT_H
 
 #include "device/PumpedAudioBackend.h"
 
@@ -41,3 +42,5 @@ protected:
 
     QTemporaryDir settingsDir;
 };
+
+#endif
