@@ -2,6 +2,8 @@
 // is up, and the answer is given from inside its own event loop.
 #pragma once
 
+#include "ui/support/FileDialogAnswer.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -36,7 +38,7 @@ inline void answerFileDialog(const QString& path)
             dialog->reject();
             return;
         }
-        dialog->selectFile(path);
+        chooseInFileDialog(dialog, path);
         QMetaObject::invokeMethod(dialog, "accept");
     });
 }
