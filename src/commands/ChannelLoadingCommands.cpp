@@ -30,67 +30,44 @@ Channel& lastChannel(CommandHost* window)
     return project.getChannel(project.channelCount() - 1);
 }
 
+// What differs between the types a loaded instrument can make a channel.
+std::unique_ptr<QUndoCommand> settingsCommand(CommandHost* window, Channel& channel, const FMChannelSettings& value)
+{
+    auto* target = static_cast<FMChannelSettings*>(channel.settings());
+    return std::make_unique<SetFMChannelSettingsCommand>(window, *target, value);
+}
+
+std::unique_ptr<QUndoCommand> settingsCommand(CommandHost* window, Channel& channel, const PCMChannelSettings& value)
+{
+    auto* target = static_cast<PCMChannelSettings*>(channel.settings());
+    return std::make_unique<SetPCMChannelSettingsCommand>(window, *target, value, false);
+}
+
+Channel::Type typeOf(const FMChannelSettings&)
+{
+    return Channel::FM;
+}
+
+Channel::Type typeOf(const PCMChannelSettings&)
+{
+    return Channel::PCM;
+}
+
+QString addText(const FMChannelSettings&)
+{
+    return QCoreApplication::translate("Commands", "add FM channel");
+}
+
+QString addText(const PCMChannelSettings&)
+{
+    return QCoreApplication::translate("Commands", "add PCM channel");
+}
+
 } // namespace
 
-SetFMChannelCommand::SetFMChannelCommand(CommandHost* window, Channel& channel, const FMChannelSettings& settings,
-                                         const QString& name)
-    : _window(window)
-    , _index(window->project().indexOfChannel(channel))
-    , _settings(settings)
-    , _name(name)
-{
-    setText(setChannelSettingsText());
-}
-
-SetFMChannelCommand::~SetFMChannelCommand()
-{
-    delete _nameCommand;
-    delete _settingsCommand;
-    delete _typeCommand;
-}
-
-void SetFMChannelCommand::redo()
-{
-    if (_settingsCommand) {
-        if (_typeCommand) {
-            _typeCommand->redo();
-        }
-        _settingsCommand->redo();
-        if (_nameCommand) {
-            _nameCommand->redo();
-        }
-        _window->doUpdate();
-        return;
-    }
-    Channel& channel = _window->project().getChannel(_index);
-    if (channel.type() != Channel::FM) {
-        _typeCommand = new SetChannelTypeCommand(_window, channel, Channel::FM);
-        _typeCommand->redo();
-    }
-    auto* target = static_cast<FMChannelSettings*>(_window->project().getChannel(_index).settings());
-    _settingsCommand = new SetFMChannelSettingsCommand(_window, *target, _settings);
-    _settingsCommand->redo();
-    if (!_name.isEmpty()) {
-        _nameCommand = new SetChannelNameCommand(_window, _window->project().getChannel(_index), _name);
-        _nameCommand->redo();
-    }
-    _window->doUpdate();
-}
-
-void SetFMChannelCommand::undo()
-{
-    if (_nameCommand) {
-        _nameCommand->undo();
-    }
-    _settingsCommand->undo();
-    if (_typeCommand) {
-        _typeCommand->undo();
-    }
-    _window->doUpdate();
-}
-
-SetPCMChannelCommand::SetPCMChannelCommand(CommandHost* window, Channel& channel, PCMChannelSettings settings,
-                                           const QString& name)
+template <typename Settings>
+SetTypedChannelCommand<Settings>::SetTypedChannelCommand(CommandHost* window, Channel& channel, Settings settings,
+                                                         const QString& name)
     : _window(window)
     , _index(window->project().indexOfChannel(channel))
     , _settings(std::move(settings))
@@ -99,14 +76,11 @@ SetPCMChannelCommand::SetPCMChannelCommand(CommandHost* window, Channel& channel
     setText(setChannelSettingsText());
 }
 
-SetPCMChannelCommand::~SetPCMChannelCommand()
-{
-    delete _nameCommand;
-    delete _settingsCommand;
-    delete _typeCommand;
-}
+template <typename Settings>
+SetTypedChannelCommand<Settings>::~SetTypedChannelCommand() = default;
 
-void SetPCMChannelCommand::redo()
+template <typename Settings>
+void SetTypedChannelCommand<Settings>::redo()
 {
     if (_settingsCommand) {
         if (_typeCommand) {
@@ -120,21 +94,23 @@ void SetPCMChannelCommand::redo()
         return;
     }
     Channel& channel = _window->project().getChannel(_index);
-    if (channel.type() != Channel::PCM) {
-        _typeCommand = new SetChannelTypeCommand(_window, channel, Channel::PCM);
+    const Channel::Type type = typeOf(_settings);
+    if (channel.type() != type) {
+        _typeCommand = std::make_unique<SetChannelTypeCommand>(_window, channel, type);
         _typeCommand->redo();
     }
-    auto* target = static_cast<PCMChannelSettings*>(_window->project().getChannel(_index).settings());
-    _settingsCommand = new SetPCMChannelSettingsCommand(_window, *target, _settings, false);
+    // The type change replaced the channel's settings object.
+    _settingsCommand = settingsCommand(_window, _window->project().getChannel(_index), _settings);
     _settingsCommand->redo();
     if (!_name.isEmpty()) {
-        _nameCommand = new SetChannelNameCommand(_window, _window->project().getChannel(_index), _name);
+        _nameCommand = std::make_unique<SetChannelNameCommand>(_window, _window->project().getChannel(_index), _name);
         _nameCommand->redo();
     }
     _window->doUpdate();
 }
 
-void SetPCMChannelCommand::undo()
+template <typename Settings>
+void SetTypedChannelCommand<Settings>::undo()
 {
     if (_nameCommand) {
         _nameCommand->undo();
@@ -146,22 +122,26 @@ void SetPCMChannelCommand::undo()
     _window->doUpdate();
 }
 
-AddFMChannelCommand::AddFMChannelCommand(CommandHost* window, const FMChannelSettings& settings,
-                                         const QString& name)
+template <typename Settings>
+AddTypedChannelCommand<Settings>::AddTypedChannelCommand(CommandHost* window, const Settings& settings,
+                                                         const QString& name)
     : _window(window)
     , _settings(settings)
     , _name(name)
 {
-    setText(QCoreApplication::translate("Commands", "add FM channel"));
+    setText(addText(settings));
 }
 
-AddFMChannelCommand::~AddFMChannelCommand()
+template <typename Settings>
+AddTypedChannelCommand<Settings>::~AddTypedChannelCommand()
 {
-    delete _setCommand;
-    delete _addCommand;
+    // The settings step edits the channel the add step made: it goes first.
+    _setCommand.reset();
+    _addCommand.reset();
 }
 
-void AddFMChannelCommand::redo()
+template <typename Settings>
+void AddTypedChannelCommand<Settings>::redo()
 {
     if (_addCommand) {
         _addCommand->redo();
@@ -172,55 +152,23 @@ void AddFMChannelCommand::redo()
         setObsolete(true);
         return;
     }
-    _addCommand = new AddChannelCommand(_window);
+    _addCommand = std::make_unique<AddChannelCommand>(_window);
     _addCommand->redo();
-    _setCommand = new SetFMChannelCommand(_window, lastChannel(_window), _settings, _name);
+    _setCommand = std::make_unique<SetTypedChannelCommand<Settings>>(_window, lastChannel(_window), _settings, _name);
     _setCommand->redo();
 }
 
-void AddFMChannelCommand::undo()
+template <typename Settings>
+void AddTypedChannelCommand<Settings>::undo()
 {
     _setCommand->undo();
     _addCommand->undo();
 }
 
-AddPCMChannelCommand::AddPCMChannelCommand(CommandHost* window, const PCMChannelSettings& settings,
-                                           const QString& name)
-    : _window(window)
-    , _settings(settings)
-    , _name(name)
-{
-    setText(QCoreApplication::translate("Commands", "add PCM channel"));
-}
-
-AddPCMChannelCommand::~AddPCMChannelCommand()
-{
-    delete _setCommand;
-    delete _addCommand;
-}
-
-void AddPCMChannelCommand::redo()
-{
-    if (_addCommand) {
-        _addCommand->redo();
-        _setCommand->redo();
-        return;
-    }
-    if (!roomForChannels(_window)) {
-        setObsolete(true);
-        return;
-    }
-    _addCommand = new AddChannelCommand(_window);
-    _addCommand->redo();
-    _setCommand = new SetPCMChannelCommand(_window, lastChannel(_window), _settings, _name);
-    _setCommand->redo();
-}
-
-void AddPCMChannelCommand::undo()
-{
-    _setCommand->undo();
-    _addCommand->undo();
-}
+template class SetTypedChannelCommand<FMChannelSettings>;
+template class SetTypedChannelCommand<PCMChannelSettings>;
+template class AddTypedChannelCommand<FMChannelSettings>;
+template class AddTypedChannelCommand<PCMChannelSettings>;
 
 AddTrackCommand::AddTrackCommand(CommandHost* window, const QList<Track::Item*>& items, const QString& name)
     : AddTrackCommand(window, items, {}, name)

@@ -21,77 +21,68 @@ class CommandHost;
 class MIDIFile;
 class SetChannelNameCommand;
 class SetChannelTypeCommand;
-class SetFMChannelSettingsCommand;
-class SetPCMChannelSettingsCommand;
 
-// Makes a channel an FM channel with the patch, and renames it unless name is empty.
-class SetFMChannelCommand : public QUndoCommand
+// Makes a channel one of the settings' type with those settings, and renames it unless name is empty.
+template <typename Settings>
+class SetTypedChannelCommand : public QUndoCommand
 {
 public:
-    SetFMChannelCommand(CommandHost* window, Channel& channel, const FMChannelSettings& settings,
-                        const QString& name);
-    ~SetFMChannelCommand() override;
+    SetTypedChannelCommand(CommandHost* window, Channel& channel, Settings settings, const QString& name);
+    ~SetTypedChannelCommand() override;
     void undo() override;
     void redo() override;
 
 private:
     CommandHost* _window;
     int _index;
-    FMChannelSettings _settings;
-    SetChannelTypeCommand* _typeCommand = nullptr;
-    SetFMChannelSettingsCommand* _settingsCommand = nullptr;
-    SetChannelNameCommand* _nameCommand = nullptr;
+    Settings _settings;
+    // Made by the first redo; the type and name steps only where they change something.
+    std::unique_ptr<QUndoCommand> _typeCommand;
+    std::unique_ptr<QUndoCommand> _settingsCommand;
+    std::unique_ptr<QUndoCommand> _nameCommand;
     QString _name;
 };
 
-class SetPCMChannelCommand : public QUndoCommand
+// A new last channel set up as SetTypedChannelCommand does; nothing (and an obsolete step) in a full project.
+template <typename Settings>
+class AddTypedChannelCommand : public QUndoCommand
 {
 public:
-    SetPCMChannelCommand(CommandHost* window, Channel& channel, PCMChannelSettings settings, const QString& name);
-    ~SetPCMChannelCommand() override;
+    AddTypedChannelCommand(CommandHost* window, const Settings& settings, const QString& name);
+    ~AddTypedChannelCommand() override;
     void undo() override;
     void redo() override;
 
 private:
     CommandHost* _window;
-    int _index;
-    PCMChannelSettings _settings;
-    SetChannelTypeCommand* _typeCommand = nullptr;
-    SetPCMChannelSettingsCommand* _settingsCommand = nullptr;
-    SetChannelNameCommand* _nameCommand = nullptr;
+    Settings _settings;
     QString _name;
+    std::unique_ptr<AddChannelCommand> _addCommand;
+    std::unique_ptr<SetTypedChannelCommand<Settings>> _setCommand;
 };
 
-class AddFMChannelCommand : public QUndoCommand
+class SetFMChannelCommand : public SetTypedChannelCommand<FMChannelSettings>
 {
 public:
-    AddFMChannelCommand(CommandHost* window, const FMChannelSettings& settings, const QString& name);
-    ~AddFMChannelCommand() override;
-    void undo() override;
-    void redo() override;
-
-private:
-    CommandHost* _window;
-    FMChannelSettings _settings;
-    QString _name;
-    AddChannelCommand* _addCommand = nullptr;
-    SetFMChannelCommand* _setCommand = nullptr;
+    using SetTypedChannelCommand::SetTypedChannelCommand;
 };
 
-class AddPCMChannelCommand : public QUndoCommand
+class SetPCMChannelCommand : public SetTypedChannelCommand<PCMChannelSettings>
 {
 public:
-    AddPCMChannelCommand(CommandHost* window, const PCMChannelSettings& settings, const QString& name);
-    ~AddPCMChannelCommand() override;
-    void undo() override;
-    void redo() override;
+    using SetTypedChannelCommand::SetTypedChannelCommand;
+};
 
-private:
-    CommandHost* _window;
-    PCMChannelSettings _settings;
-    QString _name;
-    AddChannelCommand* _addCommand = nullptr;
-    SetPCMChannelCommand* _setCommand = nullptr;
+class AddFMChannelCommand : public AddTypedChannelCommand<FMChannelSettings>
+{
+public:
+    using AddTypedChannelCommand::AddTypedChannelCommand;
+};
+
+class AddPCMChannelCommand : public AddTypedChannelCommand<PCMChannelSettings>
+{
+public:
+    using AddTypedChannelCommand::AddTypedChannelCommand;
 };
 
 // A new last channel whose track in the front pattern holds the items (handed over) for the piano roll.

@@ -11,6 +11,7 @@
 #include "ui/import/PatchFiles.h"
 #include "ui/widgets/TableView.h"
 #include "vgm/YM2612Encoder.h"
+#include "ui/support/FileDialogAnswer.h"
 
 #include <QDir>
 #include <QDropEvent>
@@ -131,7 +132,7 @@ void answerFileDialog(const QString& path)
         if (dialog->fileMode() == QFileDialog::Directory)
             dialog->setDirectory(path);
         else
-            dialog->selectFile(path);
+            chooseInFileDialog(dialog, path);
         static_cast<QDialog*>(dialog)->accept();
     });
 }

@@ -10,6 +10,7 @@
 #include "ui/opl/OPLOperatorWidget.h"
 #include "ui/opl/OPLWidget.h"
 #include "ui/transport/TopWidget.h"
+#include "ui/support/FileDialogAnswer.h"
 
 #include <QComboBox>
 #include <QDial>
@@ -82,7 +83,7 @@ void answerFileDialog(const QString& path)
             dialog->reject();
             return;
         }
-        dialog->selectFile(path);
+        chooseInFileDialog(dialog, path);
         static_cast<QDialog*>(dialog)->accept();
     });
 }

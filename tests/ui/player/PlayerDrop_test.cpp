@@ -3,6 +3,7 @@
 #include "model/Project.h"
 #include "ui/player/MediaFiles.h"
 #include "ui/player/Player.h"
+#include "ui/support/FileDialogAnswer.h"
 
 #include <QAction>
 #include <QApplication>
@@ -135,7 +136,7 @@ void answerFolderDialog(const QString& folder)
             return;
         }
         dialog->setDirectory(folder);
-        dialog->selectFile(folder);
+        chooseInFileDialog(dialog, folder);
         QMetaObject::invokeMethod(dialog, "accept");
     });
 }

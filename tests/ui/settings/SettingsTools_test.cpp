@@ -12,6 +12,7 @@
 #include "ui/settings/ProjectInfoDialog.h"
 #include "ui/settings/ProjectInfoScreenDialog.h"
 #include "ui/settings/SettingsDialog.h"
+#include "ui/support/FileDialogAnswer.h"
 
 #include <QAction>
 #include <QApplication>
@@ -196,7 +197,7 @@ TEST_F(SettingsToolsTest, OpeningAProjectThatAsksShowsItsTitleCard)
     QTimer::singleShot(0, [path] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
-        dialog->selectFile(path);
+        chooseInFileDialog(dialog, path);
         QMetaObject::invokeMethod(dialog, "accept");
     });
     trigger("actionOpen");

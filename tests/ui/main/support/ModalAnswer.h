@@ -3,6 +3,8 @@
 #ifndef MODALANSWER_H
 #define MODALANSWER_H
 
+#include "ui/support/FileDialogAnswer.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -37,7 +39,7 @@ inline void answerFileDialog(const QString& path)
             dialog->reject();
             return;
         }
-        dialog->selectFile(path);
+        chooseInFileDialog(dialog, path);
         QMetaObject::invokeMethod(dialog, "accept");
     });
 }

@@ -1,6 +1,7 @@
 #include "support/PCMWindowTest.h"
 
 #include "ui/pcm/ROMBuilderCore.h"
+#include "ui/support/FileDialogAnswer.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -96,7 +97,7 @@ void PCMWindowTest::answerFileDialog(const QString& file, std::function<void()> 
             return;
         }
         dialog->setDirectory(QFileInfo(file).absolutePath());
-        dialog->selectFile(QFileInfo(file).fileName());
+        chooseInFileDialog(dialog, QFileInfo(file).fileName());
         if (next)
             next();
         QMetaObject::invokeMethod(dialog, "accept");
