@@ -70,6 +70,12 @@ QString buttonStyle(const QColor& ground, const QString& text = QString())
 }
 
 // The type's colour washed out towards the disabled button face, so the row reads as switched off.
+// A sheet's dark type colour takes white text; the default sheet's colours are all light.
+QString textOn(const QColor& ground)
+{
+    return ground.lightness() < kDarkLightness ? QStringLiteral("white") : QString();
+}
+
 QColor silencedColor(const QColor& color, const QPalette& palette)
 {
     const QColor face = palette.color(QPalette::Disabled, QPalette::Button);
@@ -209,7 +215,7 @@ void ChannelWidget::checkTypeAction()
 void ChannelWidget::setIndex(int index)
 {
     _index = index;
-    setButtonStyle(typeColor());
+    setButtonStyle(typeColor(), textOn(typeColor()));
     if (hasChannel()) {
         const Channel& channel = application->project().getChannel(_index);
         if (ui->pushButton->text() != channel.name())
@@ -255,7 +261,7 @@ void ChannelWidget::refresh()
         return;
     }
     if (!ui->pushButton->styleSheet().startsWith(groundRule(typeColor())))
-        setButtonStyle(typeColor());
+        setButtonStyle(typeColor(), textOn(typeColor()));
     showSilence();
 }
 
@@ -427,8 +433,8 @@ void ChannelWidget::setTypeColor(Channel::Type type, const QColor& color)
         showSilence();
         return;
     }
-    const QString text = color.lightness() < kDarkLightness ? QStringLiteral("white") : QStringLiteral("default");
-    setButtonStyle(color, text);
+    const QString text = textOn(color);
+    setButtonStyle(color, text.isEmpty() ? QStringLiteral("default") : text);
 }
 
 // What the user does.

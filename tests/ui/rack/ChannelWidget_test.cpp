@@ -99,6 +99,22 @@ TEST_F(ChannelWidgetTest, AStyledColourPicksAReadableText)
               QStringLiteral("QPushButton { background-color: #fafac8; color: default; }"));
 }
 
+// Rows are given their channel again after a move, an undo or a rebuild; a dark colour keeps its white text.
+TEST_F(ChannelWidgetTest, ADarkStyledColourKeepsItsWhiteTextWhenRowsChangeChannels)
+{
+    openRack(2);
+    const QString dark = QStringLiteral("QPushButton { background-color: #14143c; color: white; }");
+    for (int index : {0, 1})
+        row(index).setToneColor(QColor(20, 20, 60));
+    trigger(0, QStringLiteral("Move down"));
+    for (int index : {0, 1})
+        EXPECT_EQ(row(index).form()->pushButton->styleSheet(), dark) << "after the move, row " << index;
+    undoStack().undo();
+    window().doUpdate();
+    for (int index : {0, 1})
+        EXPECT_EQ(row(index).form()->pushButton->styleSheet(), dark) << "after the undo, row " << index;
+}
+
 TEST_F(ChannelWidgetTest, ShiftOnTheNameRenames)
 {
     openRack(2);
