@@ -75,6 +75,20 @@ protected:
         return seen;
     }
 
+    // Counts off, plays one note on the keyboard and stops; false when the note never reached the take.
+    bool recordOneNote(int key, int velocity)
+    {
+        countOff();
+        keyboard->push({message(0x90, key, velocity)});
+        if (!waitFor([&] { return keyboard->pending() == 0; }))
+            return false;
+        keyboard->push({message(0x80, key, 0)});
+        if (!waitFor([&] { return app->recording().items().size() == 1; }))
+            return false;
+        QTest::mouseClick(button("stopButton"), Qt::LeftButton);
+        return true;
+    }
+
     FakeMIDIBackend* keyboard = nullptr;
 };
 
@@ -233,12 +247,7 @@ TEST_F(LiveMIDITest, WithAChannelSelectedTheTakeGoesIntoItsFrontTrack)
     showWithKeyboard();
     selectInRack(1);
     const int channels = project().channelCount();
-    countOff();
-    keyboard->push({message(0x90, 67, 80)});
-    ASSERT_TRUE(waitFor([&] { return keyboard->pending() == 0; }));
-    keyboard->push({message(0x80, 67, 0)});
-    ASSERT_TRUE(waitFor([&] { return app->recording().items().size() == 1; }));
-    QTest::mouseClick(button("stopButton"), Qt::LeftButton);
+    ASSERT_TRUE(recordOneNote(67, 80));
 
     EXPECT_EQ(project().channelCount(), channels);
     const Track* track = project().getFrontPattern()->getTrack(1);
@@ -258,12 +267,7 @@ TEST_F(LiveMIDITest, InAFullProjectTheTakeGoesIntoTheLastChannelAndTheStatusSays
         project().addChannel();
     undoStack().clear();
     window().doUpdate();
-    countOff();
-    keyboard->push({message(0x90, 62, 70)});
-    ASSERT_TRUE(waitFor([&] { return keyboard->pending() == 0; }));
-    keyboard->push({message(0x80, 62, 0)});
-    ASSERT_TRUE(waitFor([&] { return app->recording().items().size() == 1; }));
-    QTest::mouseClick(button("stopButton"), Qt::LeftButton);
+    ASSERT_TRUE(recordOneNote(62, 70));
 
     // No channel for the take, and the take is not lost: it is in the last channel, one undo step.
     EXPECT_EQ(project().channelCount(), LoadCheck::kMaxChannels);
