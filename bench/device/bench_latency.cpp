@@ -139,7 +139,7 @@ public:
     int closeStream() override { return _real.closeStream(); }
     std::string errorText(int error) const override { return _real.errorText(error); }
     double outputLatencySeconds() const { return _real.outputLatencySeconds(); }
-    long underruns() const { return _real.underruns(); }
+    long underruns() const override { return _real.underruns(); }
 
 private:
     static void tap(short* out, unsigned long frames, void* context)

@@ -16,6 +16,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cstdio>
 
 using namespace Vellophone_Studio;
 
@@ -316,6 +317,7 @@ void Application::resumeFinished()
 void Application::play()
 {
     _ignoreVLTime = false;
+    markUnderruns();
     // The media player may have played and stopped the device since the pause: then there is nothing
     // of the song left to resume.
     if (_paused && _vellophone->isPaused()) {
@@ -335,6 +337,7 @@ void Application::play()
 void Application::play(const Pattern& pattern, float start, float end)
 {
     _ignoreVLTime = false;
+    markUnderruns();
     auto job = newPlayJob();
     job->kind = PlayJob::PatternRange;
     CompileService::Job& compile = job->compile;
@@ -356,6 +359,7 @@ void Application::play(const Pattern& pattern, float start, float end)
 void Application::play(float start, float end)
 {
     _ignoreVLTime = false;
+    markUnderruns();
     auto job = newPlayJob();
     job->kind = PlayJob::SongRange;
     job->compile.pattern = nullptr;
@@ -435,6 +439,7 @@ void Application::pause()
         return;
     _vellophone->pause();
     _paused = true;
+    reportUnderruns();
 }
 
 void Application::stop()
@@ -442,11 +447,28 @@ void Application::stop()
     {
         std::lock_guard<std::mutex> lock(_playMutex);
         dropPendingPlays();
+        if (_vellophone->isPlaying())
+            reportUnderruns();
         _vellophone->stop();
     }
     _lastPlay.reset();
     _paused = false;
     _isRecording = false;
+}
+
+void Application::markUnderruns()
+{
+    _underrunsAtPlay = _audioOutput ? _audioOutput->underruns() : 0;
+}
+
+void Application::reportUnderruns()
+{
+    const long now = _audioOutput ? _audioOutput->underruns() : 0;
+    if (now > _underrunsAtPlay) {
+        std::fprintf(stderr, "Audio output: the sound ran out %ld times while playing; it was heard with gaps\n",
+                     now - _underrunsAtPlay);
+    }
+    _underrunsAtPlay = now;
 }
 
 float Application::position() const

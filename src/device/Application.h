@@ -146,6 +146,10 @@ private:
     // Makes every play worker's result stale. Caller holds _playMutex.
     void dropPendingPlays() { ++_playRequest; }
     void keyOn(const Channel& channel, const ChannelSettings* settings, int key, int velocity);
+    // GUI thread. A gap in the sound is otherwise silent: the count is taken when playing starts and what
+    // it grew by is reported on standard error when playing pauses or stops.
+    void markUnderruns();
+    void reportUnderruns();
 
     MainWindow* _window = nullptr;
     QUndoStack _undoStack;
@@ -155,6 +159,7 @@ private:
     bool _paused = false;
     bool _ignoreVLTime = false;
     bool _isRecording = false;
+    long _underrunsAtPlay = 0;
     QElapsedTimer _recordTimer;
     QMap<int, std::pair<float, int>> _heldKeys;
     Track _recording;

@@ -33,6 +33,8 @@ public:
     virtual int stopStream() = 0;
     virtual int closeStream() = 0;
     virtual std::string errorText(int error) const = 0;
+    // How often the host ran out of sound since the backend was made. None by default.
+    virtual long underruns() const;
 };
 
 #endif

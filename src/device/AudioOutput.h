@@ -108,6 +108,7 @@ public:
     bool isStarted() const { return _started; }
     int framesPerBuffer() const { return _framesPerBuffer; }
     int error() const { return _error; }
+    long underruns() const { return _backend->underruns(); }
 
     // An unknown name opens the device one past the list, which the backend rejects as invalid.
     void open(const std::string& name, int framesPerBuffer)

@@ -28,7 +28,7 @@ public:
 
     // How often the host ran out of sound since the backend was made: each one is heard as a gap, and
     // through PulseAudio's ALSA plugin it also reconnects the stream.
-    long underruns() const { return _underruns.load(std::memory_order_relaxed); }
+    long underruns() const override { return _underruns.load(std::memory_order_relaxed); }
 
     // For PortAudio's callback.
     void render(short* out, unsigned long frames) { _callback(out, frames, _context); }

@@ -38,6 +38,7 @@ public:
     int stopStream() override;
     int closeStream() override;
     std::string errorText(int error) const override;
+    long underruns() const override { return _underruns.load(); }
 
     // Runs the callback for frames frames, in callbacks of the stream's buffer size (the last may be
     // shorter), and returns the interleaved samples mixed. A stream that is not running gives nothing.
@@ -46,6 +47,8 @@ public:
     bool isOpen() const { return _open; }
     bool isRunning() const { return _running; }
     int openedDevice() const { return _device; }
+    // As a host that ran out of sound that many more times.
+    void addUnderruns(long count) { _underruns += count; }
 
 private:
     std::vector<std::string> _devices;
@@ -53,6 +56,7 @@ private:
     bool _initialized = false;
     bool _open = false;
     std::atomic<bool> _running{false};
+    std::atomic<long> _underruns{0};
     int _device = -1;
     int _framesPerBuffer = 0;
     RenderCallback _callback = nullptr;

@@ -162,6 +162,45 @@ TEST_F(PlayTest, ResumeAfterPauseCompilesNothing)
     EXPECT_FLOAT_EQ(app->position(), pausedAt + 1.0f);
 }
 
+// Gaps in the sound while playing are said on standard error when playing pauses or stops, each counted once;
+// those before playing started are not.
+TEST_F(PlayTest, GapsInTheSoundAreReportedWhenPlayingPausesOrStops)
+{
+    const char* line = "Audio output: the sound ran out %d times while playing; it was heard with gaps\n";
+    output()->addUnderruns(5);
+    struct Step {
+        const char* name;
+        std::function<void()> start;
+        long underruns;
+        std::function<void()> end;
+        int reported; // 0: nothing said
+    };
+    const Step steps[] = {
+        {"play, two gaps, pause", [this] { app->play(); }, 2, [this] { app->pause(); }, 2},
+        {"resume, no gap, stop", [this] { app->play(); }, 0, [this] { app->stop(); }, 0},
+        {"a range, one gap, stop", [this] { app->play(0.0f, 4.0f); }, 1, [this] { app->stop(); }, 1},
+        {"a pattern range, three gaps, pause", [this] { app->play(*app->project().getPattern(0), 0.0f, 4.0f); }, 3,
+         [this] { app->pause(); }, 3},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.start();
+        settle();
+        ASSERT_TRUE(app->isPlaying());
+        pump(4410);
+        output()->addUnderruns(step.underruns);
+        testing::internal::CaptureStderr();
+        step.end();
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said, step.reported ? QString::asprintf(line, step.reported).toStdString() : std::string());
+    }
+    // Stopped: nothing plays, so a later gap and a second stop say nothing.
+    output()->addUnderruns(4);
+    testing::internal::CaptureStderr();
+    app->stop();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string());
+}
+
 TEST_F(PlayTest, RangeRequestsIgnoreThePause)
 {
     app->play();
