@@ -176,7 +176,13 @@ void Application::setupVellophone(bool probeDevices)
 
     connect(_vellophone, &Vellophone::pcmUploadStarted, this, &Application::pcmUploadStarted);
     connect(_vellophone, &Vellophone::pcmUploadFinished, this, &Application::pcmUploadFinished);
-    connect(_vellophone, &Vellophone::stopped, this, &Application::stopped);
+    // A new output counts from nothing.
+    _underrunsCounted = false;
+    connect(_vellophone, &Vellophone::stopped, this, [this] {
+        // Also a song that ended by itself.
+        reportUnderruns();
+        Q_EMIT stopped();
+    });
 }
 
 bool Application::isPlaying() const
@@ -447,8 +453,6 @@ void Application::stop()
     {
         std::lock_guard<std::mutex> lock(_playMutex);
         dropPendingPlays();
-        if (_vellophone->isPlaying())
-            reportUnderruns();
         _vellophone->stop();
     }
     _lastPlay.reset();
@@ -458,11 +462,18 @@ void Application::stop()
 
 void Application::markUnderruns()
 {
+    // Played again while playing: the stretch goes on.
+    if (_underrunsCounted)
+        return;
     _underrunsAtPlay = _audioOutput ? _audioOutput->underruns() : 0;
+    _underrunsCounted = true;
 }
 
 void Application::reportUnderruns()
 {
+    if (!_underrunsCounted)
+        return;
+    _underrunsCounted = false;
     const long now = _audioOutput ? _audioOutput->underruns() : 0;
     if (now > _underrunsAtPlay) {
         std::fprintf(stderr, "Audio output: the sound ran out %ld times while playing; it was heard with gaps\n",

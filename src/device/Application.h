@@ -147,7 +147,7 @@ private:
     void dropPendingPlays() { ++_playRequest; }
     void keyOn(const Channel& channel, const ChannelSettings* settings, int key, int velocity);
     // GUI thread. A gap in the sound is otherwise silent: the count is taken when playing starts and what
-    // it grew by is reported on standard error when playing pauses or stops.
+    // it grew by is reported on standard error when playing pauses or stops (also at the song's end).
     void markUnderruns();
     void reportUnderruns();
 
@@ -160,6 +160,7 @@ private:
     bool _ignoreVLTime = false;
     bool _isRecording = false;
     long _underrunsAtPlay = 0;
+    bool _underrunsCounted = false;
     QElapsedTimer _recordTimer;
     QMap<int, std::pair<float, int>> _heldKeys;
     Track _recording;

@@ -146,11 +146,11 @@ def midi_notes(path):
     return sorted(notes, key=lambda note: note[1])
 
 
-def check_arpeggio(samples, what, passes=1):
+def check_arpeggio(samples, what, passes=1, judged=True):
     """The three notes, in order and in tune: the first loud frame starts beat 0; each beat lasts half a
     second at the template's 120 beats per minute, and a loop repeats the three beats. Each note's pitch is
     the median of short stretches from the middle of the note in every pass heard: on a loaded machine a
-    stretch the sound server dropped must not decide."""
+    stretch the sound server dropped must not decide. Unless judged, the pitches are only logged."""
     frames = len(samples) // 2
     first = next((f for f in range(frames) if abs(samples[2 * f]) > 300), None)
     check(first is not None, "the sink heard %s" % what)
@@ -169,6 +169,8 @@ def check_arpeggio(samples, what, passes=1):
         cents = 1200.0 * math.log2(hz / key_hz(key)) if hz > 0 else float("inf")
         log("note %d: heard %.2f Hz (median of %d stretches), expected %.2f Hz (%.1f cents)"
             % (index + 1, hz, len(heard), key_hz(key), cents))
+        if not judged:
+            continue
         check(abs(cents) <= MAX_CENTS, "%s: note %d (key %d) is in tune within %.0f cents"
               % (what, index + 1, key, MAX_CENTS))
 
@@ -396,6 +398,21 @@ def gaps_said(stderr_path):
         return handle.read().decode(errors="replace").count(GAPS_SAID)
 
 
+def heard_whole(stderr_path, what, play):
+    """Runs play(attempt), which records a stretch of playing, again until the program has not said
+    meanwhile that its output ran out of sound (three tries). Returns the last recording and whether it was
+    heard whole."""
+    for attempt in range(1, 4):
+        said = gaps_said(stderr_path)
+        samples = play(attempt)
+        gaps = gaps_said(stderr_path) - said
+        if not gaps:
+            return samples, True
+        log("%s, try %d: the program said its output ran out of sound %d times" % (what, attempt, gaps))
+    log("%s: the output ran out of sound in every try; what was heard is not judged" % what)
+    return samples, False
+
+
 def log_runs(runs):
     log("heard %d runs (note, seconds): %s"
         % (len(runs), ", ".join("%d %.2f" % (ARPEGGIO[i], t) for i, t in runs)))
@@ -408,15 +425,17 @@ def check_heard_loop(samples, judged=True):
     alike: unless judged, what was heard is only logged."""
     runs = heard_runs(samples)
     log_runs(runs)
-    check(len(runs) >= 4, "the sink heard the loop before and after the pause")
+    if not judged:
+        check(runs, "the sink heard the loop")
+    else:
+        check(len(runs) >= 4, "the sink heard the loop before and after the pause")
     beat = 0.5
     out_of_turn = [ARPEGGIO[after] for (before, _), (after, _) in zip(runs, runs[1:])
                    if after != (before + 1) % len(ARPEGGIO)]
     wrong = ["%d: %.2f s" % (ARPEGGIO[index], seconds) for index, seconds in runs[1:-1]
              if abs(seconds - beat) > 0.15]
     if not judged:
-        log("not judged, the output ran out of sound in every try: out of turn %s, not a beat long %s"
-            % (out_of_turn, wrong))
+        log("out of turn %s, not a beat long %s" % (out_of_turn, wrong))
         return
     check(not out_of_turn, "the notes follow the loop's order through the pause (out of turn: %s)" % out_of_turn)
     check(not wrong, "every note heard between the first and the last lasts a beat (not: %s)" % wrong)
@@ -533,22 +552,17 @@ def scenario(args, session, screen):
     time.sleep(0.2)
 
     # Play with the roll in front: the loop plays, in tune (the bend went back to none).
-    samples = play_and_record(screen, session, os.path.join(args.out, "monitor.raw"), 4.5,
-                              shot=os.path.join(args.out, "looping.png"))
-    check_arpeggio(samples, "the looped arpeggio", passes=2)
+    # A try in which the output ran out of sound (the program says so) lost some of it on the way to the sink,
+    # and is played again.
+    samples, whole = heard_whole(stderr_path, "the looped arpeggio", lambda attempt: play_and_record(
+        screen, session, os.path.join(args.out, "monitor-%d.raw" % attempt), 4.5,
+        shot=os.path.join(args.out, "looping.png")))
+    check_arpeggio(samples, "the looped arpeggio", passes=2, judged=whole)
 
     # Paused inside the loop and played again with the roll still in front: it resumes where it paused.
-    # A try in which the output ran out of sound (the program says so) lost notes on the way to the sink, and
-    # is played again.
-    for attempt in range(1, 4):
-        said = gaps_said(stderr_path)
-        samples = pause_and_resume(screen, session, args.out, attempt)
-        gaps = gaps_said(stderr_path) - said
-        if not gaps:
-            break
-        log("try %d: the program said its output ran out of sound %d times" % (attempt, gaps))
-        log_runs(heard_runs(samples))
-    check_heard_loop(samples, judged=not gaps)
+    samples, whole = heard_whole(stderr_path, "the paused loop",
+                                 lambda attempt: pause_and_resume(screen, session, args.out, attempt))
+    check_heard_loop(samples, judged=whole)
 
     # Saved as MIDI: the notes as edited.
     saved = os.path.join(session.home, "arpeggio.mid")
@@ -579,8 +593,9 @@ def scenario(args, session, screen):
     screen.screenshot(os.path.join(args.out, "dropped.png"))
 
     # Played from the start: the second channel alone sounds the arpeggio.
-    samples = play_and_record(screen, session, os.path.join(args.out, "dropped-monitor.raw"), 2.5)
-    check_arpeggio(samples, "the dropped arpeggio")
+    samples, whole = heard_whole(stderr_path, "the dropped arpeggio", lambda attempt: play_and_record(
+        screen, session, os.path.join(args.out, "dropped-monitor-%d.raw" % attempt), 2.5))
+    check_arpeggio(samples, "the dropped arpeggio", judged=whole)
 
     # The edits make the project modified: quitting asks, and No quits without saving.
     quit_program(screen, process, wid, stderr_path, answer="No")

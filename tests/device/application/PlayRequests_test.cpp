@@ -162,8 +162,8 @@ TEST_F(PlayTest, ResumeAfterPauseCompilesNothing)
     EXPECT_FLOAT_EQ(app->position(), pausedAt + 1.0f);
 }
 
-// Gaps in the sound while playing are said on standard error when playing pauses or stops, each counted once;
-// those before playing started are not.
+// Gaps in the sound while playing are said on standard error when playing pauses or stops (also by itself at
+// the end), each counted once; those before playing started are not.
 TEST_F(PlayTest, GapsInTheSoundAreReportedWhenPlayingPausesOrStops)
 {
     const char* line = "Audio output: the sound ran out %d times while playing; it was heard with gaps\n";
@@ -181,6 +181,28 @@ TEST_F(PlayTest, GapsInTheSoundAreReportedWhenPlayingPausesOrStops)
         {"a range, one gap, stop", [this] { app->play(0.0f, 4.0f); }, 1, [this] { app->stop(); }, 1},
         {"a pattern range, three gaps, pause", [this] { app->play(*app->project().getPattern(0), 0.0f, 4.0f); }, 3,
          [this] { app->pause(); }, 3},
+        {"played again while playing, a gap before and after, stop",
+         [this] {
+             app->play(0.0f, 8.0f);
+             settle();
+             pump(4410);
+             output()->addUnderruns(1);
+             app->play(0.0f, 8.0f);
+         },
+         1, [this] { app->stop(); }, 2},
+        {"the song (16 s) played to its end, one gap",
+         [this] {
+             app->project().setPlayMode(Project::SONG);
+             app->play();
+         },
+         1,
+         [this] {
+             QSignalSpy ended(app.get(), &Application::stopped);
+             pump(44100 * 17);
+             ASSERT_TRUE(!ended.isEmpty() || ended.wait(10000));
+             EXPECT_FALSE(app->isPlaying());
+         },
+         1},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
