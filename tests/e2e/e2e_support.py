@@ -226,7 +226,11 @@ class Session:
         # A null sink with no stream renders up to 2 s at once, and the program's stream, connecting then (at
         # start, and again after every underrun through the ALSA plugin), is not read for up to 2 s. A silent
         # stream kept playing into the sink holds it to short blocks.
-        subprocess.run(["pulseaudio", "--daemonize=yes", "--exit-idle-time=-1", "-n",
+        # Its log tells when the server ran out of a program's sound: what the sink heard then has a gap,
+        # and through the ALSA plugin the stream reconnects and loses what it held.
+        self.pulse_log = os.path.join(self.runtime, "pulse.log")
+        subprocess.run(["pulseaudio", "--daemonize=yes", "--exit-idle-time=-1", "-n", "--log-level=debug",
+                        "--log-target=file:" + self.pulse_log,
                         "--load=module-native-protocol-unix", "--load=module-null-sink sink_name=capture",
                         "--load=module-null-source source_name=silence",
                         "--load=module-loopback source=silence sink=capture latency_msec=60 source_dont_move=1 "
@@ -242,6 +246,14 @@ class Session:
         for suspend in ("1", "0"):
             subprocess.run(["pactl", "suspend-sink", "capture", suspend], env=self.env, check=True,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def sound_underruns(self):
+        """How often the sound server has run out of a program's sound so far."""
+        try:
+            with open(self.pulse_log, "rb") as handle:
+                return handle.read().count(b"Implicit underrun of 'ALSA Playback'")
+        except (AttributeError, OSError):
+            return 0
 
     def stop(self):
         for process in reversed(self.processes):
@@ -584,6 +596,32 @@ class Recorder:
         return data
 
 
+# What the program says on stderr when its output ran out of sound while playing.
+GAPS_SAID = b"Audio output: the sound ran out"
+
+
+def heard_whole(session, what, play, stderr_path=None, tries=3):
+    """Runs play(attempt), which plays and records, again while the sound server ran out of the program's
+    sound meanwhile (or the program said its output did): such a gap loses or splits what the sink hears,
+    and shows nothing about the program's sound. Returns play's last result and whether it was heard whole."""
+    def gaps():
+        said = 0
+        if stderr_path:
+            with open(stderr_path, "rb") as handle:
+                said = handle.read().count(GAPS_SAID)
+        return session.sound_underruns() + said
+
+    for attempt in range(1, tries + 1):
+        before = gaps()
+        result = play(attempt)
+        found = gaps() - before
+        if not found:
+            return result, True
+        log("%s, try %d: the sound ran out %d times on its way to the sink" % (what, attempt, found))
+    log("%s: the sound ran out in every try; what was heard is not judged" % what)
+    return result, False
+
+
 def act(accessible):
     """Runs an entry's action. One that opens a modal dialog answers only when the dialog closes."""
     from gi.repository import GLib
@@ -731,7 +769,12 @@ def keep_evidence(session, screen, out, failure):
 
 
 def keep_stderr(session, folder):
-    """Copies each started program's stderr into the failure's folder and shows its end in the log."""
+    """Copies each started program's stderr (and the sound server's log) into the failure's folder and shows
+    the end of each stderr in the log."""
+    try:
+        shutil.copy(session.pulse_log, os.path.join(folder, "pulse.log"))
+    except (AttributeError, OSError):
+        pass
     for path in getattr(session, "stderr_paths", []):
         try:
             shutil.copy(path, os.path.join(folder, os.path.basename(path)))

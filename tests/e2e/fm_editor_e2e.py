@@ -18,7 +18,7 @@ import time
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_support import (RATE, Failure, Recorder, act, check, log, quit_program, run,  # noqa: E402
+from e2e_support import (RATE, Failure, Recorder, act, check, heard_whole, log, quit_program, run,  # noqa: E402
                          start_program, wait_until, window_title)
 
 MAX_CENTS = 10.0
@@ -247,50 +247,56 @@ def scenario(args, session, screen):
     check(keyboard is not None, "the keyboard is named")
     keys_area = extents(screen, keyboard)
     log("keyboard at %d,%d %dx%d" % keys_area)
+    # A try in which the sound ran out on its way to the sink is played again.
     for key in KEYS:
-        x, y = key_point(keys_area, key)
-        recorder = Recorder(session, os.path.join(args.out, "key-%d.raw" % key))
-        time.sleep(0.3)
-        screen.xdotool("mousemove", "--sync", str(x), str(y))
-        screen.xdotool("mousedown", "1")
-        pressed = time.monotonic()
-        colours = []
+        def press(attempt):
+            x, y = key_point(keys_area, key)
+            recorder = Recorder(session, os.path.join(args.out, "key-%d-%d.raw" % (key, attempt)))
+            time.sleep(0.3)
+            screen.xdotool("mousemove", "--sync", str(x), str(y))
+            screen.xdotool("mousedown", "1")
+            pressed = time.monotonic()
+            colours = []
 
-        def shows(wanted, tolerance):
-            colours.append(pixel(screen, x, y))
-            return all(abs(a - b) <= tolerance for a, b in zip(colours[-1], wanted))
+            def shows(wanted, tolerance):
+                colours.append(pixel(screen, x, y))
+                return all(abs(a - b) <= tolerance for a, b in zip(colours[-1], wanted))
 
-        held = True
-        try:
-            wait_until("key %d to show held" % key, lambda: shows(HELD_KEY, 8), timeout=60, interval=0.05)
-        except Failure:
-            held = False
-        if held and key == KEYS[0]:
-            shot(screen, os.path.join(args.out, "key-held.png"), keys_area)
-        # Held a second in all, and until the sink has heard 0.6 s of the key: long enough to measure the
-        # tone, however far a loaded machine's sound lags behind the press.
-        def heard():
-            first, last = loud_range(recorder.samples())
-            return first is not None and last - first >= RATE * 6 // 10
+            held = True
+            try:
+                wait_until("key %d to show held" % key, lambda: shows(HELD_KEY, 8), timeout=60, interval=0.05)
+            except Failure:
+                held = False
+            if held and key == KEYS[0]:
+                shot(screen, os.path.join(args.out, "key-held.png"), keys_area)
+            # Held a second in all, and until the sink has heard 0.6 s of the key: long enough to measure the
+            # tone, however far a loaded machine's sound lags behind the press.
+            def heard():
+                first, last = loud_range(recorder.samples())
+                return first is not None and last - first >= RATE * 6 // 10
 
-        try:
-            wait_until("key %d on the sink" % key, heard, timeout=60, interval=0.1)
-        except Failure:
-            pass
-        time.sleep(max(0.0, 1.0 - (time.monotonic() - pressed)))
-        screen.xdotool("mouseup", "1")
-        released = True
-        try:
-            wait_until("key %d to show released" % key, lambda: shows((255, 255, 255), 0), timeout=60,
-                       interval=0.05)
-        except Failure:
-            released = False
-        time.sleep(0.6)
-        samples = recorder.stop()
+            try:
+                wait_until("key %d on the sink" % key, heard, timeout=60, interval=0.1)
+            except Failure:
+                pass
+            time.sleep(max(0.0, 1.0 - (time.monotonic() - pressed)))
+            screen.xdotool("mouseup", "1")
+            released = True
+            try:
+                wait_until("key %d to show released" % key, lambda: shows((255, 255, 255), 0), timeout=60,
+                           interval=0.05)
+            except Failure:
+                released = False
+            time.sleep(0.6)
+            return recorder.stop(), held, released, colours
+
+        (samples, held, released, colours), whole = heard_whole(session, "key %d" % key, press, stderr_path)
         check(held, "key %d shows held while pressed (colours read %s)" % (key, sorted(set(colours))))
         check(released, "key %d shows released after the release" % key)
         first, last = loud_range(samples)
         check(first is not None, "the sink heard key %d" % key)
+        if not whole:
+            continue
         log("key %d heard for %.2f s" % (key, (last - first) / RATE))
         begin = first + RATE // 10
         count = last - begin

@@ -25,8 +25,8 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_support import (RATE, Failure, Recorder, Transport, Watch, answer_file_dialog, check,  # noqa: E402
-                         drag_files, log, measured_frequency, quit_program, run, start_program, wait_until,
-                         window_title)
+                         drag_files, heard_whole, log, measured_frequency, quit_program, run, start_program,
+                         wait_until, window_title)
 
 MAX_CENTS = 10.0
 ROW_HEIGHT = 14
@@ -388,31 +388,6 @@ def pause_and_resume(screen, session, out, attempt):
     return samples
 
 
-# What the program says on stderr when its output ran out of sound while playing. Through PulseAudio's ALSA
-# plugin the stream then reconnects, and what it still held for the sink is lost: notes are heard short.
-GAPS_SAID = "Audio output: the sound ran out"
-
-
-def gaps_said(stderr_path):
-    with open(stderr_path, "rb") as handle:
-        return handle.read().decode(errors="replace").count(GAPS_SAID)
-
-
-def heard_whole(stderr_path, what, play):
-    """Runs play(attempt), which records a stretch of playing, again until the program has not said
-    meanwhile that its output ran out of sound (three tries). Returns the last recording and whether it was
-    heard whole."""
-    for attempt in range(1, 4):
-        said = gaps_said(stderr_path)
-        samples = play(attempt)
-        gaps = gaps_said(stderr_path) - said
-        if not gaps:
-            return samples, True
-        log("%s, try %d: the program said its output ran out of sound %d times" % (what, attempt, gaps))
-    log("%s: the output ran out of sound in every try; what was heard is not judged" % what)
-    return samples, False
-
-
 def log_runs(runs):
     log("heard %d runs (note, seconds): %s"
         % (len(runs), ", ".join("%d %.2f" % (ARPEGGIO[i], t) for i, t in runs)))
@@ -552,16 +527,15 @@ def scenario(args, session, screen):
     time.sleep(0.2)
 
     # Play with the roll in front: the loop plays, in tune (the bend went back to none).
-    # A try in which the output ran out of sound (the program says so) lost some of it on the way to the sink,
-    # and is played again.
-    samples, whole = heard_whole(stderr_path, "the looped arpeggio", lambda attempt: play_and_record(
+    # A try in which the sound ran out on its way to the sink is played again.
+    samples, whole = heard_whole(session, "the looped arpeggio", lambda attempt: play_and_record(
         screen, session, os.path.join(args.out, "monitor-%d.raw" % attempt), 4.5,
-        shot=os.path.join(args.out, "looping.png")))
+        shot=os.path.join(args.out, "looping.png")), stderr_path)
     check_arpeggio(samples, "the looped arpeggio", passes=2, judged=whole)
 
     # Paused inside the loop and played again with the roll still in front: it resumes where it paused.
-    samples, whole = heard_whole(stderr_path, "the paused loop",
-                                 lambda attempt: pause_and_resume(screen, session, args.out, attempt))
+    samples, whole = heard_whole(session, "the paused loop",
+                                 lambda attempt: pause_and_resume(screen, session, args.out, attempt), stderr_path)
     check_heard_loop(samples, judged=whole)
 
     # Saved as MIDI: the notes as edited.
@@ -593,8 +567,8 @@ def scenario(args, session, screen):
     screen.screenshot(os.path.join(args.out, "dropped.png"))
 
     # Played from the start: the second channel alone sounds the arpeggio.
-    samples, whole = heard_whole(stderr_path, "the dropped arpeggio", lambda attempt: play_and_record(
-        screen, session, os.path.join(args.out, "dropped-monitor-%d.raw" % attempt), 2.5))
+    samples, whole = heard_whole(session, "the dropped arpeggio", lambda attempt: play_and_record(
+        screen, session, os.path.join(args.out, "dropped-monitor-%d.raw" % attempt), 2.5), stderr_path)
     check_arpeggio(samples, "the dropped arpeggio", judged=whole)
 
     # The edits make the project modified: quitting asks, and No quits without saving.
