@@ -479,7 +479,6 @@ void Application::reportUnderruns()
         std::fprintf(stderr, "Audio output: the sound ran out %ld times while playing; it was heard with gaps\n",
                      now - _underrunsAtPlay);
     }
-    _underrunsAtPlay = now;
 }
 
 float Application::position() const

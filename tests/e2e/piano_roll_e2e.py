@@ -388,31 +388,24 @@ def pause_and_resume(screen, session, out, attempt):
     return samples
 
 
-def log_runs(runs):
-    log("heard %d runs (note, seconds): %s"
-        % (len(runs), ", ".join("%d %.2f" % (ARPEGGIO[i], t) for i, t in runs)))
-
-
 def check_heard_loop(samples, judged=True):
     """The loop heard through the pause without a break: its notes in order, each a beat long (the first and
     the last run heard may be cut short). Had Play started the loop again, the note of the pause would be
     cut short or followed by a whole first note out of turn. Sound lost on its way to the sink can look
     alike: unless judged, what was heard is only logged."""
     runs = heard_runs(samples)
-    log_runs(runs)
+    log("heard %d runs (note, seconds): %s"
+        % (len(runs), ", ".join("%d %.2f" % (ARPEGGIO[i], t) for i, t in runs)))
     if not judged:
         check(runs, "the sink heard the loop")
-    else:
-        check(len(runs) >= 4, "the sink heard the loop before and after the pause")
+        return
+    check(len(runs) >= 4, "the sink heard the loop before and after the pause")
     beat = 0.5
     out_of_turn = [ARPEGGIO[after] for (before, _), (after, _) in zip(runs, runs[1:])
                    if after != (before + 1) % len(ARPEGGIO)]
+    check(not out_of_turn, "the notes follow the loop's order through the pause (out of turn: %s)" % out_of_turn)
     wrong = ["%d: %.2f s" % (ARPEGGIO[index], seconds) for index, seconds in runs[1:-1]
              if abs(seconds - beat) > 0.15]
-    if not judged:
-        log("out of turn %s, not a beat long %s" % (out_of_turn, wrong))
-        return
-    check(not out_of_turn, "the notes follow the loop's order through the pause (out of turn: %s)" % out_of_turn)
     check(not wrong, "every note heard between the first and the last lasts a beat (not: %s)" % wrong)
 
 
