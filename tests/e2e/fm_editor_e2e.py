@@ -4,10 +4,11 @@ private PulseAudio null sink whose monitor is recorded; driven with real input e
 as a screen reader reads it (AT-SPI). The session set-up is e2e_support's.
 
 Scenario: File > From template > FM + PSG; the rack's "FM 1" opens its editor "FM 1: FM". A drag turns the
-first operator's AR dial through several values: Edit then offers "Undo edit channel settings", and one
-undo puts AR back. The algorithm buttons step down to 0 and up through 1 to 7, the number and the diagram
-following each press. Three keys pressed with the mouse on the editor's keyboard light up there and sound
-on the sink at their pitch. Screenshots: the editor, its algorithms 4 and 7, a key held.
+first operator's AR dial through several values: Edit then offers "Undo edit channel settings", and one undo
+puts AR back. The algorithm buttons step down to 0 and up through 1 to 7, the number and the diagram following
+each press. Three keys pressed with the mouse on the editor's keyboard show held there (the keyboard's
+description names them) and sound on the sink at their pitch. Screenshots: the editor, its algorithms 4 and 7,
+a key held.
 """
 
 import math
@@ -24,8 +25,8 @@ from e2e_support import (RATE, Failure, Recorder, act, check, heard_whole, log, 
 MAX_CENTS = 10.0
 # Keys played on the on-screen keyboard: A (440 Hz), E above it, A an octave up.
 KEYS = (57, 64, 69)
-# The colour of a held key.
-HELD_KEY = (255, 192, 192)
+# The keys' names, as the keyboard's description gives them.
+KEY_NAMES = {57: "A4", 64: "E5", 69: "A5"}
 AR_TARGET = 20
 
 
@@ -51,15 +52,6 @@ def shot(screen, path, area, margin=4):
                                                                           x, y), "+repage", path],
                    env=screen.session.env, check=True, stderr=subprocess.DEVNULL)
     log("screenshot " + path)
-
-
-def pixel(screen, x, y):
-    text = subprocess.run(["import", "-window", "root", "-crop", "1x1+%d+%d" % (x, y), "-depth", "8", "txt:-"],
-                          env=screen.session.env, check=True, stdout=subprocess.PIPE,
-                          stderr=subprocess.DEVNULL).stdout.decode()
-    # "0,0: (255,192,192)  #FFC0C0  srgb(...)"
-    inside = text.splitlines()[-1].split("(", 1)[1].split(")", 1)[0]
-    return tuple(int(float(part)) for part in inside.split(",")[:3])
 
 
 # --- the dial ------------------------------------------------------------------------------------------
@@ -256,15 +248,16 @@ def scenario(args, session, screen):
             screen.xdotool("mousemove", "--sync", str(x), str(y))
             screen.xdotool("mousedown", "1")
             pressed = time.monotonic()
-            colours = []
+            descriptions = []
 
-            def shows(wanted, tolerance):
-                colours.append(pixel(screen, x, y))
-                return all(abs(a - b) <= tolerance for a, b in zip(colours[-1], wanted))
+            def shows(wanted):
+                descriptions.append(keyboard.description)
+                return descriptions[-1] == wanted
 
             held = True
             try:
-                wait_until("key %d to show held" % key, lambda: shows(HELD_KEY, 8), timeout=60, interval=0.05)
+                wait_until("key %d to show held" % key, lambda: shows("Held: " + KEY_NAMES[key]), timeout=60,
+                           interval=0.05)
             except Failure:
                 held = False
             if held and key == KEYS[0]:
@@ -283,15 +276,15 @@ def scenario(args, session, screen):
             screen.xdotool("mouseup", "1")
             released = True
             try:
-                wait_until("key %d to show released" % key, lambda: shows((255, 255, 255), 0), timeout=60,
+                wait_until("key %d to show released" % key, lambda: shows("No key held"), timeout=60,
                            interval=0.05)
             except Failure:
                 released = False
             time.sleep(0.6)
-            return recorder.stop(), held, released, colours
+            return recorder.stop(), held, released, descriptions
 
-        (samples, held, released, colours), whole = heard_whole(session, "key %d" % key, press, stderr_path)
-        check(held, "key %d shows held while pressed (colours read %s)" % (key, sorted(set(colours))))
+        (samples, held, released, descriptions), whole = heard_whole(session, "key %d" % key, press, stderr_path)
+        check(held, "key %d shows held while pressed (descriptions read %s)" % (key, sorted(set(descriptions))))
         check(released, "key %d shows released after the release" % key)
         first, last = loud_range(samples)
         check(first is not None, "the sink heard key %d" % key)

@@ -3,14 +3,14 @@
 private PulseAudio null sink whose monitor is recorded; clicked with real input events (xdotool) and
 read as a screen reader reads it (AT-SPI). The session set-up is the main window scenario's.
 
-Scenario: open a project with a noise channel "Drums" and a tone channel "Lead" (pattern mode, tempo
-120, four beats a bar); click steps 1, 5, 9 and 13 of the Drums row; press Play: the sounding step's
-light and the row's activity lamp follow the song (read from the screen), and the sink hears four hits a
-bar, half a second apart. Mute the drums with their lamp: the next play is silent. Solo them with
-Shift on their lamp (after the Lead had been muted too): the next play has the hits again. While they
-play, their lamp mutes them and lights them again, heard without a new Play. Then as a screen reader
-does, through the controls' accessible actions: the Drums' name button selects their row and opens
-their editor; the Drums' steps 5 and 13 are toggled off, and the next play has two hits a bar, a second apart.
+Scenario: open a project with a noise channel "Drums" and a tone channel "Lead" (pattern mode, tempo 120, four
+beats a bar); click steps 1, 5, 9 and 13 of the Drums row; press Play: the sounding step's light, the step
+cursor and the row's activity lamp follow the song (read as a screen reader reads them), and the sink hears
+four hits a bar, half a second apart. Mute the drums with their lamp: the next play is silent. Solo them with
+Shift on their lamp (after the Lead had been muted too): the next play has the hits again. While they play,
+their lamp mutes them and lights them again, heard without a new Play. Then as a screen reader does, through
+the controls' accessible actions: the Drums' name button selects their row and opens their editor; the Drums'
+steps 5 and 13 are toggled off, and the next play has two hits a bar, a second apart.
 Screenshot: the rack mid-bar, with the type colours.
 """
 
@@ -26,8 +26,6 @@ from e2e_support import (RATE, Failure, Recorder, Watch, check, log, open_projec
 TEMPO = 120
 SECONDS_PER_BEAT = 60.0 / TEMPO
 STEP_PITCH = 22
-# The light of the sounding step while it plays.
-ACTIVE_LIGHT = (255, 192, 0)
 
 
 def find_all(screen, role, name):
@@ -57,62 +55,25 @@ def checked(screen, node):
     return node.getState().contains(screen.pyatspi.STATE_CHECKED)
 
 
+def active(screen, node):
+    """A lamp or a step whose light is on reads active."""
+    return node.getState().contains(screen.pyatspi.STATE_ACTIVE)
+
+
 def extents(screen, node):
     box = node.queryComponent().getExtents(screen.pyatspi.DESKTOP_COORDS)
     return box.x, box.y, box.width, box.height
 
 
-def grab(screen):
-    """The whole screen as (width, height, rgb bytes)."""
-    data = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], env=screen.session.env,
-                          check=True, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout
-    # P6 header: magic, width, height, maximum, each followed by white space.
-    fields = []
-    index = 0
-    while len(fields) < 4:
-        while data[index:index + 1].isspace():
-            index += 1
-        start = index
-        while not data[index:index + 1].isspace():
-            index += 1
-        fields.append(data[start:index])
-    width, height = int(fields[1]), int(fields[2])
-    return width, height, data[index + 1:]
+def lit_steps(screen, steps):
+    """The steps (from 0) whose light is on: the row's step check boxes that read active."""
+    return [index for index in range(steps.childCount) if active(screen, steps.getChildAtIndex(index))]
 
 
-def pixel(image, x, y):
-    width, _, rgb = image
-    offset = 3 * (y * width + x)
-    return tuple(rgb[offset:offset + 3])
-
-
-def lit_steps(screen, steps, image):
-    """The steps of the sequencer whose light shows the active colour in the screen image."""
-    x, y, _, _ = extents(screen, steps)
-    lit = []
-    for step in range(16):
-        # The light is a 2 px line at y = 9 from x = 5 to 13 within the step.
-        colour = pixel(image, x + step * STEP_PITCH + 9, y + 9)
-        if all(abs(a - b) <= 24 for a, b in zip(colour, ACTIVE_LIGHT)):
-            lit.append(step)
-    return lit
-
-
-def cursor_step(screen, cursor, image):
-    """The step the step cursor's box marks, or None."""
-    x, y, _, height = extents(screen, cursor)
-    for step in range(16):
-        colour = pixel(image, x + step * STEP_PITCH + 9, y + height // 2)
-        if all(abs(a - 128) <= 12 for a in colour):
-            return step
-    return None
-
-
-def lamp_lit(screen, lamp, image=None):
-    x, y, width, height = extents(screen, lamp)
-    red, green, blue = pixel(image or grab(screen), x + width // 2, y + height // 2)
-    # Lit green (0, 212, 0) against its dark shade (0, 106, 0).
-    return green > 160 and red < 80
+def cursor_step(cursor):
+    """The step (from 0) the step cursor's description names ("Step 5"), or None ("Off")."""
+    words = cursor.description.split()
+    return int(words[1]) - 1 if len(words) == 2 and words[0] == "Step" and words[1].isdigit() else None
 
 
 def onsets(samples, window=441, threshold=1500, gap=0.2):
@@ -201,9 +162,9 @@ def scenario_rack(args, session, screen):
     time.sleep(0.3)
     screen.click(wait_until("the Play button", lambda: screen.find("push button", "Play")))
     wait_until("Play to turn into Pause", lambda: screen.find("push button", "Pause"), timeout=30)
-    # The pattern plays over and over, a bar every two seconds: the screen is read as often as it can be
-    # grabbed until the lights were seen doing all they do (a light lasts a moment; a loaded machine grabs
-    # seldom, and the next bar brings the next chance), and the sink heard two bars.
+    # The pattern plays over and over, a bar every two seconds: the lights are read until they were seen
+    # doing all they do (a light lasts a step, an eighth of a second; a loaded machine reads seldom, and the
+    # next bar brings the next chance), and the sink heard two bars.
     cursor = find_all(screen, "unknown", "Step cursor") or find_all(screen, "filler", "Step cursor")
     check(len(cursor) == 1, "the rack shows its step cursor")
     seen_lit = set()
@@ -213,11 +174,10 @@ def scenario_rack(args, session, screen):
 
     def seen_enough():
         nonlocal shot
-        image = grab(screen)
-        lit = lit_steps(screen, drums_steps, image)
+        lit = lit_steps(screen, drums_steps)
         seen_lit.update(lit)
-        cursor_steps.add(cursor_step(screen, cursor[0], image))
-        lamp_states.add(lamp_lit(screen, activity[0], image))
+        cursor_steps.add(cursor_step(cursor[0]))
+        lamp_states.add(active(screen, activity[0]))
         if not shot and lit and lit != [0]:
             screen.screenshot(os.path.join(args.out, "rack-mid-bar.png"))
             shot = True
@@ -225,7 +185,7 @@ def scenario_rack(args, session, screen):
 
     try:
         wait_until("the step lights, the step cursor and the activity lamp to follow the song", seen_enough,
-                   timeout=60, interval=0.0)
+                   timeout=60, interval=0.02)
     except Failure:
         pass
     wait_until("two bars of hits on the sink", lambda: len(onsets(recorder.samples())) >= 8, timeout=60,
@@ -296,14 +256,14 @@ def live_mute(args, session, screen, lamps):
     wait_until("hits before the mute", lambda: len(onsets(recorder.samples())) >= 3, timeout=60, interval=0.5)
     muted_at = len(recorder.samples()) // 2
     screen.click(lamps[0])
-    wait_until("the lamp to go dark", lambda: not lamp_lit(screen, lamps[0]))
+    wait_until("the lamp to go dark", lambda: not checked(screen, lamps[0]))
     # The pattern loops with a hit every half second: two quiet seconds mean the mute was heard.
     wait_until("the sink to fall silent while playing", lambda: quiet_stretch(recorder.samples(), muted_at, 2.0),
                timeout=30, interval=0.5)
     check(screen.find("push button", "Pause") is not None, "the mute was heard while the song played on")
     unmuted_at = len(recorder.samples()) // 2
     screen.click(lamps[0])
-    wait_until("the lamp to light", lambda: lamp_lit(screen, lamps[0]))
+    wait_until("the lamp to light", lambda: checked(screen, lamps[0]))
     wait_until("the hits to come back", lambda: len(onsets(recorder.samples()[2 * unmuted_at:])) >= 2, timeout=30,
                interval=0.5)
     check(True, "lit again while playing, the drums are heard without a new Play")

@@ -1,8 +1,11 @@
 #include "ui/fm/PianoWidget.h"
 
+#include "ui/common/KeyNames.h"
+
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 const QList<int> PianoWidget::WHITE_KEY_INTERVALS = {0, 2, 4, 5, 7, 9, 11};
@@ -42,6 +45,21 @@ PianoWidget::PianoWidget(QWidget* parent)
     : DamageWidget(parent)
 {
     setAccessibleName(tr("Keyboard"));
+    describeHeldKeys();
+}
+
+void PianoWidget::describeHeldKeys()
+{
+    // A held key is drawn in its colour, which a screen reader cannot see: the description names it.
+    QList<int> keys = m_heldKeys;
+    std::sort(keys.begin(), keys.end());
+    QStringList names;
+    for (int key : std::as_const(keys))
+        names.append(keyName(key));
+    const QString description =
+        names.isEmpty() ? tr("No key held") : tr("Held: %1").arg(names.join(QStringLiteral(", ")));
+    if (description != accessibleDescription())
+        setAccessibleDescription(description);
 }
 
 int PianoWidget::keyAt(const QPoint& point) const
@@ -102,6 +120,7 @@ void PianoWidget::pressKey(int key)
 {
     if (!m_heldKeys.contains(key))
         m_heldKeys.append(key);
+    describeHeldKeys();
     const int lastVisible = keyAt(rect().topRight());
     if (key < m_firstOctave * 12 || key > lastVisible)
         setFirstOctave(key / 12);
@@ -111,6 +130,7 @@ void PianoWidget::pressKey(int key)
 void PianoWidget::releaseKey(int key)
 {
     m_heldKeys.removeAll(key);
+    describeHeldKeys();
     setNeedsFullPaint();
     update();
 }

@@ -7,6 +7,7 @@
 
 // The on-screen piano keyboard of the FM patch editor. The mouse plays keys; keys from elsewhere (a MIDI
 // keyboard) are shown through pressKey/releaseKey without a signal. The octave headers scroll by octaves.
+// The accessible description names the held keys ("Held: A4, E5", or "No key held").
 class PianoWidget : public DamageWidget
 {
     Q_OBJECT
@@ -70,6 +71,7 @@ private:
     };
 
     void setFirstOctave(int octave);
+    void describeHeldKeys();
     int visibleOctaves(const QRect& area) const;
     void drawHeader(QPainter& painter, const Geometry& g, int octave, int x0) const;
     void drawKey(QPainter& painter, const Geometry& g, int key, int octaves) const;

@@ -1,5 +1,7 @@
 #include "ui/pcm/PCMKeyNames.h"
 
+#include "ui/common/KeyNames.h"
+
 #include <QRegularExpression>
 
 namespace {
@@ -10,11 +12,7 @@ constexpr int kHighestKey = 127;
 
 QString pcmKeyToString(int key)
 {
-    static const char* const kNames[12] = {"C", "Db", "D", "Eb", "E", "F", "Gb", "G", "Ab", "A", "Bb", "B"};
-    if (key < 0) {
-        return QString::number(key);
-    }
-    return QStringLiteral("%1%2").arg(QLatin1String(kNames[key % 12])).arg(key / 12);
+    return keyName(key);
 }
 
 int pcmStringToKey(const QString& text)

@@ -6,8 +6,10 @@
 #include "model/Project.h"
 #include "ui/rack/RackSupport.h"
 
+#include <QAccessible>
 #include <QMouseEvent>
 #include <QPainter>
+#include <utility>
 
 namespace {
 
@@ -43,7 +45,37 @@ void StepSequencerWidget::doUpdate(float position, bool full)
         fitWidth();
         setNeedsFullPaint();
     }
+    updateSoundingStep();
     update();
+}
+
+void StepSequencerWidget::updateSoundingStep()
+{
+    int sounding = -1;
+    if (application()) {
+        const Project& project = application()->project();
+        const bool playing = application()->isPlaying() && _index >= 0 && _index < project.channelCount()
+            && project.getChannel(_index).enabled();
+        const int step = playing ? Rack::playStep(project, position) : -1;
+        if (step >= 0 && step < static_cast<int>(lit.size()) && lit[step])
+            sounding = step;
+    }
+    if (sounding == _soundingStep)
+        return;
+    // A light lasts a step: a screen reader hears of it when it moves, not on every frame.
+    const int previous = std::exchange(_soundingStep, sounding);
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleInterface* strip = QAccessible::queryAccessibleInterface(this);
+    for (int step : {previous, sounding}) {
+        QAccessibleInterface* button = strip && step >= 0 ? strip->child(step) : nullptr;
+        if (!button)
+            continue;
+        QAccessible::State changed;
+        changed.active = true;
+        QAccessibleStateChangeEvent event(button, changed);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void StepSequencerWidget::fitWidth()
@@ -70,27 +102,21 @@ QColor StepSequencerWidget::baseColor(int step) const
     return step % 8 < 4 ? _stepColor : _otherStepColor;
 }
 
-QColor StepSequencerWidget::lightColor(int step, int playStep, bool sounding) const
+QColor StepSequencerWidget::lightColor(int step) const
 {
+    if (step == _soundingStep)
+        return _activeStepLightColor;
     const bool stepLit = step < static_cast<int>(lit.size()) && lit[step];
     QColor fill = baseColor(step);
     if (!stepLit)
         fill = fill.darker(200);
-    if (sounding && stepLit && playStep >= 0 && playStep == step)
-        return _activeStepLightColor;
     return fill.darker(200);
 }
 
 void StepSequencerWidget::paintLights(QPainter& painter)
 {
-    if (!application())
-        return;
-    const Project& project = application()->project();
-    const int playStep = Rack::playStep(project, position);
-    const bool sounding = application()->isPlaying() && _index >= 0 && _index < project.channelCount()
-        && project.getChannel(_index).enabled();
     for (int step = 0; step < static_cast<int>(lit.size()); ++step) {
-        QPen pen(lightColor(step, playStep, sounding), 2, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+        QPen pen(lightColor(step), 2, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
         painter.setPen(pen);
         const int x = step * Rack::kStepPitch;
         painter.drawLine(x + kLightLeft, kLightY, x + kLightRight, kLightY);
@@ -114,6 +140,7 @@ void StepSequencerWidget::paintFull(QPaintEvent* event)
                 lit[step] = 1;
         }
     }
+    updateSoundingStep();
 
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -190,6 +217,7 @@ StepCursorWidget::StepCursorWidget(QWidget* parent, EditContext* context)
     , EditContextUser(context)
 {
     setAccessibleName(tr("Step cursor"));
+    setAccessibleDescription(tr("Off"));
     if (application())
         setMinimumSize(Rack::rowWidth(application()->project()), Rack::kMinimumHeight);
 }
@@ -202,14 +230,21 @@ void StepCursorWidget::doUpdate(float position)
         if (minimumWidth() != width)
             setMinimumSize(width, Rack::kMinimumHeight);
     }
+    const int step = cursorStep();
+    const QString description = step < 0 ? tr("Off") : tr("Step %1").arg(step + 1);
+    if (description != accessibleDescription())
+        setAccessibleDescription(description);
     update();
+}
+
+int StepCursorWidget::cursorStep() const
+{
+    return application() ? Rack::playStep(application()->project(), position) : -1;
 }
 
 int StepCursorWidget::cursorX() const
 {
-    if (!application())
-        return -1;
-    const int step = Rack::playStep(application()->project(), position);
+    const int step = cursorStep();
     return step < 0 ? -1 : step * Rack::kStepPitch + 1;
 }
 

@@ -1,6 +1,7 @@
 // A rack row's track in the front pattern as one bar of step buttons: a left click puts a note of key 60
 // on a step, any other button takes it away, and while the song plays the sounding step's light comes on.
-// Screen readers see each step as a check box, checked while a note starts on it.
+// Screen readers see each step as a check box, checked while a note starts on it and active while its light
+// is on.
 #pragma once
 
 #include "ui/common/DamageWidget.h"
@@ -29,12 +30,16 @@ public:
     // Which steps the last full paint found a note starting on.
     const std::vector<char>& litSteps() const { return lit; }
 
+    // The step whose light is on, or −1: the song plays the row and a note starts on the step it is at.
+    int soundingStep() const { return _soundingStep; }
+
     // What a click with the button does on the step.
     void clickStep(int step, Qt::MouseButton button);
 
     int buttonCount() const override;
     QString buttonName(int step) const override;
     bool buttonChecked(int step) const override;
+    bool buttonActive(int step) const override { return step >= 0 && step == soundingStep(); }
     QRect buttonRect(int step) const override;
     void pressButton(int step) override { clickStep(step, Qt::LeftButton); }
     // A step with a note loses it (a right click); one without gets one (a left click).
@@ -58,8 +63,11 @@ protected:
 private:
     // The width is one bar of steps; it follows the project's beats per bar.
     void fitWidth();
+    // Finds the sounding step again, from the position and the steps the last full paint found; a screen
+    // reader is told when it moves.
+    void updateSoundingStep();
     QColor baseColor(int step) const;
-    QColor lightColor(int step, int playStep, bool sounding) const;
+    QColor lightColor(int step) const;
     void paintLights(class QPainter& painter);
 
     float position = 0;
@@ -69,6 +77,7 @@ private:
     QColor _activeStepLightColor{255, 192, 0};
     int _stepRadius = 2;
     std::vector<char> lit;
+    int _soundingStep = -1;
 };
 
 // The strip under the rack's rows that marks the sounding step with a filled box.
@@ -83,6 +92,8 @@ public:
     void doUpdate(float position);
     QColor color() const { return _color; }
     void setColor(const QColor& color) { _color = color; }
+    // The step the box marks, or −1 when none is drawn; the accessible description says it ("Step 5", "Off").
+    int cursorStep() const;
     // The box's left edge, or −1 when none is drawn.
     int cursorX() const;
 

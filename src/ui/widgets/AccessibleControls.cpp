@@ -246,6 +246,7 @@ public:
         QAccessible::State s = QAccessibleWidget::state();
         s.checkable = true;
         s.checked = mark()->selected();
+        s.active = mark()->lit();
         return s;
     }
 
@@ -333,6 +334,7 @@ public:
         }
         s.checkable = true;
         s.checked = _buttons->buttonChecked(_button);
+        s.active = _buttons->buttonActive(_button);
         s.invisible = !_owner->isVisible();
         s.disabled = !_owner->isEnabled();
         return s;

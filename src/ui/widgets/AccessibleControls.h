@@ -37,7 +37,8 @@ public:
 };
 
 // A widget that paints a row of buttons of its own. A screen reader sees each as a check box (checked
-// while the button is lit) whose press and toggle run the widget's click path.
+// while the button is lit, active while its light shows it in use) whose press and toggle run the widget's
+// click path.
 class PaintedButtons
 {
 public:
@@ -47,6 +48,7 @@ public:
     virtual int buttonCount() const = 0;
     virtual QString buttonName(int button) const = 0;
     virtual bool buttonChecked(int button) const = 0;
+    virtual bool buttonActive(int) const { return false; }
     // In the widget's own coordinates.
     virtual QRect buttonRect(int button) const = 0;
     // What a left click on the button does.

@@ -42,7 +42,18 @@ void RectLED::setOnFunction(std::function<bool()> on)
 void RectLED::paintEvent(QPaintEvent* event)
 {
     Q_UNUSED(event);
-    const bool on = _onFunction();
+    const bool on = lit();
+    // The owner repaints the lamp on every frame; the function is asked once a frame, here, and a screen
+    // reader is told only of a change.
+    if (on != _announcedLit) {
+        _announcedLit = on;
+        if (QAccessible::isActive()) {
+            QAccessible::State changed;
+            changed.active = true;
+            QAccessibleStateChangeEvent event(this, changed);
+            QAccessible::updateAccessibility(&event);
+        }
+    }
     const QColor fill = on ? (_selected ? _selectedColor : _color) : _color.darker(200);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

@@ -1,5 +1,5 @@
 // A narrow rectangular lamp that asks a function whether it is lit; it can also be selected. The channel
-// rack shows one per row.
+// rack shows one per row. A screen reader sees a check box, checked while selected and active while lit.
 #ifndef RECTLED_H
 #define RECTLED_H
 
@@ -23,6 +23,7 @@ public:
     bool selected() const { return _selected; }
     // Asked at every paint.
     void setOnFunction(std::function<bool()> on);
+    bool lit() const { return _onFunction(); }
     // What a click and a double click do, from the mouse or a screen reader's action.
     void click(bool shift);
     void doubleClick(bool shift = false);
@@ -45,6 +46,7 @@ private:
     QColor _color;
     QColor _selectedColor;
     bool _selected = false;
+    bool _announcedLit = false;
     std::function<bool()> _onFunction;
 };
 

@@ -69,6 +69,22 @@ TEST_F(PianoWidgetTest, ClickPlaysAndReleasesTheSameKey)
     EXPECT_TRUE(piano->heldKeys().isEmpty());
 }
 
+TEST_F(PianoWidgetTest, TheDescriptionNamesTheHeldKeysFromLowToHigh)
+{
+    EXPECT_EQ(piano->accessibleDescription(), QStringLiteral("No key held"));
+    // The mouse's key, then two from a MIDI keyboard, the higher first.
+    QTest::mousePress(piano.get(), Qt::LeftButton, {}, QPoint(20, 50));
+    EXPECT_EQ(piano->accessibleDescription(), QStringLiteral("Held: Db2"));
+    piano->pressKey(69);
+    piano->pressKey(57);
+    EXPECT_EQ(piano->accessibleDescription(), QStringLiteral("Held: Db2, A4, A5"));
+    QTest::mouseRelease(piano.get(), Qt::LeftButton, {}, QPoint(20, 50));
+    EXPECT_EQ(piano->accessibleDescription(), QStringLiteral("Held: A4, A5"));
+    piano->releaseKey(69);
+    piano->releaseKey(57);
+    EXPECT_EQ(piano->accessibleDescription(), QStringLiteral("No key held"));
+}
+
 TEST_F(PianoWidgetTest, HeldKeysAreKeptOnce)
 {
     piano->pressKey(60);

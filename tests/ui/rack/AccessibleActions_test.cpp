@@ -204,3 +204,51 @@ TEST_F(AccessibleActionsTest, StepsAreCheckBoxesThatFollowTheTrack)
     EXPECT_EQ(strip->childCount(), 12);
     EXPECT_EQ(strip->child(12), nullptr);
 }
+
+TEST_F(AccessibleActionsTest, TheSoundingStepIsActiveAndTheCursorNamesItsStep)
+{
+    fresh();
+    QAccessibleInterface* strip = accessible(row(0).form()->stepSequencer);
+    ASSERT_NE(strip, nullptr);
+    QWidget* cursor = rack().stepCursor();
+    auto activeSteps = [&] {
+        QList<int> active;
+        for (int step = 0; step < strip->childCount(); ++step) {
+            if (strip->child(step)->state().active)
+                active.append(step);
+        }
+        return active;
+    };
+    app->play();
+    ASSERT_TRUE(waitFor([&] { return app->isPlaying(); }));
+
+    // The note starts on step 3 (beat 0.5), a step a quarter beat long.
+    struct Case {
+        float position;
+        bool rowEnabled;
+        QList<int> active;
+        const char* cursor;
+    };
+    const Case cases[] = {
+        {0.5f, true, {2}, "Step 3"},
+        {0.7f, true, {2}, "Step 3"},
+        {0.75f, true, {}, "Step 4"},
+        {0.0f, true, {}, "Step 1"},
+        {3.9f, true, {}, "Step 16"},
+        {0.5f, false, {}, "Step 3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.position << (c.rowEnabled ? " enabled" : " disabled"));
+        project().getChannel(0).setEnabled(c.rowEnabled);
+        rack().doUpdate(c.position, false);
+        EXPECT_EQ(activeSteps(), c.active);
+        EXPECT_EQ(cursor->accessibleDescription(), QString::fromUtf8(c.cursor));
+    }
+    project().getChannel(0).setEnabled(true);
+
+    // Stopped, no light is on.
+    app->stop();
+    ASSERT_TRUE(waitFor([&] { return !app->isPlaying(); }));
+    rack().doUpdate(0.5f, false);
+    EXPECT_TRUE(activeSteps().isEmpty());
+}

@@ -316,8 +316,10 @@ TEST_F(ChannelsWidgetTest, TheFrameMovesEveryRowAndTheCursor)
     project().playlist().addItem(8.0f, project().frontPattern());
     rack().doUpdate(1.0f, false);
     EXPECT_EQ(rack().stepCursor()->cursorX(), -1);
+    EXPECT_EQ(rack().stepCursor()->accessibleDescription(), QStringLiteral("Off"));
     rack().doUpdate(9.0f, false);
     EXPECT_EQ(rack().stepCursor()->cursorX(), 4 * 22 + 1);
+    EXPECT_EQ(rack().stepCursor()->accessibleDescription(), QStringLiteral("Step 5"));
 }
 
 TEST_F(ChannelsWidgetTest, ASettingsEditRedrawsOnlyTheRowWhoseDialMoves)

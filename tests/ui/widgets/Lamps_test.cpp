@@ -139,7 +139,7 @@ TEST_F(LampsTest, ADoubleClickIsReportedUnlessShiftIsHeld)
 }
 
 // A screen reader's actions report the clicks the mouse would; the lamp's state is in its name and its
-// checked state, never in the owner's description.
+// checked (or, for a mark, active) state, never in the owner's description.
 TEST_F(LampsTest, AccessibleActionsAreClicksAndTheStateStaysOutOfTheDescription)
 {
     LED led(nullptr, Qt::green);
@@ -186,6 +186,14 @@ TEST_F(LampsTest, AccessibleActionsAreClicksAndTheStateStaysOutOfTheDescription)
     EXPECT_TRUE(markLamp->state().checked);
     markLamp->actionInterface()->doAction(QStringLiteral("Mark every row"));
     EXPECT_EQ(all.count(), 1);
+    // Its light is a state of its own, apart from the mark.
+    bool on = false;
+    mark.setOnFunction([&] { return on; });
+    for (const bool lit : {true, false}) {
+        on = lit;
+        EXPECT_EQ(markLamp->state().active, lit);
+        EXPECT_TRUE(markLamp->state().checked);
+    }
 }
 
 TEST_F(LampsTest, TheTableReportsKeysAndKeepsItsCell)
