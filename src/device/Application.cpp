@@ -465,8 +465,14 @@ void Application::markUnderruns()
     // Played again while playing: the stretch goes on.
     if (_underrunsCounted)
         return;
-    _underrunsAtPlay = _audioOutput ? _audioOutput->underruns() : 0;
+    _underrunsAtPlay = gapsHeard();
     _underrunsCounted = true;
+}
+
+long Application::gapsHeard() const
+{
+    // The host's output ran dry, or the device had not rendered in time: either way the listener heard a gap.
+    return (_audioOutput ? _audioOutput->underruns() : 0) + (_vellophone ? _vellophone->lateRenders() : 0);
 }
 
 void Application::reportUnderruns()
@@ -474,7 +480,7 @@ void Application::reportUnderruns()
     if (!_underrunsCounted)
         return;
     _underrunsCounted = false;
-    const long now = _audioOutput ? _audioOutput->underruns() : 0;
+    const long now = gapsHeard();
     if (now > _underrunsAtPlay) {
         std::fprintf(stderr, "Audio output: the sound ran out %ld times while playing; it was heard with gaps\n",
                      now - _underrunsAtPlay);

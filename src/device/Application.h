@@ -150,6 +150,7 @@ private:
     // it grew by is reported on standard error when playing pauses or stops (also at the song's end).
     void markUnderruns();
     void reportUnderruns();
+    long gapsHeard() const;
 
     MainWindow* _window = nullptr;
     QUndoStack _undoStack;

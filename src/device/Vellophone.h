@@ -60,6 +60,9 @@ public:
     // A block of sample memory for a device that keeps its own (the hardware); false when the device takes
     // none, as the emulators read their PCM from the compiled stream.
     virtual bool uploadPCM(const QByteArray& data);
+    // How often, since the device was made, the sound it had begun to give was not ready when the output
+    // asked for more: each time the listener heard a gap. A device that renders nothing ahead has none.
+    virtual long lateRenders() const;
 
 Q_SIGNALS:
     void pcmUploadStarted();

@@ -67,6 +67,11 @@ void Vellophone_Dual::setOPLLPatchset(OPLL::Type type)
     _second->setOPLLPatchset(type);
 }
 
+long Vellophone_Dual::lateRenders() const
+{
+    return _first->lateRenders() + _second->lateRenders();
+}
+
 bool Vellophone_Dual::uploadPCM(const QByteArray& data)
 {
     return _first->uploadPCM(data) || _second->uploadPCM(data);

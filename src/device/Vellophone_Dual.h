@@ -38,6 +38,8 @@ public:
     void setOPLLPatchset(OPLL::Type type) override;
     // The first half that takes PCM blocks, so that one block is uploaded once.
     bool uploadPCM(const QByteArray& data) override;
+    // Both halves' gaps: each is heard.
+    long lateRenders() const override;
 
 private:
     Vellophone* _first;

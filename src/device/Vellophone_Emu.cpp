@@ -253,8 +253,12 @@ const short* Vellophone_Emu::take(int count)
     const uint32_t fresh = readyTag(generation);
     for (int tries = 0;; ++tries) {
         const uint32_t state = _halfState[half].load(std::memory_order_acquire);
-        if (state == 0)
-            return nullptr; // not rendered yet: silence rather than a wait
+        if (state == 0) {
+            // Not rendered yet: silence rather than a wait.
+            if (_heardGeneration == generation)
+                _lateRenders.fetch_add(1, std::memory_order_relaxed);
+            return nullptr;
+        }
         if (state == fresh)
             break;
         // Rendered before the engine changed: give it back unheard.
@@ -277,6 +281,7 @@ const short* Vellophone_Emu::take(int count)
 
     const short* samples = _buffers[half].get() + _readOffset;
     _lastHalf = half;
+    _heardGeneration = generation;
     _readOffset += count;
     if (!_stopped.load(std::memory_order_acquire)) {
         const int64_t played = _played.fetch_add(count / 2, std::memory_order_acq_rel) + count / 2;

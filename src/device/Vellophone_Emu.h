@@ -81,6 +81,7 @@ public:
     void keyOff(int key) override;
     void pitchBend(float pitch, int range) override;
     void sync() override;
+    long lateRenders() const override { return _lateRenders.load(std::memory_order_relaxed); }
 
     // Audio callback only.
     const short* next(int count) override;
@@ -139,6 +140,10 @@ private:
     int _writeHalf = 0;
     // The callback is inside next().
     std::atomic<bool> _inNext{false};
+    // The generation whose sound the callback last handed out: from then on, a half not yet rendered is a
+    // gap in that sound, not the wait before it starts.
+    uint32_t _heardGeneration = UINT32_MAX;
+    std::atomic<long> _lateRenders{0};
 
     int _framesPerHalf = 0;
     // A half is owned by the player while its state is 0, by the callback once rendered: then it holds

@@ -111,6 +111,41 @@ TEST_F(EmuPlaybackTest, AStreamWithoutLoopStopsItselfAtItsEnd)
     EXPECT_EQ(backend->pump(kFrames), std::vector<short>(2 * kFrames, 0));
 }
 
+TEST_F(EmuPlaybackTest, SoundNotRenderedInTimeIsACountedGapAndTheSongGoesOnAfterIt)
+{
+    makeDevice({100000, 100000, 0});
+    device->play(QByteArray("song"), VellophoneApexPreset, 0, 0, false);
+    pumpUntilSounding();
+    std::vector<short> heard = pump(2);
+    // The wait for the song's first half is no gap.
+    EXPECT_EQ(device->lateRenders(), 0);
+
+    std::vector<short> held;
+    {
+        std::lock_guard<std::mutex> hold(calls.renderGate);
+        for (int i = 0; i < 4; ++i) {
+            const std::vector<short> chunk = backend->pump(kFrames);
+            held.insert(held.end(), chunk.begin(), chunk.end());
+        }
+    }
+    // At most the half rendered before the hold is heard; every later callback is a gap of silence.
+    EXPECT_GE(device->lateRenders(), 3);
+    EXPECT_EQ(std::count(held.begin(), held.end(), short(0)), 2 * kFrames * device->lateRenders());
+    heard.insert(heard.end(), held.begin(), held.end());
+    const std::vector<short> after = pump(3);
+    heard.insert(heard.end(), after.begin(), after.end());
+
+    // Nothing of the song was skipped: the frames heard follow each other across the gap.
+    std::vector<short> frames;
+    for (size_t i = 0; i < heard.size(); i += 2) {
+        if (heard[i] != 0)
+            frames.push_back(heard[i]);
+    }
+    ASSERT_GT(frames.size(), size_t(4 * kFrames));
+    for (size_t i = 1; i < frames.size(); ++i)
+        ASSERT_EQ(frames[i], frames[i - 1] + 1) << i;
+}
+
 TEST_F(EmuPlaybackTest, PositionOnlyPlayCountsFromTheOffsetAndLoopsOverTheRange)
 {
     makeDevice({1000, 0, 1000}); // a range stream looping from its start over 1 s

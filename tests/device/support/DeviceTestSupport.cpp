@@ -94,6 +94,9 @@ const char* ScriptedEngine::skip(long samples)
 
 const char* ScriptedEngine::play(long samples, short* out)
 {
+    {
+        std::lock_guard<std::mutex> gate(_calls->renderGate);
+    }
     for (long i = 0; i < samples / 2; ++i) {
         const short value = _started ? sampleAt(_frame++) : 0;
         out[2 * i] = value;

@@ -52,6 +52,9 @@ public:
         std::atomic<int> opllPatchset{-1};
         // The bank offset PCM voice 0 reports it reads next (the other voices are stopped).
         std::atomic<long> pcmVoiceNext{-1};
+        // Held by a test, it keeps every render from finishing: the output then asks for sound not yet
+        // rendered.
+        std::mutex renderGate;
         double trebleDb = 0;
         double bassHz = 0;
     };
