@@ -139,8 +139,10 @@ class Transport:
 class Session:
     """Every process this run starts, stopped by its pid at the end."""
 
-    def __init__(self, root):
+    def __init__(self, root, screen_size="1920x1200"):
         self.root = root
+        # The virtual screen's width and height, as "WxH".
+        self.screen_size = screen_size
         self.processes = []
         self.env = dict(os.environ)
         for key in ("DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "PULSE_SERVER", "QT_QPA_PLATFORM"):
@@ -177,7 +179,7 @@ class Session:
             # -noreset: by default the server resets whenever its last client leaves, and the scripts' own
             # clients (xdotool, a call each) come and go while the program starts; a connection that
             # arrives during a reset is dropped, and Qt then aborts ("could not connect to display").
-            xvfb = self.start(["Xvfb", ":%d" % number, "-displayfd", str(write_fd), "-screen", "0", "1920x1200x24",
+            xvfb = self.start(["Xvfb", ":%d" % number, "-displayfd", str(write_fd), "-screen", "0", self.screen_size + "x24",
                                "-nolisten", "tcp", "-noreset"], pass_fds=(write_fd,), stderr=subprocess.DEVNULL)
             os.close(write_fd)
             said = b""
@@ -696,10 +698,11 @@ def drag_files(screen, session, drag_source, paths, target, dropped, what):
     log("dragged %s onto %d,%d (the drag source said %s)" % (", ".join(paths), x, y, said))
 
 
-def run(scenario, options=(), prefix="vello-e2e-", tools=TOOLS):
+def run(scenario, options=(), prefix="vello-e2e-", tools=TOOLS, screen_size="1920x1200"):
     """A script's main: parses its arguments (--program, --out and the script's own `options`, paths all,
     made absolute), checks the tools it needs, runs scenario(args, session, screen) on a display and buses
-    of its own, and stops everything it started. The exit code: 0 when every check passed."""
+    of its own (a screen of `screen_size`, "WxH"), and stops everything it started. The exit code: 0 when every
+    check passed."""
     parser = argparse.ArgumentParser()
     for option in ("--program",) + tuple(options) + ("--out",):
         parser.add_argument(option, required=True)
@@ -714,7 +717,7 @@ def run(scenario, options=(), prefix="vello-e2e-", tools=TOOLS):
     os.makedirs(args.out, exist_ok=True)
     root = tempfile.mkdtemp(prefix=prefix)
     # One display and one accessibility bus for the whole run: the AT-SPI bindings bind to the first.
-    session = Session(root)
+    session = Session(root, screen_size)
     screen = None
     folder = None
     try:

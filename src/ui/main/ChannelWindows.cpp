@@ -20,6 +20,7 @@
 #include "ui/rack/ChannelsWidget.h"
 
 #include <QLayout>
+#include <QScrollArea>
 
 #include <algorithm>
 #include <functional>
@@ -61,6 +62,9 @@ void ChannelWindows::select(int index)
     } else if (fixed) {
         subWindow->layout()->setSizeConstraint(QLayout::SetFixedSize);
     }
+    // The rack's rows stay free for the next channel.
+    if (ChannelsWidget* rack = mainWindow.channelRack())
+        MdiArea::openBeside(subWindow, rack->rowsArea());
     editors.insert(editor.widget, editor);
     add(index, subWindow);
     mdiArea->addSubWindow(subWindow, Qt::WindowFlags());

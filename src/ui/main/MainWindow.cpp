@@ -29,6 +29,7 @@
 #include "ui/transport/TopWidget.h"
 #include "vgm/VGMStream.h"
 
+#include <QScreen>
 #include <QSettings>
 #include <QSplitter>
 #include <QStandardPaths>
@@ -38,6 +39,9 @@ namespace {
 constexpr int kFrameIntervalMs = 33;
 constexpr int kSplitterHandleWidth = 8;
 constexpr int kFileBrowserMinimumWidth = 320;
+// The window manager's frame is not known before the window is shown: room is kept for a usual title bar
+// and border.
+const QMargins kFrameReserve(8, 40, 8, 8);
 
 MainWindow::ToolFactory& songMakerFactory()
 {
@@ -243,6 +247,24 @@ void MainWindow::addTools()
                     // Centred in the editor area.
                     window->move(area.center() - window->rect().center());
                 }});
+}
+
+void MainWindow::fitToScreen()
+{
+    const QScreen* display = screen();
+    if (!display)
+        return;
+    const QRect available = display->availableGeometry();
+    const QRect room = available - kFrameReserve;
+    if (width() <= room.width() && height() <= room.height()) {
+        if (testAttribute(Qt::WA_Moved) && !room.contains(geometry()))
+            move(available.topLeft());
+        return;
+    }
+    // Restored, it still fits; the window manager fits the maximized frame to the free part exactly.
+    resize(size().boundedTo(room.size()));
+    move(available.topLeft());
+    setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 void MainWindow::setSongMakerFactory(ToolFactory factory)

@@ -55,6 +55,9 @@ public:
     TopWidget* topWidget() const;
     MdiArea* area() const { return mdiArea; }
     FilesystemTreeView* fileBrowser() const { return filesystemTreeView; }
+    // Before the first show: the form's size where it fits the free part of the window's screen, else the
+    // whole of that part (maximized). A place set off that part is moved onto it.
+    void fitToScreen();
 
     // What the edit commands change the project through: each operation also moves or closes the
     // windows of the channels and patterns it touches, and refreshes what is on screen.

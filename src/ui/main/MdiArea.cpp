@@ -6,6 +6,7 @@
 #include <QMdiSubWindow>
 #include <QApplication>
 #include <QLayout>
+#include <QPointer>
 #include <QStyle>
 #include <QStyleOptionTitleBar>
 #include <QTimer>
@@ -23,6 +24,8 @@ const char* const kPlaced = "velloPlaced";
 // The size the contained widget's form gave it, taken when the sub-window joined the area: by its first
 // show the sub-window's layout has already fitted the widget to the sub-window.
 const char* const kFormSize = "velloFormSize";
+// The part of another sub-window a new one was opened from.
+const char* const kOpenedFrom = "velloOpenedFrom";
 
 int area(const QRect& rect)
 {
@@ -157,6 +160,19 @@ int MdiArea::titleWidth(const QMdiSubWindow* window)
     return window->width() - label.width() + option.fontMetrics.horizontalAdvance(window->windowTitle()) + kSpare;
 }
 
+void MdiArea::openBeside(QMdiSubWindow* window, QWidget* part)
+{
+    window->setProperty(kOpenedFrom, QVariant::fromValue(QPointer<QWidget>(part)));
+}
+
+QRect MdiArea::openedFrom(const QMdiSubWindow* window) const
+{
+    const QWidget* part = window->property(kOpenedFrom).value<QPointer<QWidget>>();
+    if (!part || !part->isVisible() || window->isAncestorOf(part) || !viewport()->isAncestorOf(part))
+        return QRect();
+    return QRect(part->mapTo(viewport(), QPoint(0, 0)), part->size());
+}
+
 QSize MdiArea::openingSize(QMdiSubWindow* window) const
 {
     const QWidget* widget = window->widget();
@@ -214,7 +230,9 @@ QPoint MdiArea::freePosition(const QMdiSubWindow* window, QSize size) const
     const int maxX = std::max(0, room.width() - size.width());
     const int maxY = std::max(0, room.height() - size.height());
     QList<QRect> others;
-    // A window's OK / Cancel row is what a user must reach to be done with it: it is covered last.
+    // A window's OK / Cancel row is what a user must reach to be done with it: it is covered last. The part
+    // the window was opened from is what the user goes back to: it is covered next to last.
+    const QRect origin = openedFrom(window);
     QList<QRect> buttons;
     for (const QMdiSubWindow* other : subWindowList()) {
         if (other != window && other->isVisible()) {
@@ -225,12 +243,15 @@ QPoint MdiArea::freePosition(const QMdiSubWindow* window, QSize size) const
     // Every place worth trying lies at an edge of the area or next to an edge of another window or row.
     QList<int> xs{0, maxX};
     QList<int> ys{0, maxY};
-    for (const QRect& other : others + buttons) {
+    QList<QRect> edges = others + buttons;
+    if (!origin.isEmpty())
+        edges.append(origin);
+    for (const QRect& other : std::as_const(edges)) {
         xs << other.left() << other.right() + 1 << other.left() - size.width() << other.right() + 1 - size.width();
         ys << other.top() << other.bottom() + 1 << other.top() - size.height() << other.bottom() + 1 - size.height();
     }
     QPoint best;
-    std::tuple<int, int, int, int, int> bestKey;
+    std::tuple<int, bool, int, int, int, int> bestKey;
     bool found = false;
     for (int y : std::as_const(ys)) {
         for (int x : std::as_const(xs)) {
@@ -246,9 +267,9 @@ QPoint MdiArea::freePosition(const QMdiSubWindow* window, QSize size) const
                 covered += shared > 0 ? 1 : 0;
                 overlap += shared;
             }
-            // Fewest button rows covered, then fewest windows, then least covered, then the highest and
-            // leftmost place.
-            const auto key = std::make_tuple(rows, covered, overlap, point.y(), point.x());
+            // Fewest button rows covered, then the part opened from left free, then fewest windows, then least
+            // covered, then the highest and leftmost place.
+            const auto key = std::make_tuple(rows, rect.intersects(origin), covered, overlap, point.y(), point.x());
             if (!found || key < bestKey) {
                 best = point;
                 bestKey = key;

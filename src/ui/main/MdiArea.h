@@ -2,7 +2,8 @@
 // background colour through the two properties.
 //
 // In the windows view a sub-window shown for the first time opens at the size of its form (never below its
-// minimum, wide enough for its whole title), inside the area where it covers the fewest other sub-windows.
+// minimum, wide enough for its whole title), inside the area where it covers the fewest other sub-windows;
+// a window opened from a part of another one leaves that part uncovered where the area has the room.
 // The area scrolls rather than grow: no sub-window, maximized or not, makes the main window larger.
 #ifndef MDIAREA_H
 #define MDIAREA_H
@@ -34,6 +35,9 @@ public:
 
     // The width a sub-window needs to show its whole title.
     static int titleWidth(const QMdiSubWindow* window);
+    // The window, when it first shows, opens where it leaves the part (of another sub-window) uncovered,
+    // where the area has the room: the rack's rows stay free for the next channel.
+    static void openBeside(QMdiSubWindow* window, QWidget* part);
 
 Q_SIGNALS:
     void viewModeChanged(const QString& viewMode);
@@ -49,6 +53,8 @@ private:
     QSize openingSize(QMdiSubWindow* window) const;
     // The top left inside the area where a window of that size covers the fewest other sub-windows.
     QPoint freePosition(const QMdiSubWindow* window, QSize size) const;
+    // The part the window was opened from, in the viewport's coordinates; empty when there is none.
+    QRect openedFrom(const QMdiSubWindow* window) const;
 };
 
 #endif

@@ -18,6 +18,8 @@ int main(int argc, char** argv)
             MainWindow window(nullptr, &application);
             QApplication::setStyle(QStringLiteral("fusion"));
             application.setWindow(&window);
+            // The form is made for a large screen.
+            window.fitToScreen();
             window.show();
             result = application.exec();
             // The window goes first: it still refers to the application.

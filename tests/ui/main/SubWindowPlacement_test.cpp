@@ -9,9 +9,16 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMdiSubWindow>
 #include <QStyle>
+#include <QScreen>
+#include <QScrollArea>
 #include <QStyleOptionTitleBar>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <climits>
@@ -275,6 +282,71 @@ TEST_F(SubWindowPlacementTest, AWindowShownAgainKeepsItsPlace)
     EXPECT_EQ(panel->pos(), QPoint(40, 60));
 }
 
+TEST_F(SubWindowPlacementTest, MelodyGlobalsOpensAtTheSizeItsContentNeeds)
+{
+    window().melodyGlobalsTriggered();
+    QMdiSubWindow* sub = area().activeSubWindow();
+    ASSERT_NE(sub, nullptr);
+    ASSERT_EQ(sub->windowTitle(), "Melody Globals");
+    const QWidget* tool = sub->widget();
+    const QSize hint = tool->sizeHint().expandedTo(tool->minimumSizeHint());
+    const QMargins frame = sub->contentsMargins();
+    // No empty stretch below the user tone: its height is what its controls ask for.
+    EXPECT_EQ(tool->height(), hint.height()) << tool->width() << "x" << tool->height();
+    EXPECT_LE(tool->width(), std::max(hint.width(), MdiArea::titleWidth(sub) - frame.left() - frame.right()))
+        << tool->width() << "x" << tool->height();
+    const auto* userTone = tool->findChild<QWidget*>(QStringLiteral("fmWidget"));
+    ASSERT_NE(userTone, nullptr);
+    const int below = tool->height() - userTone->mapTo(tool, QPoint(0, userTone->height())).y();
+    EXPECT_LT(below, 60) << "empty below the user tone: " << below;
+}
+
+TEST_F(SubWindowPlacementTest, AChannelEditorLeavesTheRacksRowsInSight)
+{
+    // On a large screen there is room for an FM editor, the largest, below the rack's rows; two small tools
+    // lie at the bottom of the area, where a place below the rows covers them both, and a place over the
+    // rows covers only the rack beside the playlist.
+    window().resize(2560, 1440);
+    QApplication::processEvents();
+    window().loadFM4Template();
+    ChannelsWidget* rack = window().channelRack();
+    ASSERT_NE(rack, nullptr);
+    QMdiSubWindow* rackWindow = subWindowOf(rack);
+    ASSERT_NE(rackWindow, nullptr);
+    int left = 0;
+    for (const auto& trigger : {std::function<void()>([&] { window().fmGlobalsTriggered(); }),
+                                std::function<void()>([&] { window().ssgGlobalsTriggered(); })}) {
+        trigger();
+        QMdiSubWindow* tool = area().activeSubWindow();
+        ASSERT_NE(tool, nullptr);
+        tool->move(left, areaRect().height() - tool->height());
+        left += tool->width();
+    }
+    QList<int> fm;
+    for (int index = 0; index < project().channelCount(); ++index) {
+        if (project().getChannel(index).type() == Channel::FM)
+            fm.append(index);
+    }
+    ASSERT_GE(fm.size(), 2);
+    const QWidget* rowsArea = rack->rowsArea();
+    const QRect rows(rowsArea->mapTo(area().viewport(), QPoint(0, 0)), rowsArea->size());
+    for (const int channel : {fm[0], fm[1]}) {
+        SCOPED_TRACE(channel);
+        window().channelSelected(channel);
+        QMdiSubWindow* editor = area().activeSubWindow();
+        ASSERT_NE(editor, nullptr);
+        ASSERT_NE(editor, rackWindow);
+        const QRect room = areaRect();
+        ASSERT_GE(room.bottom() - rows.bottom(), editor->height());
+        ASSERT_GE(room.width(), editor->width());
+        EXPECT_FALSE(editor->geometry().intersects(rows))
+            << "the editor at " << editor->x() << "," << editor->y() << " " << editor->width() << "x"
+            << editor->height() << " over the rows at " << rows.x() << "," << rows.y() << " " << rows.width()
+            << "x" << rows.height();
+        EXPECT_TRUE(room.contains(editor->geometry()));
+    }
+}
+
 TEST_F(SubWindowPlacementTest, MaximizingASubWindowNeverGrowsTheMainWindow)
 {
     window().loadFM2RhythmSSGTemplate();
@@ -292,5 +364,98 @@ TEST_F(SubWindowPlacementTest, MaximizingASubWindowNeverGrowsTheMainWindow)
         EXPECT_EQ(window().size(), before) << sub->windowTitle().toStdString();
     }
 }
+
+// The program started on screens of several sizes: on a laptop's screen the main window must fit.
+class ScreenSizeTest : public WindowTest, public ::testing::WithParamInterface<QSize>
+{
+protected:
+    void SetUp() override
+    {
+        // The offscreen platform's screen, as its configuration file sets it.
+        ASSERT_TRUE(configDir.isValid());
+        const QString path = configDir.filePath(QStringLiteral("screens.json"));
+        const QJsonObject screen{{"name", "laptop"}, {"x", 0}, {"y", 0}, {"width", GetParam().width()},
+                                 {"height", GetParam().height()}, {"logicalDpi", 96}, {"logicalBaseDpi", 96},
+                                 {"dpr", 1}};
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(QJsonObject{{"screens", QJsonArray{screen}}}).toJson());
+        file.close();
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + path.toLocal8Bit());
+        WindowTest::SetUp();
+    }
+
+    void TearDown() override
+    {
+        WindowTest::TearDown();
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+
+    QTemporaryDir configDir;
+};
+
+TEST_P(ScreenSizeTest, TheMainWindowStartsInsideTheScreen)
+{
+    MainWindow& w = window();
+    const QRect available = w.screen()->availableGeometry();
+    ASSERT_EQ(available.size(), GetParam());
+    // As the program starts it.
+    w.fitToScreen();
+    shownWindow();
+    ASSERT_TRUE(waitFor([&] { return w.channelRack() != nullptr && w.playlist() != nullptr; }));
+    QApplication::processEvents();
+    EXPECT_TRUE(available.contains(w.frameGeometry()))
+        << w.frameGeometry().x() << "," << w.frameGeometry().y() << " " << w.frameGeometry().width() << "x"
+        << w.frameGeometry().height() << " on " << available.width() << "x" << available.height();
+    // The form's size where it fits.
+    if (GetParam().width() >= 1920 && GetParam().height() >= 1200) {
+        EXPECT_EQ(w.size(), QSize(1900, 1123));
+    }
+    // The transport's controls are on the screen.
+    for (const char* name : {"songRadioButton", "tempoSpinBox", "beatsPerBarSpinBox", "positionDisplay", "playButton"}) {
+        SCOPED_TRACE(name);
+        const auto* control = w.findChild<QWidget*>(QLatin1String(name));
+        ASSERT_NE(control, nullptr);
+        const QRect onScreen(control->mapToGlobal(QPoint(0, 0)), control->size());
+        EXPECT_TRUE(control->isVisible());
+        EXPECT_TRUE(available.contains(onScreen)) << onScreen.x() << "," << onScreen.y() << " " << onScreen.width()
+                                                  << "x" << onScreen.height();
+    }
+    // So are the rack and the playlist, inside the editor area.
+    const QWidget* viewport = w.area()->viewport();
+    const QRect visible(viewport->mapToGlobal(QPoint(0, 0)), viewport->size());
+    EXPECT_TRUE(available.contains(visible));
+    for (const QMdiSubWindow* sub : w.area()->subWindowList()) {
+        SCOPED_TRACE(sub->windowTitle().toStdString());
+        const QRect onScreen(sub->mapToGlobal(QPoint(0, 0)), sub->size());
+        EXPECT_TRUE(visible.contains(onScreen)) << onScreen.x() << "," << onScreen.y() << " " << onScreen.width()
+                                                << "x" << onScreen.height();
+    }
+}
+
+TEST_P(ScreenSizeTest, AGeometrySetBeforeTheStartIsFittedToTheScreen)
+{
+    // A size and a place from a larger screen: larger than this one, or off its edge.
+    const QRect geometries[] = {{300, 200, 2400, 1500}, {GetParam().width() - 100, GetParam().height() - 100, 700, 400}};
+    for (const QRect& geometry : geometries) {
+        SCOPED_TRACE(geometry.x());
+        closeWindow();
+        MainWindow& w = window();
+        w.setGeometry(geometry);
+        w.fitToScreen();
+        shownWindow();
+        QApplication::processEvents();
+        const QRect available = w.screen()->availableGeometry();
+        EXPECT_TRUE(available.contains(w.frameGeometry()))
+            << w.frameGeometry().x() << "," << w.frameGeometry().y() << " " << w.frameGeometry().width() << "x"
+            << w.frameGeometry().height() << " on " << available.width() << "x" << available.height();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, ScreenSizeTest,
+                         ::testing::Values(QSize(1366, 768), QSize(1280, 1024), QSize(1920, 1200)),
+                         [](const ::testing::TestParamInfo<QSize>& info) {
+                             return QStringLiteral("%1x%2").arg(info.param.width()).arg(info.param.height()).toStdString();
+                         });
 
 } // namespace
