@@ -87,8 +87,10 @@ def scenario(args, session, screen):
     outputs = wait_until("the output page", lambda: screen.find("panel", "Emulator Output Device"), timeout=30)
     wait_until("the page's explanation", lambda: screen.find("label", WHY, root=outputs), timeout=30)
     check(True, 'the output page says "%s"' % WHY)
-    combo = screen.find("combo box", root=outputs)
-    check(combo is not None and not combo.name, "the output list is empty")
+    combo = screen.find("combo box", "Output device", root=outputs)
+    entries = combo.getChildAtIndex(0) if combo is not None and combo.childCount else None
+    check(entries is not None and entries.getRoleName() == "list" and entries.childCount == 0,
+          "the output list is empty")
     time.sleep(0.3)
     screen.screenshot(os.path.join(args.out, "settings.png"))
     screen.click(wait_until("the Cancel button", lambda: screen.find("push button", "Cancel"), timeout=30))
