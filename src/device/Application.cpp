@@ -166,6 +166,8 @@ void Application::setupVellophone(bool probeDevices)
 
     delete _vellophone;
     _vellophone = second ? new Vellophone_Dual(first, second) : first;
+    _songEmulated = firstEmulated;
+    _keysEmulated = quantity == 2 ? secondEmulated : firstEmulated;
     // The old device took its song and its pause with it.
     _paused = false;
     _lastPlay.reset();
@@ -188,6 +190,29 @@ void Application::setupVellophone(bool probeDevices)
 bool Application::isPlaying() const
 {
     return _vellophone->isPlaying();
+}
+
+bool Application::songUnheard() const
+{
+    return _songEmulated && !(_audioOutput && _audioOutput->isStarted());
+}
+
+bool Application::keysUnheard() const
+{
+    return _keysEmulated && !(_audioOutput && _audioOutput->isStarted());
+}
+
+QString Application::unheardText() const
+{
+    const bool song = songUnheard();
+    const bool keys = keysUnheard();
+    if (song && keys)
+        return tr("No audio output was found: nothing can be heard.");
+    if (song)
+        return tr("No audio output was found: songs cannot be heard.");
+    if (keys)
+        return tr("No audio output was found: live keys cannot be heard.");
+    return QString();
 }
 
 void Application::uploadPCM(const QByteArray& data)
@@ -322,6 +347,9 @@ void Application::resumeFinished()
 
 void Application::play()
 {
+    // Nothing would be heard, and the transport would claim to play.
+    if (songUnheard())
+        return;
     _ignoreVLTime = false;
     markUnderruns();
     // The media player may have played and stopped the device since the pause: then there is nothing
@@ -342,6 +370,8 @@ void Application::play()
 
 void Application::play(const Pattern& pattern, float start, float end)
 {
+    if (songUnheard())
+        return;
     _ignoreVLTime = false;
     markUnderruns();
     auto job = newPlayJob();
@@ -364,6 +394,8 @@ void Application::play(const Pattern& pattern, float start, float end)
 
 void Application::play(float start, float end)
 {
+    if (songUnheard())
+        return;
     _ignoreVLTime = false;
     markUnderruns();
     auto job = newPlayJob();

@@ -59,6 +59,13 @@ public:
     bool paused() const { return _paused; }
     bool isPlaying() const;
 
+    // Whether the song, or the live keys, go only to an emulator whose audio output is not running (none
+    // was found): nothing of them can be heard. A device on the hardware link is heard without one.
+    bool songUnheard() const;
+    bool keysUnheard() const;
+    // What the status says of it; empty while everything that sounds can be heard.
+    QString unheardText() const;
+
     // The emulated devices take their PCM from the compiled stream; only a device for the hardware link
     // takes blocks here.
     void uploadPCM(const QByteArray& data);
@@ -68,7 +75,8 @@ public:
     // The same for a cpuinfo file elsewhere.
     static bool isRaspberryPi(const QString& cpuinfoPath);
 
-    // Play from the current position (the front pattern or the song, by the play mode), or resume.
+    // Play from the current position (the front pattern or the song, by the play mode), or resume. None of
+    // the plays starts a song that nothing would be heard of (songUnheard()).
     void play();
     // Loop a range of a pattern, in beats.
     void play(const Pattern& pattern, float start, float end);
@@ -158,6 +166,9 @@ private:
     Vellophone* _vellophone = nullptr;
     Project _project;
     bool _paused = false;
+    // The song's and the live keys' device is an emulator, which sounds only through the audio output.
+    bool _songEmulated = false;
+    bool _keysEmulated = false;
     bool _ignoreVLTime = false;
     bool _isRecording = false;
     long _underrunsAtPlay = 0;

@@ -26,6 +26,10 @@ class AudioOutput : public Consumer<T>
 public:
     using BackendFactory = std::function<std::unique_ptr<AudioBackend>()>;
 
+    // What a machine without any output device is told on standard error, in place of the library's error.
+    static constexpr const char* kNoOutputMessage =
+        "Audio output: no audio output device was found; nothing can be heard";
+
     // Made on first use, with no producers, not initialised.
     static AudioOutput* instance()
     {
@@ -125,7 +129,14 @@ public:
                 break;
             }
         }
-        if (check(_backend->openStream(index, framesPerBuffer, &AudioOutput::render, this)))
+        const int error = _backend->openStream(index, framesPerBuffer, &AudioOutput::render, this);
+        if (error != 0 && outputDevices().empty()) {
+            // The library's "Invalid device" would not tell the listener what it means.
+            _error = error;
+            report(kNoOutputMessage);
+            return;
+        }
+        if (check(error))
             _open = true;
     }
 
@@ -192,11 +203,15 @@ private:
         _error = error;
         if (error == 0)
             return true;
-        const std::string text = _backend->errorText(error);
-        std::lock_guard<std::mutex> lock(staticMutex());
-        if (reportedErrors().insert(text).second)
-            std::fprintf(stderr, "PortAudio error: %s\n", text.c_str());
+        report("PortAudio error: " + _backend->errorText(error));
         return false;
+    }
+
+    static void report(const std::string& line)
+    {
+        std::lock_guard<std::mutex> lock(staticMutex());
+        if (reportedErrors().insert(line).second)
+            std::fprintf(stderr, "%s\n", line.c_str());
     }
 
     // The audio thread. An inactive or missing producer is not asked and adds silence.

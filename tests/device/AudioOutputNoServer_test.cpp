@@ -1,5 +1,5 @@
-// A machine without any audio output: PortAudio finds no device, the program says so once and runs on
-// silently.
+// A machine without any audio output: PortAudio finds no device, the program says so once in its own words
+// and runs on silently.
 #include "device/AudioOutput.h"
 #include "settings/VellophoneStudio.h"
 #include "device/Vellophone_Emu.h"
@@ -62,12 +62,13 @@ TEST(AudioOutputNoServer, StartsPlaysAndStopsSilently)
         delete device;
     }
     const std::string printed = testing::internal::GetCapturedStderr();
-    int errors = 0;
+    int said = 0;
     std::istringstream lines(printed);
     for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("PortAudio error: ", 0) == 0)
-            ++errors;
+        if (line == AudioOutput<short>::kNoOutputMessage)
+            ++said;
     }
-    // Where the machine does have an output device nothing is printed at all.
-    EXPECT_EQ(errors, opened ? 0 : 1) << printed;
+    // In the program's words, once; where the machine does have an output device nothing is printed at all.
+    EXPECT_EQ(said, opened ? 0 : 1) << printed;
+    EXPECT_EQ(printed.find("PortAudio error"), std::string::npos) << printed;
 }

@@ -36,7 +36,8 @@ TEST(AudioOutputQuiet, ProbingTheDevicesPrintsNothingOfTheHostStack)
     std::istringstream lines(printed);
     for (std::string line; std::getline(lines, line);) {
         // A machine without sound says so through the program's own message, once.
-        EXPECT_EQ(line.rfind("PortAudio error: ", 0), 0u) << printed;
+        EXPECT_TRUE(line == AudioOutput<short>::kNoOutputMessage || line.rfind("PortAudio error: ", 0) == 0)
+            << printed;
     }
 }
 

@@ -29,6 +29,14 @@ private:
     std::vector<short> _samples;
 };
 
+// A library whose devices all only record.
+class RecordingOnlyBackend : public PumpedAudioBackend
+{
+public:
+    using PumpedAudioBackend::PumpedAudioBackend;
+    bool canPlay(int) const override { return false; }
+};
+
 class AudioOutputTest : public ::testing::Test
 {
 protected:
@@ -121,28 +129,40 @@ TEST_F(AudioOutputTest, DeviceNamesAreMadeDistinct)
     }
 }
 
-TEST_F(AudioOutputTest, NoDefaultDeviceGivesAnEmptyNameAndOpeningItFailsOnce)
+// A machine with nothing to play on (no device at all, or only a microphone) is told so in the program's own
+// words, not in the library's "Invalid device", and once, not at every set-up.
+TEST_F(AudioOutputTest, WithNoDeviceThatPlaysOpeningSaysSoOnceInTheProgramsWords)
 {
-    AudioOutput<short>::setBackendFactory([] { return std::make_unique<PumpedAudioBackend>(std::vector<std::string>{}, -1); });
-    output->destroy();
-    output = AudioOutput<short>::instance();
-    output->init();
-    EXPECT_EQ(output->defaultDevice(), "");
+    struct NoOutputCase { const char* name; std::vector<std::string> listed; int defaultDevice; };
+    const NoOutputCase cases[] = {
+        {"no device", {}, -1},
+        {"a microphone only", {"USB Microphone"}, -1},
+    };
+    for (const NoOutputCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        AudioOutput<short>::forgetReportedErrors();
+        AudioOutput<short>::setBackendFactory(
+            [&] { return std::make_unique<RecordingOnlyBackend>(c.listed, c.defaultDevice); });
+        output->destroy();
+        output = AudioOutput<short>::instance();
+        output->init();
+        EXPECT_EQ(output->defaultDevice(), "");
 
-    testing::internal::CaptureStderr();
-    output->open(output->defaultDevice(), 1024);
-    output->start();
-    output->stop();
-    output->destroy();
-    // A second set-up on the same machine does not repeat the message.
-    output = AudioOutput<short>::instance();
-    output->init();
-    output->open(output->defaultDevice(), 1024);
-    output->start();
-    const std::string printed = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(printed, "PortAudio error: Invalid device\n");
-    EXPECT_FALSE(output->isOpen());
-    EXPECT_FALSE(output->isStarted());
+        testing::internal::CaptureStderr();
+        output->open(output->defaultDevice(), 1024);
+        output->start();
+        output->stop();
+        output->destroy();
+        output = AudioOutput<short>::instance();
+        output->init();
+        output->open(output->defaultDevice(), 1024);
+        output->start();
+        const std::string printed = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(printed, std::string(AudioOutput<short>::kNoOutputMessage) + "\n");
+        EXPECT_EQ(printed.find("PortAudio error"), std::string::npos);
+        EXPECT_FALSE(output->isOpen());
+        EXPECT_FALSE(output->isStarted());
+    }
 }
 
 TEST_F(AudioOutputTest, AnUnknownDeviceNameIsRejectedAndNothingStarts)

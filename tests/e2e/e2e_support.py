@@ -249,6 +249,16 @@ class Session:
             subprocess.run(["pactl", "suspend-sink", "capture", suspend], env=self.env, check=True,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
+    def start_without_sound(self):
+        """The programs started from now on find no audio output, as on a machine with no sound card and no
+        sound server: ALSA's whole configuration is one default device on a card that is not there (so no
+        plugin, pulse or jack, is loaded), and PulseAudio clients are sent to a server that does not exist."""
+        config = os.path.join(self.root, "no-sound-asound.conf")
+        with open(config, "w") as handle:
+            handle.write("pcm.!default { type hw card 0 }\nctl.!default { type hw card 0 }\n")
+        self.env["ALSA_CONFIG_PATH"] = config
+        self.env["PULSE_SERVER"] = "unix:" + os.path.join(self.runtime, "no-sound-server")
+
     def sound_underruns(self):
         """How often the sound server has run out of a program's sound so far."""
         try:

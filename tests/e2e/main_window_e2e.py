@@ -5,7 +5,8 @@ reads it (AT-SPI). Screenshots go to the output folder for a person to look at.
 
 Scenarios:
   1. Start with no sound server: the window appears titled "Vellophone Studio [untitled]", the status
-     reads "Template loaded.", PortAudio's complaint is on stderr, and quitting ends the program cleanly.
+     says that no audio output was found, the program says so on stderr (not PortAudio), and quitting ends
+     the program cleanly.
   2. Start with the sound server (start-up time printed), open a one-note FM project with Ctrl+O, press
      Play: "Compiling song..." then "Ready.", the position display advances, the sink hears the note at
      440 Hz, the song's end turns Pause back into Play; play again and Stop resets the display; a "tabs"
@@ -27,6 +28,7 @@ from e2e_support import (RATE, Failure, Recorder, Transport, Watch, act, answer_
                          longest_steady_stretch, loudest_stretch, measured_frequency, median_frequency, open_project,
                          quit_program, run, start_program, wait_until, window_title)
 
+NO_OUTPUT = "No audio output was found: nothing can be heard."
 EXPECTED_HZ = 440.0
 MAX_CENTS = 10.0
 
@@ -38,10 +40,11 @@ def scenario_without_sound_server(args, session, screen):
         process, wid, seconds = start_program(session, args.program, stderr_path)
         wait_until("the untitled title", lambda: window_title(session, wid) == "Vellophone Studio [untitled]")
         check(True, "the window is titled Vellophone Studio [untitled]")
-        wait_until("the status", lambda: screen.find("label", "Template loaded."), timeout=30)
-        check(True, 'the status reads "Template loaded."')
+        wait_until("the status", lambda: screen.find("label", NO_OUTPUT), timeout=30)
+        check(True, 'the status reads "%s"' % NO_OUTPUT)
         errors = quit_program(screen, process, wid, stderr_path)
-        check("PortAudio error: " in errors, "PortAudio's failure went to stderr")
+        check("Audio output: no audio output device was found" in errors and "PortAudio error" not in errors,
+              "the program's own word of it went to stderr, in place of PortAudio's")
 
 
 def scenario_playing(args, session, screen):

@@ -190,8 +190,15 @@ int LiveInput::liveChannel()
     return index < count ? index : -1;
 }
 
+void LiveInput::sayIfUnheard()
+{
+    if (app->keysUnheard())
+        mainWindow.setStatusMessage(app->unheardText());
+}
+
 void LiveInput::keyOn(int key, int velocity)
 {
+    sayIfUnheard();
     // Keys played while a piano roll is in front sound on its channel, with the settings it edits.
     if (PianoRollWidget* roll = mainWindow.activePianoRoll(); roll && roll->track() && roll->currentSettings()) {
         roll->pressKey(key);
@@ -247,6 +254,7 @@ void LiveInput::keyOffWithSync(int key)
 
 void LiveInput::padOn(int pad, int velocity)
 {
+    sayIfUnheard();
     const int index = liveChannel();
     if (index < 0)
         return;
@@ -306,7 +314,8 @@ void LiveInput::countoffTimeout()
     }
     countoffCounter = kCountoffSeconds;
     app->record();
-    mainWindow.setStatusMessage(tr("Ready."));
+    // The take records unheard without an output: the status says so instead.
+    mainWindow.setStatusMessage(app->keysUnheard() ? app->unheardText() : tr("Ready."));
 
     // With two devices the song plays on the first while the live keys sound on the second; with one,
     // recording runs against the record clock alone.

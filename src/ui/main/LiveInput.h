@@ -54,6 +54,8 @@ public Q_SLOTS:
 
 private:
     void stopPoller();
+    // The status says so when the keys go to an audio output that was not found.
+    void sayIfUnheard();
     // The channel a live key is meant for, or -1 when there is none.
     int liveChannel();
 

@@ -311,6 +311,11 @@ int MainWindow::runningFileWorkers() const
 
 void MainWindow::play(bool record)
 {
+    // A song nothing would be heard of is not started (a take still records, against its own clock).
+    if (!record && application->songUnheard()) {
+        setStatusMessage(application->unheardText());
+        return;
+    }
     frameTimer.start(kFrameIntervalMs);
     if (record) {
         // The count-off starts at the next turn of the event loop and starts the recording itself.
@@ -591,8 +596,16 @@ void MainWindow::firstShow()
     showChannelsWindow();
     showPlaylistWindow();
     loadPSGTemplate();
+    sayIfUnheard();
     shown = true;
     placeMainWindows();
+}
+
+void MainWindow::sayIfUnheard()
+{
+    const QString text = application->unheardText();
+    if (!text.isEmpty())
+        setStatusMessage(text);
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event)
@@ -619,6 +632,7 @@ void MainWindow::settingsDone()
 {
     // A device may have come or gone since the last probe.
     application->setupVellophone(true);
+    sayIfUnheard();
     // The upload button serves a directly connected Apex only.
     const QSettings settings(Vellophone_Studio::Organization, Vellophone_Studio::Application);
     const int quantity = settings.value(Vellophone_Studio::NumberOfVellophonesKey, 1).toInt();

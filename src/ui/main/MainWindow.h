@@ -143,6 +143,8 @@ public:
     bool playPianoRollLoop(const QMdiSubWindow* active);
     // Position displays stop moving.
     void stopFrames() { frameTimer.stop(); }
+    // The status says so when a song or a live key would go to an audio output that was not found.
+    void sayIfUnheard();
 
 public Q_SLOTS:
     // Transport.

@@ -53,6 +53,8 @@ void EmulatorOutputDeviceSettingsWidget::listDevices()
                                                           Qt::MatchExactly);
     if (stored >= 0)
         ui->outputDeviceComboBox->setCurrentIndex(stored);
+    // An empty list says why.
+    ui->noDeviceLabel->setVisible(ui->outputDeviceComboBox->count() == 0);
 
     // An output that failed to start for the application still has its producers: the application holds
     // it, so it must not be deleted under it.

@@ -1,4 +1,5 @@
-// The "Emulator Output Device" page: the audio device the emulator plays on, by name.
+// The "Emulator Output Device" page: the audio device the emulator plays on, by name; with none found, why
+// the list is empty.
 #ifndef EMULATOR_OUTPUT_DEVICE_SETTINGS_WIDGET_H
 #define EMULATOR_OUTPUT_DEVICE_SETTINGS_WIDGET_H
 

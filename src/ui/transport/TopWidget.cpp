@@ -154,6 +154,12 @@ void TopWidget::showPlaying(bool nowPlaying)
 
 void TopWidget::playPauseClicked()
 {
+    // A song that nothing would be heard of is not started: the button goes on offering Play, and the
+    // window says why.
+    if (!playing && !ui->recordButton->isChecked() && app && app->songUnheard()) {
+        Q_EMIT play(false);
+        return;
+    }
     showPlaying(!playing);
     if (playing)
         Q_EMIT play(ui->recordButton->isChecked());

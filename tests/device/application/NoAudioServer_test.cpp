@@ -67,7 +67,8 @@ private:
 
 } // namespace
 
-// The real PortAudio with no sound server to reach: the program says so once and runs silent.
+// The real PortAudio with no sound server to reach: the program says so once, in its own words, and runs
+// silent; a song it cannot be heard playing is not started.
 TEST(NoAudioServer, TheApplicationStartsAndStopsCleanly)
 {
     QTemporaryDir dir;
@@ -97,6 +98,17 @@ TEST(NoAudioServer, TheApplicationStartsAndStopsCleanly)
         ASSERT_NE(qobject_cast<Vellophone_Emu*>(application.vellophone()), nullptr);
         hadOutputDevice = !AudioOutput<short>::instance()->defaultDevice().empty();
         application.setupVellophone();
+        if (!hadOutputDevice) {
+            EXPECT_TRUE(application.songUnheard());
+            EXPECT_TRUE(application.keysUnheard());
+            EXPECT_EQ(application.unheardText(), QStringLiteral("No audio output was found: nothing can be heard."));
+            int compiles = 0;
+            QObject::connect(&application, &Application::compileStarted, [&compiles] { ++compiles; });
+            application.play();
+            application.waitForWorkers();
+            EXPECT_EQ(compiles, 0);
+            EXPECT_FALSE(application.isPlaying());
+        }
         QMetaObject::invokeMethod(&application, &QCoreApplication::quit, Qt::QueuedConnection);
         EXPECT_EQ(application.exec(), 0);
         application.stop();
@@ -104,11 +116,12 @@ TEST(NoAudioServer, TheApplicationStartsAndStopsCleanly)
     }
     const std::string errors = capture.release();
     if (!hadOutputDevice) {
-        // Once, not at every set-up.
+        // Once, not at every set-up, and not in the library's words.
+        const std::string said = std::string(AudioOutput<short>::kNoOutputMessage) + "\n";
         size_t count = 0;
-        for (size_t at = errors.find("PortAudio error: "); at != std::string::npos;
-             at = errors.find("PortAudio error: ", at + 1))
+        for (size_t at = errors.find(said); at != std::string::npos; at = errors.find(said, at + 1))
             ++count;
         EXPECT_EQ(count, 1u) << errors;
+        EXPECT_EQ(errors.find("PortAudio error"), std::string::npos) << errors;
     }
 }

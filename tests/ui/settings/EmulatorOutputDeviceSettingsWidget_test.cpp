@@ -5,6 +5,11 @@
 #include "ui/settings/EmulatorOutputDeviceSettingsWidget.h"
 
 #include <QComboBox>
+#include <QLabel>
+
+#include <set>
+#include <string>
+#include <vector>
 
 using namespace Vellophone_Studio;
 
@@ -72,6 +77,39 @@ TEST_F(OutputPageTest, NoDevicesGiveAnEmptyName)
     EmulatorOutputDeviceSettingsWidget page;
     EXPECT_TRUE(listed(page).isEmpty());
     EXPECT_EQ(page.outputDevice(), "");
+}
+
+// An empty list says why; a list with a device to play on says nothing more.
+TEST_F(OutputPageTest, AnEmptyListSaysWhy)
+{
+    const QString why = QStringLiteral("No audio output was found: no sound card or sound server answered, so "
+                                       "the emulator cannot be heard.");
+    struct ListCase { const char* name; std::vector<std::string> devices; std::set<int> inputOnly; bool said; };
+    const ListCase cases[] = {
+        {"no device", {}, {}, true},
+        {"a microphone only", {"USB Microphone"}, {0}, true},
+        {"a device to play on", {"USB Microphone", "default"}, {0}, false},
+    };
+    for (const ListCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        listDevices(c.devices, -1, c.inputOnly);
+        EmulatorOutputDeviceSettingsWidget page;
+        page.show();
+        auto* label = page.findChild<QLabel*>("noDeviceLabel");
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->isVisible(), c.said);
+        EXPECT_EQ(label->text(), why);
+        EXPECT_EQ(label->wordWrap(), true);
+    }
+
+    // A device that turns up by the next listing takes the explanation away.
+    listDevices({}, -1);
+    EmulatorOutputDeviceSettingsWidget page;
+    page.show();
+    listDevices({"default"}, 0);
+    page.doUpdate();
+    EXPECT_EQ(listed(page), QStringList{"default"});
+    EXPECT_FALSE(page.findChild<QLabel*>("noDeviceLabel")->isVisible());
 }
 
 TEST_F(OutputPageTest, LeavesTheAudioOutputAsItFoundIt)
