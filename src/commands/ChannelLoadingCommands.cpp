@@ -307,14 +307,8 @@ void LoadMultiTrackMIDICommand::load()
     // What the project reader opens: the loaded project must save and open again.
     const int room = std::max(0, LoadCheck::kMaxChannels - _window->project().channelCount());
     int unnamed = 1;
-    // False once the project is full: the remaining tracks are not even converted.
-    auto hasRoom = [&] {
-        if (_children.size() < room) {
-            return true;
-        }
-        _truncated = true;
-        return false;
-    };
+    // False once the project is full: the remaining tracks are then only counted, not converted.
+    auto hasRoom = [&] { return _children.size() < room; };
     auto addTrack = [&](QList<Track::Item*> items, const QString& trackName) {
         // Times far past any song are brought within what the reader takes, as it would on opening.
         for (Track::Item* item : std::as_const(items)) {
@@ -322,6 +316,7 @@ void LoadMultiTrackMIDICommand::load()
         }
         // Sorted by time: the first notes stay.
         if (items.size() > LoadCheck::kMaxTrackItems) {
+            _outcome.notesLeftOut += int(items.size() - LoadCheck::kMaxTrackItems);
             qDeleteAll(items.begin() + LoadCheck::kMaxTrackItems, items.end());
             items.resize(LoadCheck::kMaxTrackItems);
         }
@@ -340,13 +335,13 @@ void LoadMultiTrackMIDICommand::load()
             if (!track) {
                 continue;
             }
+            if (!hasRoom()) {
+                _outcome.tracksLeftOut += MIDI::holdsNotes(*track, header->division()) ? 1 : 0;
+                continue;
+            }
             const QList<Track::Item*> items = MIDI::toTrackItems(*track, header->division());
             if (items.isEmpty()) {
                 continue;
-            }
-            if (!hasRoom()) {
-                qDeleteAll(items);
-                break;
             }
             addTrack(items, track->name(0));
         }
@@ -362,6 +357,7 @@ void LoadMultiTrackMIDICommand::load()
                 if (hasRoom()) {
                     addTrack(lists[channel], track->name(channel));
                 } else {
+                    ++_outcome.tracksLeftOut;
                     qDeleteAll(lists[channel]);
                 }
             }
@@ -382,6 +378,12 @@ void LoadMultiTrackMIDICommand::redo()
     if (!_loaded) {
         _loaded = true;
         load();
+        _outcome.tracks = int(_children.size());
+        // Nothing changed: no undo step.
+        setObsolete(_children.isEmpty());
+        if (_report) {
+            *_report = _outcome;
+        }
     } else {
         for (AddTrackCommand* child : std::as_const(_children)) {
             child->redo();

@@ -110,7 +110,8 @@ private:
 // One channel per MIDI track of a format 1 file, per MIDI channel of other files; the file's tempo (when
 // it is a usable one) in the same step. The file is read once, by the first redo or by the caller. The project never grows
 // past what its reader opens: tracks beyond the channel ceiling are left out (truncated() tells), notes
-// beyond a track's ceiling too.
+// beyond a track's ceiling too; both are counted. A file that gives no channel makes the command obsolete,
+// so that it is no undo step.
 class LoadMultiTrackMIDICommand : public QUndoCommand
 {
 public:
@@ -128,7 +129,19 @@ public:
     // The channels the file gave; 0 before the first redo.
     int trackCount() const { return int(_children.size()); }
     // Whether the file had tracks with notes that found no room in the project.
-    bool truncated() const { return _truncated; }
+    bool truncated() const { return _outcome.tracksLeftOut > 0; }
+
+    // What the first redo loaded and left out.
+    struct Outcome {
+        int tracks = 0;
+        // Tracks (or MIDI channels) with notes that found no room in the project.
+        int tracksLeftOut = 0;
+        // Notes beyond a loaded track's ceiling.
+        int notesLeftOut = 0;
+    };
+    // The first redo also writes its outcome there: a command that loads nothing is obsolete, and the stack
+    // deletes it within the push, so a caller reads the outcome from a place of its own.
+    void reportTo(Outcome* outcome) { _report = outcome; }
 
 private:
     class QuietHost;
@@ -146,5 +159,6 @@ private:
     bool _loaded = false;
     int _oldTempo = 0;
     int _newTempo = 0;
-    bool _truncated = false;
+    Outcome _outcome;
+    Outcome* _report = nullptr;
 };

@@ -184,6 +184,29 @@ QList<QList<Track::Item*>> MIDI::toTracks(const MIDITrack& track, int division)
     return lists;
 }
 
+bool MIDI::holdsNotes(const MIDITrack& track, int division)
+{
+    if (division <= 0)
+        return false;
+    // As toTrackItems reads it: every channel's keys together, a note once a sounding key ends.
+    std::array<bool, kKeys> sounding {};
+    for (int i = 0; i < track.events(); ++i) {
+        const MIDITrackEvent trackEvent = track.event(i);
+        const auto* message = dynamic_cast<const MIDIEvent*>(trackEvent.event());
+        if (!message)
+            continue;
+        const int kind = message->status() & 0xF0;
+        if (kind != 0x90 && kind != 0x80)
+            continue;
+        const int key = message->data1() & 0x7F;
+        if (kind == 0x90 && (message->data2() & 0x7F) > 0)
+            sounding[size_t(key)] = true;
+        else if (sounding[size_t(key)])
+            return true;
+    }
+    return false;
+}
+
 void MIDI::fromTrackItems(const Track& track, MIDITrack& out, int division)
 {
     division = std::clamp(division, 1, kMaxDivision);

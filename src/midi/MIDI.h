@@ -26,6 +26,8 @@ public:
     static QList<Track::Item*> toTrackItems(const MIDITrack& track, int division);
     // The same split by MIDI channel: sixteen lists, index = channel, empty ones included.
     static QList<QList<Track::Item*>> toTracks(const MIDITrack& track, int division);
+    // Whether toTrackItems would give the track any note, found without making one.
+    static bool holdsNotes(const MIDITrack& track, int division);
     // Appends the track's notes to `out` as note-ons and note-offs on MIDI channel 1, then End of Track.
     static void fromTrackItems(const Track& track, MIDITrack& out, int division);
     // Appends a format 1 header of one track and that track, made from `track`.

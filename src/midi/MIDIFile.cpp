@@ -75,10 +75,28 @@ bool MIDIFile::readFile(QIODevice& device)
     return readData(bytes);
 }
 
+namespace {
+
+QString decodeError(const QString& reason)
+{
+    return QString::fromUtf8(BSON::DECODE_ERROR) + QStringLiteral(": ") + reason + QLatin1Char('.');
+}
+
+} // namespace
+
 bool MIDIFile::refuse(const QString& reason)
 {
-    error_ = QString::fromUtf8(BSON::DECODE_ERROR) + QStringLiteral(": ") + reason + QLatin1Char('.');
+    error_ = decodeError(reason);
     return false;
+}
+
+QString MIDIFile::missingChunkError() const
+{
+    if (!header())
+        return decodeError(QCoreApplication::translate("MIDIFile", "the file holds no MIDI header"));
+    if (!firstTrack())
+        return decodeError(QCoreApplication::translate("MIDIFile", "the file holds no track"));
+    return QString();
 }
 
 bool MIDIFile::readData(const QByteArray& data)

@@ -38,6 +38,9 @@ public:
 
     // "error decoding file: " and the reason of the last refusal; empty after a read that succeeded.
     const QString& errorString() const { return error_; }
+    // For a file that was read: "error decoding file: " and what an importer needs that the file lacks (a
+    // header, a track that holds events); empty when it holds both.
+    QString missingChunkError() const;
 
     const QList<MIDIChunk*>& chunks() const { return chunks_; }
     // The first header chunk and the first track chunk, wherever they stand; null when there is none.

@@ -127,17 +127,45 @@ const char* framingError(const char* problem)
     return "error decoding file: the document is damaged.";
 }
 
+const char* const kTooLargeProject = VELLO_DECODE_ERROR "larger than 256 MiB.";
+const char* const kTooLargeSettings = VELLO_DECODE_ERROR "larger than 1 MiB.";
+const char* const kNoDocument = VELLO_DECODE_ERROR "not a document.";
+const char* const kEmptyFile = VELLO_DECODE_ERROR "the file is empty.";
+
+// The decode error with why a file gave no document (see BSONFrame::readDocument).
+const char* fileError(const char* why, const char* tooLarge)
+{
+    if (why == BSONFrame::kMissing) {
+        return VELLO_DECODE_ERROR "the file does not exist.";
+    }
+    if (why == BSONFrame::kNotRegular) {
+        return VELLO_DECODE_ERROR "not a regular file.";
+    }
+    if (why == BSONFrame::kUnreadable) {
+        return VELLO_DECODE_ERROR "the file cannot be read.";
+    }
+    if (why == BSONFrame::kEmpty) {
+        return kEmptyFile;
+    }
+    if (why == BSONFrame::kTooLong) {
+        return tooLarge;
+    }
+    return kNoDocument;
+}
+
 // Reads the first document of a file; anything after it is ignored (older files hold a whole writer
-// buffer). Only a regular file is read: a pipe or a device could block or never end.
-QByteArray readDocumentFile(const QString& path, qint64 maxLength)
+// buffer). Only a regular file is read: a pipe or a device could block or never end. A file over the
+// ceiling is refused by its size, before a byte of it is read.
+QByteArray readDocumentFile(const QString& path, qint64 maxLength, const char* tooLarge)
 {
     const QFileInfo info(path);
-    if (!info.exists() || !info.isFile()) {
-        throw BSON::DECODE_ERROR;
+    if (info.isFile() && info.size() > maxLength) {
+        throw tooLarge;
     }
-    QByteArray document = BSONFrame::readDocument(path, maxLength);
+    const char* why = nullptr;
+    QByteArray document = BSONFrame::readDocument(path, maxLength, &why);
     if (document.isEmpty()) {
-        throw BSON::DECODE_ERROR;
+        throw fileError(why, tooLarge);
     }
     return document;
 }
@@ -163,7 +191,7 @@ public:
         : m_bytes(bytes)
     {
         if (!BSONFrame::view(m_bytes, &m_view)) {
-            throw BSON::DECODE_ERROR;
+            throw m_bytes.isEmpty() ? kEmptyFile : kNoDocument;
         }
         m_document = &m_view;
         if (const char* problem = BSONFrame::problem(m_document)) {
@@ -249,13 +277,29 @@ bool isOfKind(const bson_iter_t& begin, OPLSettings*)
         && BSON_ITER_HOLDS_ARRAY(&first) && settingsType(begin).isEmpty();
 }
 
+// The refusal of a document of another kind names the kind the reader wanted.
+const char* notOfKind(FMChannelSettings*)
+{
+    return VELLO_DECODE_ERROR "the document is not an FM patch.";
+}
+
+const char* notOfKind(PCMChannelSettings*)
+{
+    return VELLO_DECODE_ERROR "the document is not a PCM layout.";
+}
+
+const char* notOfKind(OPLSettings*)
+{
+    return VELLO_DECODE_ERROR "the document is not an OPL patch.";
+}
+
 template <typename Settings>
 Settings* decodeSettingsDocument(const QByteArray& framed)
 {
     const Document document(framed);
     bson_iter_t cursor = document.begin();
     if (!isOfKind(cursor, static_cast<Settings*>(nullptr))) {
-        throw BSON::DECODE_ERROR;
+        throw notOfKind(static_cast<Settings*>(nullptr));
     }
     auto settings = std::make_unique<Settings>();
     settings->fromBSON(cursor);
@@ -363,7 +407,7 @@ const char* BSON::beyondCeilings(const Project& project)
 
 Project BSON::decode(const QString& path, LoadCheck::Dropped* dropped)
 {
-    const Document document(readDocumentFile(path, kMaxProjectBytes));
+    const Document document(readDocumentFile(path, kMaxProjectBytes, kTooLargeProject));
     Project project = readProject(document, dropped);
     if (!isTemporaryOrResource(path)) {
         project.setPath(path);
@@ -924,12 +968,15 @@ namespace {
 
 QByteArray settingsDocumentFile(const QString& path)
 {
-    return readDocumentFile(path, BSON::kMaxSettingsBytes);
+    return readDocumentFile(path, BSON::kMaxSettingsBytes, kTooLargeSettings);
 }
 
 QByteArray settingsDocumentData(const QByteArray& data)
 {
-    return data.size() > BSON::kMaxSettingsBytes ? QByteArray() : data;
+    if (data.size() > BSON::kMaxSettingsBytes) {
+        throw kTooLargeSettings;
+    }
+    return data;
 }
 
 FMChannelSettings* checkedPatch(FMChannelSettings* patch)
@@ -1054,6 +1101,9 @@ QList<Playlist::Item*> BSON::decodePlaylistClipboard(const QByteArray& data, Pro
                                                      int room)
 {
     QList<Playlist::Item*> items;
+    if (data.size() > kMaxPlaylistClipboardBytes) {
+        return items;
+    }
     bson_t* document = nullptr;
     bson_iter_t array;
     // A long list is cut at the room, not refused: what fits is pasted.

@@ -33,7 +33,8 @@ class Settings;
 // an iterator at the start of the value's document and start from the value's default.
 //
 // Reading a file fails only when the file cannot be opened or does not begin with one complete document:
-// the readers then throw DECODE_ERROR ("error decoding file") as a const char* and the caller keeps its
+// the readers then throw DECODE_ERROR and why, as a const char* ("error decoding file: not a regular
+// file.", "... larger than 256 MiB.", "... the document is not an FM patch."), and the caller keeps its
 // present state. Values that the model or the compiler use as indices, counts or divisors are checked
 // once a file is read (LoadCheck).
 class BSON
@@ -99,7 +100,7 @@ public:
     // Patch and layout files: exactly the value's own toBSON() document.
     static QByteArray encodeSettings(const Settings* settings);
     // Each returns a new object (the caller owns it). A document of another kind (a project, another
-    // patch type, any other BSON) is refused with DECODE_ERROR.
+    // patch type, any other BSON) is refused with DECODE_ERROR naming the kind wanted.
     static FMChannelSettings* decodeOPNPatch(const QString& path);
     static OPLSettings* decodeOPLPatch(const QString& path);
     static PCMChannelSettings* decodePCMLayout(const QString& path);
@@ -116,7 +117,7 @@ public:
     static QByteArray encodePlaylistClipboard(const QList<Playlist::Item*>& items);
     // An element needs a "time" (double, 0 to the longest song) and a "pattern" (int32, 0 to
     // patternCount - 1); others are skipped. At most room items are read; the rest of a longer list is
-    // left.
+    // left. Data over kMaxPlaylistClipboardBytes gives an empty list before anything of it is read.
     static QList<Playlist::Item*> decodePlaylistClipboard(const QByteArray& data, Project* project, int patternCount,
                                                           int room = LoadCheck::kMaxPlaylistItems);
     static QByteArray encodeTrackClipboard(const QList<Track::Item*>& items);
@@ -128,6 +129,8 @@ public:
     // a patch or layout is a few kilobytes at most.
     static constexpr qint64 kMaxProjectBytes = qint64(256) << 20;
     static constexpr qint64 kMaxSettingsBytes = qint64(1) << 20;
+    // A whole playlist of placements takes some 4 MB on the clipboard.
+    static constexpr qint64 kMaxPlaylistClipboardBytes = qint64(16) << 20;
 
     // The songmaker's tensor and model documents (model/TensorDocument.cpp, in vello_model_tensors, which
     // links libtorch; include model/NetworkModel.h to use them). A tensor reads back as 32-bit floats. The

@@ -50,6 +50,12 @@ qint64 documentLength(const char* data)
 
 const char* const BSONFrame::kDamaged = "the document is damaged";
 const char* const BSONFrame::kTooDeep = "the document is nested too deeply";
+const char* const BSONFrame::kMissing = "the file does not exist";
+const char* const BSONFrame::kNotRegular = "not a regular file";
+const char* const BSONFrame::kUnreadable = "the file cannot be read";
+const char* const BSONFrame::kEmpty = "the file is empty";
+const char* const BSONFrame::kNoDocument = "not a document";
+const char* const BSONFrame::kTooLong = "the document is longer than the reader takes";
 
 const char* BSONFrame::problem(const bson_t* document, int maxDepth)
 {
@@ -117,37 +123,53 @@ bool BSONFrame::view(const QByteArray& data, bson_t* document)
     return bson_init_static(document, reinterpret_cast<const uint8_t*>(data.constData()), size_t(length));
 }
 
-bson_t* BSONFrame::readFile(const QString& path, qint64 maxLength)
+bson_t* BSONFrame::readFile(const QString& path, qint64 maxLength, const char** why)
 {
-    const QByteArray document = readDocument(path, maxLength);
+    const QByteArray document = readDocument(path, maxLength, why);
     return document.isEmpty() ? nullptr : fromData(document);
 }
 
-QByteArray BSONFrame::readDocument(const QString& path, qint64 maxLength)
+QByteArray BSONFrame::readDocument(const QString& path, qint64 maxLength, const char** why)
 {
-    // Opening a pipe blocks until someone writes to it, and a device may never end.
-    if (!QFileInfo(path).isFile()) {
+    auto refuse = [why](const char* reason) {
+        if (why) {
+            *why = reason;
+        }
         return QByteArray();
+    };
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        return refuse(kMissing);
+    }
+    // Opening a pipe blocks until someone writes to it, and a device may never end.
+    if (!info.isFile()) {
+        return refuse(kNotRegular);
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        return QByteArray();
+        return refuse(kUnreadable);
+    }
+    if (file.size() == 0) {
+        return refuse(kEmpty);
     }
     const QByteArray header = file.read(4);
     if (header.size() != 4) {
-        return QByteArray();
+        return refuse(kNoDocument);
     }
     const qint64 length = documentLength(header.constData());
     // Checked against the file's size before anything of that length is allocated.
-    if (length < kMinimumDocumentSize || length > maxLength || length > file.size()) {
-        return QByteArray();
+    if (length < kMinimumDocumentSize || length > file.size()) {
+        return refuse(kNoDocument);
+    }
+    if (length > maxLength) {
+        return refuse(kTooLong);
     }
     // One buffer of the document's size, read into directly: a project can be tens of megabytes.
     QByteArray document(length, Qt::Uninitialized);
     adviseHugePages(document.data(), document.size());
     std::memcpy(document.data(), header.constData(), 4);
     if (file.read(document.data() + 4, length - 4) != length - 4 || document.back() != '\0') {
-        return QByteArray();
+        return refuse(kNoDocument);
     }
     return document;
 }

@@ -38,15 +38,22 @@ public:
 
     // The first document of the file, read without loading more of the file than the document's own
     // length; null when the file is not a regular file, cannot be opened, does not begin with one
-    // complete document or holds a document longer than maxLength.
-    static bson_t* readFile(const QString& path, qint64 maxLength = 0x7FFFFFFF);
+    // complete document or holds a document longer than maxLength. Then why, when given, is one of the
+    // reasons below.
+    static bson_t* readFile(const QString& path, qint64 maxLength = 0x7FFFFFFF, const char** why = nullptr);
+    static const char* const kMissing;    // "the file does not exist"
+    static const char* const kNotRegular; // "not a regular file"
+    static const char* const kUnreadable; // "the file cannot be read"
+    static const char* const kEmpty;      // "the file is empty"
+    static const char* const kNoDocument; // "not a document"
+    static const char* const kTooLong;    // the document is longer than maxLength
 
     // The same without a copy: a read-only document over the first document of data, which must outlive
     // it unchanged. False (document untouched) where fromData gives null.
     static bool view(const QByteArray& data, bson_t* document);
     // The first document of the file, its own bytes exactly, read straight into one buffer; empty where
-    // readFile gives null.
-    static QByteArray readDocument(const QString& path, qint64 maxLength = 0x7FFFFFFF);
+    // readFile gives null, with the same reasons.
+    static QByteArray readDocument(const QString& path, qint64 maxLength = 0x7FFFFFFF, const char** why = nullptr);
 
     // Builds one document straight in the buffer it is returned in, for documents too large to build
     // and then copy. Children appended with bson_append_document_begin/end are written in place too.

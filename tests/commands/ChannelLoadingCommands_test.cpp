@@ -168,6 +168,8 @@ TEST_F(ChannelLoadingCommandsTest, FilesWithoutTracksLoadNothing)
         stack.push(new LoadMultiTrackMIDICommand(&host, path));
         EXPECT_EQ(project.channelCount(), 1);
         EXPECT_EQ(project.tempo(), 120);
+        // Nothing changed: no undo step.
+        EXPECT_EQ(stack.count(), 0);
         stack.undo();
         stack.redo();
         EXPECT_EQ(project.channelCount(), 1);
@@ -189,15 +191,52 @@ TEST_F(ChannelLoadingCommandsTest, LoadedTracksStayWithinWhatTheProjectReaderTak
     // At one tick per quarter note, a note some 268 million beats in.
     const QByteArray late = QByteArray::fromHex("ffffff7f903c64") + QByteArray::fromHex("01803c00");
     const QString path = write("long.mid", header(1, 2, 96) + chunk("MTrk", notes + kEndOfTrack));
-    stack.push(new LoadMultiTrackMIDICommand(&host, path));
+    auto* load = new LoadMultiTrackMIDICommand(&host, path);
+    LoadMultiTrackMIDICommand::Outcome outcome;
+    load->reportTo(&outcome);
+    stack.push(load);
     ASSERT_EQ(project.channelCount(), 2);
     EXPECT_EQ(project.getFrontPattern()->getTrack(1)->items().size(), LoadCheck::kMaxTrackItems);
+    // What was left out is counted for the status line.
+    EXPECT_EQ(outcome.tracks, 1);
+    EXPECT_EQ(outcome.notesLeftOut, 5);
+    EXPECT_EQ(outcome.tracksLeftOut, 0);
 
     stack.push(new LoadMultiTrackMIDICommand(&host, write("late.mid", header(1, 1, 1) + chunk("MTrk", late + kEndOfTrack))));
     ASSERT_EQ(project.channelCount(), 3);
     const QList<Track::Item*>& items = project.getFrontPattern()->getTrack(2)->items();
     ASSERT_EQ(items.size(), 1);
     EXPECT_EQ(items.first()->time(), LoadCheck::kMaxBeats);
+}
+
+// Tracks (or MIDI channels) with notes that find no room in the project are counted, whatever the format;
+// tracks without notes are not.
+TEST_F(ChannelLoadingCommandsTest, TracksThatFindNoRoomAreCounted)
+{
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"format 1", header(1, 5) + chunk("MTrk", note(0, 60) + kEndOfTrack) + chunk("MTrk", tempo(400000) + kEndOfTrack)
+                         + chunk("MTrk", note(0, 62) + kEndOfTrack) + chunk("MTrk", note(0, 64) + kEndOfTrack)
+                         + chunk("MTrk", tempo(500000) + kEndOfTrack)},
+        {"format 0", header(0, 1) + chunk("MTrk", note(0, 60) + note(1, 62) + note(2, 64) + kEndOfTrack)},
+    };
+    while (project.channelCount() < LoadCheck::kMaxChannels - 1) {
+        project.addChannel();
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* load = new LoadMultiTrackMIDICommand(&host, write("full.mid", c.bytes));
+        LoadMultiTrackMIDICommand::Outcome outcome;
+        load->reportTo(&outcome);
+        stack.push(load);
+        EXPECT_EQ(project.channelCount(), LoadCheck::kMaxChannels);
+        EXPECT_EQ(outcome.tracks, 1);
+        EXPECT_EQ(outcome.tracksLeftOut, 2);
+        EXPECT_EQ(outcome.notesLeftOut, 0);
+        stack.undo();
+    }
 }
 
 TEST_F(ChannelLoadingCommandsTest, FmPatchFileOntoAToneChannelAndBack)

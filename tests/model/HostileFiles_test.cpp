@@ -13,6 +13,7 @@
 #include "model/support/NestedDocument.h"
 #include "model/support/ScratchFiles.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -603,6 +604,82 @@ TEST_F(HostileFile, DocumentsThatAreNoProjectAreRefusedWithTheReason)
         write(c.bytes);
         EXPECT_EQ(outcomeOf([&] { BSON::decode(path); }), c.outcome);
     }
+}
+
+// A refused file names why, after the text every reader gives: what kind of file it is, its size, or what
+// the document holds instead of what the reader wants.
+TEST_F(HostileFile, EveryRefusalNamesItsReason)
+{
+    const QString fifo = dir.filePath("pipe");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString folder = dir.filePath("folder");
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
+    // Sparse: the size is refused before a byte is read.
+    auto sized = [this](const char* name, qint64 size) {
+        const QString file = dir.filePath(name);
+        QFile out(file);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        EXPECT_TRUE(out.resize(size));
+        return file;
+    };
+    const QString largeProject = sized("large.vlp", BSON::kMaxProjectBytes + 1);
+    const QString largePatch = sized("large.opn", BSON::kMaxSettingsBytes + 1);
+    const QString empty = sized("empty.bin", 0);
+    const FMChannelSettings fm;
+    const OPLSettings tone;
+    const PCMChannelSettings layout;
+    const QString project = ScratchFilesTest::write("project.bin", smallProject());
+    const QString fmPatch = ScratchFilesTest::write("fm.bin", BSON::encodeSettings(&fm));
+    const QString tonePatch = ScratchFilesTest::write("tone.bin", BSON::encodeSettings(&tone));
+    const QString layoutFile = ScratchFilesTest::write("layout.bin", BSON::encodeSettings(&layout));
+    const QString text = ScratchFilesTest::write("text.bin", "not a document at all");
+    const QString other = ScratchFilesTest::write("other.bin", jsonDocument(R"({"name": "x"})"));
+
+    const std::string notRegular = "error decoding file: not a regular file.";
+    const std::string missing = "error decoding file: the file does not exist.";
+    const std::string isEmpty = "error decoding file: the file is empty.";
+    const std::string noDocument = "error decoding file: not a document.";
+    const std::string notFM = "error decoding file: the document is not an FM patch.";
+    const std::string notOPL = "error decoding file: the document is not an OPL patch.";
+    const std::string notLayout = "error decoding file: the document is not a PCM layout.";
+    struct Case {
+        const char* what;
+        QString path;
+        std::string project, opn, opl, lay;
+    };
+    const Case cases[] = {
+        {"a FIFO", fifo, notRegular, notRegular, notRegular, notRegular},
+        {"a folder", folder, notRegular, notRegular, notRegular, notRegular},
+        {"a missing file", dir.filePath("missing"), missing, missing, missing, missing},
+        {"an empty file", empty, isEmpty, isEmpty, isEmpty, isEmpty},
+        {"text", text, noDocument, noDocument, noDocument, noDocument},
+        {"a file over the project ceiling", largeProject, "error decoding file: larger than 256 MiB.",
+         "error decoding file: larger than 1 MiB.", "error decoding file: larger than 1 MiB.",
+         "error decoding file: larger than 1 MiB."},
+        {"a file over the patch ceiling", largePatch, noDocument, "error decoding file: larger than 1 MiB.",
+         "error decoding file: larger than 1 MiB.", "error decoding file: larger than 1 MiB."},
+        {"other BSON", other, kNotAProject, notFM, notOPL, notLayout},
+        {"a project", project, "reads", notFM, notOPL, notLayout},
+        {"an FM patch", fmPatch, kNotAProject, "reads", notOPL, notLayout},
+        {"an OPL patch", tonePatch, kNotAProject, notFM, "reads", notLayout},
+        {"a PCM layout", layoutFile, kNotAProject, notFM, notOPL, "reads"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(outcomeOf([&] { BSON::decode(c.path); }), c.project);
+        EXPECT_EQ(outcomeOf([&] { delete BSON::decodeOPNPatch(c.path); }), c.opn);
+        EXPECT_EQ(outcomeOf([&] { delete BSON::decodeOPLPatch(c.path); }), c.opl);
+        EXPECT_EQ(outcomeOf([&] { delete BSON::decodePCMLayout(c.path); }), c.lay);
+    }
+
+    // The same documents in memory, as a dropped file's bytes or a template arrive.
+    EXPECT_EQ(outcomeOf([&] { BSON::decodeData(QByteArray()); }), isEmpty);
+    EXPECT_EQ(outcomeOf([&] { BSON::decodeData("not a document at all"); }), noDocument);
+    EXPECT_EQ(outcomeOf([&] { delete BSON::decodeOPNPatchData(smallProject()); }), notFM);
+    EXPECT_EQ(outcomeOf([&] { delete BSON::decodeOPLPatchData(BSON::encodeSettings(&fm)); }), notOPL);
+    EXPECT_EQ(outcomeOf([&] { delete BSON::decodePCMLayoutData(BSON::encodeSettings(&tone)); }), notLayout);
+    EXPECT_EQ(outcomeOf([&] { delete BSON::decodePCMLayoutData(QByteArray(BSON::kMaxSettingsBytes + 1, '\0')); }),
+              "error decoding file: larger than 1 MiB.");
 }
 
 // Elements the checks drop on opening are counted, so that the window can say what did not open.

@@ -113,18 +113,25 @@ TEST_F(PatchFile, ADocumentOfAnotherKindIsRefused)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const QString path = write("other.bin", c.bytes);
-        auto reads = [](auto decode) {
+        // A refusal names the kind the reader wanted.
+        auto reads = [](auto decode, const char* refusal) {
             try {
                 delete decode();
                 return true;
             } catch (const char* error) {
-                EXPECT_STREQ(error, "error decoding file");
+                EXPECT_STREQ(error, refusal);
                 return false;
             }
         };
-        EXPECT_EQ(reads([&] { return BSON::decodeOPNPatch(path); }), c.opn);
-        EXPECT_EQ(reads([&] { return BSON::decodeOPLPatch(path); }), c.opl);
-        EXPECT_EQ(reads([&] { return BSON::decodePCMLayout(path); }), c.lay);
+        EXPECT_EQ(reads([&] { return BSON::decodeOPNPatch(path); },
+                        "error decoding file: the document is not an FM patch."),
+                  c.opn);
+        EXPECT_EQ(reads([&] { return BSON::decodeOPLPatch(path); },
+                        "error decoding file: the document is not an OPL patch."),
+                  c.opl);
+        EXPECT_EQ(reads([&] { return BSON::decodePCMLayout(path); },
+                        "error decoding file: the document is not a PCM layout."),
+                  c.lay);
     }
 }
 
@@ -140,7 +147,7 @@ TEST_F(PatchFile, UnreadableFilesThrowTheDecodeError)
     try {
         delete BSON::decodePCMLayout(dir.filePath("missing.lay"));
     } catch (const char* error) {
-        EXPECT_STREQ(error, "error decoding file");
+        EXPECT_STREQ(error, "error decoding file: the file does not exist.");
     }
 }
 

@@ -459,7 +459,7 @@ TEST_F(ProjectFile, AFailedDecodeLeavesTheCallersProjectAlone)
         project = BSON::decode(broken);
         FAIL() << "a broken file must not decode";
     } catch (const char* error) {
-        EXPECT_STREQ(error, "error decoding file");
+        EXPECT_STREQ(error, "error decoding file: not a document.");
     }
     EXPECT_EQ(BSON::encode(project), before);
     EXPECT_EQ(project.path(), dir.filePath("mine.vlp"));

@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -74,6 +75,24 @@ bool writeAtomically(const QString& path, const QByteArray& bytes)
         return false;
     }
     return file.commit();
+}
+
+// What the status says of a dropped MIDI file: a file that loaded only in part says how much it left out.
+QString midiLoadText(const QString& name, const LoadMultiTrackMIDICommand::Outcome& loaded)
+{
+    auto tr = [](const char* text) { return QCoreApplication::translate("ProjectFiles", text); };
+    if (loaded.tracks == 0)
+        return tr("Nothing loaded: %1 holds no notes.").arg(name);
+    QStringList lost;
+    if (loaded.tracksLeftOut > 0)
+        lost << (loaded.tracksLeftOut == 1 ? tr("1 track") : tr("%1 tracks").arg(loaded.tracksLeftOut));
+    if (loaded.notesLeftOut > 0)
+        lost << (loaded.notesLeftOut == 1 ? tr("1 note") : tr("%1 notes").arg(loaded.notesLeftOut));
+    if (lost.isEmpty())
+        return tr("Opened %1.").arg(name);
+    const bool one = lost.size() == 1 && loaded.tracksLeftOut + loaded.notesLeftOut == 1;
+    return (one ? tr("Opened %1; %2 was left out.") : tr("Opened %1; %2 were left out."))
+        .arg(name, lost.join(tr(" and ")));
 }
 
 } // namespace
@@ -137,7 +156,7 @@ Project decodeTemplate(const QString& resourcePath)
 {
     QFile resource(resourcePath);
     if (!resource.open(QIODevice::ReadOnly))
-        throw BSON::DECODE_ERROR;
+        throw "error decoding file: the file does not exist.";
     return BSON::decodeData(resource.readAll());
 }
 
@@ -289,18 +308,18 @@ void ProjectFiles::dropEvent(QDropEvent* event)
             return;
         }
         if (!midi->header()) {
-            mainWindow.setStatusMessage(QString::fromUtf8(BSON::DECODE_ERROR));
+            mainWindow.setStatusMessage(midi->missingChunkError());
             return;
         }
         const EditContext* context = mainWindow.editContext();
         if (!roomForChannels(context->host()))
             return;
         auto* command = new LoadMultiTrackMIDICommand(context->host(), std::move(midi));
-        // The command refreshes the window itself.
+        LoadMultiTrackMIDICommand::Outcome loaded;
+        command->reportTo(&loaded);
+        // The command refreshes the window itself; one that loads nothing is dropped by the push.
         context->push(command);
-        mainWindow.setStatusMessage(command->truncated()
-                                     ? tr("Only the first %1 tracks were loaded.").arg(command->trackCount())
-                                     : tr("Opened %1.").arg(fileName(path)));
+        mainWindow.setStatusMessage(midiLoadText(fileName(path), loaded));
         event->acceptProposedAction();
     }
 }

@@ -120,8 +120,9 @@ bool OPLWidget::openTone(const QString& path)
     std::unique_ptr<OPLSettings> loaded;
     try {
         loaded.reset(BSON::decodeOPLPatch(path));
-    } catch (...) {
-        report(tr("error decoding file"));
+    } catch (const char* error) {
+        // The reader's text says why.
+        report(QString::fromUtf8(error));
         return false;
     }
     if (pushTone(*m_tone, *loaded))

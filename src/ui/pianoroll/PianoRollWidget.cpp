@@ -544,11 +544,11 @@ bool PianoRollWidget::openMIDI(const QString& path)
 {
     QFile file(path);
     MIDIFile midi;
-    if (!midi.readFile(file) || midi.chunks().isEmpty()) {
-        // The reader's reason when it refused; a file with no chunk at all is simply no MIDI file.
+    if (!midi.readFile(file) || !midi.missingChunkError().isEmpty()) {
+        // The reader's reason when it refused, else what the file lacks.
         const QString error = midi.errorString();
         if (CommandHost* host = commandHost())
-            host->setStatusMessage(error.isEmpty() ? QString::fromUtf8(BSON::DECODE_ERROR) : error);
+            host->setStatusMessage(error.isEmpty() ? midi.missingChunkError() : error);
         return false;
     }
     loadMIDI(midi);

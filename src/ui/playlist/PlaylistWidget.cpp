@@ -2,6 +2,7 @@
 
 #include "ui_PlaylistWidget.h"
 
+#include "commands/CommandHost.h"
 #include "commands/PlaylistChangeCommands.h"
 #include "commands/PlaylistItemCommands.h"
 #include "device/Application.h"
@@ -357,15 +358,31 @@ void PlaylistWidget::copy()
 void PlaylistWidget::paste()
 {
     const QMimeData* mime = QApplication::clipboard()->mimeData(QClipboard::Clipboard);
-    if (!mime || !mime->hasFormat(kBSONMimeType))
+    CommandHost* host = commandHost();
+    if (!mime || !mime->hasFormat(kBSONMimeType) || !host)
         return;
+    const QByteArray data = mime->data(kBSONMimeType);
+    if (data.size() > BSON::kMaxPlaylistClipboardBytes) {
+        host->setStatusMessage(tr("Nothing pasted: the clipboard holds more than %1 MiB.")
+                                   .arg(BSON::kMaxPlaylistClipboardBytes >> 20));
+        return;
+    }
     Project& project = application()->project();
     const int room = LoadCheck::kMaxPlaylistItems - static_cast<int>(project.playlist().items().size());
-    const QList<Playlist::Item*> items = BSON::decodePlaylistClipboard(
-        mime->data(kBSONMimeType), &project, static_cast<int>(project.patterns().size()), room);
-    CommandHost* host = commandHost();
-    if (items.isEmpty() || !host) {
+    const QList<Playlist::Item*> items =
+        BSON::decodePlaylistClipboard(data, &project, static_cast<int>(project.patterns().size()), room);
+    if (items.isEmpty()) {
+        host->setStatusMessage(tr("Nothing pasted: the clipboard holds no placement of this project's patterns."));
+        return;
+    }
+    // The copies keep their distances from the earliest, which goes to the mouse: none may land past the
+    // last beat a project holds.
+    const auto [earliest, latest] = std::minmax_element(
+        items.cbegin(), items.cend(), [](const Playlist::Item* a, const Playlist::Item* b) { return a->time() < b->time(); });
+    if (ui->ganttWidget->mousePosition() + ((*latest)->time() - (*earliest)->time()) > LoadCheck::kMaxBeats) {
         qDeleteAll(items);
+        host->setStatusMessage(
+            tr("Nothing pasted: a pattern would be placed past beat %1.").arg(static_cast<int>(LoadCheck::kMaxBeats)));
         return;
     }
     pushCommand(

@@ -588,11 +588,14 @@ void ChannelWidget::fromPath(const QString& path)
     if (!hasChannel())
         return;
     const QString suffix = QFileInfo(path).suffix();
+    // A refused file says why, and changes nothing.
+    CommandHost* host = context->host();
     if (suffix == QLatin1String("opn")) {
         std::unique_ptr<FMChannelSettings> settings;
         try {
             settings.reset(BSON::decodeOPNPatch(path));
-        } catch (const char*) {
+        } catch (const char* error) {
+            host->setStatusMessage(QString::fromUtf8(error));
             return;
         }
         if (!settings)
@@ -600,18 +603,19 @@ void ChannelWidget::fromPath(const QString& path)
         context->push(new SetFMChannelCommand(context->host(), application->project().getChannel(_index),
                                                         *settings, QString()));
     } else if (suffix == QLatin1String("mid")) {
-        QFile file(path);
-        MIDIFile midi(file);
-        const MIDIHeader* header = midi.header();
-        const MIDITrack* midiTrack = midi.firstTrack();
-        if (!header || !midiTrack)
+        QString refusal;
+        const QList<Track::Item*> items = Rack::droppedMIDINotes(path, refusal);
+        if (items.isEmpty()) {
+            host->setStatusMessage(refusal);
             return;
-        const QList<Track::Item*> items = MIDI::toTrackItems(*midiTrack, header->division());
+        }
         Track* track = application->project().getFrontPattern()->getTrack(_index);
         context->push(new ReplaceTrackItemsCommand(context->host(), *track, items));
         // Outside the command, and so kept by its undo; the project still counts as changed.
         track->usePianoRoll();
         application->undoStack()->resetClean();
         context->host()->doUpdate();
+    } else {
+        host->setStatusMessage(Rack::notLoadableText(path));
     }
 }

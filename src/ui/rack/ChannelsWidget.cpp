@@ -524,25 +524,26 @@ void ChannelsWidget::dropEvent(QDropEvent* event)
         if ((suffix == QLatin1String("opn") || suffix == QLatin1String("mid"))
             && !roomForChannels(context->host()))
             return;
+        // A refused file adds nothing and says why; the other files still count.
         if (suffix == QLatin1String("opn")) {
             std::unique_ptr<FMChannelSettings> settings;
             try {
                 settings.reset(BSON::decodeOPNPatch(path));
-            } catch (const char*) {
-                // An unreadable patch adds nothing; the other files still count.
+            } catch (const char* error) {
+                context->host()->setStatusMessage(QString::fromUtf8(error));
                 continue;
             }
             if (settings)
                 context->push(new AddFMChannelCommand(context->host(), *settings, info.baseName()));
         } else if (suffix == QLatin1String("mid")) {
-            QFile file(path);
-            MIDIFile midi(file);
-            const MIDIHeader* header = midi.header();
-            const MIDITrack* track = midi.firstTrack();
-            if (header && track)
-                context->push(new AddTrackCommand(context->host(),
-                                                            MIDI::toTrackItems(*track, header->division()),
-                                                            info.baseName()));
+            QString refusal;
+            const QList<Track::Item*> items = Rack::droppedMIDINotes(path, refusal);
+            if (items.isEmpty())
+                context->host()->setStatusMessage(refusal);
+            else
+                context->push(new AddTrackCommand(context->host(), items, info.baseName()));
+        } else {
+            context->host()->setStatusMessage(Rack::notLoadableText(path));
         }
     }
 }

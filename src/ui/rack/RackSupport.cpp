@@ -1,9 +1,15 @@
 #include "ui/rack/RackSupport.h"
 
 #include "device/Application.h"
+#include "midi/MIDI.h"
+#include "midi/MIDIFile.h"
+#include "midi/MIDIHeader.h"
 #include "model/Pattern.h"
 #include "model/Project.h"
 
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <QWidget>
 
@@ -84,6 +90,29 @@ void describeGesture(QWidget* control, const QString& gesture)
 {
     control->setToolTip(gesture);
     control->setAccessibleDescription(gesture);
+}
+
+QList<Track::Item*> droppedMIDINotes(const QString& path, QString& refusal)
+{
+    QFile file(path);
+    MIDIFile midi;
+    if (!midi.readFile(file)) {
+        refusal = midi.errorString();
+        return {};
+    }
+    refusal = midi.missingChunkError();
+    if (!refusal.isEmpty())
+        return {};
+    QList<Track::Item*> items = MIDI::toTrackItems(*midi.firstTrack(), midi.header()->division());
+    if (items.isEmpty())
+        refusal = QCoreApplication::translate("Rack", "Nothing loaded: %1 holds no notes.").arg(QFileInfo(path).fileName());
+    return items;
+}
+
+QString notLoadableText(const QString& path)
+{
+    return QCoreApplication::translate("Rack", "Nothing loaded: %1 is not a patch (.opn) or a MIDI file (.mid).")
+        .arg(QFileInfo(path).fileName());
 }
 
 } // namespace Rack

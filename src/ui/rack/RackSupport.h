@@ -47,4 +47,11 @@ std::vector<int> stepValues(Application* application, int channel, bool velociti
 // Says what the mouse does with a control, to the eye (tool tip) and to a screen reader (description).
 void describeGesture(QWidget* control, const QString& gesture);
 
+// The notes of a MIDI file dropped on the rack (its first track's, new and the caller's); none, with the
+// status text that says why in refusal, when the reader refuses the file, it lacks a header or a track,
+// or the track holds no note.
+QList<Track::Item*> droppedMIDINotes(const QString& path, QString& refusal);
+// What the status says of a dropped file the rack does not take.
+QString notLoadableText(const QString& path);
+
 } // namespace Rack

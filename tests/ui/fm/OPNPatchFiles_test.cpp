@@ -92,20 +92,26 @@ TEST_F(OPNPatchFilesTest, MissingOrDamagedFilesChangeNothing)
 {
     const FMChannelSettings complete;
     const Project wrongKind;
-    const QString cases[] = {
-        folder.filePath(QStringLiteral("missing.opn")),
-        write(QStringLiteral("empty.opn"), QByteArray()),
-        write(QStringLiteral("noise.opn"), QByteArray("\x30\x00\x00\x00 this is not BSON at all", 28)),
-        write(QStringLiteral("truncated.opn"), BSON::encodeSettings(&complete).left(20)),
-        write(QStringLiteral("project.opn"), BSON::encode(wrongKind)),
+    const struct {
+        QString path;
+        const char* status;
+    } cases[] = {
+        {folder.filePath(QStringLiteral("missing.opn")), "error decoding file: the file does not exist."},
+        {write(QStringLiteral("empty.opn"), QByteArray()), "error decoding file: the file is empty."},
+        {write(QStringLiteral("noise.opn"), QByteArray("\x30\x00\x00\x00 this is not BSON at all", 28)),
+         "error decoding file: not a document."},
+        {write(QStringLiteral("truncated.opn"), BSON::encodeSettings(&complete).left(20)),
+         "error decoding file: not a document."},
+        {write(QStringLiteral("project.opn"), BSON::encode(wrongKind)),
+         "error decoding file: the document is not an FM patch."},
     };
     const FMChannelSettings before = patch();
-    for (const QString& path : cases) {
-        SCOPED_TRACE(path.toStdString());
-        EXPECT_FALSE(editor->openFile(path));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        EXPECT_FALSE(editor->openFile(c.path));
         EXPECT_EQ(patch(), before);
         EXPECT_EQ(undoStack().count(), 0);
-        EXPECT_EQ(status(), QStringLiteral("error decoding file"));
+        EXPECT_EQ(status(), QString::fromUtf8(c.status));
     }
 }
 

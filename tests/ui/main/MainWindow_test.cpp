@@ -88,7 +88,7 @@ TEST_F(MainWindowTest, ATemplateThatDoesNotDecodeKeepsTheProject)
     project().setTempo(99);
     undoStack().push(new QUndoCommand(QStringLiteral("edit")));
     EXPECT_FALSE(window().loadTemplate(QStringLiteral(":/templates/missing.vlp")));
-    EXPECT_EQ(status(), QStringLiteral("error decoding file"));
+    EXPECT_EQ(status(), QStringLiteral("error decoding file: the file does not exist."));
     EXPECT_EQ(project().tempo(), 99);
     EXPECT_EQ(undoStack().count(), 1);
 }

@@ -224,12 +224,16 @@ TEST_F(ProjectFilesTest, AFileThatDoesNotDecodeChangesNothing)
 
     writeFile(path("four.vlp"), QByteArray("\x04\x00\x00\x00", 4));
     triggerWithFile("actionOpen", path("four.vlp"));
-    EXPECT_EQ(status(), "error decoding file");
-    // Nor does a file that is not there, or a folder.
-    for (const QString& file : {path("missing.vlp"), folder->path()}) {
+    EXPECT_EQ(status(), "error decoding file: not a document.");
+    // Nor does a file that is not there, or a folder; each says why.
+    const std::pair<QString, const char*> others[] = {
+        {path("missing.vlp"), "error decoding file: the file does not exist."},
+        {folder->path(), "error decoding file: not a regular file."},
+    };
+    for (const auto& [file, text] : others) {
         SCOPED_TRACE(file.toStdString());
         EXPECT_FALSE(window().load(file));
-        EXPECT_EQ(status(), "error decoding file");
+        EXPECT_EQ(status(), text);
     }
     EXPECT_EQ(project().tempo(), 133);
     EXPECT_EQ(project().channelCount(), 4);
@@ -238,7 +242,7 @@ TEST_F(ProjectFilesTest, AFileThatDoesNotDecodeChangesNothing)
 
     // A drop of the same file is refused the same way.
     drop({QUrl::fromLocalFile(path("four.vlp"))});
-    EXPECT_EQ(status(), "error decoding file");
+    EXPECT_EQ(status(), "error decoding file: not a document.");
     EXPECT_EQ(project().tempo(), 133);
     EXPECT_EQ(undoStack().count(), 1);
 }
@@ -429,7 +433,7 @@ TEST_F(ProjectFilesTest, ADroppedMIDIFileIsOneUndoableStep)
     // A file that is no MIDI file is refused and adds no step.
     writeFile(path("noise.mid"), "not a MIDI file at all");
     drop({QUrl::fromLocalFile(path("noise.mid"))});
-    EXPECT_EQ(status(), "error decoding file");
+    EXPECT_EQ(status(), "error decoding file: the file holds no MIDI header.");
     EXPECT_EQ(undoStack().count(), 1);
     EXPECT_EQ(undoStack().index(), 0);
 }
@@ -458,7 +462,7 @@ TEST_F(ProjectFilesTest, ADroppedMIDIFileStopsAtTheChannelCeilingAndTheResultOpe
     const int refreshes = doUpdates();
     drop({QUrl::fromLocalFile(path("many.mid"))});
     EXPECT_EQ(project().channelCount(), LoadCheck::kMaxChannels);
-    EXPECT_EQ(status(), QString("Only the first %1 tracks were loaded.").arg(LoadCheck::kMaxChannels - before));
+    EXPECT_EQ(status(), QString("Opened many.mid; %1 tracks were left out.").arg(tracks - (LoadCheck::kMaxChannels - before)));
     EXPECT_LE(doUpdates() - refreshes, 3);
     EXPECT_EQ(undoStack().count(), 1);
     undoStack().undo();
@@ -481,6 +485,33 @@ TEST_F(ProjectFilesTest, ADroppedMIDIFileStopsAtTheChannelCeilingAndTheResultOpe
     EXPECT_EQ(project().channelCount(), LoadCheck::kMaxChannels);
     EXPECT_EQ(status(), "A project holds at most 1,024 channels.");
     EXPECT_EQ(undoStack().count(), 0);
+}
+
+// A dropped MIDI file that loads nothing says so and adds no step.
+TEST_F(ProjectFilesTest, ADroppedMIDIFileOfNoNotesSaysSoAndAddsNoStep)
+{
+    shownWindow();
+    const QByteArray header("MThd\0\0\0\6\0\1\0\1\0\x60", 14);
+    auto track = [](const QByteArray& events) {
+        const QByteArray body = events + QByteArray("\x00\xff\x2f\x00", 4);
+        const qsizetype size = body.size();
+        return QByteArray("MTrk", 4) + char(size >> 24) + char(size >> 16) + char(size >> 8) + char(size) + body;
+    };
+    // Only a tempo: the file holds no note.
+    writeFile(path("quiet.mid"), header + track(QByteArray("\x00\xff\x51\x03\x07\xa1\x20", 7)));
+    const int channels = project().channelCount();
+    const QByteArray before = BSON::encode(project());
+    drop({QUrl::fromLocalFile(path("quiet.mid"))});
+    EXPECT_EQ(status(), "Nothing loaded: quiet.mid holds no notes.");
+    EXPECT_EQ(undoStack().count(), 0);
+    EXPECT_EQ(BSON::encode(project()), before);
+
+    // A note is enough for a channel and a step.
+    writeFile(path("one.mid"), header + track(QByteArray("\x00\x90\x3c\x64\x60\x80\x3c\x00", 8)));
+    drop({QUrl::fromLocalFile(path("one.mid"))});
+    EXPECT_EQ(status(), "Opened one.mid.");
+    EXPECT_EQ(undoStack().count(), 1);
+    EXPECT_EQ(project().channelCount(), channels + 1);
 }
 
 // The drop checks the file and loads it from one read: a file replaced in between could otherwise load

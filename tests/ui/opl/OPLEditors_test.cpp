@@ -390,7 +390,8 @@ TEST_F(OPLEditorsTest, ADroppedPatchBecomesTheBoundTone)
         EXPECT_EQ(undoStack().count(), 0);
         EXPECT_EQ(changeTone, OPLSettings());
     }
-    EXPECT_EQ(window().topWidget()->statusMessage(), QStringLiteral("error decoding file"));
+    // The refused file says why.
+    EXPECT_EQ(window().topWidget()->statusMessage(), QStringLiteral("error decoding file: not a document."));
 
     // The space arrives as %20; only the first of several files counts; the bound tone is the target.
     const QByteArray uris = QUrl::fromLocalFile(path).toEncoded() + "\r\n"

@@ -327,15 +327,22 @@ TEST_F(PianoRollMenusTest, ARefusedMIDIFileShowsTheReadersErrorInTheStatus)
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         out.write("no chunks here");
     }
+    const QString headerOnly = dir.filePath("header.mid");
+    {
+        QFile out(headerOnly);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(QByteArray("MThd\0\0\0\6\0\0\0\1\0\x60", 14));
+    }
     QDir(dir.path()).mkdir(QStringLiteral("folder.mid"));
     const struct {
         QString path;
         const char* status;
     } cases[] = {
+        {headerOnly, "error decoding file: the file holds no track."},
         {large, "error decoding file: larger than 16 MiB."},
         {dir.filePath("folder.mid"), "error decoding file: not a regular file."},
         {dir.filePath("missing.mid"), "error decoding file: the file does not exist."},
-        {noMIDI, "error decoding file"},
+        {noMIDI, "error decoding file: the file holds no MIDI header."},
     };
     const int before = undoStack().count();
     for (const auto& c : cases) {

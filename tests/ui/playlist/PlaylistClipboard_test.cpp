@@ -1,7 +1,9 @@
 #include "support/PlaylistTest.h"
 
+#include "model/BSON.h"
 #include "model/Project.h"
 #include "model/support/NestedDocument.h"
+#include "ui/transport/TopWidget.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -146,6 +148,54 @@ TEST_F(PlaylistClipboardTest, HostileClipboardDataPastesOnlyTheGoodElements)
         EXPECT_EQ(pasted, pc.patterns);
         EXPECT_EQ(undoStack().count(), pc.patterns.isEmpty() ? 0 : 1);
     }
+}
+
+// A clipboard larger than any playlist could fill, or a paste that would place a pattern past the last beat a
+// project holds, is refused with the reason; the project and its history stay as they were.
+TEST_F(PlaylistClipboardTest, ARefusedPasteSaysWhyAndChangesNothing)
+{
+    place(4, 0);
+    // One good placement, padded with a text to just over 16 MiB.
+    QByteArray oversized = document({item(0.0, 0)});
+    {
+        bson_t doc;
+        ASSERT_TRUE(bson_init_static(&doc, reinterpret_cast<const uint8_t*>(oversized.constData()),
+                                     size_t(oversized.size())));
+        bson_t* padded = bson_copy(&doc);
+        const QByteArray text((qsizetype(16) << 20) - oversized.size() + 1, 'x');
+        bson_append_utf8(padded, "pad", -1, text.constData(), int(text.size()));
+        oversized = QByteArray(reinterpret_cast<const char*>(bson_get_data(padded)), int(padded->len));
+        bson_destroy(padded);
+    }
+    ASSERT_GT(oversized.size(), qsizetype(16) << 20);
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        const char* status;
+    } cases[] = {
+        {"over 16 MiB", oversized, "Nothing pasted: the clipboard holds more than 16 MiB."},
+        {"past the last beat", document({item(0.0, 0), item(65536.0, 1)}),
+         "Nothing pasted: a pattern would be placed past beat 65536."},
+        {"no usable placement", document({item(0.0, 999), item(std::nan(""), 0)}),
+         "Nothing pasted: the clipboard holds no placement of this project's patterns."},
+    };
+    const QByteArray before = BSON::encode(project());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        window().setStatusMessage(QString());
+        putOnClipboard(c.bytes);
+        pasteAt(8);
+        EXPECT_EQ(window().topWidget()->statusMessage(), QString::fromUtf8(c.status));
+        EXPECT_EQ(BSON::encode(project()), before);
+        EXPECT_EQ(undoStack().count(), 0);
+    }
+
+    // Up to the last beat itself the paste goes in.
+    putOnClipboard(document({item(0.0, 0), item(65528.0, 1)}));
+    pasteAt(8);
+    ASSERT_EQ(playlist().items().size(), 3);
+    EXPECT_FLOAT_EQ(playlist().items().at(2)->time(), 65536.0f);
+    EXPECT_EQ(undoStack().count(), 1);
 }
 
 } // namespace

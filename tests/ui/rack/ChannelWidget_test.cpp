@@ -2,14 +2,18 @@
 // dropped files, each an undoable command.
 #include "support/RackTest.h"
 
+#include "model/BSON.h"
 #include "model/ChannelSettings.h"
 #include "model/Pattern.h"
 #include "model/Project.h"
 #include "model/Track.h"
 #include "ui/timeline/TextContrast.h"
+#include "ui/transport/TopWidget.h"
 #include "ui_ChannelWidget.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QToolTip>
 
 #include <QDial>
@@ -21,6 +25,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -296,6 +302,48 @@ TEST_F(ChannelWidgetTest, DroppedFilesLoadIntoTheRowsChannel)
     const int steps = undoStack().count();
     drop(&row(0), uriList({junk.fileName()}));
     EXPECT_EQ(undoStack().count(), steps);
+}
+
+// A file the row cannot load is refused in the status line with the reason, and the project and its history
+// stay as they were.
+TEST_F(ChannelWidgetTest, ARefusedDropSaysWhyAndChangesNothing)
+{
+    openRack(2);
+    track(1).addItem(3, Note(40, 1, 100));
+    auto write = [this](const QString& name, const QByteArray& bytes) {
+        QFile file(path(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    };
+    ASSERT_EQ(mkfifo(QFile::encodeName(path(QStringLiteral("pipe.opn"))).constData(), 0600), 0);
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("folder.mid")));
+    const Project other;
+    const QByteArray header("MThd\0\0\0\6\0\0\0\1\0\x60", 14);
+    const struct {
+        QString path;
+        const char* status;
+    } cases[] = {
+        {write(QStringLiteral("project.opn"), BSON::encode(other)),
+         "error decoding file: the document is not an FM patch."},
+        {write(QStringLiteral("empty.opn"), QByteArray()), "error decoding file: the file is empty."},
+        {path(QStringLiteral("pipe.opn")), "error decoding file: not a regular file."},
+        {path(QStringLiteral("folder.mid")), "error decoding file: not a regular file."},
+        {write(QStringLiteral("junk.mid"), "MThd"), "error decoding file: the file holds no MIDI header."},
+        {write(QStringLiteral("header.mid"), header), "error decoding file: the file holds no track."},
+        {write(QStringLiteral("song.vlp"), BSON::encode(other)),
+         "Nothing loaded: song.vlp is not a patch (.opn) or a MIDI file (.mid)."},
+    };
+    const QByteArray before = BSON::encode(project());
+    const int steps = undoStack().count();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        window().setStatusMessage(QString());
+        drop(&row(1), uriList({c.path}));
+        EXPECT_EQ(window().topWidget()->statusMessage(), QString::fromUtf8(c.status));
+        EXPECT_EQ(BSON::encode(project()), before);
+        EXPECT_EQ(undoStack().count(), steps);
+    }
 }
 
 TEST_F(ChannelWidgetTest, TheActivityLampBlinksAtNoteStarts)

@@ -9,6 +9,7 @@
 #include "model/Track.h"
 #include "ui/rack/StepKeysWidget.h"
 #include "ui/rack/StepSequencerWidget.h"
+#include "ui/transport/TopWidget.h"
 #include "ui_ChannelWidget.h"
 #include "ui_ChannelsWidget.h"
 
@@ -245,6 +246,8 @@ TEST_F(ChannelsWidgetTest, DroppedFilesBecomeChannelsOneUndoStepEach)
     data->setData(QStringLiteral("text/uri-list"), data->data(QStringLiteral("text/uri-list")) + "http://example.org/x.mid\r\n");
     drop(&rack(), data);
     EXPECT_EQ(project().channelCount(), 2);
+    // The refusal says why.
+    EXPECT_EQ(window().topWidget()->statusMessage(), QStringLiteral("error decoding file: not a document."));
 }
 
 TEST_F(ChannelsWidgetTest, TheActiveRowFollowsDeletesMovesAndUndo)
