@@ -2,7 +2,7 @@
 // a FIFO, a folder, a project of 5 million empty channels, MIDI and OPM files above and at their ceilings,
 // and a project file given to the patch readers. Each read runs in a child process of its own, so its peak
 // resident size is its own; the figure printed is that peak less an idle child's.
-// Also: a project at the document ceiling that is one long title (opened, and compiled with its tags), a
+// Also: a playlist paste of 300 MB, a project at the document ceiling that is one long title (opened, and compiled with its tags), a
 // channel name of 200 MB, and model files nested 10,000 levels deep or holding a 1x4096x4096 tensor.
 // Run on a Release build: build/bench/device/bench_hostile
 
@@ -27,6 +27,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -245,6 +246,35 @@ QByteArray manyTracksMidi(int tracks, bool withNote)
     return bytes;
 }
 
+// {"playlistItems": [{"time": i, "pattern": 0}, ...]} of about totalBytes (never more), built in one buffer.
+QByteArray playlistClipboard(qint64 totalBytes)
+{
+    const QByteArray head = le32(0) + QByteArray("\x04" "playlistItems\0", 15) + le32(0);
+    QByteArray bytes = head;
+    bytes.reserve(totalBytes);
+    char key[16];
+    for (uint32_t i = 0;; ++i) {
+        const int keyLength = std::snprintf(key, sizeof key, "%u", i);
+        constexpr int kFields = 4 + (1 + 5 + 8) + (1 + 8 + 4) + 1;
+        if (bytes.size() + 1 + keyLength + 1 + kFields + 2 > totalBytes)
+            break;
+        const double time = double(i % 60000);
+        bytes += '\x03';
+        bytes.append(key, keyLength + 1);
+        bytes += le32(uint32_t(kFields));
+        bytes.append("\x01" "time\0", 6).append(reinterpret_cast<const char*>(&time), 8);
+        bytes.append("\x10" "pattern\0", 9).append(le32(0));
+        bytes += '\0';
+    }
+    bytes += '\0'; // the array's end
+    bytes += '\0'; // the document's end
+    const QByteArray arrayLength = le32(uint32_t(bytes.size() - 1 - (head.size() - 4)));
+    const QByteArray documentLength = le32(uint32_t(bytes.size()));
+    std::memcpy(bytes.data() + head.size() - 4, arrayLength.constData(), 4);
+    std::memcpy(bytes.data(), documentLength.constData(), 4);
+    return bytes;
+}
+
 void writeGzipBomb(const QString& path, long size)
 {
     gzFile gz = gzopen(QFile::encodeName(path).constData(), "wb9");
@@ -298,6 +328,24 @@ Measure inChild(const std::function<void()>& work)
     wait4(child, &status, 0, &usage);
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     return {usage.ru_maxrss, ms};
+}
+
+// Pasting 300 MB of "application/bson" into the playlist: the clipboard's bytes are the program's already
+// (the figure includes them); the reader must take nothing more.
+void measurePlaylistPaste(const Measure& idle)
+{
+    constexpr qint64 kBytes = qint64(300) << 20;
+    const Measure measure = inChild([] {
+        const QByteArray data = playlistClipboard(kBytes);
+        Project project;
+        const QList<Playlist::Item*> items = BSON::decodePlaylistClipboard(data, &project, 1);
+        std::printf("playlist paste of %.1f MB of application/bson: %lld placements", data.size() / 1048576.0,
+                    static_cast<long long>(items.size()));
+        qDeleteAll(items);
+    });
+    const long peak = std::max(0L, measure.peakKilobytes - idle.peakKilobytes);
+    std::printf(" peak %7.1f MB (the pasted data's own %.1f MB included)  %8.1f ms\n", peak / 1024.0,
+                kBytes / 1048576.0, measure.milliseconds);
 }
 
 } // namespace
@@ -377,5 +425,6 @@ int main()
         }
     }
     std::printf("largest peak of any reader on any crafted file: %.1f MB\n", worst / 1024.0);
+    measurePlaylistPaste(idle);
     return 0;
 }
