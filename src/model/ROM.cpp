@@ -3,12 +3,12 @@
 #include "model/BoundedRead.h"
 #include "model/ByteOrder.h"
 #include "model/Project.h"
+#include "model/SafeFile.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <numeric>
@@ -385,15 +385,10 @@ ROM::WriteError ROM::write(const QString& target, const QList<QByteArray>& names
     if (head.isEmpty()) {
         return WriteError::DoesNotFit;
     }
-    QSaveFile output(target);
-    bool written = output.open(QIODevice::WriteOnly) && output.write(head) == head.size();
-    for (const QByteArray& bytes : samples) {
-        written = written && output.write(bytes) == bytes.size();
-    }
-    if (!written || !output.commit()) {
-        output.cancelWriting();
+    const QString failed = SafeFile::write(target, QList<QByteArray>{head} + samples);
+    if (!failed.isNull()) {
         if (deviceError) {
-            *deviceError = output.errorString();
+            *deviceError = failed;
         }
         return WriteError::CannotWrite;
     }
@@ -417,13 +412,19 @@ void ROM::remove(int index)
     m_size -= removedBytes + shrink;
 }
 
-bool ROM::save(const QString& target)
+bool ROM::save(const QString& target, QString* reason)
 {
+    const auto unreadable = [this, reason] {
+        if (reason) {
+            *reason = QCoreApplication::translate("ROM", "%1 could not be read").arg(QFileInfo(m_path).fileName());
+        }
+        return false;
+    };
     // The file as it is on disk now: its samples are copied by their index in this header.
     const ROM onDisk(m_path);
     for (int source : m_sources) {
         if (source >= onDisk.count()) {
-            return false;
+            return unreadable();
         }
     }
     QList<QByteArray> samples;
@@ -431,7 +432,7 @@ bool ROM::save(const QString& target)
     if (!m_sources.isEmpty()) {
         QFile input(m_path);
         if (!input.open(QIODevice::ReadOnly)) {
-            return false;
+            return unreadable();
         }
         for (int source : m_sources) {
             // A sample that would run past the end of the file is cut at the end.
@@ -441,11 +442,11 @@ bool ROM::save(const QString& target)
             QByteArray bytes;
             if (length > 0) {
                 if (!input.seek(start)) {
-                    return false;
+                    return unreadable();
                 }
                 bytes = input.read(length);
                 if (bytes.size() != length) {
-                    return false;
+                    return unreadable();
                 }
             }
             samples.append(bytes);
@@ -460,7 +461,19 @@ bool ROM::save(const QString& target)
         names.append(nameBytes(m_names[i]));
         lengths.append(samples[i].size());
     }
-    if (write(target, names, samples) != WriteError::None) {
+    QString failed;
+    switch (write(target, names, samples, &failed)) {
+    case WriteError::None:
+        break;
+    case WriteError::DoesNotFit:
+        if (reason) {
+            *reason = QCoreApplication::translate("ROM", "the samples do not fit in a ROM");
+        }
+        return false;
+    case WriteError::CannotWrite:
+        if (reason) {
+            *reason = failed;
+        }
         return false;
     }
     ROM written(*this);

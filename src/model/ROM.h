@@ -89,7 +89,7 @@ public:
 
     enum class WriteError { None, DoesNotFit, CannotWrite };
     // Writes the header and the samples (parallel to names) at target, replacing it only once the whole
-    // file is written. On CannotWrite, deviceError (when given) says why.
+    // file is on the disk (SafeFile). On CannotWrite, deviceError (when given) says why.
     static WriteError write(const QString& target, const QList<QByteArray>& names, const QList<QByteArray>& samples,
                             QString* deviceError = nullptr);
 
@@ -100,8 +100,8 @@ public:
     // Writes a ROM file at target holding the present samples, copied from the file at path() (which may
     // be target itself). Samples are taken by their place in the file, never by name, since names may
     // repeat. On success the ROM describes and points at the written file; on failure nothing on disk
-    // changes, the ROM keeps its path and false is returned.
-    bool save(const QString& target);
+    // changes, the ROM keeps its path and false is returned, with the reason in reason (when given).
+    bool save(const QString& target, QString* reason = nullptr);
 
 private:
     // Reads the header from bytes already in memory.

@@ -2,10 +2,10 @@
 
 #include "model/BSON.h"
 #include "model/BSONFrame.h"
+#include "model/SafeFile.h"
 #include "songmaker/Datasets.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <string>
 #include <utility>
@@ -191,10 +191,12 @@ QByteArray encodeModelFile(const ModelFile& file)
     return bytes;
 }
 
-bool writeModelFile(const QString& path, const QByteArray& document)
+bool writeModelFile(const QString& path, const QByteArray& document, QString* reason)
 {
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(document) == document.size() && file.commit();
+    const QString failed = SafeFile::write(path, document);
+    if (reason)
+        *reason = failed;
+    return failed.isNull();
 }
 
 bool decodeModelFile(const bson_t& document, ModelFile& file, std::string* reason)

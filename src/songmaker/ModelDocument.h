@@ -59,8 +59,9 @@ constexpr qint64 kMaxModelFileBytes = qint64(256) << 20;
 // model, the empty text, major, level 0.
 void appendModelFile(bson_t* document, const ModelFile& file);
 QByteArray encodeModelFile(const ModelFile& file);
-// Replaces the file at path with the document, atomically. False when it could not.
-bool writeModelFile(const QString& path, const QByteArray& document);
+// Replaces the file at path with the document, whole or not at all. False when it could not, with the reason
+// in reason (when given).
+bool writeModelFile(const QString& path, const QByteArray& document, QString* reason = nullptr);
 
 // Reads a model-file document. Keys are found only in the order they are written: one forward cursor, so a
 // key missing leaves every later one unread. Every network found is checked before anything is returned;

@@ -7,6 +7,7 @@
 #include "device/Application.h"
 #include "model/BSON.h"
 #include "model/FMChannelSettings.h"
+#include "model/SafeFile.h"
 #include "ui/common/EditContext.h"
 #include "ui/common/SaveFileDialog.h"
 
@@ -16,7 +17,6 @@
 #include <QFileInfo>
 #include <QMimeData>
 #include <QPainter>
-#include <QSaveFile>
 #include <QSignalBlocker>
 #include <QStyleOption>
 #include <QUrl>
@@ -150,15 +150,9 @@ bool OPNWidget::saveFile(const QString& path)
     if (!m_settings)
         return false;
     const QString name = QFileInfo(path).fileName();
-    // Written beside the old file and put in its place only when complete: a failed save leaves the old
-    // file as it was.
-    QSaveFile file(path);
-    const QByteArray bytes = BSON::encodeSettings(m_settings);
-    const bool saved = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
-    if (!saved)
-        file.cancelWriting();
-    setStatusMessage(saved ? tr("Saved %1.").arg(name) : tr("Could not save %1.").arg(name));
-    return saved;
+    const QString failed = SafeFile::write(path, BSON::encodeSettings(m_settings));
+    setStatusMessage(failed.isNull() ? tr("Saved %1.").arg(name) : tr("Could not save %1: %2").arg(name, failed));
+    return failed.isNull();
 }
 
 void OPNWidget::paintEvent(QPaintEvent*)

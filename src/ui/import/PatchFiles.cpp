@@ -1,10 +1,22 @@
 #include "ui/import/PatchFiles.h"
 
+#include "model/SafeFile.h"
+
 #include <QDir>
-#include <QSaveFile>
 #include <QSet>
 
 namespace PatchFiles {
+
+namespace {
+
+void fail(Result& result, const QString& fileName, const QString& reason)
+{
+    result.failed.append(fileName);
+    if (result.reason.isEmpty())
+        result.reason = reason;
+}
+
+} // namespace
 
 QString plainFileName(const QString& name)
 {
@@ -29,10 +41,12 @@ QString plainFileName(const QString& name)
     return plain;
 }
 
-bool write(const QString& path, const QByteArray& document)
+bool write(const QString& path, const QByteArray& document, QString* reason)
 {
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(document) == document.size() && file.commit();
+    const QString failed = SafeFile::write(path, document);
+    if (reason)
+        *reason = failed;
+    return failed.isNull();
 }
 
 Result writeAll(const QString& folder, const QList<Entry>& entries, const QString& suffix)
@@ -47,18 +61,20 @@ Result writeAll(const QString& folder, const QList<Entry>& entries, const QStrin
         for (int n = 2; used.contains(fileName.toLower()); ++n)
             fileName = QStringLiteral("%1 (%2).%3").arg(base).arg(n).arg(suffix);
         used.insert(fileName.toLower());
-        if (write(dir.filePath(fileName), entry.document))
+        QString failed;
+        if (write(dir.filePath(fileName), entry.document, &failed))
             ++result.written;
         else
-            result.failed.append(fileName);
+            fail(result, fileName, failed);
         QStringList octaves;
         for (int octave : entry.octaves)
             octaves.append(QString::number(octave));
         manifest += (fileName + QLatin1Char('\t') + octaves.join(QStringLiteral(", ")) + QStringLiteral("\r\n")).toUtf8();
     }
     const QString manifestName = QStringLiteral("Manifest");
-    if (!write(dir.filePath(manifestName), manifest))
-        result.failed.append(manifestName);
+    QString failed;
+    if (!write(dir.filePath(manifestName), manifest, &failed))
+        fail(result, manifestName, failed);
     return result;
 }
 

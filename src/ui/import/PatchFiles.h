@@ -12,8 +12,9 @@ namespace PatchFiles {
 // characters, no leading dot (a hidden file), never empty. Leading and trailing blanks go.
 QString plainFileName(const QString& name);
 
-// One patch document written whole or not at all.
-bool write(const QString& path, const QByteArray& document);
+// One patch document written whole or not at all; false when it could not be, with the reason in reason
+// (when given).
+bool write(const QString& path, const QByteArray& document, QString* reason = nullptr);
 
 struct Entry {
     QString name;
@@ -23,8 +24,9 @@ struct Entry {
 
 struct Result {
     int written = 0;
-    // Files that could not be written, the manifest included.
+    // Files that could not be written, the manifest included, and why the first of them could not.
     QStringList failed;
+    QString reason;
 };
 
 // Writes "<name>.<suffix>" for every entry into folder (names made plain and, where two come out alike,

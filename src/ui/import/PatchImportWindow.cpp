@@ -113,8 +113,9 @@ void PatchImportWindow::saveTriggered()
     if (path.isEmpty())
         return;
     const QString name = QFileInfo(path).fileName();
-    const bool saved = PatchFiles::write(path, patchDocument(row));
-    report(saved ? tr("Saved %1.").arg(name) : tr("Could not save %1.").arg(name));
+    QString failed;
+    const bool saved = PatchFiles::write(path, patchDocument(row), &failed);
+    report(saved ? tr("Saved %1.").arg(name) : tr("Could not save %1: %2").arg(name, failed));
 }
 
 void PatchImportWindow::saveAllTriggered()
@@ -134,7 +135,7 @@ void PatchImportWindow::saveAllTriggered()
                    .arg(result.written)
                    .arg(QDir(folder).dirName()));
     else
-        report(tr("Could not save %1.").arg(result.failed.join(QStringLiteral(", "))));
+        report(tr("Could not save %1: %2").arg(result.failed.join(QStringLiteral(", ")), result.reason));
 }
 
 void PatchImportWindow::keyPressedOnTable(int key)

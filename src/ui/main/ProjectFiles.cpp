@@ -7,6 +7,7 @@
 #include "midi/MIDIFile.h"
 #include "model/BSON.h"
 #include "model/ROM.h"
+#include "model/SafeFile.h"
 #include "ui/common/Drops.h"
 #include "ui/common/EditContext.h"
 #include "ui/common/SaveChanges.h"
@@ -26,7 +27,6 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMenu>
-#include <QSaveFile>
 #include <QUrl>
 
 #include <algorithm>
@@ -62,19 +62,6 @@ QString fileName(const QString& path)
 bool untitled(const QString& path)
 {
     return path.isEmpty() || path.startsWith(QLatin1Char('.'));
-}
-
-bool writeAtomically(const QString& path, const QByteArray& bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        file.commit();
-        return false;
-    }
-    return file.commit();
 }
 
 // What the status says of a dropped MIDI file: a file that loaded only in part says how much it left out.
@@ -251,10 +238,11 @@ bool ProjectFiles::saveProject(const QString& path)
     song.setPath(path);
     if (!oldPath.isEmpty())
         song.setPCMFile(rom);
-    if (!writeAtomically(path, BSON::encode(song))) {
+    const QString failed = SafeFile::write(path, BSON::encode(song));
+    if (!failed.isNull()) {
         song.setPath(oldPath);
         song.setPCMFile(oldPCMFile);
-        mainWindow.setStatusMessage(tr("Could not save %1.").arg(fileName(path)));
+        mainWindow.setStatusMessage(tr("Could not save %1: %2").arg(fileName(path), failed));
         return false;
     }
     app->undoStack()->setClean();
@@ -367,20 +355,28 @@ void ProjectFiles::publishTriggered()
             // Only a sample ROM travels; anything else is left where it is and said so.
             romReport = rom.status();
             published->setPCMFile(rom.path);
-        } else if (QFileInfo::exists(romTarget) || writeAtomically(romTarget, rom.bytes)) {
+        } else if (QFileInfo::exists(romTarget)) {
             // A ROM of that name already in the folder is kept as it is.
             romReport = rom.status();
             published->setPCMFile(romTarget);
+        } else if (const QString failed = SafeFile::write(romTarget, rom.bytes); failed.isNull()) {
+            romReport = rom.status();
+            published->setPCMFile(romTarget);
         } else {
-            romReport = tr("Could not copy the PCM ROM %1.").arg(romName);
+            romReport = tr("Could not save %1: %2").arg(romName, failed);
             published->setPCMFile(rom.path);
         }
     }
+    QString failed;
+    if (const char* reason = BSON::beyondCeilings(*published))
+        failed = QString::fromUtf8(reason);
+    else
+        failed = SafeFile::write(projectPath, BSON::encode(*published));
     QString status;
-    if (!BSON::beyondCeilings(*published) && writeAtomically(projectPath, BSON::encode(*published)))
+    if (failed.isNull())
         status = tr("Published %1.").arg(projectName);
     else
-        status = tr("Could not publish %1.").arg(projectName);
+        status = tr("Could not save %1: %2").arg(projectName, failed);
     if (!romReport.isEmpty())
         status += QLatin1Char(' ') + romReport;
     mainWindow.setStatusMessage(status);
@@ -408,24 +404,23 @@ void ProjectFiles::renderTriggered()
 
 void ProjectFiles::render(MainWindow* window, CompileService::Job& job, const QString& path)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        postStatus(window, tr("Could not save %1.").arg(fileName(path)));
-        return;
-    }
     QMetaObject::invokeMethod(window, &MainWindow::compileStarted, Qt::QueuedConnection);
     const CompileService::Result compiled = CompileService::compile(job);
     const QByteArray& bytes = compiled.bytes;
+    if (bytes.isEmpty()) {
+        postStatus(window, tr("Could not save %1.").arg(fileName(path)));
+        return;
+    }
+    const QString failed = SafeFile::write(path, bytes);
     QString status;
-    if (!bytes.isEmpty() && file.write(bytes) == bytes.size() && file.commit()) {
+    if (failed.isNull()) {
         status = tr("Saved %1.").arg(fileName(path));
         for (const QString& report : {compiled.pcmStatus, compiled.chipStatus, compiled.voiceStatus}) {
             if (!report.isEmpty())
                 status += QLatin1Char(' ') + report;
         }
     } else {
-        file.cancelWriting();
-        status = tr("Could not save %1.").arg(fileName(path));
+        status = tr("Could not save %1: %2").arg(fileName(path), failed);
     }
     postStatus(window, status);
 }

@@ -68,7 +68,7 @@ private:
     bool replaceProject(const std::function<Project()>& decode, bool askFirst);
     // True when the project may go: it is unchanged, or the user saved it or let the changes go.
     bool mayReplaceProject();
-    // Writes the project through a QSaveFile; reports "Saved %1." or "Could not save %1.".
+    // Writes the project whole or not at all; reports "Saved %1." or "Could not save %1: <reason>".
     bool saveProject(const QString& path);
     // Worker threads: they read only their own snapshot and report to the window by queued calls.
     static void render(MainWindow* window, CompileService::Job& job, const QString& path);

@@ -3,6 +3,7 @@
 #include "ui_StyleDialog.h"
 
 #include "device/Application.h"
+#include "model/SafeFile.h"
 #include "ui/common/SaveFileDialog.h"
 
 #include <QApplication>
@@ -14,7 +15,6 @@
 #include <QMdiSubWindow>
 #include <QMetaProperty>
 #include <QPainter>
-#include <QSaveFile>
 #include <QStyleOption>
 #include <QTextStream>
 #include <QVariantMap>
@@ -164,19 +164,11 @@ void StyleDialog::saveTriggered()
     const QString path = askSaveFileName();
     if (path.isEmpty())
         return;
-    // Written beside the old file and put in its place only when whole: a failed save keeps the old one.
-    QSaveFile file(path);
-    bool saved = file.open(QIODevice::WriteOnly | QIODevice::Text);
-    if (saved) {
-        QTextStream out(&file);
-        out << ui->styleTextEdit->toPlainText();
-        out.flush();
-        saved = out.status() == QTextStream::Ok && file.commit();
-    }
-    if (saved)
+    const QString failed = SafeFile::write(path, ui->styleTextEdit->toPlainText().toUtf8());
+    if (failed.isNull())
         ui->statusbar->showMessage(tr("Saved %1.").arg(fileNameOf(path)));
     else
-        ui->statusbar->showMessage(tr("Could not save %1.").arg(fileNameOf(path)));
+        ui->statusbar->showMessage(tr("Could not save %1: %2").arg(fileNameOf(path), failed));
 }
 
 void StyleDialog::apply()

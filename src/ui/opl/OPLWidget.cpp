@@ -4,6 +4,7 @@
 #include "commands/CommandHost.h"
 #include "device/Application.h"
 #include "model/BSON.h"
+#include "model/SafeFile.h"
 #include "ui/common/Drops.h"
 #include "ui/common/EditContext.h"
 #include "ui/common/SaveFileDialog.h"
@@ -15,7 +16,6 @@
 #include <QFileInfo>
 #include <QMimeData>
 #include <QPainter>
-#include <QSaveFile>
 #include <QSignalBlocker>
 #include <QStyleOption>
 #include <QUndoStack>
@@ -137,10 +137,8 @@ void OPLWidget::saveTriggered()
     if (path.isEmpty())
         return;
     const QString name = QFileInfo(path).fileName();
-    QSaveFile file(path);
-    const bool saved = file.open(QIODevice::WriteOnly) && file.write(BSON::encodeSettings(&m_edited)) >= 0
-        && file.commit();
-    report(saved ? tr("Saved %1.").arg(name) : tr("Could not save %1.").arg(name));
+    const QString failed = SafeFile::write(path, BSON::encodeSettings(&m_edited));
+    report(failed.isNull() ? tr("Saved %1.").arg(name) : tr("Could not save %1: %2").arg(name, failed));
 }
 
 void OPLWidget::paintEvent(QPaintEvent* event)

@@ -87,8 +87,11 @@ void PCMGlobalsWindow::optimizePCM()
     const ROMOptimizer::Result result =
         ROMOptimizer::optimize(host, application()->project(), *application()->undoStack(), target);
     if (!result.ok) {
-        if (host)
-            host->setStatusMessage(tr("Could not save %1.").arg(QFileInfo(target).fileName()));
+        const QString name = QFileInfo(target).fileName();
+        if (host && result.saveError.isEmpty())
+            host->setStatusMessage(tr("Could not save %1.").arg(name));
+        else if (host)
+            host->setStatusMessage(tr("Could not save %1: %2").arg(name, result.saveError));
         QMessageBox::warning(this, tr("Optimize"), result.message);
         return;
     }

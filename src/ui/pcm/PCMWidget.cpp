@@ -7,6 +7,7 @@
 #include "model/BSON.h"
 #include "model/PCMChannelSettings.h"
 #include "model/ROM.h"
+#include "model/SafeFile.h"
 #include "ui/common/EditContext.h"
 #include "ui/common/SaveFileDialog.h"
 #include "ui/pcm/PCMKeyNames.h"
@@ -20,7 +21,6 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QRegularExpressionValidator>
-#include <QSaveFile>
 
 #include <memory>
 
@@ -233,10 +233,9 @@ bool PCMWidget::saveLayout(const QString& path)
     if (!_settings)
         return false;
     const QString name = QFileInfo(path).fileName();
-    QSaveFile file(path);
-    const QByteArray bytes = BSON::encodeSettings(_settings);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        report(tr("Could not save %1.").arg(name));
+    const QString failed = SafeFile::write(path, BSON::encodeSettings(_settings));
+    if (!failed.isNull()) {
+        report(tr("Could not save %1: %2").arg(name, failed));
         return false;
     }
     report(tr("Saved %1.").arg(name));

@@ -107,7 +107,7 @@ bool write(const QString& target, const QStringList& names, const QStringList& f
     case ROM::WriteError::DoesNotFit:
         return fail(error, tr("The samples do not fit in a ROM."));
     case ROM::WriteError::CannotWrite:
-        return fail(error, tr("The ROM cannot be written to %1: %2").arg(target, deviceError));
+        return fail(error, tr("Could not save %1: %2").arg(QFileInfo(target).fileName(), deviceError));
     }
     return true;
 }

@@ -140,8 +140,8 @@ Result optimize(CommandHost* host, Project& project, QUndoStack& stack, const QS
     for (auto it = unneeded.crbegin(); it != unneeded.crend(); ++it) {
         rom.remove(*it);
     }
-    if (!rom.save(target)) {
-        result.message = tr("The optimized ROM cannot be written to %1.").arg(target);
+    if (!rom.save(target, &result.saveError)) {
+        result.message = tr("The optimized ROM cannot be written to %1: %2").arg(target, result.saveError);
         return result;
     }
 

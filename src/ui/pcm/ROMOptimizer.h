@@ -25,6 +25,7 @@ struct Result
 {
     bool ok = false;
     QString message; // why nothing changed, when !ok
+    QString saveError; // why the new ROM could not be saved, when that was the failure
 };
 
 // Writes the ROM of the used samples at target (never over the ROM it reads), then, only once the file is

@@ -16,6 +16,7 @@
 #include "model/PCMChannelSettings.h"
 #include "model/Pattern.h"
 #include "model/Project.h"
+#include "model/SafeFile.h"
 #include "ui/common/EditContext.h"
 #include "ui/common/SaveFileDialog.h"
 #include "ui/pianoroll/NoteDragCommand.h"
@@ -38,7 +39,6 @@
 #include <QMdiSubWindow>
 #include <QMimeData>
 #include <QPainter>
-#include <QSaveFile>
 #include <QStyleOption>
 #include <QUndoStack>
 
@@ -580,14 +580,13 @@ bool PianoRollWidget::saveMIDI(const QString& path)
         return false;
     MIDIFile midi;
     MIDI::fromTrack(*m_track, midi, kMIDIDivision);
-    const QByteArray bytes = midi.encode();
     // The old file stays whole unless the new one was written completely.
-    QSaveFile file(path);
-    const bool saved = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    const QString failed = SafeFile::write(path, midi.encode());
     const QString name = QFileInfo(path).fileName();
     if (CommandHost* host = commandHost())
-        host->setStatusMessage(saved ? tr("Saved %1.").arg(name) : tr("Could not save %1.").arg(name));
-    return saved;
+        host->setStatusMessage(failed.isNull() ? tr("Saved %1.").arg(name)
+                                               : tr("Could not save %1: %2").arg(name, failed));
+    return failed.isNull();
 }
 
 void PianoRollWidget::copy()

@@ -497,8 +497,9 @@ bool SongMakerDialog::saveTo(const QString& path)
     file.durations = durations();
     file.fields = fields();
     const QString name = QFileInfo(path).fileName();
-    const bool saved = DidadUdude::writeModelFile(path, DidadUdude::encodeModelFile(file));
-    ui->statusbar->showMessage(saved ? tr("Saved %1.").arg(name) : tr("Could not save %1.").arg(name));
+    QString failed;
+    const bool saved = DidadUdude::writeModelFile(path, DidadUdude::encodeModelFile(file), &failed);
+    ui->statusbar->showMessage(saved ? tr("Saved %1.").arg(name) : tr("Could not save %1: %2").arg(name, failed));
     return saved;
 }
 

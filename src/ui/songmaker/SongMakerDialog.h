@@ -67,7 +67,7 @@ public:
     // Reads a model file and applies it; throws DidadUdude::ModelRefused, with why, (changing nothing)
     // when the file cannot be read or is not a usable set of networks.
     void load(const QString& path);
-    // Writes the model file atomically; false (status "Could not save %1.") when it could not.
+    // Writes the model file whole or not at all; false (status "Could not save %1: <reason>") when it could not.
     bool saveTo(const QString& path);
     void models_to_bson(bson_t* document) const;
     // Applies a model-file document; throws DidadUdude::ModelRefused before anything changes when a

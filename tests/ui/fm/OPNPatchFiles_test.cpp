@@ -134,9 +134,9 @@ TEST_F(OPNPatchFilesTest, FailedSaveKeepsTheOldFileAndSaysSo)
     // A folder of that name cannot be replaced by a file.
     QDir(folder.path()).mkdir(QStringLiteral("taken.opn"));
     EXPECT_FALSE(editor->saveFile(folder.filePath(QStringLiteral("taken.opn"))));
-    EXPECT_EQ(status(), QStringLiteral("Could not save taken.opn."));
+    EXPECT_EQ(status(), QStringLiteral("Could not save taken.opn: taken.opn is not a regular file"));
     EXPECT_FALSE(editor->saveFile(folder.filePath(QStringLiteral("no-such-folder/x.opn"))));
-    EXPECT_EQ(status(), QStringLiteral("Could not save x.opn."));
+    EXPECT_EQ(status(), QStringLiteral("Could not save x.opn: the folder does not exist"));
     QFile kept(path);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), QByteArray("old contents"));

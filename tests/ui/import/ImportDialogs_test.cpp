@@ -294,6 +294,7 @@ TEST_F(ImportDialogsTest, SaveAllReportsWhatCouldNotBeWritten)
     const PatchFiles::Result result = PatchFiles::writeAll(notAFolder, {{"Bass", "doc", {1}}}, "opn");
     EXPECT_EQ(result.written, 0);
     EXPECT_EQ(result.failed, (QStringList{"Bass.opn", "Manifest"}));
+    EXPECT_EQ(result.reason, QStringLiteral("the folder does not exist"));
     EXPECT_EQ(PatchFiles::plainFileName(QStringLiteral(" ..\\x/y:z\t ")), QStringLiteral("_x_y_z"));
     EXPECT_EQ(PatchFiles::plainFileName(QString()), QStringLiteral("Patch"));
 }

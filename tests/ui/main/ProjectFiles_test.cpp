@@ -3,6 +3,8 @@
 #include "WindowTest.h"
 #include "support/ModalAnswer.h"
 
+#include "model/support/PrivateMounts.h"
+
 #include "device/ProjectSnapshot.h"
 #include "device/Vellophone_Standin.h"
 #include "model/BSON.h"
@@ -36,6 +38,7 @@
 #include <cmath>
 
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -314,7 +317,7 @@ TEST_F(ProjectFilesTest, AnUnwritableSaveReportsFailureAndKeepsTheStar)
     changeTempo(99);
     // Below a plain file no folder can be made, whoever runs the test.
     triggerWithFile("actionSaveAs", path("file/t.vlp"));
-    EXPECT_EQ(status(), "Could not save t.vlp.");
+    EXPECT_EQ(status(), "Could not save t.vlp: the folder does not exist");
     EXPECT_EQ(title(), "Vellophone Studio [untitled*]");
     EXPECT_FALSE(undoStack().isClean());
     EXPECT_TRUE(project().path().isEmpty());
@@ -329,10 +332,70 @@ TEST_F(ProjectFilesTest, AnUnwritableSaveReportsFailureAndKeepsTheStar)
     const bool folderLocked = !QFileInfo(folder->path()).isWritable();
     QFile::setPermissions(folder->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     if (folderLocked) {
-        EXPECT_EQ(status(), "Could not save good.vlp.");
+        EXPECT_EQ(status(), "Could not save good.vlp: permission denied");
         EXPECT_EQ(title(), "Vellophone Studio [good.vlp*]");
     }
     EXPECT_EQ(BSON::decode(path("good.vlp")).tempo(), folderLocked ? 99 : 100);
+}
+
+TEST_F(ProjectFilesTest, AFailedSaveSaysWhyAndTheProjectStaysModified)
+{
+    shownWindow();
+    // The project's folder is a small disk of the test's own.
+    const std::string cannot = PrivateMounts::enter();
+    if (!cannot.empty())
+        GTEST_SKIP() << "no small disk of the test's own: " << cannot;
+    const QString disk = path("disk");
+    ASSERT_EQ(PrivateMounts::mountSmallDisk(disk, 256 * 1024), std::string());
+    struct Unmount {
+        QString folder;
+        ~Unmount() { PrivateMounts::unmount(folder); }
+    } unmount{disk};
+    const QString file = QDir(disk).filePath("old.vlp");
+    triggerWithFile("actionSaveAs", file);
+    ASSERT_EQ(status(), "Saved old.vlp.");
+    const QByteArray old = readFile(file);
+    ASSERT_FALSE(old.isEmpty());
+
+    // The disk fills up; the next save does not fit.
+    {
+        QFile filler(QDir(disk).filePath("filler"));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(1024, 'f');
+        while (filler.write(block) == block.size()) {
+        }
+    }
+    changeTempo(99);
+    action("actionSave")->trigger();
+    EXPECT_EQ(status(), "Could not save old.vlp: no space left on the disk");
+    EXPECT_EQ(title(), "Vellophone Studio [old.vlp*]");
+    EXPECT_FALSE(undoStack().isClean());
+    EXPECT_EQ(project().path(), file);
+    EXPECT_EQ(readFile(file), old);
+    EXPECT_EQ(QDir(disk).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+              (QStringList{"filler", "old.vlp"}));
+
+    // Save as onto a link to a pipe: the pipe stays a pipe, and the project its old file's.
+    const QString pipe = path("pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0666), 0);
+    ASSERT_TRUE(QFile::link(pipe, path("pipe.vlp")));
+    answerQuestion(QMessageBox::Yes); // the dialog's question whether to replace it
+    triggerWithFile("actionSaveAs", path("pipe.vlp"));
+    EXPECT_EQ(status(), "Could not save pipe.vlp: pipe is not a regular file");
+    EXPECT_EQ(title(), "Vellophone Studio [old.vlp*]");
+    EXPECT_FALSE(undoStack().isClean());
+    EXPECT_EQ(project().path(), file);
+    struct stat node {};
+    ASSERT_EQ(::lstat(QFile::encodeName(pipe).constData(), &node), 0);
+    EXPECT_TRUE(S_ISFIFO(node.st_mode));
+    EXPECT_TRUE(QFileInfo(path("pipe.vlp")).isSymLink());
+
+    // With room again, Save writes the work.
+    ASSERT_TRUE(QFile::remove(QDir(disk).filePath("filler")));
+    action("actionSave")->trigger();
+    EXPECT_EQ(status(), "Saved old.vlp.");
+    EXPECT_EQ(title(), "Vellophone Studio [old.vlp]");
+    EXPECT_EQ(BSON::decode(file).tempo(), 99);
 }
 
 TEST_F(ProjectFilesTest, ClosingAModifiedProjectAsksAndNeverLosesWork)
@@ -976,7 +1039,9 @@ TEST_F(RenderTest, AnUnwritableRenderTargetIsReported)
     shownWindow();
     writeFile(path("file"), "x");
     triggerWithFile("actionRender", path("file/x.vgm"));
-    ASSERT_TRUE(waitFor([&] { return window().runningFileWorkers() == 0 && status() == "Could not save x.vgm."; }));
+    ASSERT_TRUE(waitFor([&] {
+        return window().runningFileWorkers() == 0 && status() == "Could not save x.vgm: the folder does not exist";
+    }));
 }
 
 TEST_F(RenderTest, UploadHandsTheLeadingPCMBlockToTheStandIn)

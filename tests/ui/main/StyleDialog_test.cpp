@@ -139,12 +139,12 @@ TEST_F(StyleDialogTest, AFailedSaveSaysSoAndLeavesTheOldFileWhole)
         const FileSizeLimit limit(1024);
         dialog->saveTriggered();
     }
-    EXPECT_EQ(dialog->statusMessage(), QStringLiteral("Could not save theme.css."));
+    EXPECT_EQ(dialog->statusMessage(), QStringLiteral("Could not save theme.css: file too large"));
     EXPECT_EQ(contents(path("theme.css")), old);
 
     dialog->saveName = path("no/such/folder/theme.css");
     dialog->saveTriggered();
-    EXPECT_EQ(dialog->statusMessage(), QStringLiteral("Could not save theme.css."));
+    EXPECT_EQ(dialog->statusMessage(), QStringLiteral("Could not save theme.css: the folder does not exist"));
 }
 
 TEST_F(StyleDialogTest, NewThenApplyClearsTheSheetNewAloneKeepsIt)

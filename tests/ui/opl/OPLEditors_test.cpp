@@ -348,7 +348,8 @@ TEST_F(OPLEditorsTest, SavingIntoAFolderThatCannotBeWrittenSaysSo)
     // A regular file stands where the folder should be: nothing can be written there, even by root.
     answerFileDialog(dir.filePath(QStringLiteral("plain/tone.opl")));
     editor->saveTriggered();
-    EXPECT_EQ(window().topWidget()->statusMessage(), QStringLiteral("Could not save tone.opl."));
+    EXPECT_EQ(window().topWidget()->statusMessage(),
+              QStringLiteral("Could not save tone.opl: the folder does not exist"));
 }
 
 TEST_F(OPLEditorsTest, ADroppedPatchBecomesTheBoundTone)

@@ -280,7 +280,7 @@ TEST_F(PCMKeyEditorTest, AFailedSaveSaysSoAndWritesNothing)
     QObject::connect(editor.get(), &PCMWidget::statusMessage, [&](const QString& text) { messages << text; });
     EXPECT_FALSE(editor->saveLayout(path(QStringLiteral("missing/folder/x.lay"))));
     EXPECT_TRUE(editor->saveLayout(path(QStringLiteral("x.lay"))));
-    EXPECT_EQ(messages, (QStringList{"Could not save x.lay.", "Saved x.lay."}));
+    EXPECT_EQ(messages, (QStringList{"Could not save x.lay: the folder does not exist", "Saved x.lay."}));
 }
 
 TEST_F(PCMKeyEditorTest, TheChannelWindowOpensForAPcmChannelAndSavesThroughItsMenu)

@@ -135,14 +135,16 @@ TEST_F(ROMOptimizerTest, FailuresChangeNothingAndSaySo)
         const char* what;
         QString rom;
         QString target;
+        QString saveError;
     };
     const QString folderAsROM = dir.path();
     const Case cases[] = {
-        {"missing ROM", dir.filePath(QStringLiteral("gone.rom")), dir.filePath(QStringLiteral("a.rom"))},
-        {"folder as ROM", folderAsROM, dir.filePath(QStringLiteral("b.rom"))},
-        {"unwritable target", romPath, dir.filePath(QStringLiteral("no/such/folder/c.rom"))},
-        {"the ROM it reads", romPath, romPath},
-        {"no target", romPath, QString()},
+        {"missing ROM", dir.filePath(QStringLiteral("gone.rom")), dir.filePath(QStringLiteral("a.rom")), {}},
+        {"folder as ROM", folderAsROM, dir.filePath(QStringLiteral("b.rom")), {}},
+        {"unwritable target", romPath, dir.filePath(QStringLiteral("no/such/folder/c.rom")),
+         QStringLiteral("the folder does not exist")},
+        {"the ROM it reads", romPath, romPath, {}},
+        {"no target", romPath, QString(), {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -150,6 +152,7 @@ TEST_F(ROMOptimizerTest, FailuresChangeNothingAndSaySo)
         const ROMOptimizer::Result result = ROMOptimizer::optimize(&host, host.project(), stack, c.target);
         EXPECT_FALSE(result.ok);
         EXPECT_FALSE(result.message.isEmpty());
+        EXPECT_EQ(result.saveError, c.saveError);
         EXPECT_EQ(stack.count(), 0);
         EXPECT_EQ(host.project().pcmFile(), c.rom);
         EXPECT_EQ(channelSettings()->keySampleMappings(),

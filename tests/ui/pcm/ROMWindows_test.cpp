@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTest>
 
@@ -330,6 +331,8 @@ TEST_F(ROMBuilderTest, AnEmptyTableSavesTwoZeroBytes)
     EXPECT_EQ(table()->model()->rowCount(), 0);
     // A target that cannot be written is reported and leaves nothing behind.
     EXPECT_FALSE(builder->saveTo(path(QStringLiteral("no/such/folder.rom"))));
+    EXPECT_EQ(builder->findChild<QStatusBar*>()->currentMessage(),
+              QStringLiteral("Could not save folder.rom: the folder does not exist"));
 }
 
 TEST_F(ROMBuilderTest, DropsAddOnlyPcmFilesOncePerDrop)

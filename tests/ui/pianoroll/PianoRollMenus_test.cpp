@@ -283,7 +283,7 @@ TEST_F(PianoRollMenusTest, SavedMIDIOpensAsTheSameTrack)
     // A save that cannot be written says so.
     EXPECT_FALSE(roll->saveMIDI(dir.filePath("missing/folder/track.mid")));
     EXPECT_EQ(window().topWidget()->findChild<QLabel*>("statusLabel")->text(),
-              QStringLiteral("Could not save track.mid."));
+              QStringLiteral("Could not save track.mid: the folder does not exist"));
 }
 
 TEST_F(PianoRollMenusTest, MIDIFilesWithoutTimingOrNotesChangeNothingHarmful)

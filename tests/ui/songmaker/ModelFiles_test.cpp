@@ -157,7 +157,7 @@ TEST_F(ModelFilesTest, SaveThatCannotBeWrittenSaysSoAndKeepsTheOldFile)
 {
     SongMakerDialog& dialog = songMaker();
     EXPECT_FALSE(dialog.saveTo(dir.filePath(QStringLiteral("missing/folder/set.mdl"))));
-    EXPECT_EQ(status(), QStringLiteral("Could not save set.mdl."));
+    EXPECT_EQ(status(), QStringLiteral("Could not save set.mdl: the folder does not exist"));
     // A name without the suffix is written as given.
     EXPECT_TRUE(dialog.saveTo(dir.filePath(QStringLiteral("plain"))));
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("plain"))));
