@@ -30,7 +30,18 @@ cmake -S "$root" -B "$tbuild" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELLO_TSAN=ON 
       "${lean[@]}" "${cache[@]}" >/dev/null
 setsid nice -n 19 cmake --build "$tbuild" --parallel "$jobs" --target vello_threaded_tests >"$tbuild/build.log" 2>&1 &
 tsan_build=$!
-trap 'kill -- -"$tsan_build" 2>/dev/null || true' EXIT
+
+# However the run ends, it ends by checking that no test left a process or a folder behind (a sound server,
+# an end-to-end run's folder): each one left is named with its test, ended and removed, and fails the run.
+finish() {
+  local status=$?
+  if [[ -n $tsan_build ]]; then
+    kill -- -"$tsan_build" 2>/dev/null || true
+  fi
+  python3 "$root/scripts/check-leftovers.py" "$build" "$tbuild" || status=1
+  exit "$status"
+}
+trap finish EXIT
 
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # An abort (a failed assertion, a fatal Qt message, an exception nobody caught) prints its backtrace too.
@@ -38,8 +49,9 @@ export ASAN_OPTIONS=detect_leaks=1:handle_abort=1
 ctest --test-dir "$build" --output-on-failure --parallel "$jobs" "$@"
 
 if ! wait "$tsan_build"; then
+  tsan_build=
   cat "$tbuild/build.log"
   exit 1
 fi
-trap - EXIT
+tsan_build=
 ctest --test-dir "$tbuild" --output-on-failure --parallel "$jobs" --no-tests=ignore "$@"

@@ -136,8 +136,105 @@ class Transport:
         self.watch.close()
 
 
+# A run's sockets (the sound server's, the accessibility bus's) live in its runtime folder, and a socket's
+# path holds at most 107 bytes: that folder stays short, outside the run's folder in the build tree.
+RUNTIME_PARENT = "/tmp"
+
+
+def run_root(out, prefix):
+    """A new folder for one run, named with the script's prefix, in the folder "tmp" beside the script's
+    output folder: in the build tree, where scripts/test.sh looks for what a run left."""
+    runs = os.path.join(os.path.dirname(os.path.abspath(out)), "tmp")
+    os.makedirs(runs, exist_ok=True)
+    return tempfile.mkdtemp(prefix=prefix, dir=runs)
+
+
+def run_runtime(root):
+    """The runtime folder that a run's link "runtime" names; None without one of the run's own making."""
+    try:
+        target = os.readlink(os.path.join(root, "runtime"))
+    except OSError:
+        return None
+    mine = os.path.dirname(target) == RUNTIME_PARENT and os.path.basename(target).startswith(
+        os.path.basename(root) + "-")
+    return target if mine else None
+
+
+def remove_run(root):
+    """Removes a run's folder and its runtime folder."""
+    runtime = run_runtime(root)
+    if runtime:
+        shutil.rmtree(runtime, ignore_errors=True)
+    shutil.rmtree(root, ignore_errors=True)
+
+
+def marked_processes(marker):
+    """The pids of the processes whose environment holds the entry `marker` ("NAME=value"), this one aside."""
+    needle = b"\0" + marker.encode() + b"\0"
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit() or int(entry) == os.getpid():
+            continue
+        try:
+            with open("/proc/%s/environ" % entry, "rb") as handle:
+                environment = handle.read()
+        except OSError:
+            continue
+        if needle in b"\0" + environment:
+            found.append(int(entry))
+    return found
+
+
+def end_marked(marker, grace=10.0, patience=20.0):
+    """Ends every process whose environment holds `marker`: TERM, then KILL for those still there after
+    `grace` seconds. Returns once none is left, or with the pids that outlived `patience` seconds more."""
+    kill_at = time.monotonic() + grace
+    asked = set()
+    while True:
+        left = marked_processes(marker)
+        now = time.monotonic()
+        if not left or now > kill_at + patience:
+            return left
+        for pid in left:
+            if now < kill_at and pid in asked:
+                continue
+            try:
+                os.kill(pid, signal.SIGTERM if now < kill_at else signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+            asked.add(pid)
+        time.sleep(0.05)
+
+
+def _signal_group(pid, number):
+    try:
+        os.killpg(pid, number)
+    except (ProcessLookupError, PermissionError):
+        try:
+            os.kill(pid, number)
+        except ProcessLookupError:
+            pass
+
+
+def guard(root, runtime):
+    """The guard of one run, in a process of its own: waits until its standard input, a pipe that only the
+    run holds open, closes, which happens however the run ends, even killed outright; then ends what the run
+    left running and removes its folders."""
+    # Out of the run's process tree: a test runner that kills a run with all its children spares this one.
+    if os.fork():
+        os._exit(0)
+    while sys.stdin.buffer.read(4096):
+        pass
+    end_marked("XDG_RUNTIME_DIR=" + runtime)
+    remove_run(root)
+
+
 class Session:
-    """Every process this run starts, stopped by its pid at the end."""
+    """Every process this run starts and every folder it makes: all ended and removed at its end, and by its
+    guard when the run itself is killed."""
+
+    # How long the sound server may take to answer.
+    pulse_start_timeout = 60
 
     def __init__(self, root, screen_size="1920x1200"):
         self.root = root
@@ -148,10 +245,27 @@ class Session:
         for key in ("DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "PULSE_SERVER", "QT_QPA_PLATFORM"):
             self.env.pop(key, None)
         self.home = os.path.join(root, "home")
-        self.runtime = os.path.join(root, "runtime")
-        for folder in (self.home, self.runtime, os.path.join(self.home, ".config"), os.path.join(root, "tmp")):
+        # The link root/runtime is made before the folder it names: whatever finds the run's folder finds
+        # that one too, and the guard removes both.
+        while True:
+            name = "%s-%08x" % (os.path.basename(root), random.getrandbits(32))
+            self.runtime = os.path.join(RUNTIME_PARENT, name)
+            os.symlink(self.runtime, os.path.join(root, "runtime"))
+            try:
+                os.mkdir(self.runtime, 0o700)
+                break
+            except FileExistsError:
+                os.unlink(os.path.join(root, "runtime"))
+        read_end, self._guard = os.pipe()
+        try:
+            starter = subprocess.Popen([sys.executable, os.path.abspath(__file__), "--guard", root, self.runtime],
+                                       stdin=read_end, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                       start_new_session=True, env={"PATH": os.environ.get("PATH", "")})
+        finally:
+            os.close(read_end)
+        starter.wait()
+        for folder in (self.home, os.path.join(self.home, ".config"), os.path.join(root, "tmp")):
             os.makedirs(folder, exist_ok=True)
-        os.chmod(self.runtime, 0o700)
         self.env.update(HOME=self.home, XDG_CONFIG_HOME=os.path.join(self.home, ".config"),
                         XDG_RUNTIME_DIR=self.runtime, TMPDIR=os.path.join(root, "tmp"))
         # A sanitizer build still reports every memory error; only the leak check is off for the real
@@ -164,9 +278,22 @@ class Session:
         self.stderr_paths = []
 
     def start(self, args, **kwargs):
+        # In a process group of its own: what it starts in turn ends with it.
+        kwargs.setdefault("start_new_session", True)
         process = subprocess.Popen(args, env=kwargs.pop("env", self.env), **kwargs)
         self.processes.append(process)
         return process
+
+    def end(self, process, grace=10):
+        """Ends a started process with its process group (TERM, then KILL after `grace` seconds) and waits
+        for it."""
+        if process.poll() is None:
+            _signal_group(process.pid, signal.SIGTERM)
+            try:
+                process.wait(grace)
+            except subprocess.TimeoutExpired:
+                _signal_group(process.pid, signal.SIGKILL)
+                process.wait()
 
     def start_display(self):
         """A virtual X server on a display number of its own. Not the lowest free one: other test runs on the
@@ -200,9 +327,8 @@ class Session:
                     log("display " + self.env["DISPLAY"])
                     return
                 log("display :%d answered but cannot be reached; trying another" % number)
-                xvfb.terminate()
-            # Taken by another server: its lock stays, this one ends.
-            xvfb.wait(10)
+            # Taken by another server (its lock stays, this one ends), or unreachable: gone before the next try.
+            self.end(xvfb)
         raise Failure("Xvfb did not start")
 
     def start_bus(self):
@@ -231,19 +357,24 @@ class Session:
         # Its log tells when the server ran out of a program's sound: what the sink heard then has a gap,
         # and through the ALSA plugin the stream reconnects and loses what it held.
         self.pulse_log = os.path.join(self.runtime, "pulse.log")
-        subprocess.run(["pulseaudio", "--daemonize=yes", "--exit-idle-time=-1", "-n", "--log-level=debug",
-                        "--log-target=file:" + self.pulse_log,
-                        "--load=module-native-protocol-unix", "--load=module-null-sink sink_name=capture",
-                        "--load=module-null-source source_name=silence",
-                        "--load=module-loopback source=silence sink=capture latency_msec=60 source_dont_move=1 "
-                        "sink_dont_move=1",
-                        "--load=module-always-sink"], env=self.env, check=True,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        pid_file = os.path.join(self.runtime, "pulse", "pid")
-        wait_until("the PulseAudio server", lambda: os.path.exists(pid_file) and subprocess.run(
-            ["pactl", "info"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0)
-        with open(pid_file) as handle:
-            self.pulse_pid = int(handle.read().strip())
+        # A start tried again ends the server of the try before: never two of one run.
+        if getattr(self, "pulse", None) is not None:
+            self.end(self.pulse)
+        # Not a daemon: a daemon leaves the run's process tree before its pid file exists, so a run that
+        # fails or is killed meanwhile cannot end it. A child of the run ends with the run.
+        self.pulse = self.start(["pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "-n", "--log-level=debug",
+                                 "--log-target=file:" + self.pulse_log,
+                                 "--load=module-native-protocol-unix", "--load=module-null-sink sink_name=capture",
+                                 "--load=module-null-source source_name=silence",
+                                 "--load=module-loopback source=silence sink=capture latency_msec=60 "
+                                 "source_dont_move=1 sink_dont_move=1",
+                                 "--load=module-always-sink"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_until("the PulseAudio server", lambda: self.pulse.poll() is not None or subprocess.run(
+            ["pactl", "info"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0,
+            timeout=self.pulse_start_timeout)
+        if self.pulse.poll() is not None:
+            raise Failure("the PulseAudio server ended at start with %d; its log ends:\n%s" % (
+                self.pulse.returncode, tail(self.pulse_log)))
         # The sink ran ahead before the silent stream joined; a suspend and resume restarts its clock.
         for suspend in ("1", "0"):
             subprocess.run(["pactl", "suspend-sink", "capture", suspend], env=self.env, check=True,
@@ -268,34 +399,24 @@ class Session:
             return 0
 
     def stop(self):
+        """Ends every process of the run and waits for them: each started one with its process group, the
+        newest first, then whatever they started in turn that left their groups (the accessibility bus's
+        helpers), found by the run's runtime folder in their environment."""
         for process in reversed(self.processes):
-            if process.poll() is None:
-                process.terminate()
-                try:
-                    process.wait(10)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
-        pulse = getattr(self, "pulse_pid", None)
-        if pulse:
             try:
-                os.kill(pulse, signal.SIGTERM)
-            except ProcessLookupError:
-                pass
-        # The accessibility bus's helpers were started for this run; they carry its runtime folder.
-        for entry in os.listdir("/proc"):
-            if not entry.isdigit() or int(entry) == os.getpid():
-                continue
-            try:
-                with open("/proc/%s/environ" % entry, "rb") as handle:
-                    environment = handle.read()
-            except OSError:
-                continue
-            if ("XDG_RUNTIME_DIR=" + self.runtime).encode() + b"\0" in environment:
-                try:
-                    os.kill(int(entry), signal.SIGTERM)
-                except ProcessLookupError:
-                    pass
+                self.end(process)
+            except Exception as error:
+                log("could not end %s: %s" % (process.args[0], error))
+        left = end_marked("XDG_RUNTIME_DIR=" + self.runtime)
+        if left:
+            log("still running after the run: %s" % ", ".join(str(pid) for pid in left))
+
+    def close(self):
+        """Removes the run's folders, once stop() has ended its processes, and lets the guard go."""
+        remove_run(self.root)
+        if self._guard is not None:
+            os.close(self._guard)
+            self._guard = None
 
 
 class Screen:
@@ -725,12 +846,17 @@ def run(scenario, options=(), prefix="vello-e2e-", tools=TOOLS, screen_size="192
             log("missing tool: %s (scripts/install-deps.sh installs it)" % tool)
             return 1
     os.makedirs(args.out, exist_ok=True)
-    root = tempfile.mkdtemp(prefix=prefix)
+    root = run_root(args.out, prefix)
     # One display and one accessibility bus for the whole run: the AT-SPI bindings bind to the first.
+<<<<<<< HEAD
     session = Session(root, screen_size)
+=======
+    session = None
+>>>>>>> pcmharness
     screen = None
     folder = None
     try:
+        session = Session(root)
         session.start_display()
         session.start_bus()
         screen = Screen(session, os.path.basename(args.program))
@@ -741,11 +867,16 @@ def run(scenario, options=(), prefix="vello-e2e-", tools=TOOLS, screen_size="192
         log("FAILED: %s" % failure)
         folder = keep_evidence(session, screen, args.out, failure)
     finally:
-        session.stop()
-        # The programs' stderr once they have ended: a report written as they go is whole.
-        if folder is not None:
-            keep_stderr(session, folder)
-        shutil.rmtree(root, ignore_errors=True)
+        try:
+            if session is not None:
+                session.stop()
+                # The programs' stderr once they have ended: a report written as they go is whole.
+                if folder is not None:
+                    keep_stderr(session, folder)
+        finally:
+            if session is not None:
+                session.close()
+            remove_run(root)
     if folder is not None:
         return 1
     log("all end-to-end checks passed")
@@ -825,3 +956,7 @@ def nested_arrays_bson(key, levels):
     parts.append(b"\0" * (levels - 1))
     parts.append(b"\0")
     return b"".join(parts)
+
+
+if __name__ == "__main__" and sys.argv[1:2] == ["--guard"]:
+    guard(sys.argv[2], sys.argv[3])

@@ -140,11 +140,14 @@ def map_keys(args, session, screen, wid, rack):
     # The screen reader's questions and the mouse and keys reach the program by different ways: each step
     # waits until the table shows the one before it.
     for key, steps, sample in (("64", 2, "high"), ("62", 1, "mid")):
-        count = table.queryTable().nRows
+        before = keys_shown(screen, table)
         screen.click(screen.find("push button", "Add", root=editor))
-        wait_until("the added row", lambda: table.queryTable().nRows == count + 1, timeout=30)
-        # The new row is the last one: type its key, then pick its sample.
-        double_click_cell(screen, table, count, 0)
+        wait_until("the added row", lambda: len(keys_shown(screen, table)) == len(before) + 1, timeout=30)
+        # The new row has the next key without a sample, where that key sorts: type its key, then pick its
+        # sample.
+        added = [name for name in keys_shown(screen, table) if name not in before]
+        check(len(added) == 1, "Add gives a key that had no row: %s" % ", ".join(added))
+        double_click_cell(screen, table, keys_shown(screen, table).index(added[0]), 0)
         screen.xdotool("key", "ctrl+a")
         screen.xdotool("type", "--delay", "20", key)
         screen.xdotool("key", "Return")

@@ -123,6 +123,8 @@ PCMWidget::PCMWidget(QWidget* parent, EditContext* context)
     if (context)
         choosePage();
     connect(&_model, &PCMWidgetTableModel::updated, this, &PCMWidget::tableModelUpdated);
+    connect(&_model, &PCMWidgetTableModel::keyTaken, this,
+            [this](int key) { report(tr("%1 already has a sample.").arg(keyToString(key))); });
     connect(_ui->addButton, &QPushButton::clicked, this, &PCMWidget::addClicked);
     connect(_ui->removeButton, &QPushButton::clicked, this, &PCMWidget::removeClicked);
     connect(_ui->tableView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -184,7 +186,7 @@ void PCMWidget::tableModelUpdated()
         return;
     const QMap<int, int> before = _settings->keySampleMappings();
     _settings->keySampleMappings().clear();
-    // Top to bottom: of several rows of one key, the lowest wins.
+    // The table never holds two rows of one key: Add and key edits refuse a key that has a row.
     for (int row = 0; row < _keys.size(); ++row) {
         const int key = stringToKey(_keys[row]);
         if (key >= 0)
@@ -197,9 +199,36 @@ void PCMWidget::tableModelUpdated()
     QMetaObject::invokeMethod(this, &PCMWidget::doUpdate, Qt::QueuedConnection);
 }
 
+int PCMWidget::freeKey() const
+{
+    constexpr int kFirstKey = 60; // C5
+    for (int key = kFirstKey; key <= 127; ++key) {
+        if (_model.rowOfKey(key) < 0)
+            return key;
+    }
+    for (int key = kFirstKey - 1; key >= 0; --key) {
+        if (_model.rowOfKey(key) < 0)
+            return key;
+    }
+    return -1;
+}
+
 void PCMWidget::addClicked()
 {
-    _model.insertRow();
+    if (!_settings)
+        return;
+    const int key = freeKey();
+    if (key < 0) {
+        report(tr("Every key has a sample."));
+        return;
+    }
+    // The row is a mapping at once, so that a refresh keeps it; it plays the first sample until edited.
+    _settings->setSample(key, 0);
+    markModified();
+    setSettings(_settings);
+    const int row = _model.rowOfKey(key);
+    _ui->tableView->setCurrentIndex(_model.index(row, 0));
+    _ui->tableView->scrollTo(_model.index(row, 0));
 }
 
 void PCMWidget::removeClicked()

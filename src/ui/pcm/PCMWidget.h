@@ -81,6 +81,9 @@ protected:
 
 private:
     void choosePage();
+    // The key Add proposes: the first one from C5 up, then from B4 down, that has no row; -1 when every
+    // key has one.
+    int freeKey() const;
     void report(const QString& text);
     // The settings were changed in place: the project now differs from its saved file.
     void markModified();

@@ -57,8 +57,15 @@ bool PCMWidgetTableModel::setData(const QModelIndex& index, const QVariant& valu
         return false;
     if (index.column() == 0) {
         const QString text = value.toString();
-        if (pcmStringToKey(text) < 0)
+        const int key = pcmStringToKey(text);
+        if (key < 0)
             return false;
+        // Two rows of one key would leave only one of them in the mapping: the other row would vanish.
+        const int holder = rowOfKey(key);
+        if (holder >= 0 && holder != index.row()) {
+            emit keyTaken(key);
+            return false;
+        }
         _keys[index.row()] = text;
     } else if (index.column() == 1) {
         bool isNumber = false;
@@ -90,11 +97,6 @@ Qt::ItemFlags PCMWidgetTableModel::flags(const QModelIndex& index) const
     return QAbstractTableModel::flags(index) | Qt::ItemIsEditable;
 }
 
-void PCMWidgetTableModel::insertRow()
-{
-    insertRow(QStringLiteral("C5"), 0);
-}
-
 void PCMWidgetTableModel::insertRow(const QString& key, int sample)
 {
     const int row = int(_keys.size());
@@ -102,6 +104,15 @@ void PCMWidgetTableModel::insertRow(const QString& key, int sample)
     _keys.append(key);
     _samples.append(sample);
     endInsertRows();
+}
+
+int PCMWidgetTableModel::rowOfKey(int key) const
+{
+    for (int row = 0; row < _keys.size(); ++row) {
+        if (pcmStringToKey(_keys[row]) == key)
+            return row;
+    }
+    return -1;
 }
 
 void PCMWidgetTableModel::removeRow(int row)

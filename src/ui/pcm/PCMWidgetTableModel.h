@@ -19,13 +19,12 @@ public:
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    // Commits a key text (only one naming a key 0 to 127) or a sample index (only one of the ROM's);
-    // anything else is refused and changes nothing.
+    // Commits a key text (only one naming a key 0 to 127 that no other row has) or a sample index (only
+    // one of the ROM's); anything else is refused and changes nothing.
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-    void insertRow();
     void insertRow(const QString& key, int sample);
     void removeRow(int row);
     void clear();
@@ -36,8 +35,13 @@ public:
     const QStringList& sampleNames() const { return _names; }
     void refreshNames();
 
+    // The row whose key text names key; -1 when none does.
+    int rowOfKey(int key) const;
+
 Q_SIGNALS:
     void updated();
+    // A key edit was refused because another row already has that key.
+    void keyTaken(int key);
 
 private:
     QList<QString>& _keys;

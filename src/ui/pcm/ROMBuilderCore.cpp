@@ -48,6 +48,24 @@ qint64 sourceBytes(const QString& path)
     return std::min(info.size(), kMaxSampleBytes);
 }
 
+QString dropRefusal(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.suffix() != QLatin1String("pcm")) {
+        return tr("not raw 8-bit PCM, .pcm");
+    }
+    if (!info.exists()) {
+        return tr("not found");
+    }
+    if (!info.isFile()) {
+        return tr("not a file");
+    }
+    if (!info.isReadable()) {
+        return tr("cannot be read");
+    }
+    return QString();
+}
+
 QByteArray nameBytes(const QString& name)
 {
     QByteArray bytes = name.toUtf8();

@@ -19,6 +19,10 @@ constexpr int kMaxRows = 65535;
 // regular file.
 qint64 sourceBytes(const QString& path);
 
+// Why a dropped file cannot become a row ("not raw 8-bit PCM, .pcm"); empty when it can. A row takes a
+// readable regular file whose suffix is exactly "pcm".
+QString dropRefusal(const QString& path);
+
 // A name as the header stores it: UTF-8 without zero bytes (a zero would end the name early).
 QByteArray nameBytes(const QString& name);
 

@@ -13,6 +13,9 @@
 #include <QHeaderView>
 #include <QMdiSubWindow>
 #include <QMimeData>
+#include <QStatusBar>
+#include <QStringList>
+#include <QUrl>
 
 ROMBuilderDialog::ROMBuilderDialog(QWidget* parent)
     : QMainWindow(parent)
@@ -37,6 +40,8 @@ ROMBuilderDialog::ROMBuilderDialog(QWidget* parent)
     connect(_ui->tableView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &ROMBuilderDialog::selectionChanged);
     _ui->menubar->setNativeMenuBar(false);
+    // A drop's message can be wider than the window: its tooltip holds it whole.
+    connect(_ui->statusbar, &QStatusBar::messageChanged, _ui->statusbar, &QWidget::setToolTip);
 }
 
 ROMBuilderDialog::~ROMBuilderDialog()
@@ -166,17 +171,49 @@ void ROMBuilderDialog::dragEnterEvent(QDragEnterEvent* event)
 
 void ROMBuilderDialog::dropEvent(QDropEvent* event)
 {
+    // Every dropped item that does not become a row is named, grouped by the reason.
+    QStringList reasons;
+    QList<QStringList> refused;
+    const auto refuse = [&](const QString& name, const QString& reason) {
+        qsizetype at = reasons.indexOf(reason);
+        if (at < 0) {
+            at = reasons.size();
+            reasons << reason;
+            refused << QStringList();
+        }
+        refused[at] << name;
+    };
     QStringList paths;
     for (const QUrl& url : event->mimeData()->urls()) {
-        if (!url.isLocalFile())
+        if (!url.isLocalFile()) {
+            refuse(url.toDisplayString(), tr("not a local file"));
             continue;
+        }
         const QString path = url.toLocalFile();
         if (!path.isEmpty() && !paths.contains(path))
             paths.append(path);
     }
+    int added = 0;
     for (const QString& path : paths) {
-        if (QFileInfo(path).suffix() == QLatin1String("pcm") && !add_(path))
-            break;
+        const QString name = QFileInfo(path).fileName();
+        const QString reason = ROMBuilderCore::dropRefusal(path);
+        if (!reason.isEmpty())
+            refuse(name, reason);
+        else if (add_(path))
+            ++added;
+        else
+            refuse(name, tr("a ROM holds at most %1 samples").arg(ROMBuilderCore::kMaxRows));
     }
+    QStringList said;
+    if (added > 0)
+        said << (added == 1 ? tr("Added 1 sample.") : tr("Added %1 samples.").arg(added));
+    if (!reasons.isEmpty()) {
+        QStringList groups;
+        for (qsizetype i = 0; i < reasons.size(); ++i)
+            groups << tr("%1 (%2)").arg(refused[i].join(QStringLiteral(", ")), reasons[i]);
+        said << tr("Not added: %1.").arg(groups.join(QStringLiteral("; ")));
+    }
+    if (!said.isEmpty())
+        _ui->statusbar->showMessage(said.join(QLatin1Char(' ')));
     event->acceptProposedAction();
 }

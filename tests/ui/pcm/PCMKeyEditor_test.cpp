@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSet>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTest>
@@ -169,11 +170,27 @@ TEST_F(PCMKeyEditorTest, KeyTextsOutsideTheKeysAreRefused)
     EXPECT_EQ(rows(), (QStringList{"C5=snare", "C10=hat"}));
 }
 
-TEST_F(PCMKeyEditorTest, RowsOfOneKeyLeaveTheLowerOnesSample)
+TEST_F(PCMKeyEditorTest, AKeyThatAnotherRowHasIsRefusedAndSaid)
 {
-    typeKey(1, QStringLiteral("C5"));
-    EXPECT_EQ(settings.keySampleMappings(), (QMap<int, int>{{60, 2}}));
-    EXPECT_EQ(rows(), QStringList{"C5=hat"});
+    QStringList messages;
+    QObject::connect(editor.get(), &PCMWidget::statusMessage, [&](const QString& text) { messages << text; });
+    // C5 by name, by number and in lower case, and E5 spelt as the flat above D#: all taken by another row.
+    const struct { int row; const char* typed; const char* said; } cases[] = {
+        {1, "C5", "C5 already has a sample."}, {1, "60", "C5 already has a sample."},
+        {1, "c5", "C5 already has a sample."}, {0, "Fb5", "E5 already has a sample."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        messages.clear();
+        typeKey(c.row, QString::fromLatin1(c.typed));
+        EXPECT_EQ(settings.keySampleMappings(), (QMap<int, int>{{60, 0}, {64, 2}}));
+        EXPECT_EQ(rows(), (QStringList{"C5=kick", "E5=hat"}));
+        EXPECT_EQ(messages, QStringList{QString::fromLatin1(c.said)});
+    }
+    // A row's own key, spelt otherwise, is no other row's.
+    typeKey(1, QStringLiteral("64"));
+    EXPECT_EQ(rows(), (QStringList{"C5=kick", "E5=hat"}));
+    EXPECT_TRUE(undoStack().isClean());
 }
 
 TEST_F(PCMKeyEditorTest, EditsLeaveVolumeAndMarkTheProjectModified)
@@ -188,20 +205,68 @@ TEST_F(PCMKeyEditorTest, EditsLeaveVolumeAndMarkTheProjectModified)
     EXPECT_TRUE(window().windowTitle().contains(QLatin1Char('*')));
 }
 
-TEST_F(PCMKeyEditorTest, AddedRowsEnterTheMappingAtTheNextWriteBack)
+TEST_F(PCMKeyEditorTest, AddProposesAKeyThatHasNoSampleEachTime)
 {
-    // A refresh before any edit drops the added row.
-    QTest::mouseClick(button("addButton"), Qt::LeftButton);
-    EXPECT_EQ(rows().size(), 3);
+    for (int press = 0; press < 3; ++press)
+        QTest::mouseClick(button("addButton"), Qt::LeftButton);
+    settle();
+    // The free keys from C5 up, each with the first sample, in the mapping at once.
+    EXPECT_EQ(settings.keySampleMappings(), (QMap<int, int>{{60, 0}, {61, 0}, {62, 0}, {63, 0}, {64, 2}}));
+    EXPECT_EQ(rows(), (QStringList{"C5=kick", "Db5=kick", "D5=kick", "Eb5=kick", "E5=hat"}));
+    // The last one added is the current cell, ready to be typed over.
+    EXPECT_EQ(table()->currentIndex().data().toString(), QStringLiteral("Eb5"));
+    // A refresh keeps them.
     editor->doUpdate();
-    EXPECT_EQ(rows().size(), 2);
+    EXPECT_EQ(rows(), (QStringList{"C5=kick", "Db5=kick", "D5=kick", "Eb5=kick", "E5=hat"}));
+    // No undo step, but the project differs from its file.
+    EXPECT_EQ(undoStack().count(), 0);
+    EXPECT_FALSE(undoStack().isClean());
+}
 
-    // Added below a mapped C5, it takes C5 over with the first sample at the next edit.
-    settings.setSample(60, 2);
+TEST_F(PCMKeyEditorTest, EditsAfterAddsNeverMakeARowVanish)
+{
+    for (int press = 0; press < 3; ++press)
+        QTest::mouseClick(button("addButton"), Qt::LeftButton);
+    settle();
+    // Each row in turn: to the key of the row below it (refused), to a free key, and to another sample.
+    for (int row = 0; row < 5; ++row) {
+        SCOPED_TRACE(row);
+        typeKey(row, table()->model()->index((row + 1) % 5, 0).data().toString());
+        EXPECT_EQ(rows().size(), 5);
+        typeKey(row, QString::number(90 + row));
+        EXPECT_EQ(rows().size(), 5);
+        pickSample(row, row % 3);
+        EXPECT_EQ(rows().size(), 5);
+        EXPECT_EQ(settings.keySampleMappings().size(), 5);
+    }
+    QSet<int> keys;
+    for (int row = 0; row < 5; ++row)
+        keys.insert(PCMWidget::stringToKey(table()->model()->index(row, 0).data().toString()));
+    EXPECT_EQ(keys.size(), 5);
+    EXPECT_EQ(undoStack().count(), 0);
+    EXPECT_FALSE(undoStack().isClean());
+}
+
+TEST_F(PCMKeyEditorTest, AddGoesBelowC5OnceTheKeysAboveAreTakenAndSaysWhenNoneIsFree)
+{
+    QStringList messages;
+    QObject::connect(editor.get(), &PCMWidget::statusMessage, [&](const QString& text) { messages << text; });
+    settings.keySampleMappings().clear();
+    for (int key = 60; key <= 127; ++key)
+        settings.setSample(key, 1);
     editor->setSettings(&settings);
     QTest::mouseClick(button("addButton"), Qt::LeftButton);
-    pickSample(1, 1);
-    EXPECT_EQ(settings.keySampleMappings(), (QMap<int, int>{{60, 0}, {64, 1}}));
+    EXPECT_EQ(settings.keySampleMappings().value(59, -1), 0);
+    EXPECT_EQ(rows().size(), 69);
+
+    for (int key = 0; key < 59; ++key)
+        settings.setSample(key, 2);
+    editor->setSettings(&settings);
+    const QMap<int, int> full = settings.keySampleMappings();
+    QTest::mouseClick(button("addButton"), Qt::LeftButton);
+    EXPECT_EQ(settings.keySampleMappings(), full);
+    EXPECT_EQ(rows().size(), 128);
+    EXPECT_EQ(messages, QStringList{"Every key has a sample."});
 }
 
 TEST_F(PCMKeyEditorTest, RemoveTakesTheSelectedRowAndFollowsTheSelection)

@@ -15,6 +15,8 @@
 #include <QAction>
 #include <QFile>
 #include <QApplication>
+#include <QDir>
+#include <QStatusBar>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QLabel>
@@ -346,6 +348,44 @@ TEST_F(ROMBuilderTest, DropsAddOnlyPcmFilesOncePerDrop)
     EXPECT_EQ(cell(0, 1), QStringLiteral("a"));
     EXPECT_EQ(cell(1, 1), QStringLiteral("snare"));
     EXPECT_EQ(cell(1, 2), QStringLiteral("snare.hit.pcm"));
+}
+
+TEST_F(ROMBuilderTest, DroppedFilesItDoesNotTakeAreNamedWithTheReason)
+{
+    QDir().mkpath(path(QStringLiteral("folder.pcm")));
+    const struct { const char* dropped; QByteArray uri; const char* said; } cases[] = {
+        {"drum.wav", uri(sample(QStringLiteral("drum.wav"), 10)), "drum.wav (not raw 8-bit PCM, .pcm)"},
+        {"LOUD.PCM", uri(sample(QStringLiteral("LOUD.PCM"), 10)), "LOUD.PCM (not raw 8-bit PCM, .pcm)"},
+        {"a folder", uri(path(QStringLiteral("folder.pcm"))), "folder.pcm (not a file)"},
+        {"a missing file", uri(path(QStringLiteral("gone.pcm"))), "gone.pcm (not found)"},
+        {"a link to no file", "http://example.com/hat.pcm", "http://example.com/hat.pcm (not a local file)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dropped);
+        ASSERT_TRUE(dropUris(builder, {c.uri}));
+        EXPECT_EQ(table()->model()->rowCount(), 0);
+        EXPECT_EQ(builder->statusBar()->currentMessage(), QStringLiteral("Not added: %1.").arg(QLatin1String(c.said)));
+    }
+}
+
+TEST_F(ROMBuilderTest, AMixedDropTakesTheGoodFilesAndNamesEachOther)
+{
+    const QString kick = sample(QStringLiteral("kick.pcm"), 10);
+    const QString snare = sample(QStringLiteral("snare.pcm"), 20);
+    ASSERT_TRUE(dropUris(builder, {uri(sample(QStringLiteral("drum.wav"), 10)), uri(kick),
+                                   uri(path(QStringLiteral("gone.pcm"))), uri(sample(QStringLiteral("hat.wav"), 10)),
+                                   uri(snare), uri(kick)}));
+    ASSERT_EQ(table()->model()->rowCount(), 2);
+    EXPECT_EQ(cell(0, 1), QStringLiteral("kick"));
+    EXPECT_EQ(cell(1, 1), QStringLiteral("snare"));
+    EXPECT_EQ(sizeLabel(), QStringLiteral("Size: 30 B"));
+    EXPECT_EQ(builder->statusBar()->currentMessage(),
+              QStringLiteral("Added 2 samples. Not added: drum.wav, hat.wav (not raw 8-bit PCM, .pcm); "
+                             "gone.pcm (not found)."));
+    // Wider than the window: the tooltip holds it whole.
+    EXPECT_EQ(builder->statusBar()->toolTip(), builder->statusBar()->currentMessage());
+    ASSERT_TRUE(dropUris(builder, {uri(kick)}));
+    EXPECT_EQ(builder->statusBar()->currentMessage(), QStringLiteral("Added 1 sample."));
 }
 
 TEST_F(ROMBuilderTest, RenamingMovesTheOffsetsButNotTheSize)
