@@ -232,7 +232,16 @@ bool ProjectFiles::saveProject(const QString& path)
     song.setPath(path);
     if (!oldPath.isEmpty())
         song.setPCMFile(rom);
-    if (!writeAtomically(path, BSON::encode(song))) {
+    // Encoded in full before the file is touched: a document the reader would refuse is never written.
+    const char* refused = nullptr;
+    const QByteArray document = BSON::encode(song, &refused);
+    if (refused) {
+        song.setPath(oldPath);
+        song.setPCMFile(oldPCMFile);
+        mainWindow.setStatusMessage(tr("Could not save %1: %2").arg(fileName(path), QString::fromUtf8(refused)));
+        return false;
+    }
+    if (!writeAtomically(path, document)) {
         song.setPath(oldPath);
         song.setPCMFile(oldPCMFile);
         mainWindow.setStatusMessage(tr("Could not save %1.").arg(fileName(path)));
@@ -358,7 +367,11 @@ void ProjectFiles::publishTriggered()
         }
     }
     QString status;
-    if (!BSON::beyondCeilings(*published) && writeAtomically(projectPath, BSON::encode(*published)))
+    const char* refused = nullptr;
+    const QByteArray document = BSON::encode(*published, &refused);
+    if (refused)
+        status = tr("Could not publish %1: %2").arg(projectName, QString::fromUtf8(refused));
+    else if (writeAtomically(projectPath, document))
         status = tr("Published %1.").arg(projectName);
     else
         status = tr("Could not publish %1.").arg(projectName);
