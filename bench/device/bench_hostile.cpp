@@ -4,8 +4,12 @@
 // resident size is its own; the figure printed is that peak less an idle child's.
 // Also: a playlist paste of 300 MB, a project at the document ceiling that is one long title (opened, and compiled with its tags), a
 // channel name of 200 MB, and model files nested 10,000 levels deep or holding a 1x4096x4096 tensor.
+// Then what the program does with what opened: saving projects that open within every ceiling but would
+// save past the document's (4 tracks of a million settings changes, 4 million empty notes), undoing the
+// drop of a MIDI file of a million notes, and compiling for the Apex a project playing a 256 MiB ROM.
 // Run on a Release build: build/bench/device/bench_hostile
 
+#include "commands/BenchDrop.h"
 #include "emu/cme.h"
 #include "midi/MIDIFile.h"
 #include "model/BSON.h"
@@ -14,6 +18,7 @@
 #include "model/OPLSettings.h"
 #include "model/OPM.h"
 #include "model/PCMChannelSettings.h"
+#include "model/Pattern.h"
 #include "model/ROM.h"
 #include "settings/VellophoneStudio.h"
 #include "songmaker/ModelDocument.h"
@@ -24,6 +29,7 @@
 #include <QFileInfo>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QUndoStack>
 
 #include <chrono>
 #include <cstdio>
@@ -309,6 +315,7 @@ void writeLargeRom(const QString& path, qint64 size)
 struct Measure {
     long peakKilobytes;
     double milliseconds;
+    int status;
 };
 
 // Runs work in a child process; its peak resident size and wall time.
@@ -327,7 +334,114 @@ Measure inChild(const std::function<void()>& work)
     struct rusage usage {};
     wait4(child, &status, 0, &usage);
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    return {usage.ru_maxrss, ms};
+    return {usage.ru_maxrss, ms, status};
+}
+
+// --- Saving what opened, undoing a large drop, compiling the largest ROM ---------------------------------
+
+QByteArray textElement(const char* key, const QByteArray& text)
+{
+    return QByteArray(1, '\x02') + key + '\0' + le32(uint32_t(text.size() + 1)) + text + '\0';
+}
+
+// A project of `tracks` channels of the type, whose tracks in the first pattern each hold count copies of
+// element under key ("items", "settingsChanges"): what a reader takes within every ceiling.
+QByteArray projectOfLists(int tracks, const char* type, const char* key, const QByteArray& element, int count)
+{
+    const QByteArray channel = document(textElement("type", type));
+    QByteArray channels;
+    QByteArray trackDocuments;
+    QByteArray list;
+    list.reserve(qsizetype(count) * (element.size() + 9));
+    char digits[16];
+    for (int i = 0; i < count; ++i) {
+        list.append('\x03');
+        list.append(digits, std::snprintf(digits, sizeof digits, "%d", i) + 1);
+        list.append(element);
+    }
+    const QByteArray array = document(list);
+    list = QByteArray();
+    const QByteArray track = document(QByteArray(1, '\x04') + key + '\0' + array);
+    for (int i = 0; i < tracks; ++i) {
+        const QByteArray index = QByteArray::number(i);
+        channels += '\x03' + index + '\0' + channel;
+        trackDocuments += '\x03' + index + '\0' + track;
+    }
+    const QByteArray pattern = document(QByteArray("\x03" "tracks\0", 8) + document(trackDocuments));
+    return document(QByteArray("\x04" "channels\0", 10) + document(channels) + QByteArray("\x04" "patterns\0", 10)
+                    + document(QByteArray("\x03" "0\0", 3) + pattern));
+}
+
+// A project of one PCM channel playing sample 0 of the ROM at path for a beat.
+void writePCMProject(const QString& projectPath, const QString& romPath)
+{
+    Project project;
+    project.addChannel();
+    project.getChannel(0).setType(Channel::PCM);
+    static_cast<PCMChannelSettings*>(project.getChannel(0).settings())->setSample(60, 0);
+    project.getPattern(0)->getTrack(0)->addItem(0.0f, Note(60, 1.0f, 100));
+    project.setPCMFile(romPath);
+    writeFile(projectPath, BSON::encode(project));
+}
+
+// Peak and time of each case in a child of its own, as the readers above; the largest peak of them.
+long savesDropsAndCompiles(const QTemporaryDir& dir, const Measure& idle)
+{
+    // {"time": 0.0, "settings": {"type": "FM"}}: a full FM settings document when saved again.
+    const QByteArray settingsChange = document(QByteArray("\x01" "time\0", 6) + QByteArray(8, '\0')
+                                               + QByteArray("\x03" "settings\0", 10)
+                                               + document(textElement("type", "FM")));
+    const QString settingsChanges = dir.filePath("settings-changes.vlp");
+    writeFile(settingsChanges, projectOfLists(4, "FM", "settingsChanges", settingsChange, 1000000));
+    const QString emptyNotes = dir.filePath("empty-notes.vlp");
+    writeFile(emptyNotes, projectOfLists(4, "FM", "items", document(QByteArray()), 1000000));
+    const QString pcmProject = dir.filePath("large-rom.vlp");
+    writePCMProject(pcmProject, dir.filePath("large.rom"));
+
+    auto save = [](const QString& path) {
+        Project project = BSON::decode(path);
+        const char* refused = nullptr;
+        const QByteArray bytes = BSON::encode(project, &refused);
+        return refused ? std::string("refused: ") + refused : std::to_string(bytes.size()) + " bytes written";
+    };
+    const struct {
+        const char* name;
+        std::function<std::string()> run;
+    } cases[] = {
+        {"save of 4 tracks of 1,000,000 settings changes", [&] { return save(settingsChanges); }},
+        {"save of 4,000,000 empty notes", [&] { return save(emptyNotes); }},
+        {"undo of a MIDI drop of 1,000,000 notes in one track",
+         [] {
+             BenchHost host;
+             host.project().addChannel();
+             QUndoStack stack;
+             stack.push(dropCommand(&host, oneTrackMidi(1000000)).release());
+             const auto start = std::chrono::steady_clock::now();
+             stack.undo();
+             const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+             char text[64];
+             std::snprintf(text, sizeof text, "undone in %.1f ms", ms);
+             return std::string(text);
+         }},
+        {"compile for the Apex of a project playing a 256 MiB ROM",
+         [&] {
+             Project project = BSON::decode(pcmProject);
+             VGMStream stream(Vellophone_Studio::VellophoneApexPreset);
+             const QByteArray vgm = stream.compile(project, true, nullptr, -1, -1, 0, nullptr);
+             return std::to_string(vgm.size()) + " bytes of VGM";
+         }},
+    };
+    long worst = 0;
+    for (const auto& each : cases) {
+        std::printf("%s:\n", each.name);
+        const Measure measure = inChild([&] { std::printf("  %-60s", each.run().c_str()); });
+        if (measure.status != 0)
+            std::printf("  %-60s", "the program died");
+        const long peak = std::max(0L, measure.peakKilobytes - idle.peakKilobytes);
+        worst = std::max(worst, peak);
+        std::printf(" peak %7.1f MB  %8.1f ms\n", peak / 1024.0, measure.milliseconds);
+    }
+    return worst;
 }
 
 // Pasting 300 MB of "application/bson" into the playlist: the clipboard's bytes are the program's already
@@ -424,6 +538,7 @@ int main()
             std::printf(" peak %7.1f MB  %8.1f ms\n", peak / 1024.0, measure.milliseconds);
         }
     }
+    worst = std::max(worst, savesDropsAndCompiles(dir, idle));
     std::printf("largest peak of any reader on any crafted file: %.1f MB\n", worst / 1024.0);
     measurePlaylistPaste(idle);
     return 0;

@@ -25,16 +25,69 @@ namespace {
 
 const char* const kDateFormat = "yyyy/MM/dd";
 
-// Writes the elements of one array, keyed "0", "1", ... in the order they are added.
+// The writers' refusals. libbson refuses an append that would take a document past 2 GiB; a child that
+// was refused must not be filled or ended (ending it aborts the program), so the writers give the whole
+// document up instead, by throwing the reason.
+const char* const kProjectTooLarge = "the project would be larger than 256 MiB.";
+const char* const kCannotAppend = "the document would be larger than 2 GiB.";
+
+void appended(bool ok)
+{
+    if (!ok) {
+        throw kCannotAppend;
+    }
+}
+
+// The document being encoded on this thread and the most it may hold. The array writers check it after
+// every element: a project too large for its reader is given up as soon as it is, long before it could
+// reach libbson's own limit, and without building the rest of it.
+struct Ceiling {
+    const bson_t* document;
+    qint64 maxBytes;
+    const char* reason;
+};
+thread_local const Ceiling* t_ceiling = nullptr;
+
+// Sets the ceiling for as long as it lives.
+class CeilingScope
+{
+public:
+    explicit CeilingScope(const Ceiling* ceiling)
+        : m_outer(t_ceiling)
+    {
+        t_ceiling = ceiling;
+    }
+    ~CeilingScope() { t_ceiling = m_outer; }
+    CeilingScope(const CeilingScope&) = delete;
+    CeilingScope& operator=(const CeilingScope&) = delete;
+
+private:
+    const Ceiling* m_outer;
+};
+
+// Throws the ceiling's reason once what is written up to the end of open, a document open inside the one
+// being encoded, is past the ceiling: the finished document can only be longer.
+void checkCeiling(const bson_t* open)
+{
+    if (!t_ceiling) {
+        return;
+    }
+    // Children are written in place, in the one buffer of the document.
+    const qint64 written = qint64(bson_get_data(open) - bson_get_data(t_ceiling->document)) + open->len;
+    if (written > t_ceiling->maxBytes) {
+        throw t_ceiling->reason;
+    }
+}
+
+// Writes the elements of one array, keyed "0", "1", ... in the order they are added; end() closes it.
 class ArrayWriter
 {
 public:
     ArrayWriter(bson_t* parent, const char* key)
         : m_parent(parent)
     {
-        bson_append_array_begin(parent, key, -1, &m_array);
+        appended(bson_append_array_begin(parent, key, -1, &m_array));
     }
-    ~ArrayWriter() { bson_append_array_end(m_parent, &m_array); }
 
     // Writes the element in place with fill(bson_t*).
     template <typename Fill>
@@ -44,10 +97,13 @@ public:
         const char* key = nullptr;
         const size_t length = bson_uint32_to_string(m_count++, &key, buffer, sizeof buffer);
         bson_t element;
-        bson_append_document_begin(&m_array, key, int(length), &element);
+        appended(bson_append_document_begin(&m_array, key, int(length), &element));
         fill(&element);
-        bson_append_document_end(&m_array, &element);
+        appended(bson_append_document_end(&m_array, &element));
+        checkCeiling(&m_array);
     }
+
+    void end() { appended(bson_append_array_end(m_parent, &m_array)); }
 
 private:
     bson_t* m_parent;
@@ -60,17 +116,23 @@ template <typename Fill>
 void appendDocument(bson_t* parent, const char* key, const Fill& fill)
 {
     bson_t child;
-    bson_append_document_begin(parent, key, -1, &child);
+    appended(bson_append_document_begin(parent, key, -1, &child));
     fill(&child);
-    bson_append_document_end(parent, &child);
+    appended(bson_append_document_end(parent, &child));
 }
 
 // Appends a settings value's own document under key.
 void appendSettings(bson_t* parent, const char* key, const Settings& settings)
 {
     bson_t* document = settings.toBSON();
-    bson_append_document(parent, key, -1, document);
+    const bool ok = bson_append_document(parent, key, -1, document);
     bson_destroy(document);
+    appended(ok);
+}
+
+void appendText(bson_t* document, const char* key, const QString& text)
+{
+    appended(BSONCursor::appendText(document, key, text));
 }
 
 const char* const kNotAProject = "error decoding file: the document is not a project.";
@@ -217,14 +279,37 @@ private:
     bson_t* m_document = nullptr;
 };
 
-// Finishes a document begun by fill and returns exactly its bytes. A document expected to be large is
-// written straight into the array returned.
+// Finishes a document begun by fill and returns exactly its bytes; with a ceiling, a document longer than
+// maxBytes is given up with the ceiling's reason. A document expected to be large is written straight
+// into the array returned. Null, or why there are no bytes: the writers never leave half a document.
 template <typename Fill>
-QByteArray encodeDocument(const Fill& fill, qsizetype expectedSize = 0)
+const char* encodeDocument(QByteArray& bytes, const Fill& fill, qsizetype expectedSize = 0, qint64 maxBytes = 0,
+                           const char* tooLarge = nullptr)
 {
     BSONFrame::Writer writer(expectedSize);
-    fill(writer.document());
-    return writer.take();
+    const Ceiling ceiling{writer.document(), maxBytes, tooLarge};
+    const char* refused = nullptr;
+    try {
+        const CeilingScope scope(maxBytes > 0 ? &ceiling : nullptr);
+        fill(writer.document());
+    } catch (const char* reason) {
+        refused = reason;
+    }
+    if (!refused && maxBytes > 0 && qint64(writer.document()->len) > maxBytes) {
+        refused = tooLarge;
+    }
+    if (!refused) {
+        bytes = writer.take();
+    }
+    return refused;
+}
+
+template <typename Fill>
+QByteArray encodeDocument(const Fill& fill)
+{
+    QByteArray bytes;
+    encodeDocument(bytes, fill);
+    return bytes;
 }
 
 // The settings class of a channel-type text read from a document.
@@ -310,9 +395,13 @@ Settings* decodeSettingsDocument(const QByteArray& framed)
 
 // --- project file ----------------------------------------------------------------------------------------
 
-QByteArray BSON::encode(const Project& project)
+namespace {
+
+// The project's document, given up with the reason once it is longer than maxBytes.
+const char* encodeProject(const Project& project, QByteArray& bytes, qint64 maxBytes, const char* tooLarge)
 {
-    // A note takes 80 bytes or so; channels, settings and the rest take some tens of kilobytes.
+    // A note takes 80 bytes or so; channels, settings and the rest take some tens of kilobytes. No more
+    // than the ceiling is set aside, with room for the element that passes it: a refusal never grows it.
     constexpr qsizetype kBytesPerItem = 80;
     constexpr qsizetype kBytesBesideItems = qsizetype(64) << 10;
     qsizetype items = 0;
@@ -321,8 +410,31 @@ QByteArray BSON::encode(const Project& project)
             items += track->items().size() + track->pitchChanges().size();
         }
     }
-    return encodeDocument([&](bson_t* document) { fromProject(document, project); },
-                          kBytesBesideItems + items * kBytesPerItem);
+    const qsizetype expected = std::min<qint64>(kBytesBesideItems + items * kBytesPerItem, maxBytes + kBytesBesideItems);
+    return encodeDocument(bytes, [&](bson_t* document) { BSON::fromProject(document, project); }, expected, maxBytes,
+                          tooLarge);
+}
+
+} // namespace
+
+QByteArray BSON::encode(const Project& project)
+{
+    QByteArray bytes;
+    encodeProject(project, bytes, std::numeric_limits<int32_t>::max(), kCannotAppend);
+    return bytes;
+}
+
+QByteArray BSON::encode(const Project& project, const char** refused)
+{
+    QByteArray bytes;
+    const char* reason = beyondCeilings(project);
+    if (!reason) {
+        reason = encodeProject(project, bytes, kMaxProjectBytes, kProjectTooLarge);
+    }
+    if (refused) {
+        *refused = reason;
+    }
+    return bytes;
 }
 
 namespace {
@@ -422,30 +534,28 @@ Project BSON::decodeData(const QByteArray& data, LoadCheck::Dropped* dropped)
 
 void BSON::fromProject(bson_t* document, const Project& project)
 {
-    {
-        ArrayWriter channels(document, "channels");
-        for (const Channel& channel : project.channels()) {
-            channels.add([&](bson_t* element) { fromChannel(element, channel); });
-        }
+    ArrayWriter channels(document, "channels");
+    for (const Channel& channel : project.channels()) {
+        channels.add([&](bson_t* element) { fromChannel(element, channel); });
     }
-    {
-        ArrayWriter patterns(document, "patterns");
-        for (const Pattern* pattern : project.patterns()) {
-            patterns.add([&](bson_t* element) { fromPattern(element, *pattern); });
-        }
+    channels.end();
+    ArrayWriter patterns(document, "patterns");
+    for (const Pattern* pattern : project.patterns()) {
+        patterns.add([&](bson_t* element) { fromPattern(element, *pattern); });
     }
-    bson_append_int32(document, "frontPattern", -1, project.frontPattern());
+    patterns.end();
+    appended(bson_append_int32(document, "frontPattern", -1, project.frontPattern()));
     appendDocument(document, "playlist", [&](bson_t* playlist) { fromPlaylist(playlist, project.playlist()); });
-    bson_append_int32(document, "tempo", -1, project.tempo());
-    bson_append_int32(document, "beatsPerBar", -1, project.beatsPerBar());
-    BSONCursor::appendText(document, "playMode", project.playMode() == Project::PATTERN ? "PATTERN" : "SONG");
-    bson_append_int32(document, "lfo", -1, project.lfoMode());
-    bson_append_int32(document, "ssgNoiseFrequency", -1, project.ssgNoiseFrequency());
-    bson_append_int32(document, "ssgEnvelopeFrequency", -1, project.ssgEnvelopeFrequency());
+    appended(bson_append_int32(document, "tempo", -1, project.tempo()));
+    appended(bson_append_int32(document, "beatsPerBar", -1, project.beatsPerBar()));
+    appendText(document, "playMode", project.playMode() == Project::PATTERN ? "PATTERN" : "SONG");
+    appended(bson_append_int32(document, "lfo", -1, project.lfoMode()));
+    appended(bson_append_int32(document, "ssgNoiseFrequency", -1, project.ssgNoiseFrequency()));
+    appended(bson_append_int32(document, "ssgEnvelopeFrequency", -1, project.ssgEnvelopeFrequency()));
     appendSettings(document, "ssgEnvelopeShape", project.ssgEnvelopeShape());
     appendSettings(document, "userTone", project.userTone());
-    BSONCursor::appendText(document, "pcmFile", project.storedPCMFile());
-    bson_append_bool(document, "showInfo", -1, project.showInfoOnOpen());
+    appendText(document, "pcmFile", project.storedPCMFile());
+    appended(bson_append_bool(document, "showInfo", -1, project.showInfoOnOpen()));
     appendDocument(document, "info", [&](bson_t* info) { fromProjectInfo(info, project.info()); });
 }
 
@@ -516,9 +626,9 @@ Project BSON::toProject(bson_iter_t& iterator)
 
 void BSON::fromChannel(bson_t* document, const Channel& channel)
 {
-    bson_append_bool(document, "enabled", -1, channel.enabled());
-    BSONCursor::appendText(document, "name", channel.name());
-    BSONCursor::appendText(document, "type", Channel::channelTypeToString(channel.type()));
+    appended(bson_append_bool(document, "enabled", -1, channel.enabled()));
+    appendText(document, "name", channel.name());
+    appendText(document, "type", Channel::channelTypeToString(channel.type()));
     if (channel.settings()) {
         appendSettings(document, "settings", *channel.settings());
     }
@@ -550,12 +660,11 @@ Channel BSON::toChannel(bson_iter_t& iterator)
 
 void BSON::fromProjectInfo(bson_t* document, const Project::Info& info)
 {
-    BSONCursor::appendText(document, "title", info.title());
-    BSONCursor::appendText(document, "game", info.game());
-    BSONCursor::appendText(document, "author", info.author());
-    BSONCursor::appendText(document, "releaseDate",
-                           info.releaseDate().isValid() ? info.releaseDate().toString(kDateFormat) : QString());
-    BSONCursor::appendText(document, "notes", info.notes());
+    appendText(document, "title", info.title());
+    appendText(document, "game", info.game());
+    appendText(document, "author", info.author());
+    appendText(document, "releaseDate", info.releaseDate().isValid() ? info.releaseDate().toString(kDateFormat) : QString());
+    appendText(document, "notes", info.notes());
 }
 
 Project::Info BSON::toProjectInfo(bson_iter_t& iterator)
@@ -586,16 +695,15 @@ Project::Info BSON::toProjectInfo(bson_iter_t& iterator)
 void BSON::fromPattern(bson_t* document, const Pattern& pattern)
 {
     if (!pattern.name().isEmpty()) {
-        BSONCursor::appendText(document, "name", pattern.name());
+        appendText(document, "name", pattern.name());
     }
-    bson_t tracks;
-    bson_append_document_begin(document, "tracks", -1, &tracks);
-    const QMap<int, Track*> map = pattern.tracks();
-    for (auto entry = map.cbegin(); entry != map.cend(); ++entry) {
-        const QByteArray key = QByteArray::number(entry.key());
-        appendDocument(&tracks, key.constData(), [&](bson_t* track) { fromTrack(track, *entry.value()); });
-    }
-    bson_append_document_end(document, &tracks);
+    appendDocument(document, "tracks", [&](bson_t* tracks) {
+        const QMap<int, Track*> map = pattern.tracks();
+        for (auto entry = map.cbegin(); entry != map.cend(); ++entry) {
+            const QByteArray key = QByteArray::number(entry.key());
+            appendDocument(tracks, key.constData(), [&](bson_t* track) { fromTrack(track, *entry.value()); });
+        }
+    });
 }
 
 Pattern BSON::toPattern(bson_iter_t& iterator)
@@ -625,25 +733,22 @@ Pattern BSON::toPattern(bson_iter_t& iterator)
 
 void BSON::fromTrack(bson_t* document, const Track& track)
 {
-    {
-        ArrayWriter items(document, "items");
-        for (const Track::Item* item : track.items()) {
-            items.add([&](bson_t* element) { fromTrackItem(element, item); });
-        }
+    ArrayWriter items(document, "items");
+    for (const Track::Item* item : track.items()) {
+        items.add([&](bson_t* element) { fromTrackItem(element, item); });
     }
-    {
-        ArrayWriter changes(document, "settingsChanges");
-        for (const Track::SettingsChange* change : track.settingsChanges()) {
-            changes.add([&](bson_t* element) { fromTrackSettingsChange(element, change); });
-        }
+    items.end();
+    ArrayWriter settingsChanges(document, "settingsChanges");
+    for (const Track::SettingsChange* change : track.settingsChanges()) {
+        settingsChanges.add([&](bson_t* element) { fromTrackSettingsChange(element, change); });
     }
-    {
-        ArrayWriter changes(document, "pitchChanges");
-        for (const Track::PitchChange* change : track.pitchChanges()) {
-            changes.add([&](bson_t* element) { fromTrackPitchChange(element, change); });
-        }
+    settingsChanges.end();
+    ArrayWriter pitchChanges(document, "pitchChanges");
+    for (const Track::PitchChange* change : track.pitchChanges()) {
+        pitchChanges.add([&](bson_t* element) { fromTrackPitchChange(element, change); });
     }
-    bson_append_bool(document, "usePianoRoll", -1, track.doesUsePianoRoll());
+    pitchChanges.end();
+    appended(bson_append_bool(document, "usePianoRoll", -1, track.doesUsePianoRoll()));
 }
 
 Track BSON::toTrack(bson_iter_t& iterator)
@@ -679,7 +784,7 @@ Track BSON::toTrack(bson_iter_t& iterator)
 
 void BSON::fromTrackItem(bson_t* document, const Track::Item* item)
 {
-    bson_append_double(document, "time", -1, double(item->time()));
+    appended(bson_append_double(document, "time", -1, double(item->time())));
     appendDocument(document, "note", [&](bson_t* note) { fromNote(note, item->note()); });
 }
 
@@ -700,9 +805,9 @@ Track::Item BSON::toTrackItem(bson_iter_t& iterator)
 
 void BSON::fromNote(bson_t* document, const Note& note)
 {
-    bson_append_int32(document, "key", -1, note.key());
-    bson_append_double(document, "duration", -1, double(note.duration()));
-    bson_append_int32(document, "velocity", -1, note.velocity());
+    appended(bson_append_int32(document, "key", -1, note.key()));
+    appended(bson_append_double(document, "duration", -1, double(note.duration())));
+    appended(bson_append_int32(document, "velocity", -1, note.velocity()));
 }
 
 Note BSON::toNote(bson_iter_t& iterator)
@@ -725,7 +830,7 @@ Note BSON::toNote(bson_iter_t& iterator)
 
 void BSON::fromTrackSettingsChange(bson_t* document, const Track::SettingsChange* change)
 {
-    bson_append_double(document, "time", -1, double(change->time()));
+    appended(bson_append_double(document, "time", -1, double(change->time())));
     if (change->settings()) {
         appendSettings(document, "settings", *change->settings());
     }
@@ -761,8 +866,8 @@ Track::SettingsChange BSON::toTrackSettingsChange(bson_iter_t& iterator)
 
 void BSON::fromTrackPitchChange(bson_t* document, const Track::PitchChange* change)
 {
-    bson_append_double(document, "time", -1, double(change->time()));
-    bson_append_double(document, "pitch", -1, double(change->pitch()));
+    appended(bson_append_double(document, "time", -1, double(change->time())));
+    appended(bson_append_double(document, "pitch", -1, double(change->pitch())));
 }
 
 Track::PitchChange BSON::toTrackPitchChange(bson_iter_t& iterator)
@@ -786,12 +891,13 @@ void appendChanges(bson_t* document, const char* key, const QList<Change*>& chan
     for (const Change* change : changes) {
         array.add([&](bson_t* element) { write(element, change); });
     }
+    array.end();
 }
 
 // A change's value under its key: a number, or the settings' own document.
 void appendValue(bson_t* document, const char* key, int value)
 {
-    bson_append_int32(document, key, -1, value);
+    appended(bson_append_int32(document, key, -1, value));
 }
 
 void appendValue(bson_t* document, const char* key, const Settings& value)
@@ -821,7 +927,7 @@ void readValue(BSONCursor& cursor, const char* key, ChipSettings& value)
 template <typename Change>
 void appendChange(bson_t* document, const Change* change, const char* key)
 {
-    bson_append_double(document, "time", -1, double(change->time()));
+    appended(bson_append_double(document, "time", -1, double(change->time())));
     appendValue(document, key, change->value());
 }
 
@@ -852,7 +958,7 @@ void readChanges(BSONCursor& cursor, const char* key, QList<Change*>& changes, c
 
 void BSON::fromPlaylist(bson_t* document, const Playlist& playlist)
 {
-    bson_append_double(document, "loopOffset", -1, double(playlist.loopOffset()));
+    appended(bson_append_double(document, "loopOffset", -1, double(playlist.loopOffset())));
     appendChanges(document, "items", playlist.items(), fromPlaylistItem);
     appendChanges(document, "lfoChanges", playlist.lfoChanges(), fromLFOChange);
     appendChanges(document, "noiseFrequencyChanges", playlist.noiseFrequencyChanges(), fromNoiseFrequencyChange);
@@ -887,8 +993,8 @@ Playlist BSON::toPlaylist(bson_iter_t& iterator, Project* project)
 
 void BSON::fromPlaylistItem(bson_t* document, const Playlist::Item* item)
 {
-    bson_append_double(document, "time", -1, double(item->time()));
-    bson_append_int32(document, "pattern", -1, item->pattern());
+    appended(bson_append_double(document, "time", -1, double(item->time())));
+    appended(bson_append_int32(document, "pattern", -1, item->pattern()));
 }
 
 Playlist::Item BSON::toPlaylistItem(bson_iter_t& iterator, Project* project)
@@ -956,9 +1062,9 @@ Playlist::UserToneChange BSON::toUserToneChange(bson_iter_t& iterator)
 QByteArray BSON::encodeSettings(const Settings* settings)
 {
     bson_t* own = settings->toBSON();
-    const QByteArray bytes = encodeDocument([&](bson_t* document) { 
+    const QByteArray bytes = encodeDocument([&](bson_t* document) {
         // Every element, in order.
-        bson_concat(document, own);
+        appended(bson_concat(document, own));
     });
     bson_destroy(own);
     return bytes;
@@ -1075,6 +1181,7 @@ QByteArray encodeClipboard(const char* key, const QList<Item*>& items, const Wri
         for (const Item* item : items) {
             array.add([&](bson_t* element) { write(element, item); });
         }
+        array.end();
     });
 }
 

@@ -30,7 +30,9 @@ class Settings;
 // that lack a key, or hold one of another type, still read everything else.
 //
 // The writers (from...) append their keys to a document the caller has begun; the readers (to...) take
-// an iterator at the start of the value's document and start from the value's default.
+// an iterator at the start of the value's document and start from the value's default. A writer whose
+// append libbson refuses (a document past 2 GiB) throws the reason as a const char*, leaving the document
+// unfinished; the encoders below catch it and give no bytes.
 //
 // Reading a file fails only when the file cannot be opened or does not begin with one complete document:
 // the readers then throw DECODE_ERROR and why, as a const char* ("error decoding file: not a regular
@@ -45,7 +47,13 @@ public:
     BSON() {}
 
     // Project files.
+    // The whole document, whatever it holds; empty when libbson cannot build it (past 2 GiB).
     static QByteArray encode(const Project& project);
+    // The document a save writes: refused, with no bytes and the reason in refused, when the reader would
+    // not open it: a count over a ceiling (see beyondCeilings) or a document larger than kMaxProjectBytes
+    // ("the project would be larger than 256 MiB."). Encoding stops as soon as the document is past the
+    // size ceiling. refused is null otherwise.
+    static QByteArray encode(const Project& project, const char** refused);
     // Why the project reader would refuse what encode writes of the project ("more than 1,024 channels."),
     // or null: a save checks it first and never writes a file that will not open.
     static const char* beyondCeilings(const Project& project);
@@ -97,7 +105,7 @@ public:
     static Playlist::EnvelopeShapeChange toEnvelopeShapeChange(bson_iter_t& cursor);
     static Playlist::UserToneChange toUserToneChange(bson_iter_t& cursor);
 
-    // Patch and layout files: exactly the value's own toBSON() document.
+    // Patch and layout files: exactly the value's own toBSON() document (empty when it cannot be built).
     static QByteArray encodeSettings(const Settings* settings);
     // Each returns a new object (the caller owns it). A document of another kind (a project, another
     // patch type, any other BSON) is refused with DECODE_ERROR naming the kind wanted.
@@ -113,7 +121,8 @@ public:
     // "playlistItems" (playlist editor) or "trackItems" (piano roll). The readers treat the data as
     // outside input: data that is not exactly one such document, or holds more elements than a
     // playlist or track may, gives an empty list; an element whose values are out of range is skipped.
-    // The items returned are new and belong to the caller.
+    // The items returned are new and belong to the caller. The writers give empty data for a list
+    // libbson cannot hold.
     static QByteArray encodePlaylistClipboard(const QList<Playlist::Item*>& items);
     // An element needs a "time" (double, 0 to the longest song) and a "pattern" (int32, 0 to
     // patternCount - 1); others are skipped. At most room items are read; the rest of a longer list is

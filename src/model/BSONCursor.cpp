@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 BSONCursor::BSONCursor(bson_iter_t& iter)
     : m_iter(iter)
@@ -111,14 +112,18 @@ bool BSONCursor::readArray(const char* key, bson_iter_t& child)
     return findType(key, BSON_TYPE_ARRAY) && bson_iter_recurse(&m_iter, &child);
 }
 
-void BSONCursor::appendText(bson_t* document, const char* key, const QString& text)
+bool BSONCursor::appendText(bson_t* document, const char* key, const QString& text)
 {
     QByteArray utf8 = text.toUtf8();
-    const int nul = utf8.indexOf('\0');
+    const qsizetype nul = utf8.indexOf('\0');
     if (nul >= 0) {
         utf8.truncate(nul);
     }
-    bson_append_utf8(document, key, -1, utf8.constData(), static_cast<int>(utf8.size()));
+    // A negative length would have libbson measure the text itself.
+    if (utf8.size() >= std::numeric_limits<int>::max()) {
+        return false;
+    }
+    return bson_append_utf8(document, key, -1, utf8.constData(), static_cast<int>(utf8.size()));
 }
 
 void BSONCursor::appendDocument(bson_t* document, const char* key, bson_t* child)

@@ -44,8 +44,9 @@ public:
     bson_iter_t& iter() { return m_iter; }
 
     // Writing helpers shared by the document writers.
-    // A QString is written as its UTF-8 form up to its first NUL character.
-    static void appendText(bson_t* document, const char* key, const QString& text);
+    // A QString is written as its UTF-8 form up to its first NUL character. False when the document
+    // cannot take it (it would pass libbson's 2 GiB).
+    static bool appendText(bson_t* document, const char* key, const QString& text);
     // Appends child under key and destroys child (the toBSON results are owned by the caller).
     static void appendDocument(bson_t* document, const char* key, bson_t* child);
     // Appends count documents as an array keyed "0", "1", ... in order, and destroys them.

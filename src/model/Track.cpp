@@ -2,6 +2,8 @@
 
 #include "model/ChannelSettings.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 QColor Track::SettingsChange::COLOR = QColor(255, 128, 128);
@@ -163,7 +165,9 @@ float Track::takeItemsAt(float time, bool matchKey, int key, QList<Item*>* taken
 
 void Track::removeItems(const QList<Item*>& items)
 {
-    m_items.removeIf([&items](Item* item) { return items.contains(item); });
+    // A set, so that taking many items out of a long list stays one pass.
+    const QSet<Item*> taken(items.cbegin(), items.cend());
+    m_items.removeIf([&taken](Item* item) { return taken.contains(item); });
 }
 
 Track::SettingsChange* Track::addSettingsChange(float time, ChannelSettings* settings)
@@ -218,7 +222,8 @@ void Track::removePitchChange(const PitchChange* change, bool keep)
 
 void Track::removePitchChanges(const QList<PitchChange*>& changes)
 {
-    m_pitchChanges.removeIf([&changes](PitchChange* change) { return changes.contains(change); });
+    const QSet<PitchChange*> taken(changes.cbegin(), changes.cend());
+    m_pitchChanges.removeIf([&taken](PitchChange* change) { return taken.contains(change); });
 }
 
 Track* Track::copy() const

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #ifdef __linux__
 #include <sys/mman.h>
@@ -97,6 +98,28 @@ void VGMFile::begin(QByteArray& file, const Project& project, const Vellophone_S
 }
 
 void VGMFile::begin(QByteArray& file, const Project& project, const Vellophone_Studio::Profile& profile,
+                    QByteArray&& pcmData, qsizetype capacity)
+{
+    if (!project.hasPCM() || profile.pcmStrategy() == PCMStrategy::Inline || pcmData.isEmpty()) {
+        begin(file, project, profile, std::as_const(pcmData), capacity);
+        return;
+    }
+    const qsizetype lead = kHeaderSize + VGMWriter::kDataBlockHeaderSize;
+    const qsizetype samples = pcmData.size();
+    file = std::move(pcmData);
+    // Growing a buffer this large remaps its pages rather than copying them.
+    file.reserve(std::max(capacity, lead + samples));
+    adviseLarge(file);
+    file.resize(lead + samples);
+    std::memmove(file.data() + lead, file.constData(), size_t(samples));
+    QByteArray front(kHeaderSize, '\0');
+    VGMWriter::dataBlock(front, dataBlockType(profile), QByteArray());
+    ByteOrder::writeLE32(front.data() + lead - 4, uint32_t(samples));
+    std::memcpy(file.data(), front.constData(), size_t(lead));
+    beginCommands(file, project, profile);
+}
+
+void VGMFile::begin(QByteArray& file, const Project& project, const Vellophone_Studio::Profile& profile,
                     const std::function<void(QByteArray&)>& writePcm, qsizetype capacity)
 {
     const bool pcm = project.hasPCM();
@@ -112,7 +135,12 @@ void VGMFile::begin(QByteArray& file, const Project& project, const Vellophone_S
         writePcm(file);
         ByteOrder::writeLE32(file.data() + sizeAt, uint32_t(file.size() - sizeAt - 4));
     }
-    if (pcm && strategy == PCMStrategy::Sequential)
+    beginCommands(file, project, profile);
+}
+
+void VGMFile::beginCommands(QByteArray& file, const Project& project, const Vellophone_Studio::Profile& profile)
+{
+    if (project.hasPCM() && profile.pcmStrategy() == PCMStrategy::Sequential)
         PCMEncoder::writeSeek(file, 0);
     if (project.usesRhythm())
         YM2413Encoder::writeRhythmSetup(file);

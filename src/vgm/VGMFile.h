@@ -37,6 +37,11 @@ public:
     // what the whole file will take at most, reserved once, so the file is never copied while it grows.
     static void begin(QByteArray& file, const Project& project, const Vellophone_Studio::Profile& profile,
                       const QByteArray& pcmData, qsizetype capacity);
+    // The same taking the data block's bytes over: the file is built in their own buffer, whose bytes move
+    // up by the length of the header and the block's own header, so that a sample ROM of hundreds of
+    // megabytes is never held twice.
+    static void begin(QByteArray& file, const Project& project, const Vellophone_Studio::Profile& profile,
+                      QByteArray&& pcmData, qsizetype capacity);
     // The same with the data block's bytes appended by writePcm, straight into the file.
     static void begin(QByteArray& file, const Project& project, const Vellophone_Studio::Profile& profile,
                       const std::function<void(QByteArray&)>& writePcm, qsizetype capacity);
@@ -50,4 +55,8 @@ public:
     static void adviseLarge(QByteArray& buffer);
     // The same for bytes of reserved, not yet written memory.
     static void adviseLarge(void* data, size_t bytes);
+
+private:
+    // What stands between the data block and the commands: the bank seek and the rhythm set-up.
+    static void beginCommands(QByteArray& file, const Project& project, const Vellophone_Studio::Profile& profile);
 };

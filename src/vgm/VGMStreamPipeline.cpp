@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <utility>
 
 using Vellophone_Studio::PCMStrategy;
 
@@ -786,12 +787,20 @@ QByteArray VGMStream::writeFile(const Project& project, const QList<StreamItem*>
     const qsizetype capacity = VGMFile::kHeaderSize + 64 + tag.size() + 2 * pcmBytes + qsizetype(items.size()) * 96
         + (m_profile.pcmStrategy() == PCMStrategy::Inline && !m_profile.isVellophone() ? 4 : 1) * pcmBytes;
     QByteArray file;
+    // The whole ROM is the data block: its buffer becomes the file's (see VGMFile::begin), and the ROM is
+    // read again by a later compile.
+    const bool wholeRom = !mixPcm && project.hasPCM() && m_profile.pcmStrategy() == PCMStrategy::Random;
     if (mixPcm) {
         const ROM::File& rom = romFile(project);
         VGMFile::begin(
             file, project, m_profile,
             [&](QByteArray& out) { PCMMix::mixInto(out, rom.bytes, rom.rom, project.tempo(), items, origin); },
             capacity);
+    } else if (wholeRom) {
+        QByteArray samples = std::exchange(m_pcmData, QByteArray());
+        if (m_romFile)
+            m_romFile->bytes = QByteArray();
+        VGMFile::begin(file, project, m_profile, std::move(samples), capacity);
     } else {
         VGMFile::begin(file, project, m_profile, pcmData(), capacity);
     }
@@ -802,6 +811,8 @@ QByteArray VGMStream::writeFile(const Project& project, const QList<StreamItem*>
     m_dacSwitchAtCurrent = VGMFile::needsDacSwitch(project, m_profile);
     encode(project, items, file, loopTime, markLoop ? &loopOffset : nullptr, currentTime, &current, rangeMode);
     m_dacSwitchAtCurrent = false;
+    if (wholeRom)
+        m_romFile.reset();
     const int64_t total = m_samplesWritten;
     const int64_t loopSamples = markLoop ? total - m_samplesBeforeLoop : total;
     VGMFile::finish(file, project, m_profile, total, loops ? loopOffset : 0, loopSamples, tag);

@@ -340,6 +340,37 @@ TEST_F(ChannelLoadingCommandsTest, AddedTrackComesBackAsTheLastChannelWithTheSam
     delete new AddTrackCommand(&host, {new Track::Item(0.0f, Note(60, 1.0f, 100))}, "x");
 }
 
+// Undoing a drop takes every note of its tracks out again, and redoing puts the same objects back in their
+// order; the track the project had is left as it was.
+TEST_F(ChannelLoadingCommandsTest, UndoAndRedoOfALargeDropKeepTheNotesAndTheirOrder)
+{
+    constexpr int kNotes = 20000;
+    QByteArray events;
+    for (int i = 0; i < kNotes; ++i) {
+        events += note(0, 36 + i % 48);
+    }
+    Track* own = project.getFrontPattern()->getTrack(0);
+    own->addItem(0.0f, Note(60, 1.0f, 100));
+    const QList<Track::Item*> ownItems = own->items();
+    stack.push(new LoadMultiTrackMIDICommand(&host, write("long.mid", header(0, 1) + chunk("MTrk", events + kEndOfTrack))));
+    ASSERT_EQ(project.channelCount(), 2);
+    Track* loaded = project.getFrontPattern()->getTrack(1);
+    const QList<Track::Item*> items = loaded->items();
+    ASSERT_EQ(items.size(), kNotes);
+    EXPECT_EQ(keysOf(1).mid(0, 3), (QList<int> {36, 37, 38}));
+
+    stack.undo();
+    EXPECT_EQ(project.channelCount(), 1);
+    EXPECT_TRUE(loaded->items().isEmpty());
+    EXPECT_EQ(own->items(), ownItems);
+    stack.redo();
+    EXPECT_EQ(project.getFrontPattern()->getTrack(1), loaded);
+    EXPECT_EQ(loaded->items(), items);
+    stack.undo();
+    stack.redo();
+    EXPECT_EQ(loaded->items(), items);
+}
+
 } // namespace
 
 // A file read and checked by the caller loads as it was read, whatever became of it since.

@@ -815,3 +815,32 @@ TEST_F(HostileFile, WhatTheWriterWritesTheReaderOpens)
     EXPECT_EQ(read.info().title().size(), 4096);
     EXPECT_EQ(read.info().notes().size(), 1 << 20);
 }
+
+// A project that opened within every ceiling can still make a document past the reader's size ceiling:
+// 4,000,000 notes, each saved with every field, make some 310 MB. It is refused with the reason and no
+// bytes, as soon as the document is past the ceiling, long before libbson's own limit (whose refused
+// appends must not abort the program). The tracks list one note many times: the writer only reads them,
+// and the test stays small in memory.
+TEST_F(HostileFile, ADocumentPastTheReadersSizeCeilingIsRefusedWithTheReason)
+{
+    Project project;
+    const auto note = std::make_unique<Track::Item>(0.0f, Note(60, 1.0f, 100));
+    struct TakeOut {
+        Pattern* pattern;
+        ~TakeOut()
+        {
+            for (Track* track : pattern->tracks()) {
+                track->clear();
+            }
+        }
+    } takeOut{project.getPattern(0)};
+    for (int channel = 0; channel < 4; ++channel) {
+        project.addChannel();
+        project.getPattern(0)->getTrack(channel)->items().fill(note.get(), LoadCheck::kMaxTrackItems);
+    }
+    ASSERT_EQ(BSON::beyondCeilings(project), nullptr);
+    const char* refused = nullptr;
+    const QByteArray bytes = BSON::encode(project, &refused);
+    EXPECT_STREQ(refused, "the project would be larger than 256 MiB.");
+    EXPECT_TRUE(bytes.isEmpty());
+}

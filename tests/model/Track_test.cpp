@@ -73,6 +73,61 @@ TEST(Track, ItemsTakenOutAreHandedBackNotDeleted)
     EXPECT_EQ(track.items(), (QList<Track::Item*> {b, a}));
 }
 
+// Taking listed items or pitch changes out (an undo, the piano roll's New or Delete) leaves the others in
+// their order, takes every place a listed one holds, ignores what is not there and deletes nothing.
+TEST(Track, RemovingListedItemsKeepsTheRestInOrderAndDeletesNothing)
+{
+    constexpr int kCount = 20000;
+    Track track;
+    QList<Track::Item*> items;
+    QList<Track::PitchChange*> changes;
+    for (int i = 0; i < kCount; ++i) {
+        items.append(new Track::Item(float(i), Note(i % 128, 1.0f, 100)));
+        changes.append(new Track::PitchChange(float(i), 0.0f));
+    }
+    track.addItems(items);
+    track.addPitchChanges(changes);
+    // One item twice in the list: both places go.
+    track.addItems({items[7]});
+    QList<Track::Item*> taken;
+    QList<Track::PitchChange*> takenChanges;
+    QList<Track::Item*> kept;
+    QList<Track::PitchChange*> keptChanges;
+    for (int i = kCount - 1; i >= 0; --i) {
+        if (i % 3 == 1) {
+            taken.append(items[i]);
+            takenChanges.append(changes[i]);
+        }
+    }
+    for (int i = 0; i < kCount; ++i) {
+        if (i % 3 != 1) {
+            kept.append(items[i]);
+            keptChanges.append(changes[i]);
+        }
+    }
+    Track::Item elsewhere(0.0f, Note(60, 1.0f, 100));
+    Track::PitchChange elsewhereChange(0.0f, 0.5f);
+    taken.append(&elsewhere);
+    takenChanges.append(&elsewhereChange);
+
+    track.removeItems(taken);
+    track.removePitchChanges(takenChanges);
+    EXPECT_EQ(track.items(), kept);
+    EXPECT_EQ(track.pitchChanges(), keptChanges);
+
+    // Still alive and whole (AddressSanitizer): they go back as they were.
+    taken.removeLast();
+    takenChanges.removeLast();
+    track.addItems(taken);
+    track.addPitchChanges(takenChanges);
+    EXPECT_EQ(track.items().size(), kCount);
+    EXPECT_EQ(taken.first()->time(), float(kCount - 1));
+    track.removeItems({});
+    track.removePitchChanges({});
+    EXPECT_EQ(track.items().size(), kCount);
+    EXPECT_EQ(track.pitchChanges().size(), kCount);
+}
+
 TEST(Track, OneSettingsChangeAndOnePitchChangePerExactTime)
 {
     Track track;

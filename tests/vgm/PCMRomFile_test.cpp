@@ -2,7 +2,9 @@
 // ROM may, so a downloaded project cannot carry some other file of the user's into a published song.
 #include "model/PCMChannelSettings.h"
 #include "model/Project.h"
+#include "vgm/VGMFile.h"
 #include "vgm/VGMStream.h"
+#include "vgm/VGMWriter.h"
 #include "vgm/support/RomFile.h"
 #include "vgm/support/SongBuilder.h"
 
@@ -147,4 +149,21 @@ TEST(PcmRomFile, ARealRomIsIncludedAndNamed)
     VGMStream stream(Vellophone_Studio::VellophoneApexPreset);
     stream.compile(plain.project, true, nullptr, -1.0f, -1.0f, 0.0f, nullptr);
     EXPECT_EQ(stream.pcmStatus(), "");
+}
+
+// The Apex carries the whole ROM file as the data block, byte for byte, in every compile a stream makes.
+TEST(PcmRomFile, TheWholeRomIsTheDataBlockOfEveryCompile)
+{
+    QTemporaryDir dir;
+    const QString rom = writeRom(dir.filePath("drums.rom"), {ramp(300, 1), ramp(70, 9)});
+    QFile file(rom);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    SongBuilder song = pcmSong(dir, "drums.rom");
+    VGMStream stream(Vellophone_Studio::VellophoneApexPreset);
+    for (int compile = 0; compile < 2; ++compile) {
+        const QByteArray vgm = stream.compile(song.project, true, nullptr, -1.0f, -1.0f, 0.0f, nullptr);
+        EXPECT_EQ(VGMFile::leadingDataBlock(vgm).mid(VGMWriter::kDataBlockHeaderSize), bytes) << compile;
+        EXPECT_EQ(stream.pcmStatus(), "PCM ROM drums.rom included.");
+    }
 }

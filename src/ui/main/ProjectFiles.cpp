@@ -238,7 +238,10 @@ bool ProjectFiles::saveProject(const QString& path)
     song.setPath(path);
     if (!oldPath.isEmpty())
         song.setPCMFile(rom);
-    const QString failed = SafeFile::write(path, BSON::encode(song));
+    // Encoded in full before the file is touched: a document the reader would refuse is never written.
+    const char* refused = nullptr;
+    const QByteArray document = BSON::encode(song, &refused);
+    const QString failed = refused ? QString::fromUtf8(refused) : SafeFile::write(path, document);
     if (!failed.isNull()) {
         song.setPath(oldPath);
         song.setPCMFile(oldPCMFile);
@@ -367,16 +370,14 @@ void ProjectFiles::publishTriggered()
             published->setPCMFile(rom.path);
         }
     }
-    QString failed;
-    if (const char* reason = BSON::beyondCeilings(*published))
-        failed = QString::fromUtf8(reason);
-    else
-        failed = SafeFile::write(projectPath, BSON::encode(*published));
+    const char* refused = nullptr;
+    const QByteArray document = BSON::encode(*published, &refused);
+    const QString failed = refused ? QString::fromUtf8(refused) : SafeFile::write(projectPath, document);
     QString status;
     if (failed.isNull())
         status = tr("Published %1.").arg(projectName);
     else
-        status = tr("Could not save %1: %2").arg(projectName, failed);
+        status = tr("Could not publish %1: %2").arg(projectName, failed);
     if (!romReport.isEmpty())
         status += QLatin1Char(' ') + romReport;
     mainWindow.setStatusMessage(status);

@@ -398,6 +398,41 @@ TEST_F(ProjectFilesTest, AFailedSaveSaysWhyAndTheProjectStaysModified)
     EXPECT_EQ(BSON::decode(file).tempo(), 99);
 }
 
+// A project whose document would be past what the reader opens is not written: Save As and Publish say
+// why, a file of that name stays as it was, and the project stays modified under its own name.
+TEST_F(ProjectFilesTest, AProjectTooLargeToOpenAgainIsRefusedWithTheReason)
+{
+    shownWindow();
+    triggerWithFile("actionSaveAs", path("good.vlp"));
+    // 4,000,000 notes in a pattern no editor shows: one note listed that many times keeps the test small.
+    Pattern* hidden = project().getPattern(int(project().patterns().size()));
+    const auto note = std::make_unique<Track::Item>(0.0f, Note(60, 1.0f, 100));
+    struct TakeOut {
+        Pattern* pattern;
+        ~TakeOut()
+        {
+            for (Track* track : pattern->tracks())
+                track->clear();
+        }
+    } takeOut {hidden};
+    for (int channel = 0; channel < 4; ++channel)
+        hidden->getTrack(channel)->items().fill(note.get(), LoadCheck::kMaxTrackItems);
+    changeTempo(99);
+
+    triggerWithFile("actionSaveAs", path("large.vlp"));
+    EXPECT_EQ(status(), "Could not save large.vlp: the project would be larger than 256 MiB.");
+    EXPECT_FALSE(QFile::exists(path("large.vlp")));
+    EXPECT_EQ(project().path(), path("good.vlp"));
+    EXPECT_EQ(title(), "Vellophone Studio [good.vlp*]");
+    EXPECT_FALSE(undoStack().isClean());
+
+    ASSERT_TRUE(QDir(folder->path()).mkpath(QStringLiteral("out")));
+    writeFile(path("out/good.vlp"), "published before");
+    triggerWithFile("actionPublish", path("out"));
+    EXPECT_EQ(status(), "Could not publish good.vlp: the project would be larger than 256 MiB.");
+    EXPECT_EQ(readFile(path("out/good.vlp")), QByteArray("published before"));
+}
+
 TEST_F(ProjectFilesTest, ClosingAModifiedProjectAsksAndNeverLosesWork)
 {
     shownWindow();

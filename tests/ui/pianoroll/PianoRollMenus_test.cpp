@@ -13,6 +13,7 @@
 #include "ui/timeline/GanttHeaderWidget.h"
 #include "ui/transport/TopWidget.h"
 
+#include <QAction>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
@@ -284,6 +285,32 @@ TEST_F(PianoRollMenusTest, SavedMIDIOpensAsTheSameTrack)
     EXPECT_FALSE(roll->saveMIDI(dir.filePath("missing/folder/track.mid")));
     EXPECT_EQ(window().topWidget()->findChild<QLabel*>("statusLabel")->text(),
               QStringLiteral("Could not save track.mid: the folder does not exist"));
+}
+
+// New takes every note of the track out in one step and leaves its pitch changes; undo puts the same notes
+// back in their order, redo takes them out again.
+TEST_F(PianoRollMenusTest, NewEmptiesTheTrackAndUndoBringsTheSameNotesBackInOrder)
+{
+    PianoRollWidget* roll = openRoll();
+    ASSERT_NE(roll, nullptr);
+    QList<Track::Item*> notes;
+    for (int i = 0; i < 5000; ++i)
+        notes.append(new Track::Item(float(i % 7) * 0.5f + float(i / 7) * 4.0f, Note(48 + i % 24, 0.5f, 100)));
+    track(roll).addItems(notes);
+    Track::PitchChange* bend = track(roll).addPitchChange(1.0f, 0.5f);
+    window().doUpdate();
+    const int before = undoStack().count();
+
+    roll->findChild<QAction*>(QStringLiteral("actionNew"))->trigger();
+    EXPECT_TRUE(track(roll).items().isEmpty());
+    EXPECT_EQ(track(roll).pitchChanges(), QList<Track::PitchChange*> {bend});
+    EXPECT_EQ(undoStack().count(), before + 1);
+    undoStack().undo();
+    EXPECT_EQ(track(roll).items(), notes);
+    undoStack().redo();
+    EXPECT_TRUE(track(roll).items().isEmpty());
+    undoStack().undo();
+    EXPECT_EQ(track(roll).items(), notes);
 }
 
 TEST_F(PianoRollMenusTest, MIDIFilesWithoutTimingOrNotesChangeNothingHarmful)
