@@ -10,9 +10,11 @@ namespace Ui {
 class OPNWidget;
 }
 
-// The editor of one YM2612 patch (an FM channel's settings): four operator editors shown top to bottom as
-// operators 1, 3, 2, 4, the LFO sensitivities, the algorithm picker and an on-screen keyboard to hear the
-// patch. Every change goes through an edit command; .opn patch files are opened, saved and dropped here.
+// The editor of one YM2612 patch (an FM channel's settings): four operator editors, each beside its number,
+// top to bottom as operators 1 to 4 as the algorithm diagram numbers them (the chip's register order
+// 1, 3, 2, 4 is the compiler's business), the LFO sensitivities, the algorithm picker and an on-screen
+// keyboard to hear the patch. Every change goes through an edit command; .opn patch files are opened,
+// saved and dropped here.
 class OPNWidget : public QWidget, public EditContextUser
 {
     Q_OBJECT

@@ -485,9 +485,13 @@ void MainWindow::postLoad()
         pcmGlobalsWindow->doUpdate();
     ui->topWidget->updateFromProject(application->project());
     ui->topWidget->doUpdate(application->position());
-    // The playlist's lists point into the project that was just replaced.
-    if (PlaylistWidget* playlistWidget = playlist())
+    // The playlist's lists point into the project that was just replaced, and a loop band dragged over
+    // the old song would make Play start and loop in the middle of the new one. (The rolls closed with
+    // the old project.)
+    if (PlaylistWidget* playlistWidget = playlist()) {
+        playlistWidget->clearLoop();
         playlistWidget->doUpdate(application->position(), true);
+    }
     setStatusMessage(tr("Template loaded."));
 }
 

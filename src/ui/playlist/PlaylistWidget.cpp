@@ -217,6 +217,11 @@ float PlaylistWidget::loopEnd() const
     return ui->ganttWidget->loopEnd();
 }
 
+void PlaylistWidget::clearLoop()
+{
+    ui->ganttWidget->clearLoop();
+}
+
 void PlaylistWidget::clearChosenChange()
 {
     m_lfoChange = nullptr;

@@ -48,6 +48,7 @@ public:
     bool hasLoop() const;
     float loopStart() const;
     float loopEnd() const;
+    void clearLoop();
 
     GanttWidget* ganttWidget() const;
     PlaylistChangeWidget* changeWidget() const;

@@ -243,6 +243,15 @@ void GanttHeaderWidget::mouseMoveEvent(QMouseEvent* event)
     emit loopChanged();
 }
 
+void GanttHeaderWidget::clearLoop()
+{
+    m_loopStart = -1.0f;
+    m_loopEnd = -1.0f;
+    setNeedsFullPaint();
+    update();
+    emit loopChanged();
+}
+
 void GanttHeaderWidget::mouseReleaseEvent(QMouseEvent*)
 {
     if (m_loopStart > m_loopEnd) {

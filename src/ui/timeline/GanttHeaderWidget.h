@@ -49,6 +49,8 @@ public:
     bool hasLoop() const { return m_loopStart >= 0 && m_loopEnd >= 0; }
     float loopStart() const { return m_loopStart; }
     float loopEnd() const { return m_loopEnd; }
+    // No loop range any more, as after a press without a drag.
+    void clearLoop();
 
     int scrollPosition() const { return m_scroll; }
     // The ruler time at an x (not clamped, not snapped).

@@ -283,6 +283,11 @@ float GanttWidget::loopEnd() const
     return ui->headerWidget->loopEnd();
 }
 
+void GanttWidget::clearLoop()
+{
+    ui->headerWidget->clearLoop();
+}
+
 void GanttWidget::rebuildMarkersMap()
 {
     m_markers.clear();

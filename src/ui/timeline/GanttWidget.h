@@ -71,6 +71,7 @@ public:
     bool hasLoop() const;
     float loopStart() const;
     float loopEnd() const;
+    void clearLoop();
     void rebuildMarkersMap();
 
     const QMap<float, QList<GanttMarker*>>& markers() const { return m_markers; }

@@ -8,7 +8,6 @@
 
 #include <QComboBox>
 #include <QDial>
-#include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -181,32 +180,49 @@ TEST_F(OPNOperatorWidgetTest, ResetKeepsEverythingButTheEnvelope)
     EXPECT_EQ(op.envelopeSettings(), envelope);
 }
 
-TEST_F(OPNOperatorWidgetTest, OperatorsStandInTheOrderOneThreeTwoFour)
+// The algorithm diagram numbers the operators 1 to 4 (entry n - 1 of the patch, which the compiler writes as
+// the chip's operator n): each row shows that number, the rows read 1 to 4 top to bottom, and the row
+// numbered n edits operator n.
+TEST_F(OPNOperatorWidgetTest, EachOperatorRowShowsItsNumberAndTheRowsReadOneToFour)
 {
-    auto* grid = editorWindow->editor()->findChild<QGridLayout*>(QStringLiteral("gridLayout"));
-    ASSERT_NE(grid, nullptr);
-    const char* const names[] = {"operatorWidget1", "operatorWidget3", "operatorWidget2", "operatorWidget4"};
-    const int edits[] = {0, 2, 1, 3};
-    for (int row = 0; row < 4; ++row) {
-        SCOPED_TRACE(row);
-        QLayoutItem* item = grid->itemAtPosition(row, 0);
-        ASSERT_NE(item, nullptr);
-        ASSERT_NE(item->widget(), nullptr);
-        EXPECT_EQ(item->widget()->objectName(), QString::fromLatin1(names[row]));
-        // The editor in that row edits its own operator and no other.
+    QWidget* editor = editorWindow->editor();
+    const QList<OPNOperatorWidget*> rows = editor->findChildren<OPNOperatorWidget*>();
+    ASSERT_EQ(rows.size(), 4);
+    // The operator row a label stands beside, on its left, or null.
+    auto rowBeside = [&](const QLabel* label) -> OPNOperatorWidget* {
+        const QPoint middle = label->mapTo(editor, label->rect().center());
+        for (OPNOperatorWidget* row : rows) {
+            const QRect area(row->mapTo(editor, QPoint(0, 0)), row->size());
+            if (middle.y() >= area.top() && middle.y() <= area.bottom() && middle.x() < area.left())
+                return row;
+        }
+        return nullptr;
+    };
+    int lastY = -1;
+    for (int number = 1; number <= 4; ++number) {
+        SCOPED_TRACE(number);
+        QList<QLabel*> shown;
+        for (QLabel* label : editor->findChildren<QLabel*>()) {
+            if (label->text() == QString::number(number) && label->isVisible() && rowBeside(label))
+                shown.append(label);
+        }
+        ASSERT_EQ(shown.size(), 1) << "one number beside an operator row";
+        EXPECT_FALSE(shown.first()->visibleRegion().isEmpty());
+        OPNOperatorWidget* row = rowBeside(shown.first());
+        const int middleY = shown.first()->mapTo(editor, shown.first()->rect().center()).y();
+        // The rows go down as the numbers go up.
+        EXPECT_GT(middleY, lastY);
+        lastY = middleY;
+        // The screen reader's name says the same number.
+        EXPECT_EQ(row->accessibleName(), QStringLiteral("Operator %1").arg(number));
+
+        // The row edits its own operator and no other.
         const FMChannelSettings before = patch();
-        QTest::keyClick(item->widget()->findChild<QDial*>(QStringLiteral("d2rDial")), Qt::Key_Up);
+        QTest::keyClick(row->findChild<QDial*>(QStringLiteral("d2rDial")), Qt::Key_Up);
         for (int op = 0; op < 4; ++op) {
             const bool changed = patch().operators()[op] != before.operators()[op];
-            EXPECT_EQ(changed, op == edits[row]) << "operator index " << op;
+            EXPECT_EQ(changed, op == number - 1) << "operator index " << op;
         }
-    }
-    // Screen order follows the rows too.
-    int lastY = -1;
-    for (const char* name : names) {
-        const int y = child<QWidget>(editorWindow, name)->geometry().y();
-        EXPECT_GT(y, lastY) << name;
-        lastY = y;
     }
 }
 

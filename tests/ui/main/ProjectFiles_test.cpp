@@ -6,6 +6,7 @@
 #include "model/support/PrivateMounts.h"
 
 #include "device/ProjectSnapshot.h"
+#include "device/Vellophone.h"
 #include "device/Vellophone_Standin.h"
 #include "model/BSON.h"
 #include "model/ChannelSettings.h"
@@ -16,6 +17,10 @@
 #include "model/Track.h"
 #include "settings/VellophoneStudio.h"
 #include "ui/main/MdiArea.h"
+#include "ui/pianoroll/PianoRollWidget.h"
+#include "ui/playlist/PlaylistWidget.h"
+#include "ui/timeline/GanttHeaderWidget.h"
+#include "ui/timeline/GanttWidget.h"
 #include "ui/transport/TimeDisplayWidget.h"
 #include "ui/transport/TopWidget.h"
 #include "vgm/VGMStream.h"
@@ -860,6 +865,83 @@ TEST_F(ReplacingTest, ANewOrOpenedProjectStartsAtTheBeginning)
     action("actionEmptyProject")->trigger();
     EXPECT_FALSE(app->isPlaying());
     EXPECT_EQ(app->position(), 0.0f);
+}
+
+// A loop band dragged on a ruler belongs to the song it was drawn over: another project starts without one,
+// in the playlist and in the piano rolls, and Play in song mode starts at bar 1.
+TEST_F(ReplacingTest, ANewOrOpenedProjectHasNoLoopBand)
+{
+    shownWindow();
+    // A press at the first beat's x, a drag to the last's and the release there.
+    auto dragLoop = [](GanttWidget* gantt, float firstBeat, float lastBeat) {
+        GanttHeaderWidget* ruler = gantt->headerWidget();
+        const float pixelsPerBeat = gantt->cellWidth() / gantt->cellBeats();
+        const int from = int(firstBeat * pixelsPerBeat) + 2;
+        const int to = int(lastBeat * pixelsPerBeat) + 2;
+        QTest::mousePress(ruler, Qt::LeftButton, {}, QPoint(from, 6));
+        QTest::mouseMove(ruler, QPoint((from + to) / 2, 6));
+        QTest::mouseMove(ruler, QPoint(to, 6));
+        QTest::mouseRelease(ruler, Qt::LeftButton, {}, QPoint(to, 6));
+    };
+    auto openRoll = [this]() -> PianoRollWidget* {
+        window().pianoRollTriggered(0, true);
+        QMdiSubWindow* active = window().area()->activeSubWindow();
+        return active ? qobject_cast<PianoRollWidget*>(active->widget()) : nullptr;
+    };
+    // One long note on the first channel, the pattern at the start of the song: Play has a song to play.
+    auto fillSong = [this] {
+        if (project().channelCount() == 0)
+            project().addChannel();
+        project().getPattern(0)->getTrack(0)->addItem(0.0f, Note(60, 32.0f, 100));
+        if (project().playlist().items().isEmpty())
+            project().playlist().addItem(0.0f, 0);
+        project().setPlayMode(Project::SONG);
+        window().doUpdate();
+    };
+
+    QList<Replacement> all = replacements();
+    // The song maker starts from the empty template without asking.
+    all.append({"generated song", [this] { window().loadTemplate(QStringLiteral(":/templates/empty.vlp")); }, 120});
+    for (const Replacement& way : all) {
+        SCOPED_TRACE(way.name);
+        window().loadTemplate(QStringLiteral(":/templates/opn-psg.vlp"));
+        fillSong();
+        // Bars 3 to 5 on the playlist's ruler, beats 2 to 4 on a roll's.
+        window().showPlaylistWindow();
+        PlaylistWidget* playlist = window().playlist();
+        ASSERT_NE(playlist, nullptr);
+        dragLoop(playlist->ganttWidget(), 8.0f, 20.0f);
+        ASSERT_TRUE(playlist->hasLoop());
+        ASSERT_FLOAT_EQ(playlist->loopStart(), 8.0f);
+        PianoRollWidget* roll = openRoll();
+        ASSERT_NE(roll, nullptr);
+        dragLoop(roll->ganttWidget(), 2.0f, 4.0f);
+        ASSERT_TRUE(roll->hasLoop());
+        // Nothing to save: no question comes between.
+        undoStack().clear();
+        undoStack().setClean();
+
+        way.replace();
+        EXPECT_FALSE(playlist->hasLoop());
+        EXPECT_FALSE(playlist->ganttWidget()->headerWidget()->hasLoop());
+        fillSong();
+        roll = openRoll();
+        ASSERT_NE(roll, nullptr);
+        EXPECT_FALSE(roll->hasLoop());
+
+        // Play with the playlist in front: the song from its start, not the old band's bar 3.
+        window().showPlaylistWindow();
+        QMdiSubWindow* front = window().area()->activeSubWindow();
+        ASSERT_TRUE(front && front->widget() == playlist);
+        window().play(false);
+        app->waitForWorkers();
+        ASSERT_TRUE(app->vellophone()->isPlaying());
+        pump(4410);
+        EXPECT_LT(app->position(), 1.0f);
+        window().stop();
+        undoStack().clear();
+        undoStack().setClean();
+    }
 }
 
 TEST_F(ProjectFilesTest, TypingATempoOrTimeSignatureAndEnterIsOneUndoStep)

@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <sys/stat.h>
 
@@ -190,6 +191,75 @@ TEST_F(ChannelWidgetTest, TheDialMergesIntoOneVolumeStep)
     window().channelSettingsUpdated();
     EXPECT_EQ(row(0).form()->volumeDial->value(), 55);
     EXPECT_EQ(undoStack().count(), 1);
+}
+
+// The dial is a knob: it follows the pointer up and down, never jumps to where a click lands.
+TEST_F(ChannelWidgetTest, TheDialFollowsAVerticalDragAndAClickChangesNothing)
+{
+    openRack(2);
+    QDial* dial = row(1).form()->volumeDial;
+    project().getChannel(1).settings()->setVolume(50);
+    window().channelSettingsUpdated();
+    ASSERT_EQ(dial->value(), 50);
+    const QPoint centre = dial->rect().center();
+    auto drag = [dial](QPoint from, QPoint to) {
+        QTest::mousePress(dial, Qt::LeftButton, {}, from);
+        QTest::mouseMove(dial, (from + to) / 2);
+        QTest::mouseMove(dial, to);
+        QTest::mouseRelease(dial, Qt::LeftButton, {}, to);
+    };
+
+    // A click anywhere on it, or a drag straight sideways, leaves the volume and the history alone.
+    const QRect area = dial->rect();
+    for (const QPoint at : {area.center(), QPoint(area.center().x(), area.top() + 1), area.bottomLeft() + QPoint(2, -2),
+                            area.bottomRight() + QPoint(-2, -2), QPoint(area.left() + 1, area.center().y())}) {
+        SCOPED_TRACE(testing::Message() << at.x() << "," << at.y());
+        QTest::mouseClick(dial, Qt::LeftButton, {}, at);
+        EXPECT_EQ(dial->value(), 50);
+    }
+    drag(centre, centre + QPoint(30, 0));
+    EXPECT_EQ(project().getChannel(1).settings()->volume(), 50);
+    EXPECT_EQ(undoStack().count(), 0);
+
+    // Up is louder, down softer, by the distance; each drag is one step that undo takes back.
+    drag(centre, centre - QPoint(0, 20));
+    const int raised = project().getChannel(1).settings()->volume();
+    EXPECT_GE(raised, 60);
+    EXPECT_LE(raised, 90);
+    EXPECT_EQ(dial->value(), raised);
+    EXPECT_EQ(undoStack().count(), 1);
+    undoStack().undo();
+    EXPECT_EQ(project().getChannel(1).settings()->volume(), 50);
+    EXPECT_EQ(dial->value(), 50);
+
+    drag(centre, centre + QPoint(0, 20));
+    const int lowered = project().getChannel(1).settings()->volume();
+    EXPECT_GE(lowered, 10);
+    EXPECT_LE(lowered, 40);
+    EXPECT_EQ(undoStack().count(), 1);
+    undoStack().undo();
+    EXPECT_EQ(project().getChannel(1).settings()->volume(), 50);
+
+    // The range holds however far the pointer goes, and leaving the dial's box does not end the drag.
+    drag(centre, centre - QPoint(0, 400));
+    EXPECT_EQ(project().getChannel(1).settings()->volume(), 100);
+    drag(centre, centre + QPoint(0, 400));
+    EXPECT_EQ(project().getChannel(1).settings()->volume(), 0);
+    undoStack().undo();
+    EXPECT_EQ(project().getChannel(1).settings()->volume(), 50);
+
+    // The arrow keys and the wheel step it, as before.
+    QTest::keyClick(dial, Qt::Key_Up);
+    EXPECT_EQ(project().getChannel(1).settings()->volume(), 51);
+    QTest::keyClick(dial, Qt::Key_Down);
+    QTest::keyClick(dial, Qt::Key_Down);
+    EXPECT_EQ(project().getChannel(1).settings()->volume(), 49);
+    QWheelEvent wheel(QPointF(centre), dial->mapToGlobal(QPointF(centre)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(dial, &wheel);
+    EXPECT_GT(project().getChannel(1).settings()->volume(), 49);
+    undoStack().undo();
+    EXPECT_EQ(project().getChannel(1).settings()->volume(), 50);
 }
 
 TEST_F(ChannelWidgetTest, FillsReplaceTheTrackInOneStep)
