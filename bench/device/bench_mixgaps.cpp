@@ -85,6 +85,13 @@ public:
         std::lock_guard<std::mutex> lock(_mutex);
         return _longest;
     }
+    // Counts from nothing again (a run under way goes on being measured).
+    void restart()
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _gaps = 0;
+        _longest = 0;
+    }
 
 private:
     void close()
@@ -241,8 +248,6 @@ int main(int argc, char** argv)
                 kFrames / 44.1, kGapFrames);
 
     AudioOutput<short>* output = AudioOutput<short>::instance();
-    const long lateBefore = app.vellophone()->lateRenders();
-    const long underrunsBefore = output->underruns();
     log.setMeasuring(true);
     app.play();
     const Clock::time_point pressed = Clock::now();
@@ -254,6 +259,18 @@ int main(int argc, char** argv)
     }
     runEventsFor(std::chrono::milliseconds(300));
 
+    // As long again without a change: what a loaded machine costs the same song on its own.
+    const long lateBeforeQuiet = app.vellophone()->lateRenders();
+    const long underrunsBeforeQuiet = output->underruns();
+    runEventsFor(kNotch * kChanges + std::chrono::milliseconds(500));
+    const long quietGaps = log.gaps();
+    const long quietLongest = log.longestFrames();
+    const long quietLate = app.vellophone()->lateRenders() - lateBeforeQuiet;
+    const long quietUnderruns = output->underruns() - underrunsBeforeQuiet;
+    log.restart();
+
+    const long lateBefore = app.vellophone()->lateRenders();
+    const long underrunsBefore = output->underruns();
     Project& project = app.project();
     int volume = project.getChannel(0).settings()->volume();
     int step = -3;
@@ -280,6 +297,10 @@ int main(int argc, char** argv)
     app.waitForWorkers();
     paced.reset();
 
+    std::printf("  the song alone for %.1f s: %ld gaps, longest %.1f ms; the device was late %ld times, the host ran "
+                "out %ld times\n",
+                (kNotch * kChanges + std::chrono::milliseconds(500)).count() / 1000.0, quietGaps, quietLongest / 44.1,
+                quietLate, quietUnderruns);
     std::printf("  %d mix changes %lld ms apart while playing%s; the device was late %ld times, the host ran "
                 "out %ld times\n",
                 kChanges, static_cast<long long>(kNotch.count()), stillPlaying ? "" : " (the song had stopped!)", late,

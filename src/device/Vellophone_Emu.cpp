@@ -20,6 +20,9 @@ namespace {
 
 constexpr uint32_t readyTag(uint32_t generation) { return (generation << 1) | 1u; }
 
+// Catching up outside the emulator mutex gives way to catching up under it after this many rounds.
+constexpr int kCatchUpRounds = 8;
+
 int64_t millisecondsToFrames(long milliseconds)
 {
     return int64_t(double(milliseconds) / 1000.0 * EmuEngine::kSampleRateHz);
@@ -420,21 +423,22 @@ bool Vellophone_Emu::carryOn(const QByteArray& vgm, const Vellophone_Studio::Pro
     if (positionOnly && _base.load(std::memory_order_acquire) != std::max(offset, 0))
         return false;
 
-    std::unique_ptr<EmuEngine> engine;
+    // The engine is made outside the emulator mutex, which the render thread needs for every half.
+    std::lock_guard<std::mutex> carryingOn(_carryOnMutex);
+    std::unique_ptr<EmuEngine> engine = _engine->createAnother();
+    if (!engine)
+        return false;
     int64_t reached = 0;
     uint32_t generation = 0;
     int frameLength = kDefaultAudioBufferFrames;
     int opllPatchset = -1;
     {
         QMutexLocker lock(&_emulatorMutex);
-        engine = _engine->createAnother();
         reached = _renderedFrames;
         generation = _generation.load(std::memory_order_acquire);
         frameLength = _engineFrameLength;
         opllPatchset = _opllPatchset;
     }
-    if (!engine)
-        return false;
 
     // Loaded and run to where the song has got to on this thread, while the engine that sounds renders on;
     // on an error the song that sounds plays on as it was.
@@ -464,15 +468,16 @@ bool Vellophone_Emu::carryOn(const QByteArray& vgm, const Vellophone_Studio::Pro
         return true;
     }
 
-    // Catch up with the rendering that went on meanwhile; the last stretch, no longer than a half, under
-    // the lock, so that no half is rendered between the catching up and the swap.
+    // Catch up with the rendering that went on meanwhile, outside the lock, until no half has been rendered
+    // since: the swap then keeps the render thread waiting for no emulation at all. Should it keep
+    // rendering in between, the last stretch is run under the lock.
     QMutexLocker lock(&_emulatorMutex);
-    for (;;) {
+    for (int round = 0;; ++round) {
         // Stopped, or another song loaded, meanwhile: this one is stale.
         if (_generation.load(std::memory_order_acquire) != generation)
             return true;
         const int64_t behind = _renderedFrames - reached;
-        if (behind <= _framesPerHalf) {
+        if (behind == 0 || round >= kCatchUpRounds) {
             if (behind > 0 && (error = engine->skip(long(behind) * 2))) {
                 printError(error);
                 return true;

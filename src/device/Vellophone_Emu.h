@@ -194,6 +194,9 @@ private:
     std::atomic<bool> _liveResetPending{false};
 
     QMutex _emulatorMutex;
+    // One carry-on at a time. Only a carry-on replaces the engine, so under this lock the engine may be
+    // read without the emulator mutex (to make another one).
+    std::mutex _carryOnMutex;
     Player* _player = nullptr;
     Vellophone_Studio::Profile _profile;
     int _readBufferSize;
