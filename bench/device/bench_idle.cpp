@@ -1,7 +1,10 @@
-// CPU time of the device's threads over two idle seconds, while an audio thread pulls from the output
-// in real time as PortAudio would. An idle render thread sleeps: its figure should be close to zero.
-// Then the whole program, started with its window shown (offscreen) and left alone: "idle cpu: X % of a
-// core", the goal being at most 0.5 %.
+// CPU time of the device's threads over two idle seconds, while the output pulls from it in real time:
+// the real PortAudio output into a private PulseAudio server's null sink when pulseaudio is installed (the
+// output runs while the program is open, so the sound server's client thread counts), else a paced
+// hand-pumped output. An idle render thread sleeps between the halves the output takes.
+// Then the whole program, started with its window shown (offscreen) against the same server and left
+// alone: "idle cpu: X % of a core", each thread's share beside it; its main thread should do nothing.
+#include "BenchPulse.h"
 #include "device/AudioOutput.h"
 #include "device/PumpedAudioBackend.h"
 #include "settings/VellophoneStudio.h"
@@ -16,32 +19,64 @@
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
 constexpr int kFrames = 1024;
 
-// CPU time of every thread of this process in seconds, by thread id, with its name. The scheduler's
-// own account (schedstat, nanoseconds) is far finer than the tick counts of stat.
-std::map<int, std::pair<std::string, double>> threadTimes()
+using ThreadTimes = std::map<int, std::pair<std::string, double>>;
+
+// CPU time of every thread of a process in seconds, by thread id, with its name (from stat). The
+// scheduler's own account (schedstat, nanoseconds) is far finer than the tick counts of stat.
+ThreadTimes threadTimes(const QString& process = QStringLiteral("self"))
 {
-    std::map<int, std::pair<std::string, double>> times;
-    for (const QString& tid : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm("/proc/self/task/" + tid + "/comm");
-        QFile schedstat("/proc/self/task/" + tid + "/schedstat");
-        if (!comm.open(QIODevice::ReadOnly) || !schedstat.open(QIODevice::ReadOnly))
+    ThreadTimes times;
+    const QString tasks = "/proc/" + process + "/task/";
+    for (const QString& tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(tasks + tid + "/stat");
+        QFile schedstat(tasks + tid + "/schedstat");
+        if (!stat.open(QIODevice::ReadOnly) || !schedstat.open(QIODevice::ReadOnly))
             continue;
+        // "tid (name) state ...": the name may hold spaces and brackets of its own.
+        const QByteArray line = stat.readAll();
+        const int open = line.indexOf('(');
+        const int close = line.lastIndexOf(')');
+        const std::string name = open >= 0 && close > open ? line.mid(open + 1, close - open - 1).toStdString() : "?";
         const double seconds = schedstat.readAll().split(' ').value(0).toDouble() / 1e9;
-        times[tid.toInt()] = {comm.readAll().trimmed().toStdString(), seconds};
+        times[tid.toInt()] = {name, seconds};
     }
     return times;
+}
+
+// Each thread that ran between the two readings, busiest first: its CPU time as a share of one core over
+// the wall time between them. mainTid's thread is marked.
+void printShares(const ThreadTimes& before, const ThreadTimes& after, double wallSeconds, int mainTid)
+{
+    std::vector<std::pair<double, int>> busy;
+    for (const auto& [tid, entry] : after) {
+        const auto earlier = before.find(tid);
+        const double spent = entry.second - (earlier == before.end() ? 0.0 : earlier->second.second);
+        if (spent > 0.0)
+            busy.push_back({spent, tid});
+    }
+    std::sort(busy.rbegin(), busy.rend());
+    for (const auto& [spent, tid] : busy) {
+        std::printf("  %-16s %7d %s %7.3f %% of a core (%.1f ms)\n", after.at(tid).first.c_str(), tid,
+                    tid == mainTid ? "main" : "    ", 100.0 * spent / wallSeconds, spent * 1000.0);
+    }
+    if (std::none_of(busy.begin(), busy.end(), [mainTid](const auto& entry) { return entry.second == mainTid; }))
+        std::printf("  the main thread did not run\n");
 }
 
 // Pulls one buffer every 1024 frames of wall time, as a sound card's callback does.
@@ -72,47 +107,41 @@ private:
     std::thread _thread;
 };
 
+// The event loop, asleep until something happens (processEvents with a time limit does not sleep).
 void idleFor(std::chrono::milliseconds span)
 {
-    const auto end = std::chrono::steady_clock::now() + span;
-    while (std::chrono::steady_clock::now() < end)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    QEventLoop loop;
+    QTimer::singleShot(span, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
-void report(const char* scenario, const std::map<int, std::pair<std::string, double>>& before)
+// The main thread of this process runs the event loop here, and its share counts the bench's own looping.
+void report(const char* scenario, const ThreadTimes& before)
 {
+    const auto start = std::chrono::steady_clock::now();
     idleFor(std::chrono::milliseconds(2000));
     const auto after = threadTimes();
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("%s\n", scenario);
-    for (const auto& [tid, entry] : after) {
-        const auto earlier = before.find(tid);
-        const double start = earlier == before.end() ? 0.0 : earlier->second.second;
-        if (entry.first == "vello-player" || entry.first == "audio-callback")
-            std::printf("  %-16s %8.3f ms CPU in 2 s\n", entry.first.c_str(), (entry.second - start) * 1000.0);
-    }
+    printShares(before, after, wall, int(QCoreApplication::applicationPid()));
 }
 
 #ifdef VELLO_PROGRAM_PATH
-// Scheduler time of every thread of a process, in seconds.
-double processSeconds(qint64 pid)
+double totalSeconds(const ThreadTimes& times)
 {
     double seconds = 0.0;
-    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
-    for (const QString& tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile schedstat(tasks + "/" + tid + "/schedstat");
-        if (schedstat.open(QIODevice::ReadOnly))
-            seconds += schedstat.readAll().split(' ').value(0).toDouble() / 1e9;
-    }
+    for (const auto& entry : times)
+        seconds += entry.second.second;
     return seconds;
 }
 
-// The program as a user leaves it: started, window shown, nothing playing, no MIDI device.
-void programIdle()
+// The program as a user leaves it: started, window shown, nothing playing, no MIDI device; its output
+// open on the sound server when there is one.
+void programIdle(const QString& home)
 {
-    QTemporaryDir home;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("HOME", home.path());
-    environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    environment.insert("HOME", home);
+    environment.insert("XDG_CONFIG_HOME", QDir(home).filePath("config"));
     environment.insert("QT_QPA_PLATFORM", "offscreen");
     QProcess program;
     program.setProcessEnvironment(environment);
@@ -126,17 +155,25 @@ void programIdle()
     constexpr int kSettleMs = 5000;
     constexpr double kMeasuredSeconds = 10.0;
     program.waitForFinished(kSettleMs);
+    const QString pid = QString::number(program.processId());
     const auto start = std::chrono::steady_clock::now();
-    const double before = processSeconds(program.processId());
+    const ThreadTimes before = threadTimes(pid);
     program.waitForFinished(int(kMeasuredSeconds * 1000));
-    const double after = processSeconds(program.processId());
+    const ThreadTimes after = threadTimes(pid);
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (program.state() != QProcess::Running) {
         std::printf("idle cpu: the program ended\n");
         return;
     }
-    std::printf("idle cpu: %.2f %% of a core (whole program, window shown offscreen, %.0f s)\n",
-                100.0 * (after - before) / wall, wall);
+    std::printf("the program left idle, by thread:\n");
+    printShares(before, after, wall, int(program.processId()));
+    const auto mainBefore = before.find(int(program.processId()));
+    const auto mainAfter = after.find(int(program.processId()));
+    const double mainSeconds = mainBefore == before.end() || mainAfter == after.end()
+        ? 0.0
+        : mainAfter->second.second - mainBefore->second.second;
+    std::printf("idle cpu: %.2f %% of a core (whole program, window shown offscreen, %.0f s); main thread %.3f %%\n",
+                100.0 * (totalSeconds(after) - totalSeconds(before)) / wall, wall, 100.0 * mainSeconds / wall);
     program.kill();
     program.waitForFinished();
 }
@@ -146,10 +183,24 @@ void programIdle()
 
 int main(int argc, char** argv)
 {
+    // Before the sound libraries read it: ALSA's default device is the sound server's.
+    QTemporaryDir home;
+    {
+        QFile asoundrc(home.filePath(".asoundrc"));
+        if (asoundrc.open(QIODevice::WriteOnly))
+            asoundrc.write("pcm.!default { type pulse }\nctl.!default { type pulse }\n");
+    }
+    qputenv("HOME", home.path().toLocal8Bit());
+    bench::PulseServer server;
+    const bool pulse = server.start();
+
     QCoreApplication application(argc, argv);
     QTemporaryDir settingsDir;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
-    PumpedAudioBackend::install();
+    if (!pulse)
+        PumpedAudioBackend::install();
+    std::printf("%s\n", pulse ? "output: PortAudio into a private PulseAudio server's null sink"
+                               : "output: paced hand-pumped (no PulseAudio)");
 
     Project project;
     project.addChannel();
@@ -167,7 +218,9 @@ int main(int argc, char** argv)
     output->producer(device);
     output->start();
     {
-        PacedAudioThread audio(*PumpedAudioBackend::current());
+        std::unique_ptr<PacedAudioThread> audio;
+        if (!pulse)
+            audio = std::make_unique<PacedAudioThread>(*PumpedAudioBackend::current());
         report("a new device, its producer active (the callback takes its silent halves):", threadTimes());
 
         device->keyOn(project, Channel::FM, *project.getChannel(0).settings(), 60, 100);
@@ -181,7 +234,7 @@ int main(int argc, char** argv)
     output->destroy();
     delete device;
 #ifdef VELLO_PROGRAM_PATH
-    programIdle();
+    programIdle(home.path());
 #endif
     return 0;
 }

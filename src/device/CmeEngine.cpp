@@ -23,6 +23,8 @@ CmeEngine::CmeEngine()
 
 CmeEngine::~CmeEngine() { cme_delete(_emu); }
 
+std::unique_ptr<EmuEngine> CmeEngine::createAnother() const { return std::make_unique<CmeEngine>(); }
+
 const char* CmeEngine::load(const QByteArray& vgm)
 {
     if (!_emu)

@@ -12,6 +12,8 @@ public:
     CmeEngine();
     ~CmeEngine() override;
 
+    std::unique_ptr<EmuEngine> createAnother() const override;
+
     const char* load(const QByteArray& vgm) override;
     const char* append(const QByteArray& commands) override;
     const char* warning() override;

@@ -26,6 +26,10 @@ public:
 
     virtual ~EmuEngine();
 
+    // A new engine of the same kind with nothing loaded, or null when this kind cannot make one. A song
+    // that changes while it sounds is loaded into it beside the engine that plays on.
+    virtual std::unique_ptr<EmuEngine> createAnother() const;
+
     // Replaces the loaded stream.
     virtual const char* load(const QByteArray& vgm) = 0;
     // More commands behind the loaded stream; a running track plays on into them.

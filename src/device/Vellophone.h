@@ -33,8 +33,9 @@ public:
     virtual void play(const QByteArray& vgm, const Vellophone_Studio::Profile& profile, int offset, int currentOffset,
                       bool positionOnly) = 0;
     // Replaces the song that sounds by vgm without going back: the engine carries on `into` samples past
-    // the stream's start, and positions on from offset + into. A device that cannot skip into a stream
-    // plays it from offset.
+    // the stream's start, and positions on from offset + into. A device that renders ahead carries on
+    // from the end of what it has rendered instead, so that the sound goes on without a gap. A device
+    // that cannot skip into a stream plays it from offset.
     virtual void resume(const QByteArray& vgm, const Vellophone_Studio::Profile& profile, int offset, int into,
                         bool positionOnly);
     // Resume after pause().

@@ -4,6 +4,7 @@
 #include "model/ChannelSettings.h"
 #include "model/Project.h"
 #include "model/Timing.h"
+#include "model/VGMHeader.h"
 
 #include <QSettings>
 
@@ -12,15 +13,40 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <pthread.h>
 
 namespace {
 
 constexpr uint32_t readyTag(uint32_t generation) { return (generation << 1) | 1u; }
 
+// Catching up outside the emulator mutex gives way to catching up under it after this many rounds.
+constexpr int kCatchUpRounds = 8;
+
 int64_t millisecondsToFrames(long milliseconds)
 {
     return int64_t(double(milliseconds) / 1000.0 * EmuEngine::kSampleRateHz);
+}
+
+// Where a fresh engine playing vgm stands as one that has played `frame` frames of it: past the loop, the
+// same place in its first turn, so that catching up never costs more than the song's own length. A VGM
+// header gives the loop to the frame; the engine's lengths (milliseconds) otherwise.
+int64_t frameInFirstTurn(int64_t frame, const QByteArray& vgm, const EmuEngine::TrackLengths& lengths)
+{
+    int64_t intro = 0;
+    int64_t loop = 0;
+    if (vgm.size() >= VGMHeader::kOldDataStart && std::memcmp(vgm.constData(), VGMHeader::kIdent, 4) == 0) {
+        const int64_t total = VGMHeader::field(vgm.constData(), VGMHeader::kTotalSamplesField);
+        if (VGMHeader::field(vgm.constData(), VGMHeader::kLoopOffsetField) != 0)
+            loop = VGMHeader::field(vgm.constData(), VGMHeader::kLoopSamplesField);
+        intro = std::max<int64_t>(total - loop, 0);
+    } else if (lengths.loopMs > 0) {
+        loop = millisecondsToFrames(lengths.loopMs);
+        intro = std::max<int64_t>(millisecondsToFrames(lengths.introMs), 0);
+    }
+    if (loop <= 0 || frame < intro + loop)
+        return frame;
+    return intro + (frame - intro) % loop;
 }
 
 } // namespace
@@ -127,6 +153,7 @@ void Vellophone_Emu::setBufferSizes()
     audioFrames = std::min(audioFrames, kMaxAudioBufferFrames);
     QMutexLocker lock(&_emulatorMutex);
     _engine->setFrameLength(audioFrames);
+    _engineFrameLength = audioFrames;
     _framesPerHalf = audioFrames * _readBufferSize;
     for (auto& buffer : _buffers) {
         buffer.reset(new short[size_t(_framesPerHalf) * 2]);
@@ -143,7 +170,7 @@ void Vellophone_Emu::setBufferSizes()
         _player->action(Player::Render);
 }
 
-void Vellophone_Emu::setEqualizer()
+std::pair<double, double> Vellophone_Emu::equalizerFromSettings()
 {
     QSettings settings(Vellophone_Studio::Organization, Vellophone_Studio::Application);
     const int bass = std::clamp(settings.value(Vellophone_Studio::EqualizerBassKey, 0).toInt(), -100, 100);
@@ -152,6 +179,12 @@ void Vellophone_Emu::setEqualizer()
     const double bassHz = std::trunc(std::pow(2.0, 13.0 * (1.0 - (bass / 200.0 + 0.5))) + 2.0);
     const double t = treble / 100.0;
     const double trebleDb = t < 0 ? t * 50.0 : t * 5.0;
+    return {trebleDb, bassHz};
+}
+
+void Vellophone_Emu::setEqualizer()
+{
+    const auto [trebleDb, bassHz] = equalizerFromSettings();
     QMutexLocker lock(&_emulatorMutex);
     _engine->setEqualizer(trebleDb, bassHz);
 }
@@ -160,13 +193,16 @@ void Vellophone_Emu::setOPLLPatchset(OPLL::Type type)
 {
     QMutexLocker lock(&_emulatorMutex);
     _engine->setOPLLPatchset(int(type));
+    _opllPatchset = int(type);
 }
 
 void Vellophone_Emu::printError(const char* text) const { std::fprintf(stderr, "%s\n", text); }
 
-void Vellophone_Emu::printWarning()
+void Vellophone_Emu::printWarning() { printWarning(*_engine); }
+
+void Vellophone_Emu::printWarning(EmuEngine& engine) const
 {
-    if (const char* warning = _engine->warning())
+    if (const char* warning = engine.warning())
         std::fprintf(stderr, "%s\n", warning);
 }
 
@@ -206,6 +242,7 @@ void Vellophone_Emu::renderReleasedHalves()
         short* out = _buffers[half].get();
         if (_engine->play(long(_framesPerHalf) * 2, out))
             std::fill_n(out, size_t(_framesPerHalf) * 2, short(0));
+        _renderedFrames += _framesPerHalf;
         _halfState[half].store(readyTag(generation), std::memory_order_release);
         _writeHalf = 1 - half;
         lock.unlock();
@@ -362,10 +399,112 @@ void Vellophone_Emu::resume(const QByteArray& vgm, const Vellophone_Studio::Prof
                             bool positionOnly)
 {
     into = std::max(into, 0);
+    // The sound goes on where it has been rendered to, which is a little past into.
+    if (carryOn(vgm, profile, offset, positionOnly))
+        return;
     if (positionOnly)
         load(vgm, profile, offset, into, into, true);
     else
         load(vgm, profile, offset + into, offset + into, 0, false);
+}
+
+bool Vellophone_Emu::carryOn(const QByteArray& vgm, const Vellophone_Studio::Profile& profile, int offset,
+                             bool positionOnly)
+{
+    if (!isPlaying() || isPaused())
+        return false;
+    {
+        QMutexLocker state(&_stateMutex);
+        if (!_loaded || _positionOnly != positionOnly)
+            return false;
+    }
+    // A range's stream starts at the range, a song's at the song's start: a stream of another range
+    // cannot follow on.
+    if (positionOnly && _base.load(std::memory_order_acquire) != std::max(offset, 0))
+        return false;
+
+    // The engine is made outside the emulator mutex, which the render thread needs for every half.
+    std::lock_guard<std::mutex> carryingOn(_carryOnMutex);
+    std::unique_ptr<EmuEngine> engine = _engine->createAnother();
+    if (!engine)
+        return false;
+    int64_t reached = 0;
+    uint32_t generation = 0;
+    int frameLength = kDefaultAudioBufferFrames;
+    int opllPatchset = -1;
+    {
+        QMutexLocker lock(&_emulatorMutex);
+        reached = _renderedFrames;
+        generation = _generation.load(std::memory_order_acquire);
+        frameLength = _engineFrameLength;
+        opllPatchset = _opllPatchset;
+    }
+
+    // Loaded and run to where the song has got to on this thread, while the engine that sounds renders on;
+    // on an error the song that sounds plays on as it was.
+    const auto [trebleDb, bassHz] = equalizerFromSettings();
+    engine->setEqualizer(trebleDb, bassHz);
+    engine->setFrameLength(frameLength);
+    if (opllPatchset >= 0)
+        engine->setOPLLPatchset(opllPatchset);
+    engine->setPCMDiscrete(profile.discretePCM());
+    engine->setFillPastEndWithPCM(false);
+    const char* error = engine->load(vgm);
+    if (!error) {
+        printWarning(*engine);
+        error = engine->startTrack(0);
+    }
+    if (error) {
+        printError(error);
+        return true;
+    }
+    printWarning(*engine);
+    EmuEngine::TrackLengths lengths;
+    if (const char* lengthError = engine->trackLengths(lengths))
+        printError(lengthError);
+    int64_t at = frameInFirstTurn(reached, vgm, lengths);
+    if (at > 0 && (error = engine->skip(long(at) * 2))) {
+        printError(error);
+        return true;
+    }
+
+    // Catch up with the rendering that went on meanwhile, outside the lock, until no half has been rendered
+    // since: the swap then keeps the render thread waiting for no emulation at all. Should it keep
+    // rendering in between, the last stretch is run under the lock.
+    QMutexLocker lock(&_emulatorMutex);
+    for (int round = 0;; ++round) {
+        // Stopped, or another song loaded, meanwhile: this one is stale.
+        if (_generation.load(std::memory_order_acquire) != generation)
+            return true;
+        const int64_t behind = _renderedFrames - reached;
+        if (behind == 0 || round >= kCatchUpRounds) {
+            if (behind > 0 && (error = engine->skip(long(behind) * 2))) {
+                printError(error);
+                return true;
+            }
+            at += behind;
+            break;
+        }
+        lock.unlock();
+        if ((error = engine->skip(long(behind) * 2))) {
+            printError(error);
+            return true;
+        }
+        at += behind;
+        reached += behind;
+        lock.relock();
+    }
+    _engine.swap(engine);
+    _renderedFrames = at;
+    {
+        QMutexLocker state(&_stateMutex);
+        _trackLengths = lengths;
+    }
+    _endFrame.store(lengths.loopMs > 0 ? -1 : millisecondsToFrames(lengths.lengthMs), std::memory_order_release);
+    lock.unlock();
+    // The engine that played until now goes here, outside the lock.
+    engine.reset();
+    return true;
 }
 
 void Vellophone_Emu::load(const QByteArray& vgm, const Vellophone_Studio::Profile& profile, int offset,
@@ -396,6 +535,7 @@ void Vellophone_Emu::load(const QByteArray& vgm, const Vellophone_Studio::Profil
                 return;
             }
         }
+        _renderedFrames = std::max<long>(skipFrames, 0);
         {
             QMutexLocker state(&_stateMutex);
             _trackLengths = lengths;

@@ -21,6 +21,7 @@
 #include <mutex>
 #include <thread>
 #include <memory>
+#include <utility>
 
 class Vellophone_Emu : public Vellophone, public Producer<short>
 {
@@ -109,6 +110,11 @@ private:
     // Loads vgm and runs it skipFrames in; positions count from base, played frames from played.
     void load(const QByteArray& vgm, const Vellophone_Studio::Profile& profile, int base, long skipFrames,
               int64_t played, bool positionOnly);
+    // Puts vgm in place of the song that sounds, at the frame its rendering has reached: the halves
+    // rendered ahead are heard as they are and the new song follows on from them, so no sample of
+    // silence comes between. False (nothing done) when no song sounds, the stream would count from
+    // another start, or the engine cannot make a second one to load it into.
+    bool carryOn(const QByteArray& vgm, const Vellophone_Studio::Profile& profile, int offset, bool positionOnly);
     // Render every half the callback has given back, oldest first. Player thread.
     void renderReleasedHalves();
     // Player thread: tell the GUI thread that a song without loop has run out.
@@ -121,6 +127,9 @@ private:
     const short* take(int count);
     void printError(const char* text) const;
     void printWarning();
+    void printWarning(EmuEngine& engine) const;
+    // "equalizer/bass" and "equalizer/treble" as the engine takes them: treble dB, bass cut-off Hz.
+    static std::pair<double, double> equalizerFromSettings();
     // Live keys only sound while no song is loaded to sound (stopped, not paused).
     bool acceptsLiveKeys();
 
@@ -138,6 +147,11 @@ private:
     std::atomic<int> _lastHalf{-1};
     // Owned by the player thread, under the emulator mutex.
     int _writeHalf = 0;
+    // Under the emulator mutex: the frame of its stream the engine has rendered to, skips included.
+    int64_t _renderedFrames = 0;
+    // Under the emulator mutex: what a second engine must be set to as this one is (-1: never set).
+    int _opllPatchset = -1;
+    int _engineFrameLength = kDefaultAudioBufferFrames;
     // The callback is inside next().
     std::atomic<bool> _inNext{false};
     // The generation whose sound the callback last handed out: from then on, a half not yet rendered is a
@@ -180,6 +194,9 @@ private:
     std::atomic<bool> _liveResetPending{false};
 
     QMutex _emulatorMutex;
+    // One carry-on at a time. Only a carry-on replaces the engine, so under this lock the engine may be
+    // read without the emulator mutex (to make another one).
+    std::mutex _carryOnMutex;
     Player* _player = nullptr;
     Vellophone_Studio::Profile _profile;
     int _readBufferSize;

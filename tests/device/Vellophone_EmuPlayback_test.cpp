@@ -326,9 +326,11 @@ TEST_F(EmuPlaybackTest, ResumeCarriesOnWhereTheSongWas)
     pumpUntilSounding();
     pump(20);
     const uint32_t reached = device->position();
-    const long skippedBefore = calls.skippedSamples.load();
     device->resume(QByteArray("remixed"), VellophoneApexPreset, 0, int(reached), false);
-    EXPECT_EQ(calls.skippedSamples.load() - skippedBefore, 2 * long(reached));
+    {
+        std::lock_guard<std::mutex> lock(calls.mutex);
+        EXPECT_EQ(calls.loads.back(), QByteArray("remixed"));
+    }
     EXPECT_EQ(device->position(), reached);
     const std::vector<short> heard = pump(2);
     const auto first = std::find_if(heard.begin(), heard.end(), [](short s) { return s != 0; });
@@ -357,4 +359,47 @@ TEST_F(EmuPlaybackTest, ResumeOfARangeKeepsCountingFromTheRangeStart)
     pump(int((88200u - now) / kFrames) + 2);
     EXPECT_LT(device->position(), now);
     EXPECT_GE(device->position(), 44100u);
+}
+
+// A mix change while the song plays (a dial turned notch by notch) is heard with no sample of silence the
+// song does not have: the output that asks for sound while the new stream is being loaded and run to the
+// place still gets the song, and the new stream follows on from it, frame after frame.
+TEST_F(EmuPlaybackTest, MixChangesWhilePlayingLeaveNoSilenceAndSkipNothing)
+{
+    struct MixCase {
+        const char* name;
+        int offset;
+        bool positionOnly;
+    };
+    const MixCase cases[] = {{"song", 0, false}, {"looped range", 44100, true}};
+    for (const MixCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeDevice({100000, c.positionOnly ? 0 : 100000, c.positionOnly ? 100000 : 0});
+        device->play(QByteArray("song"), VellophoneApexPreset, c.offset, 0, c.positionOnly);
+        pumpUntilSounding();
+        std::vector<short> heard = pump(2);
+        const auto hear = [&heard](const std::vector<short>& chunk) {
+            heard.insert(heard.end(), chunk.begin(), chunk.end());
+        };
+        for (int change = 0; change < 20; ++change) {
+            ASSERT_TRUE(device->waitUntilReadable(20000));
+            {
+                std::lock_guard<std::mutex> lock(calls.mutex);
+                calls.duringSkip = [&] { hear(backend->pump(kFrames)); };
+            }
+            const int reached = int(device->position());
+            device->resume(QByteArray("remixed"), VellophoneApexPreset, c.offset, reached - c.offset, c.positionOnly);
+            hear(pump(1 + change % 3));
+        }
+        EXPECT_EQ(std::count(heard.begin(), heard.end(), short(0)), 0);
+        EXPECT_EQ(device->lateRenders(), 0);
+        for (size_t i = 2; i < heard.size(); i += 2)
+            ASSERT_EQ(heard[i], ScriptedEngine::sampleAt(heard[i - 2])) << "frame " << i / 2;
+        EXPECT_EQ(device->position(), uint32_t(c.offset) + uint32_t(heard.size() / 2) + kFrames);
+        EXPECT_TRUE(device->isPlaying());
+        output->destroy();
+        output = nullptr;
+        delete device;
+        device = nullptr;
+    }
 }

@@ -52,6 +52,12 @@ ScriptedEngine::ScriptedEngine(TrackLengths lengths, Calls* calls)
 {
 }
 
+std::unique_ptr<EmuEngine> ScriptedEngine::createAnother() const
+{
+    // One that keeps its own calls keeps them apart from this one, which may go first.
+    return std::make_unique<ScriptedEngine>(_lengths, _calls == &_ownCalls ? nullptr : _calls);
+}
+
 const char* ScriptedEngine::load(const QByteArray& vgm)
 {
     if (const char* error = failLoad) {
@@ -87,6 +93,13 @@ const char* ScriptedEngine::trackLengths(TrackLengths& out)
 
 const char* ScriptedEngine::skip(long samples)
 {
+    std::function<void()> during;
+    {
+        std::lock_guard<std::mutex> lock(_calls->mutex);
+        during.swap(_calls->duringSkip);
+    }
+    if (during)
+        during();
     _frame += samples / 2;
     _calls->skippedSamples += samples;
     return nullptr;

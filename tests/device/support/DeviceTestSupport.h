@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -55,11 +56,17 @@ public:
         // Held by a test, it keeps every render from finishing: the output then asks for sound not yet
         // rendered.
         std::mutex renderGate;
+        // Run once, inside the next skip (and then forgotten): what may happen while a stream is being run
+        // to its place.
+        std::function<void()> duringSkip;
         double trebleDb = 0;
         double bassHz = 0;
     };
 
     explicit ScriptedEngine(TrackLengths lengths, Calls* calls = nullptr);
+
+    // Another of the same lengths, noting its calls where this one does.
+    std::unique_ptr<EmuEngine> createAnother() const override;
 
     static short sampleAt(long frame) { return short(1 + frame % 30000); }
 
