@@ -3,12 +3,12 @@
 private PulseAudio null sink whose monitor is recorded; driven with real input events (xdotool) and read
 as a screen reader reads it (AT-SPI). The session set-up is e2e_support's.
 
-Scenario: File > From template > FM + PSG; the rack's "FM 1" opens its editor "FM 1: FM". A drag turns the
-first operator's AR dial through several values: Edit then offers "Undo edit channel settings", and one undo
-puts AR back. The algorithm buttons step down to 0 and up through 1 to 7, the number and the diagram following
-each press. Three keys pressed with the mouse on the editor's keyboard show held there (the keyboard's
-description names them) and sound on the sink at their pitch. Screenshots: the editor, its algorithms 4 and 7,
-a key held.
+Scenario: File > From template > FM + PSG; the rack's "FM 1" opens its editor "FM 1: FM", its operator rows
+numbered 1 to 4 top to bottom. A drag turns the first operator's AR dial through several values: Edit then
+offers "Undo edit channel settings", and one undo puts AR back. The algorithm buttons step down to 0 and up
+through 1 to 7, the number and the diagram following each press. Three keys pressed with the mouse on the
+editor's keyboard show held there (the keyboard's description names them) and sound on the sink at their
+pitch. Screenshots: the editor, its algorithms 4 and 7, a key held.
 """
 
 import math
@@ -174,8 +174,15 @@ def scenario(args, session, screen):
 
     operators = sorted(screen.walk(lambda node: node.name.startswith("Operator "), frame, last_child_first=True),
                        key=lambda node: extents(screen, node)[1])
-    check([node.name for node in operators] == ["Operator 1", "Operator 3", "Operator 2", "Operator 4"],
-          "the operators stand top to bottom as 1, 3, 2, 4")
+    check([node.name for node in operators] == ["Operator 1", "Operator 2", "Operator 3", "Operator 4"],
+          "the operators stand top to bottom as 1, 2, 3, 4, as the algorithm diagram numbers them")
+    # Each row shows its number on its left, at its height.
+    for number, row in enumerate(operators, 1):
+        ox, oy, ow, oh = extents(screen, row)
+        shown = screen.walk(lambda node: node.getRoleName() == "label" and node.name == str(number)
+                            and extents(screen, node)[0] < ox
+                            and oy <= extents(screen, node)[1] + extents(screen, node)[3] // 2 < oy + oh, frame)
+        check(len(shown) == 1, 'the row of operator %d shows "%d" beside it' % (number, number))
 
     # A drag turns the first operator's AR: one edit, undone in one step.
     # The dial and the label under it share the name "AR".

@@ -8,7 +8,12 @@ a right click on the ruler; Shift + click on the ruler at beat 8 and choose "Env
 (Shift + click on its label) and toggle Att and Alt in the change editor; render the song: the VGM writes the
 envelope shape register with Att and Alt turned at beat 8 (four seconds); play the song: the ruler's cursor
 moves and the pattern lights flash. Before that, 10,000 nested arrays offered on the clipboard as
-"application/bson" are pasted: the program stays up and the project is unchanged. Screenshots: the arranged playlist, and the playlist mid-song.
+"application/bson" are pasted: the program stays up and the project is unchanged. Then a loop band dragged on
+the ruler over bars 3 to 5 makes Play loop there; File > New > From template > PSG (the changes let go), a step
+clicked in the rack and its pattern placed six times in the playlist, Song mode, Play: the position display
+starts in bar 1, goes on past bar 5 without coming back to bar 3, and the song ends by itself: the band went
+with the old project. Screenshots: the arranged playlist, the playlist mid-song, the loop band, the new song
+playing.
 """
 
 import os
@@ -123,6 +128,101 @@ def paste_nested_arrays(args, session, screen, process, wid, timeline):
     finally:
         owner.kill()
         owner.wait()
+
+
+def shown_bar(text):
+    """The bar a bars-and-steps position text ("03:05") is in, or None."""
+    try:
+        return int(text.split(":")[0])
+    except (AttributeError, ValueError):
+        return None
+
+
+def played_bars(screen, display, until, timeout):
+    """Presses Play and follows the position display until `until(bars)` holds for the bars its
+    announcements showed since, in their order. Returns those bars and the transport (still watching)."""
+    position = base.Watch(screen, display)
+    transport = base.Transport(screen)
+    first = len(position.announced)
+
+    def bars():
+        position.read()
+        return [bar for bar in map(shown_bar, position.announced[first:]) if bar is not None]
+
+    try:
+        transport.play()
+        wait_until("the position display to show the play", lambda: until(bars()), timeout=timeout, interval=0.005)
+        return bars(), transport
+    finally:
+        log("position display announced: %s" % position.announced[first:])
+        position.close()
+
+
+def loop_band_goes_with_the_project(args, session, screen, wid):
+    """A loop band dragged over bars 3 to 5 loops there; after File > New > From template it is gone: the new
+    song plays from bar 1 to its end."""
+    log("== a loop band, then a new project")
+    screen.click(screen.find("push button", "Stop"))
+    wait_until("Play", lambda: screen.find("push button", "Play"), timeout=30)
+    display = wait_until("the position display", lambda: screen.named("Position"), timeout=30)
+
+    # Pressed at beat 8 (bar 3), dragged to beat 20 (the end of bar 5) and let go.
+    rx, ry, rw, rh = extents(screen, screen.named("Ruler"))
+    screen.xdotool("mousemove", "--sync", str(rx + 8 * CELL + 2), str(ry + 10))
+    screen.xdotool("mousedown", "1")
+    for beat in range(9, 21):
+        screen.xdotool("mousemove", "--sync", str(rx + beat * CELL + 2), str(ry + 10))
+        time.sleep(0.02)
+    screen.xdotool("mouseup", "1")
+    time.sleep(0.3)
+    screen.screenshot(os.path.join(args.out, "loop-band.png"))
+    # The old song is 16 beats long and loops from beat 4: a plain play from bar 3 would come round to bar 2.
+    # The band keeps Play in bars 3 to 5 and brings it back to bar 3.
+    def came_round(bars):
+        return any(bar == 3 and max(bars[:index], default=0) >= 4 for index, bar in enumerate(bars))
+
+    bars, transport = played_bars(screen, display, came_round, timeout=90)
+    transport.close()
+    check(min(bars) >= 3 and max(bars) <= 5, "the band plays bars 3 to 5 of the old song and comes round to bar 3")
+    screen.click(screen.find("push button", "Stop"))
+    wait_until("Play", lambda: screen.find("push button", "Play"), timeout=30)
+
+    # File > New > From template > PSG; the arrangement let go.
+    base.act(wait_until("the PSG entry", lambda: screen.find("menu item", "PSG (Tone + Noise)", showing=False),
+                        timeout=30))
+    screen.click(wait_until("the question", lambda: screen.find("push button", "No"), timeout=30))
+    wait_until("the new project", lambda: base.window_title(session, wid) == "Vellophone Studio [untitled]"
+               and screen.find("check box", "Tone 1") is not None, timeout=30)
+    check(True, "File > New > From template > PSG replaced the project")
+
+    # A note on the first step of the first row, Song mode, and the pattern at bars 1 to 6.
+    steps = wait_until("the step rows", lambda: sorted(
+        screen.walk(lambda node: node.name == "Steps" and node.getRoleName() in ("unknown", "panel", "filler")),
+        key=lambda node: extents(screen, node)[1]), timeout=30)
+    sx, sy, sw, sh = extents(screen, steps[0])
+    screen.xdotool("mousemove", "--sync", str(sx + 8), str(sy + sh // 2))
+    screen.xdotool("click", "1")
+    wait_until("the step to change the project", lambda: base.window_title(session, wid).endswith("*]"), timeout=30)
+    screen.click(wait_until("the Song mode button", lambda: screen.find("radio button", "Song"), timeout=30))
+    tx, ty, tw, th = extents(screen, wait_until("the timeline", lambda: screen.named("Timeline"), timeout=30))
+    for bar in range(6):
+        click_at(screen, tx + 4 * bar * CELL + CELL // 2, ty + CELL // 2)
+
+    # Play with the playlist in front (the last click was on it).
+    def past_bar_five(bars):
+        if bars and bars[-1] >= 2 and not os.path.exists(os.path.join(args.out, "new-song-playing.png")):
+            screen.screenshot(os.path.join(args.out, "new-song-playing.png"))
+        # A bar shown after a later one is a loop: no use waiting for bar 6 then.
+        return max(bars, default=0) >= 6 or any(a > b for a, b in zip(bars, bars[1:]))
+
+    bars, transport = played_bars(screen, display, past_bar_five, timeout=90)
+    try:
+        check(bars[0] <= 2, "the new song starts in bar 1, not at the old band's bar 3 (first shown: bar %d)" % bars[0])
+        check(all(a <= b for a, b in zip(bars, bars[1:])), "it plays on past bar 5 without coming back to bar 3")
+        transport.wait_end(timeout=60)
+        check(True, "the new song ended by itself: no band loops it")
+    finally:
+        transport.close()
 
 
 def scenario(args, session, screen):
@@ -245,6 +345,7 @@ def scenario(args, session, screen):
           "one light at a time: the patterns follow one another")
     check(lights.changes >= 2 * len(flashed), "each flash went out again (%d changes)" % lights.changes)
     check(shot, "a screenshot mid-song")
+    loop_band_goes_with_the_project(args, session, screen, wid)
     # The arrangement is not saved: quitting asks, and "No" lets the program go.
     base.quit_program(screen, process, wid, stderr_path, answer="No")
 

@@ -1,5 +1,6 @@
 // Where and how large a new sub-window opens: at its form's size with its whole title, inside the editor
-// area, where it covers the fewest open windows; and the main window never grows for a sub-window.
+// area, where it covers the fewest open windows (a channel editor beside the rack's rows); the main window
+// never grows for a sub-window, and starts inside its screen.
 #include "WindowTest.h"
 
 #include "model/Project.h"
@@ -14,9 +15,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMdiSubWindow>
-#include <QStyle>
 #include <QScreen>
 #include <QScrollArea>
+#include <QStyle>
 #include <QStyleOptionTitleBar>
 #include <QTemporaryDir>
 
