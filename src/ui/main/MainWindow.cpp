@@ -59,6 +59,7 @@ MainWindow::MainWindow(QWidget* parent, Application* app)
     , tools(new ToolWindows(this))
     , channelHost(new ChannelWindows(*this, app))
     , files(new ProjectFiles(*this, app))
+    , frameTimer(new QTimer(this))
 {
     VelloResources::init();
     ui->setupUi(this);
@@ -94,8 +95,16 @@ MainWindow::MainWindow(QWidget* parent, Application* app)
 
     ui->topWidget->setApplication(application);
 
-    frameTimer.setInterval(kFrameIntervalMs);
-    connect(&frameTimer, &QTimer::timeout, this, &MainWindow::frame);
+    frameTimer->setInterval(kFrameIntervalMs);
+    connect(frameTimer, &QTimer::timeout, this, &MainWindow::frame);
+    // A song that ended by itself leaves nothing to follow: the displays show where it ended, and the event
+    // loop sleeps. A recording goes on by the record clock.
+    connect(application, &Application::stopped, this, [this] {
+        if (application->isRecording())
+            return;
+        frameTimer->stop();
+        frame();
+    });
 
     const QString home = QStandardPaths::standardLocations(QStandardPaths::HomeLocation).value(0);
     filesystemTreeView->setUp(filesystemModel, sortFilterProxyModel, home);
@@ -289,7 +298,7 @@ int MainWindow::runningFileWorkers() const
 
 void MainWindow::play(bool record)
 {
-    frameTimer.start(kFrameIntervalMs);
+    frameTimer->start(kFrameIntervalMs);
     if (record) {
         // The count-off starts at the next turn of the event loop and starts the recording itself.
         live->startCountoff();
@@ -314,7 +323,7 @@ void MainWindow::play(bool record)
 void MainWindow::pause()
 {
     application->pause();
-    frameTimer.stop();
+    frameTimer->stop();
 }
 
 void MainWindow::stop()
@@ -322,7 +331,7 @@ void MainWindow::stop()
     // A stop during the count-off cancels the recording it would start.
     live->cancelCountoff();
     application->stop();
-    frameTimer.stop();
+    frameTimer->stop();
     setStatusMessage(tr("Ready."));
     // After "Ready.": what becomes of the take may need saying.
     live->takeRecording();

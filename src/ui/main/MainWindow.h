@@ -139,7 +139,7 @@ public:
     // holds no piano roll or its roll has no loop to play.
     bool playPianoRollLoop(const QMdiSubWindow* active);
     // Position displays stop moving.
-    void stopFrames() { frameTimer.stop(); }
+    void stopFrames() { frameTimer->stop(); }
 
 public Q_SLOTS:
     // Transport.
@@ -255,7 +255,8 @@ private:
     QList<MdiSubWindow*> shownSubWindows;
     FilesystemModel filesystemModel;
     SortFilterProxyModel sortFilterProxyModel;
-    QTimer frameTimer;
+    // Moves the position displays while a song plays; a child, as the window's other timers are.
+    QTimer* frameTimer;
     // What the last play compile could not play; shown when it finishes instead of "Ready.".
     QString compileReport;
     // The project's FM channels were silenced at the last update (OPLL channels beside them).
