@@ -110,6 +110,7 @@ public:
     void midiSync();
 
     void record();
+    bool isRecording() const { return _isRecording; }
     const Track& recording() const { return _recording; }
     // Takes everything out of the recording without deleting it: an edit command took the objects over.
     void clearRecording();

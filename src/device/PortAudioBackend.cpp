@@ -8,6 +8,7 @@
 #include <portaudio.h>
 
 #include <mutex>
+#include <pthread.h>
 
 namespace {
 
@@ -30,6 +31,13 @@ void quietenHostLibraries()
 int streamCallback(const void*, void* output, unsigned long frames, const PaStreamCallbackTimeInfo*,
                    PaStreamCallbackFlags flags, void* userData)
 {
+    // It would carry the program's name, as the main thread does: named, profilers and the idle benchmark
+    // tell the two apart.
+    thread_local bool named = false;
+    if (!named) {
+        pthread_setname_np(pthread_self(), "vello-audio");
+        named = true;
+    }
     auto* backend = static_cast<PortAudioBackend*>(userData);
     if (flags & paOutputUnderflow)
         backend->countUnderrun();

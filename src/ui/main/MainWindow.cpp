@@ -63,6 +63,7 @@ MainWindow::MainWindow(QWidget* parent, Application* app)
     , tools(new ToolWindows(this))
     , channelHost(new ChannelWindows(*this, app))
     , files(new ProjectFiles(*this, app))
+    , frameTimer(new QTimer(this))
 {
     VelloResources::init();
     ui->setupUi(this);
@@ -98,8 +99,16 @@ MainWindow::MainWindow(QWidget* parent, Application* app)
 
     ui->topWidget->setApplication(application);
 
-    frameTimer.setInterval(kFrameIntervalMs);
-    connect(&frameTimer, &QTimer::timeout, this, &MainWindow::frame);
+    frameTimer->setInterval(kFrameIntervalMs);
+    connect(frameTimer, &QTimer::timeout, this, &MainWindow::frame);
+    // A song that ended by itself leaves nothing to follow: the displays show where it ended, and the event
+    // loop sleeps. A recording goes on by the record clock.
+    connect(application, &Application::stopped, this, [this] {
+        if (application->isRecording())
+            return;
+        frameTimer->stop();
+        frame();
+    });
 
     const QString home = QStandardPaths::standardLocations(QStandardPaths::HomeLocation).value(0);
     filesystemTreeView->setUp(filesystemModel, sortFilterProxyModel, home);
@@ -311,12 +320,16 @@ int MainWindow::runningFileWorkers() const
 
 void MainWindow::play(bool record)
 {
+<<<<<<< HEAD
     // A song nothing would be heard of is not started (a take still records, against its own clock).
     if (!record && application->songUnheard()) {
         setStatusMessage(application->unheardText());
         return;
     }
     frameTimer.start(kFrameIntervalMs);
+=======
+    frameTimer->start(kFrameIntervalMs);
+>>>>>>> gapless
     if (record) {
         // The count-off starts at the next turn of the event loop and starts the recording itself.
         live->startCountoff();
@@ -341,7 +354,7 @@ void MainWindow::play(bool record)
 void MainWindow::pause()
 {
     application->pause();
-    frameTimer.stop();
+    frameTimer->stop();
 }
 
 void MainWindow::stop()
@@ -349,7 +362,7 @@ void MainWindow::stop()
     // A stop during the count-off cancels the recording it would start.
     live->cancelCountoff();
     application->stop();
-    frameTimer.stop();
+    frameTimer->stop();
     setStatusMessage(tr("Ready."));
     // After "Ready.": what becomes of the take may need saying.
     live->takeRecording();

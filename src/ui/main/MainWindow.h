@@ -142,7 +142,7 @@ public:
     // holds no piano roll or its roll has no loop to play.
     bool playPianoRollLoop(const QMdiSubWindow* active);
     // Position displays stop moving.
-    void stopFrames() { frameTimer.stop(); }
+    void stopFrames() { frameTimer->stop(); }
     // The status says so when a song or a live key would go to an audio output that was not found.
     void sayIfUnheard();
 
@@ -260,7 +260,8 @@ private:
     QList<MdiSubWindow*> shownSubWindows;
     FilesystemModel filesystemModel;
     SortFilterProxyModel sortFilterProxyModel;
-    QTimer frameTimer;
+    // Moves the position displays while a song plays; a child, as the window's other timers are.
+    QTimer* frameTimer;
     // What the last play compile could not play; shown when it finishes instead of "Ready.".
     QString compileReport;
     // The project's FM channels were silenced at the last update (OPLL channels beside them).
