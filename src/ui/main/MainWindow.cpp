@@ -326,7 +326,7 @@ void MainWindow::play(bool record)
         setStatusMessage(application->unheardText());
         return;
     }
-    frameTimer.start(kFrameIntervalMs);
+    frameTimer->start(kFrameIntervalMs);
 =======
     frameTimer->start(kFrameIntervalMs);
 >>>>>>> gapless
