@@ -320,16 +320,12 @@ int MainWindow::runningFileWorkers() const
 
 void MainWindow::play(bool record)
 {
-<<<<<<< HEAD
     // A song nothing would be heard of is not started (a take still records, against its own clock).
     if (!record && application->songUnheard()) {
         setStatusMessage(application->unheardText());
         return;
     }
     frameTimer->start(kFrameIntervalMs);
-=======
-    frameTimer->start(kFrameIntervalMs);
->>>>>>> gapless
     if (record) {
         // The count-off starts at the next turn of the event loop and starts the recording itself.
         live->startCountoff();
