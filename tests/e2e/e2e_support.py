@@ -848,15 +848,11 @@ def run(scenario, options=(), prefix="vello-e2e-", tools=TOOLS, screen_size="192
     os.makedirs(args.out, exist_ok=True)
     root = run_root(args.out, prefix)
     # One display and one accessibility bus for the whole run: the AT-SPI bindings bind to the first.
-<<<<<<< HEAD
-    session = Session(root, screen_size)
-=======
     session = None
->>>>>>> pcmharness
     screen = None
     folder = None
     try:
-        session = Session(root)
+        session = Session(root, screen_size)
         session.start_display()
         session.start_bus()
         screen = Screen(session, os.path.basename(args.program))
