@@ -398,6 +398,11 @@ long savesDropsAndCompiles(const QTemporaryDir& dir, const Measure& idle)
     const QString pcmProject = dir.filePath("large-rom.vlp");
     writePCMProject(pcmProject, dir.filePath("large.rom"));
 
+    // Opening alone, to tell what the save adds to what the project takes.
+    auto open = [](const QString& path) {
+        const Project project = BSON::decode(path);
+        return std::string("opened");
+    };
     auto save = [](const QString& path) {
         Project project = BSON::decode(path);
         const char* refused = nullptr;
@@ -408,7 +413,9 @@ long savesDropsAndCompiles(const QTemporaryDir& dir, const Measure& idle)
         const char* name;
         std::function<std::string()> run;
     } cases[] = {
+        {"open of 4 tracks of 1,000,000 settings changes", [&] { return open(settingsChanges); }},
         {"save of 4 tracks of 1,000,000 settings changes", [&] { return save(settingsChanges); }},
+        {"open of 4,000,000 empty notes", [&] { return open(emptyNotes); }},
         {"save of 4,000,000 empty notes", [&] { return save(emptyNotes); }},
         {"undo of a MIDI drop of 1,000,000 notes in one track",
          [] {

@@ -194,10 +194,11 @@ BSONFrame::Writer::~Writer()
 
 void* BSONFrame::Writer::grow(void*, size_t size, void* bytes)
 {
-    // libbson asks for no more than its largest document, which a qsizetype holds.
+    // libbson asks for no more than its largest document, which a qsizetype holds. A buffer that grows
+    // is moved to its new size, not copied; huge pages asked for there made the kernel back it anew, and
+    // the peak reached two and a half times the document.
     auto* buffer = static_cast<QByteArray*>(bytes);
     buffer->resize(qsizetype(size));
-    adviseHugePages(buffer->data(), buffer->size());
     return buffer->data();
 }
 
