@@ -28,10 +28,6 @@ class Vellophone;
 template <typename T>
 class AudioOutput;
 
-// The program's main window lives in a higher layer: this one knows it only by name and reaches it
-// through signals (positionSet, stopped) that the window connects to.
-class MainWindow;
-
 class Application : public QApplication
 {
     Q_OBJECT
@@ -46,10 +42,6 @@ public:
     // when it first comes up and again only when probeDevices asks (after a settings change): each probe
     // costs a good part of a second.
     void setupVellophone(bool probeDevices = false);
-
-    // The window shows itself; this layer only hands it to those who ask.
-    void setWindow(MainWindow* window) { _window = window; }
-    MainWindow* window() const { return _window; }
 
     Project& project() { return _project; }
     QUndoStack* undoStack() { return &_undoStack; }
@@ -161,7 +153,6 @@ private:
     void reportUnderruns();
     long gapsHeard() const;
 
-    MainWindow* _window = nullptr;
     QUndoStack _undoStack;
     AudioOutput<short>* _audioOutput = nullptr;
     Vellophone* _vellophone = nullptr;

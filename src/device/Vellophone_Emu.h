@@ -106,7 +106,6 @@ public:
     static constexpr int kMaxReadBufferSize = 64;
 
 private:
-    void construct();
     // Loads vgm and runs it skipFrames in; positions count from base, played frames from played.
     void load(const QByteArray& vgm, const Vellophone_Studio::Profile& profile, int base, long skipFrames,
               int64_t played, bool positionOnly);

@@ -111,10 +111,8 @@ int main(int argc, char** argv)
         {
             MainWindow window(nullptr, &application);
             QApplication::setStyle(QStringLiteral("fusion"));
-            application.setWindow(&window);
             window.show();
             result = application.exec();
-            application.setWindow(nullptr);
         }
     }
     return result;

@@ -54,7 +54,6 @@ public:
     bool isStarted() const { return shown; }
     TopWidget* topWidget() const;
     MdiArea* area() const { return mdiArea; }
-    FilesystemTreeView* fileBrowser() const { return filesystemTreeView; }
     // Before the first show: the form's size where it fits the free part of the window's screen, else the
     // whole of that part (maximized). A place set off that part is moved onto it.
     void fitToScreen();

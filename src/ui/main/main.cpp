@@ -17,13 +17,10 @@ int main(int argc, char** argv)
         {
             MainWindow window(nullptr, &application);
             QApplication::setStyle(QStringLiteral("fusion"));
-            application.setWindow(&window);
             // The form is made for a large screen.
             window.fitToScreen();
             window.show();
             result = application.exec();
-            // The window goes first: it still refers to the application.
-            application.setWindow(nullptr);
         }
     }
     return result;

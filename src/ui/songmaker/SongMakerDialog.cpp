@@ -515,16 +515,6 @@ DidadUdude::ModelFileFields SongMakerDialog::fields() const
     return fields;
 }
 
-void SongMakerDialog::models_to_bson(bson_t* document) const
-{
-    DidadUdude::ModelFile file;
-    file.chords = chords();
-    file.phrases = phrases();
-    file.durations = durations();
-    file.fields = fields();
-    DidadUdude::appendModelFile(document, file);
-}
-
 void SongMakerDialog::openModels()
 {
     const QString path = QFileDialog::getOpenFileName(this, tr("Open file"), QString(),
@@ -553,15 +543,6 @@ void SongMakerDialog::load(const QString& path)
         throw DidadUdude::ModelRefused{reason};
     applyModelFile(file);
     ui->statusbar->showMessage(tr("Opened %1.").arg(QFileInfo(path).fileName()));
-}
-
-void SongMakerDialog::models_from_bson(const bson_t& document)
-{
-    DidadUdude::ModelFile file;
-    std::string reason;
-    if (!DidadUdude::decodeModelFile(document, file, &reason))
-        throw DidadUdude::ModelRefused{reason};
-    applyModelFile(file);
 }
 
 void SongMakerDialog::applyModelFile(const DidadUdude::ModelFile& file)

@@ -9,8 +9,6 @@
 #include <QPointer>
 #include <QString>
 
-#include <bson/bson.h>
-
 #include <memory>
 #include <vector>
 
@@ -69,10 +67,6 @@ public:
     void load(const QString& path);
     // Writes the model file whole or not at all; false (status "Could not save %1: <reason>") when it could not.
     bool saveTo(const QString& path);
-    void models_to_bson(bson_t* document) const;
-    // Applies a model-file document; throws DidadUdude::ModelRefused before anything changes when a
-    // network in it is not usable.
-    void models_from_bson(const bson_t& document);
 
 public Q_SLOTS:
     void chordsSelectionChanged(const QString& chords);

@@ -51,7 +51,6 @@ Q_SIGNALS:
     void beatsPerBarChanged(int);
     void playModeChanged(Project::PlayMode);
     void midiDeviceSet(int);
-    void userToneTriggered();
     void seekClicked(float pos);
     void uploadClicked();
     void padsClicked();

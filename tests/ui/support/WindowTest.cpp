@@ -86,7 +86,6 @@ CountingMainWindow& WindowTest::window()
 {
     if (!mainWindow) {
         mainWindow = std::make_unique<CountingMainWindow>(app.get());
-        app->setWindow(mainWindow.get());
         // The input took the fake over.
         midi = nullptr;
     }
@@ -125,7 +124,6 @@ void WindowTest::closeWindow()
 {
     if (!mainWindow)
         return;
-    app->setWindow(nullptr);
     mainWindow.reset();
 }
 
