@@ -99,7 +99,7 @@ def vgm_writes(path, chip, register):
 
 def paste_nested_arrays(args, session, screen, process, wid, timeline):
     """Another program offers a document of 10,000 nested arrays as "application/bson"; the playlist's
-    Paste refuses it: the program stays up and the project is unchanged."""
+    Paste refuses it and says so: the program stays up and the project is unchanged."""
     log("== paste 10,000 nested arrays into the playlist")
     path = os.path.join(session.home, "deep.bson")
     with open(path, "wb") as out:
@@ -119,9 +119,12 @@ def paste_nested_arrays(args, session, screen, process, wid, timeline):
         title = base.window_title(session, wid)
         # The entry's action answers once the paste has run.
         base.act(paste)
-        # A round trip through the program: it still answers.
+        # A round trip through the program: it still answers, and says the paste was refused.
         wait_until("the program to answer", lambda: screen.named("Timeline") is not None, timeout=30)
         check(process.poll() is None, "the program stays up after the paste")
+        refused = "Nothing pasted: the clipboard holds no placement of this project's patterns."
+        wait_until('the status "%s"' % refused, lambda: screen.find("label", refused), timeout=30)
+        check(True, 'the status reads "%s"' % refused)
         check(base.window_title(session, wid) == title and not title.endswith("*]"),
               "the project is unchanged: %s" % title)
         screen.screenshot(os.path.join(args.out, "paste-deep.png"))
