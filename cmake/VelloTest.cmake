@@ -19,15 +19,43 @@ function(vello_test_target_setup target)
   target_compile_definitions(${target} PRIVATE VELLO_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
 endfunction()
 
-# Parsing GoogleTest, GoogleMock and Qt's headers is most of a test file's compile time. Test programs of one
-# folder that link the same libraries see the same include paths and flags, so one precompiled header serves
-# them all: the first such program builds it, the others reuse it.
-function(vello_test_precompile target header libs)
-  set(key ${libs})
+# The macros a test program is compiled with come from what it links: the usage requirements of its
+# libraries, followed through their public dependencies (private ones, $<LINK_ONLY:...>, add none).
+function(vello_usage_key out)
+  set(pending ${ARGN})
+  set(seen)
+  set(key)
+  while(pending)
+    list(POP_FRONT pending lib)
+    if(NOT TARGET "${lib}" OR lib IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${lib})
+    foreach(property INTERFACE_COMPILE_DEFINITIONS INTERFACE_COMPILE_OPTIONS INTERFACE_LINK_LIBRARIES)
+      get_target_property(value ${lib} ${property})
+      if(value)
+        if(property STREQUAL "INTERFACE_LINK_LIBRARIES")
+          list(APPEND pending ${value})
+        else()
+          list(APPEND key ${value})
+        endif()
+      endif()
+    endforeach()
+  endwhile()
+  list(REMOVE_DUPLICATES key)
   list(SORT key)
-  # Qt Test defines the folder's build directory in every test it compiles, so a header is shared within
-  # one folder only.
-  list(PREPEND key ${header} ${CMAKE_CURRENT_BINARY_DIR})
+  set(${out} "${key}" PARENT_SCOPE)
+endfunction()
+
+# Parsing GoogleTest, GoogleMock and Qt's headers is most of a test file's compile time. A header compiled
+# once serves every test program whose macros are the same, whatever its folder: a few of them instead of one
+# per folder, each some 200 MB on the disk and a minute to build.
+function(vello_test_precompile target header libs definitions)
+  # Qt Test defines the program's own folders; no test asks for them, and they would keep one header per
+  # folder. -pthread reaches only the tests that link the devices; all take it.
+  target_compile_options(${target} PRIVATE -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR -pthread)
+  vello_usage_key(key ${libs} GTest::gtest GTest::gtest_main GTest::gmock)
+  list(PREPEND key ${header} ${definitions})
   string(MD5 key "${key}")
   get_property(donor GLOBAL PROPERTY VELLO_TEST_PCH_${key})
   if(donor)
@@ -39,10 +67,10 @@ function(vello_test_precompile target header libs)
 endfunction()
 
 # vello_add_test(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>] [TIMEOUT <seconds>]
-#                [PCH <header>])
+#                [PCH <header>] [DEFINITIONS <macros...>])
 # One GoogleTest executable. PCH names the header to precompile (tests/TestPrecompiled.h by default).
 function(vello_add_test name)
-  cmake_parse_arguments(T "" "TIMEOUT;PCH" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT;PCH" "SOURCES;LIBS;LABELS;DEFINITIONS" ${ARGN})
   # The ThreadSanitizer build only carries the tests of threaded code.
   if(VELLO_TSAN AND NOT "threads" IN_LIST T_LABELS)
     return()
@@ -53,11 +81,12 @@ function(vello_add_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   vello_test_target_setup(${name})
+  target_compile_definitions(${name} PRIVATE ${T_DEFINITIONS})
   if(VELLO_TEST_PCH)
     if(NOT T_PCH)
       set(T_PCH ${CMAKE_SOURCE_DIR}/tests/TestPrecompiled.h)
     endif()
-    vello_test_precompile(${name} ${T_PCH} "${T_LIBS}")
+    vello_test_precompile(${name} ${T_PCH} "${T_LIBS}" "${T_DEFINITIONS}")
   endif()
   if("threads" IN_LIST T_LABELS)
     set_property(GLOBAL APPEND PROPERTY VELLO_THREADED_TESTS ${name})
