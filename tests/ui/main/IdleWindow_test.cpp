@@ -3,15 +3,25 @@
 // held by value has no parent.
 #include "WindowTest.h"
 
+#include "device/CompileService.h"
 #include "device/Vellophone.h"
 #include "model/Pattern.h"
 #include "model/Track.h"
+#include "settings/VellophoneStudio.h"
+#include "ui/main/MdiArea.h"
+#include "ui/player/Player.h"
+#include "ui/settings/SettingsDialog.h"
 #include "ui/transport/TopWidget.h"
 
 #include <QAbstractEventDispatcher>
+#include <QAction>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
@@ -136,6 +146,23 @@ protected:
     }
     // What the transport's play button offers: "Pause" while a song plays.
     std::string playButtonName() { return transportButton("playButton")->accessibleName().toStdString(); }
+
+    // The tool a menu action opens, once it is the active sub-window's widget.
+    template <typename Tool>
+    Tool* openTool(const char* action)
+    {
+        window().findChild<QAction*>(QLatin1String(action))->trigger();
+        QMdiSubWindow* active = window().area()->activeSubWindow();
+        return active ? qobject_cast<Tool*>(active->widget()) : nullptr;
+    }
+
+    // OK in the settings window, as it stands: the playback device is built again.
+    void acceptSettings()
+    {
+        auto* dialog = openTool<SettingsDialog>("actionSettings");
+        ASSERT_NE(dialog, nullptr);
+        QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    }
 };
 
 } // namespace
@@ -183,4 +210,56 @@ TEST_F(IdleWindowTest, ASongWithNothingInItEndsAtOnce)
     EXPECT_FALSE(app->isPlaying());
     EXPECT_EQ(playButtonName(), "Play");
     EXPECT_TRUE(waitFor([&] { return wakingTimers().empty(); }, 3000)) << wakingTimers();
+}
+
+// OK in the settings builds the playback device again, and what it played is gone with it: the window and
+// the media player stop following it, and the transport offers Play again.
+TEST_F(IdleWindowTest, NoTimerRunsOnceTheSettingsHaveReplacedThePlayingDevice)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    shownWindow();
+    oneBarSong();
+    // The song as a file of its own, for the media player.
+    const QString songFile = folder.filePath(QStringLiteral("song.vgm"));
+    {
+        CompileService::Job job = CompileService::snapshot(project(), Vellophone_Studio::profileFromSettings());
+        QFile file(songFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(CompileService::compile(job).bytes);
+    }
+
+    struct Case {
+        const char* what;
+        std::function<void()> start;
+    };
+    const Case cases[] = {
+        {"the song playing",
+         [&] {
+             QTest::mouseClick(transportButton("playButton"), Qt::LeftButton);
+             app->waitForWorkers();
+             pump(4410);
+             ASSERT_TRUE(app->isPlaying());
+         }},
+        // Whether or not its compile has ended when the settings are accepted.
+        {"Play just pressed", [&] { QTest::mouseClick(transportButton("playButton"), Qt::LeftButton); }},
+        {"the media player playing the song's file",
+         [&] {
+             auto* player = openTool<Player>("actionMediaPlayer");
+             ASSERT_NE(player, nullptr);
+             player->openFiles_({songFile}, true);
+             player->play(0);
+             ASSERT_TRUE(player->isPlaying());
+             pump(4410);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.start();
+        EXPECT_FALSE(wakingTimers().empty());
+        acceptSettings();
+        EXPECT_TRUE(waitFor([&] { return wakingTimers().empty(); }, 3000)) << wakingTimers();
+        EXPECT_FALSE(app->isPlaying());
+        EXPECT_EQ(playButtonName(), "Play");
+    }
 }
