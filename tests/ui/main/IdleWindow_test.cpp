@@ -193,23 +193,24 @@ TEST_F(IdleWindowTest, NoTimerRunsOnceASongHasEndedByItself)
     EXPECT_TRUE(waitFor([&] { return wakingTimers().empty(); }, 3000)) << wakingTimers();
 }
 
-// Play in song mode with nothing in the playlist: there is nothing to hear, and the song is over at once.
-TEST_F(IdleWindowTest, ASongWithNothingInItEndsAtOnce)
+// Play with nothing to play, as the program starts (an empty pattern, an empty playlist): there is nothing
+// to hear or follow, and it is over at once.
+TEST_F(IdleWindowTest, PlayWithNothingToPlayIsOverAtOnce)
 {
     shownWindow();
-    window().loadEmptyTemplate();
-    project().setPlayMode(Project::SONG);
-    window().doUpdate();
-    ASSERT_TRUE(project().playlist().items().isEmpty());
-
-    QSignalSpy ended(app.get(), &Application::stopped);
-    QTest::mouseClick(transportButton("playButton"), Qt::LeftButton);
-    app->waitForWorkers();
-    pump(4410);
-    EXPECT_TRUE(waitFor([&] { return ended.count() == 1; }, 5000)) << "the empty song is still playing";
-    EXPECT_FALSE(app->isPlaying());
-    EXPECT_EQ(playButtonName(), "Play");
-    EXPECT_TRUE(waitFor([&] { return wakingTimers().empty(); }, 3000)) << wakingTimers();
+    for (const Project::PlayMode mode : {Project::PATTERN, Project::SONG}) {
+        SCOPED_TRACE(mode == Project::PATTERN ? "pattern mode" : "song mode");
+        project().setPlayMode(mode);
+        window().doUpdate();
+        QSignalSpy ended(app.get(), &Application::stopped);
+        QTest::mouseClick(transportButton("playButton"), Qt::LeftButton);
+        app->waitForWorkers();
+        pump(4410);
+        EXPECT_TRUE(waitFor([&] { return ended.count() == 1; }, 5000)) << "still playing nothing";
+        EXPECT_FALSE(app->isPlaying());
+        EXPECT_EQ(playButtonName(), "Play");
+        EXPECT_TRUE(waitFor([&] { return wakingTimers().empty(); }, 3000)) << wakingTimers();
+    }
 }
 
 // OK in the settings builds the playback device again, and what it played is gone with it: the window and
