@@ -36,11 +36,26 @@ extern "C" Q_DECL_IMPORT quintptr qtHookData[];
 namespace {
 
 // Every QObject alive in the process: a QObject calls the add hook from its constructor and the remove
-// hook from its destructor, on its own thread. Installed before the first application is made, for the
-// life of the process.
+// hook from its destructor, on its own thread. Installed once, before the first application is made, for
+// the life of the process.
 class LiveObjects
 {
 public:
+    // False where Qt's table has no such hooks.
+    static bool install()
+    {
+        static const bool installed = [] {
+            if (qtHookData[Version] < 1 || qtHookData[Size] <= RemoveObject)
+                return false;
+            previousAdd = reinterpret_cast<Callback>(qtHookData[AddObject]);
+            previousRemove = reinterpret_cast<Callback>(qtHookData[RemoveObject]);
+            qtHookData[AddObject] = reinterpret_cast<quintptr>(&added);
+            qtHookData[RemoveObject] = reinterpret_cast<quintptr>(&removed);
+            return true;
+        }();
+        return installed;
+    }
+
     static void forEach(const std::function<void(QObject*)>& visit)
     {
         // Held throughout: an object that goes on another thread waits in its destructor meanwhile.
@@ -53,18 +68,6 @@ private:
     // The slots of the table (its version 3, Qt 6.4).
     enum Hook { Version = 0, Size = 1, AddObject = 3, RemoveObject = 4 };
     using Callback = void (*)(QObject*);
-
-    struct Installer {
-        Installer()
-        {
-            if (qtHookData[Version] < 1 || qtHookData[Size] <= RemoveObject)
-                return;
-            previousAdd = reinterpret_cast<Callback>(qtHookData[AddObject]);
-            previousRemove = reinterpret_cast<Callback>(qtHookData[RemoveObject]);
-            qtHookData[AddObject] = reinterpret_cast<quintptr>(&added);
-            qtHookData[RemoveObject] = reinterpret_cast<quintptr>(&removed);
-        }
-    };
 
     // Never destroyed: objects may go after static destruction has begun.
     static std::mutex& mutex()
@@ -98,7 +101,6 @@ private:
 
     static inline Callback previousAdd = nullptr;
     static inline Callback previousRemove = nullptr;
-    static inline Installer installer;
 };
 
 // The timers of the main thread's objects that fire within a minute, as "class name of parent (interval
@@ -129,6 +131,17 @@ std::string wakingTimers()
 class IdleWindowTest : public WindowTest
 {
 protected:
+    static void SetUpTestSuite()
+    {
+        WindowTest::SetUpTestSuite();
+        hooked = LiveObjects::install();
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(hooked) << "Qt's hook table cannot list the process's objects";
+        WindowTest::SetUp();
+    }
+
     // A song of one bar with a one-beat note at its start: it ends by itself after 2 s at tempo 120.
     void oneBarSong()
     {
@@ -163,6 +176,8 @@ protected:
         ASSERT_NE(dialog, nullptr);
         QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
     }
+
+    static inline bool hooked = false;
 };
 
 } // namespace
