@@ -104,8 +104,7 @@ private:
 };
 
 // The timers of the main thread's objects that fire within a minute, as "class name of parent (interval
-// ms)". Qt's
-// pixmap cache is left out: it looks for pixmaps to drop every 30 s while it holds any.
+// ms)". Qt's pixmap cache is left out: it looks for pixmaps to drop every 30 s while it holds any.
 std::string wakingTimers()
 {
     constexpr int kMinuteMs = 60000;
