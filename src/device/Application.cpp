@@ -104,6 +104,9 @@ Application::~Application()
 
 void Application::setupVellophone(bool probeDevices)
 {
+    // A song that sounds, or is on its way to the device, goes with the device: said as any other stop.
+    const bool endsPlayback = _vellophone
+        && (_vellophone->isPlaying() || _compileService.running(CompileService::Purpose::Play) > 0);
     // The devices and the output are about to go: no worker may still be on its way to them.
     {
         std::lock_guard<std::mutex> lock(_playMutex);
@@ -185,6 +188,8 @@ void Application::setupVellophone(bool probeDevices)
         reportUnderruns();
         Q_EMIT stopped();
     });
+    if (endsPlayback)
+        Q_EMIT stopped();
 }
 
 bool Application::isPlaying() const

@@ -28,6 +28,13 @@ int64_t millisecondsToFrames(long milliseconds)
     return int64_t(double(milliseconds) / 1000.0 * EmuEngine::kSampleRateHz);
 }
 
+// The frame a stream stops itself at; -1 for one that loops. A stream with no samples has no length at all:
+// it is over at once rather than never.
+int64_t endFrameOf(const EmuEngine::TrackLengths& lengths)
+{
+    return lengths.loopMs > 0 ? -1 : std::max<int64_t>(millisecondsToFrames(lengths.lengthMs), 0);
+}
+
 // Where a fresh engine playing vgm stands as one that has played `frame` frames of it: past the loop, the
 // same place in its first turn, so that catching up never costs more than the song's own length. A VGM
 // header gives the loop to the frame; the engine's lengths (milliseconds) otherwise.
@@ -500,7 +507,7 @@ bool Vellophone_Emu::carryOn(const QByteArray& vgm, const Vellophone_Studio::Pro
         QMutexLocker state(&_stateMutex);
         _trackLengths = lengths;
     }
-    _endFrame.store(lengths.loopMs > 0 ? -1 : millisecondsToFrames(lengths.lengthMs), std::memory_order_release);
+    _endFrame.store(endFrameOf(lengths), std::memory_order_release);
     lock.unlock();
     // The engine that played until now goes here, outside the lock.
     engine.reset();
@@ -546,7 +553,7 @@ void Vellophone_Emu::load(const QByteArray& vgm, const Vellophone_Studio::Profil
         // The engine now stands at offset, so that is where counting resumes (also for a replay while
         // playing, which did not seek first).
         _base.store(std::max(offset, 0), std::memory_order_release);
-        _endFrame.store(lengths.loopMs > 0 ? -1 : millisecondsToFrames(lengths.lengthMs), std::memory_order_release);
+        _endFrame.store(endFrameOf(lengths), std::memory_order_release);
         _endCountsPlayedOnly.store(positionOnly, std::memory_order_release);
         _liveResetPending.store(true, std::memory_order_release);
         restartRendering();

@@ -111,6 +111,19 @@ TEST_F(EmuPlaybackTest, AStreamWithoutLoopStopsItselfAtItsEnd)
     EXPECT_EQ(backend->pump(kFrames), std::vector<short>(2 * kFrames, 0));
 }
 
+// A stream with no samples (a song with nothing in it) has neither length nor loop: it is over at once.
+TEST_F(EmuPlaybackTest, AStreamWithNoLengthStopsItselfAtOnce)
+{
+    makeDevice({-1, -1, -1});
+    QSignalSpy stopped(device, &Vellophone::stopped);
+    device->play(QByteArray("song"), VellophoneApexPreset, 0, 0, false);
+    pump(1);
+    EXPECT_FALSE(device->isPlaying());
+    EXPECT_FALSE(device->active());
+    ASSERT_TRUE(waitFor([&] { return stopped.count() == 1; }));
+    EXPECT_EQ(device->position(), 0u);
+}
+
 TEST_F(EmuPlaybackTest, SoundNotRenderedInTimeIsACountedGapAndTheSongGoesOnAfterIt)
 {
     makeDevice({100000, 100000, 0});
