@@ -1,5 +1,5 @@
 // Writes the end-to-end test's project: one FM channel with a plain sine playing key 57 (440 Hz) for
-// 2 beats at tempo 120, in a song of one bar without loop: one second of A, then the end of the song.
+// 2 beats at tempo 120 (or the beats given), in a song without loop: one second of A, then the end of the song.
 #include "device/support/SoundCheck.h"
 #include "model/BSON.h"
 #include "model/Note.h"
@@ -11,11 +11,13 @@
 #include <QSaveFile>
 
 #include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <project.vlp>\n", argv[0]);
+    const float beats = argc == 3 ? std::strtof(argv[2], nullptr) : 2.0f;
+    if ((argc != 2 && argc != 3) || !(beats > 0.0f)) {
+        std::fprintf(stderr, "usage: %s <project.vlp> [beats]\n", argv[0]);
         return 2;
     }
     Project project;
@@ -23,7 +25,7 @@ int main(int argc, char** argv)
     project.getChannel(0).setName(QStringLiteral("Sine"));
     project.setTempo(120);
     project.setBeatsPerBar(4);
-    project.getPattern(0)->getTrack(0)->addItem(0.0f, Note(57, 2.0f, 100));
+    project.getPattern(0)->getTrack(0)->addItem(0.0f, Note(57, beats, 100));
     project.playlist().addItem(0.0f, 0);
     project.setPlayMode(Project::SONG);
 

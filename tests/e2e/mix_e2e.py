@@ -89,7 +89,8 @@ def scenario_mix(args, session, screen):
     log("== turn a channel's volume while the song plays")
     session.start_pulse()
     project = os.path.join(session.home, "held-tone.vlp")
-    subprocess.run([args.make_project, project], check=True)
+    # 64 beats at 120: 32 seconds of a tone that never falls silent.
+    subprocess.run([args.make_project, project, "64"], check=True)
     stderr_path = os.path.join(args.out, "stderr.txt")
     process, wid, _ = start_program(session, args.program, stderr_path)
     wait_until("the first show", lambda: window_title(session, wid) == "Vellophone Studio [untitled]")
