@@ -19,34 +19,6 @@ function(vello_test_target_setup target)
   target_compile_definitions(${target} PRIVATE VELLO_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
 endfunction()
 
-# The macros a test program is compiled with come from what it links: the usage requirements of its
-# libraries, followed through their public dependencies (private ones, $<LINK_ONLY:...>, add none).
-function(vello_usage_key out)
-  set(pending ${ARGN})
-  set(seen)
-  set(key)
-  while(pending)
-    list(POP_FRONT pending lib)
-    if(NOT TARGET "${lib}" OR lib IN_LIST seen)
-      continue()
-    endif()
-    list(APPEND seen ${lib})
-    foreach(property INTERFACE_COMPILE_DEFINITIONS INTERFACE_COMPILE_OPTIONS INTERFACE_LINK_LIBRARIES)
-      get_target_property(value ${lib} ${property})
-      if(value)
-        if(property STREQUAL "INTERFACE_LINK_LIBRARIES")
-          list(APPEND pending ${value})
-        else()
-          list(APPEND key ${value})
-        endif()
-      endif()
-    endforeach()
-  endwhile()
-  list(REMOVE_DUPLICATES key)
-  list(SORT key)
-  set(${out} "${key}" PARENT_SCOPE)
-endfunction()
-
 # Parsing GoogleTest, GoogleMock and Qt's headers is most of a test file's compile time. A header compiled
 # once serves every test program whose macros are the same, whatever its folder: a few of them instead of one
 # per folder, each some 200 MB on the disk and a minute to build.
@@ -55,15 +27,7 @@ function(vello_test_precompile target header libs definitions)
   # folder. -pthread reaches only the tests that link the devices; all take it.
   target_compile_options(${target} PRIVATE -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR -pthread)
   vello_usage_key(key ${libs} GTest::gtest GTest::gtest_main GTest::gmock)
-  list(PREPEND key ${header} ${definitions})
-  string(MD5 key "${key}")
-  get_property(donor GLOBAL PROPERTY VELLO_TEST_PCH_${key})
-  if(donor)
-    target_precompile_headers(${target} REUSE_FROM ${donor})
-  else()
-    target_precompile_headers(${target} PRIVATE ${header})
-    set_property(GLOBAL PROPERTY VELLO_TEST_PCH_${key} ${target})
-  endif()
+  vello_precompile_shared(${target} ${header} ${key} ${definitions})
 endfunction()
 
 # vello_add_test(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>] [TIMEOUT <seconds>]
