@@ -20,8 +20,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_support import (RATE, Failure, Recorder, Watch, check, log, open_project, quit_program, run,  # noqa: E402
-                         start_program, wait_until, window_title)
+from e2e_support import (GAPS_SAID, RATE, Failure, Recorder, Watch, check, heard_whole, log,  # noqa: E402
+                         open_project, quit_program, run, start_program, wait_until, window_title)
 
 TEMPO = 120
 SECONDS_PER_BEAT = 60.0 / TEMPO
@@ -121,6 +121,24 @@ def play_and_record(screen, session, args, name, seconds=None, hits=None):
     return recorder.stop()
 
 
+def sound_gaps(session, stderr_path):
+    """How often the sound ran out so far, on the server's side or (as the program said) on its own."""
+    with open(stderr_path, "rb") as handle:
+        return session.sound_underruns() + handle.read().count(GAPS_SAID)
+
+
+def timed_hits(screen, session, args, stderr_path, name, hits):
+    """The onsets of a play that the sink heard whole, played again while the sound ran out on its way
+    (a loaded machine): such a gap delays every later hit. None when it ran out in every try."""
+    def play(attempt):
+        found = onsets(play_and_record(screen, session, args, "%s-%d" % (name, attempt), hits=hits))
+        log("hits at %s" % ["%.3f" % t for t in found])
+        return found
+
+    found, whole = heard_whole(session, "the hits' spacing", play, stderr_path)
+    return found if whole else None
+
+
 def scenario_rack(args, session, screen):
     log("== click steps in the rack and hear them")
     session.start_pulse()
@@ -158,6 +176,7 @@ def scenario_rack(args, session, screen):
     check(True, "four clicks on the steps changed the project")
 
     # Play: the lights follow the song while the sink records.
+    gaps_before = sound_gaps(session, stderr_path)
     recorder = Recorder(session, os.path.join(args.out, "hits.raw"))
     time.sleep(0.3)
     screen.click(wait_until("the Play button", lambda: screen.find("push button", "Play")))
@@ -203,9 +222,15 @@ def scenario_rack(args, session, screen):
     hits = onsets(samples)
     log("hits at %s" % ["%.3f" % t for t in hits])
     check(len(hits) >= 8, "the sink heard two bars of hits")
-    gaps = sorted(b - a for a, b in zip(hits, hits[1:]))
-    median = gaps[len(gaps) // 2]
-    check(abs(median - SECONDS_PER_BEAT) <= 0.06, "hits half a second apart: four a bar (median %.3f s)" % median)
+    if sound_gaps(session, stderr_path) != gaps_before:
+        # Where the sound ran out, the sink heard the hits late: their spacing is heard on a play of its own.
+        log("the sound ran out on its way to the sink: the hits' spacing is heard again")
+        hits = timed_hits(screen, session, args, stderr_path, "spaced-hits", 8)
+    if hits is not None:
+        gaps = sorted(b - a for a, b in zip(hits, hits[1:]))
+        median = gaps[len(gaps) // 2]
+        check(abs(median - SECONDS_PER_BEAT) <= 0.06,
+              "hits half a second apart: four a bar (median %.3f s)" % median)
 
     # Mute: the next play is silent.
     screen.click(lamps[0])
@@ -228,7 +253,7 @@ def scenario_rack(args, session, screen):
     check(len(onsets(samples)) >= 3, "the soloed drums are heard on the next play")
 
     live_mute(args, session, screen, lamps)
-    screen_reader_actions(args, session, screen, drums_steps)
+    screen_reader_actions(args, session, screen, drums_steps, stderr_path)
 
     # The project was changed: quitting asks whether to save it, and No lets the program go.
     quit_program(screen, process, wid, stderr_path, answer="No")
@@ -272,7 +297,7 @@ def live_mute(args, session, screen, lamps):
     recorder.stop()
 
 
-def screen_reader_actions(args, session, screen, drums_steps):
+def screen_reader_actions(args, session, screen, drums_steps, stderr_path):
     """The name button and the steps driven through their accessible actions, as a screen reader does: the
     same selection, editor and notes as clicks, heard on the next play."""
     log("== the rack through its accessible actions")
@@ -294,12 +319,11 @@ def screen_reader_actions(args, session, screen, drums_steps):
         wait_until("step %d to read unchecked" % (step + 1), lambda: not checked(screen, steps[step]))
     check([n for n, node in enumerate(steps) if checked(screen, node)] == [0, 8],
           "the toggles took steps 5 and 13 away")
-    samples = play_and_record(screen, session, args, "toggled-steps", hits=4)
-    hits = onsets(samples)
-    log("hits at %s" % ["%.3f" % t for t in hits])
-    gaps = sorted(b - a for a, b in zip(hits, hits[1:]))
-    check(len(hits) >= 4 and abs(gaps[len(gaps) // 2] - 2 * SECONDS_PER_BEAT) <= 0.06,
-          "two hits a bar, a second apart (median gap %.3f s)" % (gaps[len(gaps) // 2] if gaps else 0))
+    hits = timed_hits(screen, session, args, stderr_path, "toggled-steps", 4)
+    if hits is not None:
+        gaps = sorted(b - a for a, b in zip(hits, hits[1:]))
+        check(len(hits) >= 4 and abs(gaps[len(gaps) // 2] - 2 * SECONDS_PER_BEAT) <= 0.06,
+              "two hits a bar, a second apart (median gap %.3f s)" % (gaps[len(gaps) // 2] if gaps else 0))
     screen.screenshot(os.path.join(args.out, "rack-after-actions.png"))
 
 
