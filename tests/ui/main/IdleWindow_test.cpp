@@ -10,12 +10,9 @@
 #include "settings/VellophoneStudio.h"
 #include "ui/main/MdiArea.h"
 #include "ui/player/Player.h"
-#include "ui/settings/SettingsDialog.h"
-#include "ui/transport/TopWidget.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
-#include <QDialogButtonBox>
 #include <QFile>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -152,10 +149,6 @@ protected:
         window().doUpdate();
     }
 
-    QPushButton* transportButton(const char* name)
-    {
-        return window().topWidget()->findChild<QPushButton*>(QLatin1String(name));
-    }
     // What the transport's play button offers: "Pause" while a song plays.
     std::string playButtonName() { return transportButton("playButton")->accessibleName().toStdString(); }
 
@@ -166,14 +159,6 @@ protected:
         window().findChild<QAction*>(QLatin1String(action))->trigger();
         QMdiSubWindow* active = window().area()->activeSubWindow();
         return active ? qobject_cast<Tool*>(active->widget()) : nullptr;
-    }
-
-    // OK in the settings window, as it stands: the playback device is built again.
-    void acceptSettings()
-    {
-        auto* dialog = openTool<SettingsDialog>("actionSettings");
-        ASSERT_NE(dialog, nullptr);
-        QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
     }
 
     static inline bool hooked = false;

@@ -50,7 +50,6 @@ protected:
     }
 
     QString status() { return window().topWidget()->statusMessage(); }
-    QPushButton* button(const char* name) { return window().topWidget()->findChild<QPushButton*>(QLatin1String(name)); }
 
     // The keys sounded while recording, as the take notes them: key and velocity of each.
     QList<QPair<int, int>> takeKeys()
@@ -64,8 +63,8 @@ protected:
     // Click Record, then Play; every status until recording starts.
     QStringList countOff()
     {
-        button("recordButton")->setChecked(true);
-        QTest::mouseClick(button("playButton"), Qt::LeftButton);
+        transportButton("recordButton")->setChecked(true);
+        QTest::mouseClick(transportButton("playButton"), Qt::LeftButton);
         QStringList seen;
         waitFor([&] {
             if (seen.isEmpty() || seen.last() != status())
@@ -85,7 +84,7 @@ protected:
         keyboard->push({message(0x80, key, 0)});
         if (!waitFor([&] { return app->recording().items().size() == 1; }))
             return false;
-        QTest::mouseClick(button("stopButton"), Qt::LeftButton);
+        QTest::mouseClick(transportButton("stopButton"), Qt::LeftButton);
         return true;
     }
 
@@ -218,7 +217,7 @@ TEST_F(LiveMIDITest, RecordCountsOffThenTheTakeBecomesARecordingChannel)
     keyboard->push({message(0x80, 60, 0), message(0x90, 64, 0)});
     ASSERT_TRUE(waitFor([&] { return app->recording().items().size() == 2; }));
 
-    QTest::mouseClick(button("stopButton"), Qt::LeftButton);
+    QTest::mouseClick(transportButton("stopButton"), Qt::LeftButton);
     ASSERT_EQ(project().channelCount(), channels + 1);
     EXPECT_EQ(project().getChannel(channels).name(), "Recording");
     const Track* take = project().getFrontPattern()->getTrack(channels);
@@ -284,14 +283,14 @@ TEST_F(LiveMIDITest, StopWithNothingRecordedOrDuringTheCountOffMakesNothing)
 {
     showWithKeyboard();
     countOff();
-    QTest::mouseClick(button("stopButton"), Qt::LeftButton);
+    QTest::mouseClick(transportButton("stopButton"), Qt::LeftButton);
     EXPECT_EQ(undoStack().count(), 0);
 
     // Stopped at "3": no recording starts when the count-off would have ended.
-    button("recordButton")->setChecked(true);
-    QTest::mouseClick(button("playButton"), Qt::LeftButton);
+    transportButton("recordButton")->setChecked(true);
+    QTest::mouseClick(transportButton("playButton"), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return status() == "3"; }));
-    QTest::mouseClick(button("stopButton"), Qt::LeftButton);
+    QTest::mouseClick(transportButton("stopButton"), Qt::LeftButton);
     QTest::qWait(3500);
     EXPECT_EQ(status(), "Ready.");
     window().keyOn(60, 90);
@@ -350,7 +349,7 @@ TEST_F(LiveMIDITest, ThePadsDialogLearnsPadsFromTheKeyboardAndStoresThemWhenAcce
             answered = true;
             c.accept ? dialog->accept() : dialog->reject();
         });
-        QTest::mouseClick(button("padsButton"), Qt::LeftButton);
+        QTest::mouseClick(transportButton("padsButton"), Qt::LeftButton);
         EXPECT_TRUE(answered);
         EXPECT_EQ(store().value("midiPads").toString(), c.stored);
     }

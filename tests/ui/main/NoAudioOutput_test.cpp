@@ -5,12 +5,8 @@
 #include "device/AudioOutput.h"
 #include "device/PumpedAudioBackend.h"
 #include "settings/VellophoneStudio.h"
-#include "ui/main/MdiArea.h"
-#include "ui/settings/SettingsDialog.h"
 #include "ui/transport/TopWidget.h"
 
-#include <QDialogButtonBox>
-#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTest>
 
@@ -44,10 +40,6 @@ protected:
     }
 
     QString status() { return window().topWidget()->statusMessage(); }
-    QPushButton* button(const char* name)
-    {
-        return window().topWidget()->findChild<QPushButton*>(QLatin1String(name));
-    }
     // Clicks Play and lets any compile it started end; every status shown meanwhile.
     QStringList clickPlay()
     {
@@ -55,7 +47,7 @@ protected:
         QObject context;
         QObject::connect(app.get(), &Application::compileStarted, &context, [&seen] { seen << "compile"; },
                          Qt::DirectConnection);
-        QTest::mouseClick(button("playButton"), Qt::LeftButton);
+        QTest::mouseClick(transportButton("playButton"), Qt::LeftButton);
         app->waitForWorkers();
         QCoreApplication::processEvents();
         seen << status();
@@ -75,20 +67,14 @@ TEST_F(NoAudioOutputTest, AtStartAndAtEveryPlayTheStatusSaysSoAndPlayStaysPlay)
         window().setStatusMessage(QStringLiteral("Template loaded."));
         EXPECT_EQ(clickPlay(), QStringList{kNothing}) << "a song was compiled for no output";
         EXPECT_FALSE(window().topWidget()->isPlaying());
-        EXPECT_EQ(button("playButton")->accessibleName(), "Play");
+        EXPECT_EQ(transportButton("playButton")->accessibleName(), "Play");
         EXPECT_FALSE(app->isPlaying());
         EXPECT_EQ(app->position(), 0.0f);
     }
 
     // OK in the settings, which finds no output either, says so again.
     window().setStatusMessage(QStringLiteral("Ready."));
-    window().settingsTriggered();
-    QMdiSubWindow* settings = window().area()->activeSubWindow();
-    ASSERT_NE(settings, nullptr);
-    auto* dialog = qobject_cast<SettingsDialog*>(settings->widget());
-    ASSERT_NE(dialog, nullptr);
-    QTest::mouseClick(dialog->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Ok),
-                      Qt::LeftButton);
+    acceptSettings();
     EXPECT_EQ(status(), kNothing);
 }
 
@@ -115,12 +101,12 @@ TEST_F(NoAudioOutputTest, EveryLiveKeySaysSoAgain)
 TEST_F(NoAudioOutputTest, ARecordingCountsOffToTheNewsInsteadOfReady)
 {
     shownWindow();
-    button("recordButton")->setChecked(true);
-    QTest::mouseClick(button("playButton"), Qt::LeftButton);
+    transportButton("recordButton")->setChecked(true);
+    QTest::mouseClick(transportButton("playButton"), Qt::LeftButton);
     // The take records against its own clock; only the keys are unheard.
     EXPECT_TRUE(waitFor([&] { return status() == kNothing; }));
     EXPECT_TRUE(window().topWidget()->isPlaying());
-    QTest::mouseClick(button("stopButton"), Qt::LeftButton);
+    QTest::mouseClick(transportButton("stopButton"), Qt::LeftButton);
 }
 
 // Songs on the hardware link play without an output; only the live keys, emulated, say that they cannot.
@@ -143,5 +129,5 @@ TEST_F(NoAudioOutputTest, ASongOnTheHardwareLinkStillPlays)
 
     window().keyOnWithSync(60, 90);
     EXPECT_EQ(status(), kKeys);
-    QTest::mouseClick(button("stopButton"), Qt::LeftButton);
+    QTest::mouseClick(transportButton("stopButton"), Qt::LeftButton);
 }

@@ -7,9 +7,13 @@
 #include "midi/FakeMIDIBackend.h"
 #include "midi/MIDIInput.h"
 #include "ui/main/MdiArea.h"
+#include "ui/settings/SettingsDialog.h"
+#include "ui/transport/TopWidget.h"
 
 #include <QDeadlineTimer>
+#include <QDialogButtonBox>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QTest>
 
 #include <algorithm>
@@ -118,6 +122,22 @@ QMdiSubWindow* WindowTest::subWindowTitled(const QString& title)
             return sub;
     }
     return nullptr;
+}
+
+QPushButton* WindowTest::transportButton(const char* name)
+{
+    return window().topWidget()->findChild<QPushButton*>(QLatin1String(name));
+}
+
+void WindowTest::acceptSettings()
+{
+    window().settingsTriggered();
+    QMdiSubWindow* settings = window().area()->activeSubWindow();
+    ASSERT_NE(settings, nullptr);
+    auto* dialog = qobject_cast<SettingsDialog*>(settings->widget());
+    ASSERT_NE(dialog, nullptr);
+    QTest::mouseClick(dialog->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Ok),
+                      Qt::LeftButton);
 }
 
 void WindowTest::closeWindow()

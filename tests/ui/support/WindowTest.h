@@ -17,6 +17,7 @@
 
 class FakeMIDIBackend;
 class QMdiSubWindow;
+class QPushButton;
 class PumpedAudioBackend;
 
 // The application a test builds (the command line is a fixed program name).
@@ -61,6 +62,10 @@ protected:
     QMdiSubWindow* subWindowOf(const QWidget* widget);
     // The first sub-window of the editor area with that title, or null.
     QMdiSubWindow* subWindowTitled(const QString& title);
+    // A button of the transport bar by its object name ("playButton", "stopButton", ...), or null.
+    QPushButton* transportButton(const char* name);
+    // Opens the settings window and clicks its OK, as it stands: the playback device is built again.
+    void acceptSettings();
 
     // What the main window makes its editors with; editors a test builds on their own take it too.
     EditContext& context() { return *window().editContext(); }
