@@ -1,5 +1,5 @@
-// Writes the end-to-end test's project: one FM channel with a plain sine playing key 57 (440 Hz) for
-// 2 beats at tempo 120 (or the beats given), in a song without loop: one second of A, then the end of the song.
+// Writes the end-to-end tests' project: one FM channel with a plain sine playing key 57 (440 Hz) for
+// 2 beats (or the beats given) at tempo 120, in a song without loop: one second of A, then the end of the song.
 #include "device/support/SoundCheck.h"
 #include "model/BSON.h"
 #include "model/Note.h"

@@ -733,21 +733,24 @@ class Recorder:
 GAPS_SAID = b"Audio output: the sound ran out"
 
 
+def sound_gaps(session, stderr_path=None):
+    """How often the sound ran out so far: on the sound server's side, or (as the program said on stderr) in
+    the program's own output."""
+    said = 0
+    if stderr_path:
+        with open(stderr_path, "rb") as handle:
+            said = handle.read().count(GAPS_SAID)
+    return session.sound_underruns() + said
+
+
 def heard_whole(session, what, play, stderr_path=None, tries=3):
     """Runs play(attempt), which plays and records, again while the sound server ran out of the program's
     sound meanwhile (or the program said its output did): such a gap loses or splits what the sink hears,
     and shows nothing about the program's sound. Returns play's last result and whether it was heard whole."""
-    def gaps():
-        said = 0
-        if stderr_path:
-            with open(stderr_path, "rb") as handle:
-                said = handle.read().count(GAPS_SAID)
-        return session.sound_underruns() + said
-
     for attempt in range(1, tries + 1):
-        before = gaps()
+        before = sound_gaps(session, stderr_path)
         result = play(attempt)
-        found = gaps() - before
+        found = sound_gaps(session, stderr_path) - before
         if not found:
             return result, True
         log("%s, try %d: the sound ran out %d times on its way to the sink" % (what, attempt, found))

@@ -20,8 +20,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_support import (GAPS_SAID, RATE, Failure, Recorder, Watch, check, heard_whole, log,  # noqa: E402
-                         open_project, quit_program, run, start_program, wait_until, window_title)
+from e2e_support import (RATE, Failure, Recorder, Watch, check, heard_whole, log, open_project,  # noqa: E402
+                         quit_program, run, sound_gaps, start_program, wait_until, window_title)
 
 TEMPO = 120
 SECONDS_PER_BEAT = 60.0 / TEMPO
@@ -119,12 +119,6 @@ def play_and_record(screen, session, args, name, seconds=None, hits=None):
     wait_until("Stop to give Play back", lambda: screen.find("push button", "Play"), timeout=30)
     time.sleep(0.3)
     return recorder.stop()
-
-
-def sound_gaps(session, stderr_path):
-    """How often the sound ran out so far, on the server's side or (as the program said) on its own."""
-    with open(stderr_path, "rb") as handle:
-        return session.sound_underruns() + handle.read().count(GAPS_SAID)
 
 
 def timed_hits(screen, session, args, stderr_path, name, hits):
