@@ -457,11 +457,16 @@ class Screen:
         return heard
 
     def application(self):
+        """The program's accessible, or None while it has none: also once it has ended, or while it ends
+        under a search (a program that quits may be gone between two calls)."""
         desktop = self.pyatspi.Registry.getDesktop(0)
         for index in range(desktop.childCount):
-            child = desktop.getChildAtIndex(index)
-            if child is not None and child.name == self.program_name:
-                return child
+            try:
+                child = desktop.getChildAtIndex(index)
+                if child is not None and child.name == self.program_name:
+                    return child
+            except Exception:
+                continue
         return None
 
     def walk(self, predicate, root=None, showing=True, tables=False, first=False, last_child_first=False):

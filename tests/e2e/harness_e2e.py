@@ -1,7 +1,7 @@
 """The end-to-end harness itself: however a run ends, no process it started and no folder it made is left.
 A run killed outright, as a test runner's time limit kills it with its children; a run whose scenario fails
 once the sound server is up; a sound server that is slow to answer and slow to end, stopped before it
-answered; a start of the sound server tried again. Last, the leftover check of scripts/test.sh names what a
+answered; a start of the sound server tried again; a search under way while the program quits. Last, the leftover check of scripts/test.sh names what a
 run left, ends it and fails.
 """
 
@@ -240,6 +240,43 @@ def case_check(out):
         subprocess.run(["rm", "-rf", build, runtime])
 
 
+class GoneApplication:
+    """A desktop's child whose program has just ended: every call on it fails as AT-SPI's do."""
+
+    @property
+    def name(self):
+        from gi.repository import GLib
+        raise GLib.GError("atspi_error: The application no longer exists (0)")
+
+
+class Desktop:
+    def __init__(self, children):
+        self.children = children
+        self.childCount = len(children)
+
+    def getChildAtIndex(self, index):
+        return self.children[index]
+
+
+def case_program_gone(_out):
+    """A search that runs while the program quits: the program's accessible is gone under it. The search
+    finds nothing, and the wait on "quit or ask" goes on to see the program has ended."""
+    class Registry:
+        @staticmethod
+        def getDesktop(_):
+            return Desktop([GoneApplication()])
+
+    class Atspi:
+        pass
+
+    Atspi.Registry = Registry
+    screen = base.Screen.__new__(base.Screen)
+    screen.pyatspi = Atspi
+    screen.program_name = "vellophone"
+    check(screen.application() is None, "a program that has ended has no accessible")
+    check(screen.find("push button", "No") is None, "a search while the program ends finds nothing")
+
+
 def child_main():
     """One run of the harness, as the end-to-end scripts make it: it says its folders once its sound
     server is up, then waits to be killed, or fails."""
@@ -261,14 +298,15 @@ def main():
     out = os.path.abspath(args.out)
     os.makedirs(out, exist_ok=True)
     failed = []
-    for case in (case_killed, case_failed, case_slow_start, case_retried_start, case_check):
+    cases = (case_killed, case_failed, case_slow_start, case_retried_start, case_check, case_program_gone)
+    for case in cases:
         log("--- " + case.__name__)
         try:
             case(out)
         except Exception as failure:
             log("FAILED: %s: %s" % (case.__name__, failure))
             failed.append(case.__name__)
-    log("%d passed, %d failed" % (5 - len(failed), len(failed)))
+    log("%d passed, %d failed" % (len(cases) - len(failed), len(failed)))
     return 1 if failed else 0
 
 
