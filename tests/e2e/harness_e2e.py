@@ -1,8 +1,8 @@
 """The end-to-end harness itself: however a run ends, no process it started and no folder it made is left.
 A run killed outright, as a test runner's time limit kills it with its children; a run whose scenario fails
 once the sound server is up; a sound server that is slow to answer and slow to end, stopped before it
-answered; a start of the sound server tried again; a search under way while the program quits. Last, the leftover check of scripts/test.sh names what a
-run left, ends it and fails.
+answered; a start of the sound server tried again. The leftover check of scripts/test.sh names what a run
+left, ends it and fails. Last, a search under way while the program quits.
 """
 
 import argparse
@@ -12,6 +12,7 @@ import subprocess
 import sys
 import tempfile
 import time
+from types import SimpleNamespace
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -241,7 +242,7 @@ def case_check(out):
 
 
 class GoneApplication:
-    """A desktop's child whose program has just ended: every call on it fails as AT-SPI's do."""
+    """A desktop's child whose program has just ended: reading it fails as AT-SPI's calls then do."""
 
     @property
     def name(self):
@@ -249,29 +250,12 @@ class GoneApplication:
         raise GLib.GError("atspi_error: The application no longer exists (0)")
 
 
-class Desktop:
-    def __init__(self, children):
-        self.children = children
-        self.childCount = len(children)
-
-    def getChildAtIndex(self, index):
-        return self.children[index]
-
-
 def case_program_gone(_out):
     """A search that runs while the program quits: the program's accessible is gone under it. The search
     finds nothing, and the wait on "quit or ask" goes on to see the program has ended."""
-    class Registry:
-        @staticmethod
-        def getDesktop(_):
-            return Desktop([GoneApplication()])
-
-    class Atspi:
-        pass
-
-    Atspi.Registry = Registry
+    desktop = SimpleNamespace(childCount=1, getChildAtIndex=lambda index: GoneApplication())
     screen = base.Screen.__new__(base.Screen)
-    screen.pyatspi = Atspi
+    screen.pyatspi = SimpleNamespace(Registry=SimpleNamespace(getDesktop=lambda index: desktop))
     screen.program_name = "vellophone"
     check(screen.application() is None, "a program that has ended has no accessible")
     check(screen.find("push button", "No") is None, "a search while the program ends finds nothing")

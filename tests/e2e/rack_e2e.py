@@ -121,6 +121,12 @@ def play_and_record(screen, session, args, name, seconds=None, hits=None):
     return recorder.stop()
 
 
+def median_gap(hits):
+    """The median time between successive hits; 0 with fewer than two."""
+    gaps = sorted(b - a for a, b in zip(hits, hits[1:]))
+    return gaps[len(gaps) // 2] if gaps else 0.0
+
+
 def timed_hits(screen, session, args, stderr_path, name, hits):
     """The onsets of a play that the sink heard whole, played again while the sound ran out on its way
     (a loaded machine): such a gap delays every later hit. None when it ran out in every try."""
@@ -221,8 +227,7 @@ def scenario_rack(args, session, screen):
         log("the sound ran out on its way to the sink: the hits' spacing is heard again")
         hits = timed_hits(screen, session, args, stderr_path, "spaced-hits", 8)
     if hits is not None:
-        gaps = sorted(b - a for a, b in zip(hits, hits[1:]))
-        median = gaps[len(gaps) // 2]
+        median = median_gap(hits)
         check(abs(median - SECONDS_PER_BEAT) <= 0.06,
               "hits half a second apart: four a bar (median %.3f s)" % median)
 
@@ -315,9 +320,9 @@ def screen_reader_actions(args, session, screen, drums_steps, stderr_path):
           "the toggles took steps 5 and 13 away")
     hits = timed_hits(screen, session, args, stderr_path, "toggled-steps", 4)
     if hits is not None:
-        gaps = sorted(b - a for a, b in zip(hits, hits[1:]))
-        check(len(hits) >= 4 and abs(gaps[len(gaps) // 2] - 2 * SECONDS_PER_BEAT) <= 0.06,
-              "two hits a bar, a second apart (median gap %.3f s)" % (gaps[len(gaps) // 2] if gaps else 0))
+        median = median_gap(hits)
+        check(len(hits) >= 4 and abs(median - 2 * SECONDS_PER_BEAT) <= 0.06,
+              "two hits a bar, a second apart (median gap %.3f s)" % median)
     screen.screenshot(os.path.join(args.out, "rack-after-actions.png"))
 
 
